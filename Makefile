@@ -1,0 +1,33 @@
+# holdfire: `make play` opens the game, `make test` builds and runs every test.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+WERROR := $(if $(CI),ON,OFF)
+
+.PHONY: play test bench deps configure-release configure-debug check-content clean
+
+deps:
+	@scripts/install-deps
+
+configure-release: deps
+	@cmake --preset release -DHF_WERROR=$(WERROR) >/dev/null
+
+configure-debug: deps
+	@cmake --preset debug -DHF_WERROR=$(WERROR) >/dev/null
+
+play: configure-release
+	@cmake --build --preset release -j $(JOBS)
+	@./build/release/app/holdfire $(ARGS)
+
+test: configure-debug
+	@cmake --build --preset debug -j $(JOBS)
+	@ctest --preset debug -j $(JOBS)
+
+bench: configure-release
+	@cmake --build --preset release -j $(JOBS)
+	@scripts/run-benchmarks build/release
+
+check-content: configure-release
+	@cmake --build --preset release -j $(JOBS) --target holdfire
+	@./build/release/app/holdfire --check-content
+
+clean:
+	rm -rf build

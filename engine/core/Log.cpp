@@ -1,0 +1,79 @@
+#include "engine/core/Log.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+
+namespace hf {
+namespace {
+struct Sink {
+    std::mutex mutex;
+    std::vector<LogCapture*> captures;
+    std::deque<std::string> recent;
+    bool echo = true;
+};
+Sink& TheSink() {
+    static Sink sink;
+    return sink;
+}
+constexpr size_t kRecentMax = 256;
+}  // namespace
+
+void log::Write(std::string_view line) {
+    Sink& s = TheSink();
+    std::lock_guard lock(s.mutex);
+    for (LogCapture* c : s.captures) c->lines_.emplace_back(line);
+    s.recent.emplace_back(line);
+    if (s.recent.size() > kRecentMax) s.recent.pop_front();
+    if (s.echo) {
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fputc('\n', stderr);
+    }
+}
+
+void log::SetEcho(bool on) {
+    Sink& s = TheSink();
+    std::lock_guard lock(s.mutex);
+    s.echo = on;
+}
+
+std::vector<std::string> log::Recent(size_t count) {
+    Sink& s = TheSink();
+    std::lock_guard lock(s.mutex);
+    size_t n = std::min(count, s.recent.size());
+    return {s.recent.end() - static_cast<long>(n), s.recent.end()};
+}
+
+LogCapture::LogCapture() {
+    Sink& s = TheSink();
+    std::lock_guard lock(s.mutex);
+    s.captures.push_back(this);
+}
+
+LogCapture::~LogCapture() {
+    Sink& s = TheSink();
+    std::lock_guard lock(s.mutex);
+    s.captures.erase(std::remove(s.captures.begin(), s.captures.end(), this), s.captures.end());
+}
+
+std::vector<std::string> LogCapture::Lines() const {
+    std::lock_guard lock(TheSink().mutex);
+    return lines_;
+}
+
+bool LogCapture::Contains(std::string_view text) const { return Count(text) > 0; }
+
+size_t LogCapture::Count(std::string_view text) const {
+    std::lock_guard lock(TheSink().mutex);
+    return static_cast<size_t>(std::count_if(lines_.begin(), lines_.end(), [&](const std::string& l) {
+        return l.find(text) != std::string::npos;
+    }));
+}
+
+void LogCapture::Clear() {
+    std::lock_guard lock(TheSink().mutex);
+    lines_.clear();
+}
+
+}  // namespace hf

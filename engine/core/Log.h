@@ -1,0 +1,36 @@
+#pragma once
+// One log sink for the whole process. Lines go to standard error and to any live LogCapture,
+// so tests can assert on what the game wrote. Safe to call from any thread.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hf {
+
+namespace log {
+void Write(std::string_view line);
+// Standard error echo; tests and tools may turn it off to keep their output readable.
+void SetEcho(bool on);
+// The most recent lines (at most 256), oldest first.
+std::vector<std::string> Recent(size_t count);
+}  // namespace log
+
+// Collects every line written while it lives.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<std::string> Lines() const;
+    bool Contains(std::string_view text) const;
+    size_t Count(std::string_view text) const;
+    void Clear();
+
+private:
+    friend void log::Write(std::string_view);
+    std::vector<std::string> lines_;
+};
+
+}  // namespace hf

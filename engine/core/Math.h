@@ -1,0 +1,34 @@
+#pragma once
+// Vector types and the space conventions: y up, +z forward, +x right; Euler angles in degrees,
+// positive x (pitch) looks down, positive y (yaw) turns right, applied in the order z, x, y.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace hf {
+
+using Vec2 = glm::vec2;
+using Vec3 = glm::vec3;
+using Vec4 = glm::vec4;
+using Quat = glm::quat;
+using Mat4 = glm::mat4;
+
+struct Color {
+    float r = 1, g = 1, b = 1, a = 1;
+    bool operator==(const Color&) const = default;
+    static Color Lerp(const Color& a, const Color& b, float t) {
+        return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+    }
+    static constexpr Color White() { return {1, 1, 1, 1}; }
+};
+
+inline constexpr float kDeg2Rad = 0.017453292519943295f;
+inline constexpr float kRad2Deg = 57.29577951308232f;
+
+// Rotation for Euler angles in degrees (z first, then x, then y).
+Quat EulerToQuat(const Vec3& eulerDegrees);
+// Euler angles in degrees, each in [0, 360), that EulerToQuat turns back into q.
+Vec3 QuatToEuler(const Quat& q);
+
+inline Vec3 Forward(const Quat& q) { return q * Vec3(0, 0, 1); }
+
+}  // namespace hf

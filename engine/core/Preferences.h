@@ -1,0 +1,66 @@
+#pragma once
+// The player's key-value preference store. A set is held in memory; Save commits everything at once.
+// Reading a key of another type, or an absent key, yields the default. Implementations live behind
+// this interface (SQLite on desktop and phones; the browser's local storage on the web).
+#include <map>
+#include <string>
+#include <variant>
+
+namespace hf {
+
+class Preferences {
+public:
+    virtual ~Preferences() = default;
+    virtual int GetInt(const std::string& key, int def = 0) const = 0;
+    virtual float GetFloat(const std::string& key, float def = 0) const = 0;
+    virtual std::string GetString(const std::string& key, const std::string& def = "") const = 0;
+    virtual void SetInt(const std::string& key, int value) = 0;
+    virtual void SetFloat(const std::string& key, float value) = 0;
+    virtual void SetString(const std::string& key, const std::string& value) = 0;
+    virtual bool HasKey(const std::string& key) const = 0;
+    virtual void DeleteKey(const std::string& key) = 0;
+    virtual void DeleteAll() = 0;
+    // Makes every set so far durable; false (with a log line) when it could not.
+    virtual bool Save() = 0;
+};
+
+// Values held in memory only: for tests and for a World that has no store of its own.
+class MemoryPreferences : public Preferences {
+public:
+    using Stored = std::variant<int, float, std::string>;
+
+    int GetInt(const std::string& key, int def = 0) const override {
+        auto it = values_.find(key);
+        auto p = it == values_.end() ? nullptr : std::get_if<int>(&it->second);
+        return p ? *p : def;
+    }
+    float GetFloat(const std::string& key, float def = 0) const override {
+        auto it = values_.find(key);
+        auto p = it == values_.end() ? nullptr : std::get_if<float>(&it->second);
+        return p ? *p : def;
+    }
+    std::string GetString(const std::string& key, const std::string& def = "") const override {
+        auto it = values_.find(key);
+        auto p = it == values_.end() ? nullptr : std::get_if<std::string>(&it->second);
+        return p ? *p : def;
+    }
+    void SetInt(const std::string& key, int value) override { values_[key] = value; }
+    void SetFloat(const std::string& key, float value) override { values_[key] = value; }
+    void SetString(const std::string& key, const std::string& value) override { values_[key] = value; }
+    bool HasKey(const std::string& key) const override { return values_.count(key) > 0; }
+    void DeleteKey(const std::string& key) override { values_.erase(key); }
+    void DeleteAll() override { values_.clear(); }
+    bool Save() override {
+        ++saves_;
+        return true;
+    }
+
+    int SaveCount() const { return saves_; }
+    const std::map<std::string, Stored>& Values() const { return values_; }
+
+private:
+    std::map<std::string, Stored> values_;
+    int saves_ = 0;
+};
+
+}  // namespace hf

@@ -1,0 +1,445 @@
+#pragma once
+// The registry: each component type (and each designer record type) describes, once, its designer
+// fields and the operations that may be called by name:
+//
+//   static void Describe(Fields<InGameManager>& f) {
+//       f.Field("t_Cam", &InGameManager::t_Cam).Method("b_onUI", &InGameManager::b_onUI);
+//   }
+//
+// That description serves scene loading, button bindings, messages and delayed calls by name,
+// the remapping of references when a tree is copied, and a debug dump.
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Value.h"
+
+namespace hf {
+
+using Json = nlohmann::json;
+
+class GameObject;
+class Component;
+class Transform;
+
+// A content file that the game cannot use: names the file, the JSON path inside it and the reason.
+class ContentError : public std::runtime_error {
+public:
+    ContentError(std::string file, std::string path, std::string reason);
+    std::string file, path, reason;
+};
+
+// What a field needs while it is read from content: object references resolve once every object of
+// the file exists; templates and assets are found by name.
+class LoadContext {
+public:
+    virtual ~LoadContext() = default;
+    // Resolve `objectPath` later; `assign` returns an error text, or empty when it took the object.
+    virtual void DeferObject(const std::string& objectPath,
+                             std::function<std::string(GameObject*)> assign) = 0;
+    // A template (prefab) by name; never null (fails instead).
+    virtual GameObject* Prefab(const std::string& name) = 0;
+    // A shared asset (an audio clip, ...) by type and name; never null (fails instead).
+    virtual std::shared_ptr<const void> Asset(std::type_index type, const std::string& name) = 0;
+    [[noreturn]] void Fail(const std::string& reason) const { throw ContentError(file, jsonPath, reason); }
+
+    std::string file;
+    std::string jsonPath;  // e.g. "/objects/2/components/0/fields/t_Cam"
+};
+
+// Keeps ctx.jsonPath pointing at the value being read.
+class JsonPathScope {
+public:
+    JsonPathScope(LoadContext& ctx, std::string_view key) : ctx_(ctx), saved_(ctx.jsonPath.size()) {
+        ctx.jsonPath += '/';
+        ctx.jsonPath += key;
+    }
+    JsonPathScope(LoadContext& ctx, size_t index) : JsonPathScope(ctx, std::to_string(index)) {}
+    ~JsonPathScope() { ctx_.jsonPath.resize(saved_); }
+
+private:
+    LoadContext& ctx_;
+    size_t saved_;
+};
+
+// Old object -> its copy, used when a tree is copied so references inside it follow the copy.
+struct RemapTable {
+    std::unordered_map<const Object*, Object*> map;
+    template <class T>
+    T* Find(T* p) const {
+        auto it = map.find(static_cast<const Object*>(p));
+        return it == map.end() ? p : dynamic_cast<T*>(it->second);
+    }
+};
+
+// Defined with GameObject (a component of type T on go, or null).
+template <class T>
+T* ResolveComponent(GameObject* go);
+Component* FindComponentByTypeName(GameObject* go, std::string_view typeName);
+void StartRoutineOn(Component* owner, Routine&& routine);
+
+struct FieldInfo {
+    std::string name;
+    std::function<void(void* self, const Json& value, LoadContext& ctx)> load;
+    std::function<Json(const void* self)> save;
+    std::function<void(void* self, const RemapTable& table)> remap;
+};
+
+struct MethodInfo {
+    std::string name;
+    int arity = 0;
+    std::function<bool(void* self, const Value& arg)> call;  // false when the argument does not fit
+};
+
+struct TypeInfo {
+    std::string name;
+    std::vector<std::string> baseNames;
+    std::vector<FieldInfo> fields;
+    std::vector<MethodInfo> methods;
+    std::function<std::unique_ptr<Component>()> create;                  // components only
+    std::function<std::unique_ptr<Component>(const Component&)> clone;  // components only
+    std::function<void*(Component*)> self;                               // components only
+
+    const FieldInfo* FindField(std::string_view n) const;
+    const MethodInfo* FindMethod(std::string_view n) const;
+    bool IsA(std::string_view typeName) const;
+    // Reads a JSON object of field values; an unknown field is an error.
+    void LoadFields(void* self, const Json& obj, LoadContext& ctx) const;
+    Json SaveFields(const void* self) const;
+    void Remap(void* self, const RemapTable& table) const;
+};
+
+template <class T>
+class Fields;
+
+template <class T>
+concept Described = requires(Fields<T>& f) { T::Describe(f); };
+
+template <class T>
+TypeInfo& TypeOf();
+
+// Component types by the name content uses.
+class Registry {
+public:
+    static Registry& Get();
+    template <class T>
+    void Register(std::string name) {
+        TypeInfo& info = TypeOf<T>();
+        info.name = name;
+        byName_[std::move(name)] = &info;
+    }
+    const TypeInfo* Find(std::string_view name) const;
+    std::vector<std::string> Names() const;
+
+private:
+    std::unordered_map<std::string, TypeInfo*> byName_;
+};
+
+// ---- Field codecs: how one field type is read from JSON, written back and remapped. ----
+
+template <class T, class Enable = void>
+struct FieldCodec;
+
+namespace detail {
+[[noreturn]] void TypeMismatch(LoadContext& ctx, const char* expected, const Json& got);
+float ReadFloat(const Json& j, LoadContext& ctx);
+Color ReadColor(const Json& j, LoadContext& ctx);
+template <int N>
+glm::vec<N, float> ReadVec(const Json& j, LoadContext& ctx) {
+    if (!j.is_array() || j.size() != N) TypeMismatch(ctx, N == 2 ? "[x, y]" : N == 3 ? "[x, y, z]" : "[x, y, z, w]", j);
+    glm::vec<N, float> v;
+    for (int i = 0; i < N; ++i) {
+        JsonPathScope s(ctx, static_cast<size_t>(i));
+        v[i] = ReadFloat(j[static_cast<size_t>(i)], ctx);
+    }
+    return v;
+}
+}  // namespace detail
+
+template <>
+struct FieldCodec<bool> {
+    static void Load(bool& out, const Json& j, LoadContext& ctx) {
+        if (!j.is_boolean()) detail::TypeMismatch(ctx, "true or false", j);
+        out = j.get<bool>();
+    }
+    static Json Save(const bool& v) { return v; }
+    static void Remap(bool&, const RemapTable&) {}
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+    static void Load(T& out, const Json& j, LoadContext& ctx) {
+        if (!j.is_number_integer()) detail::TypeMismatch(ctx, "a whole number", j);
+        out = j.get<T>();
+    }
+    static Json Save(const T& v) { return v; }
+    static void Remap(T&, const RemapTable&) {}
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
+    static void Load(T& out, const Json& j, LoadContext& ctx) {
+        if (!j.is_number_integer()) detail::TypeMismatch(ctx, "a whole number", j);
+        out = static_cast<T>(j.get<int>());
+    }
+    static Json Save(const T& v) { return static_cast<int>(v); }
+    static void Remap(T&, const RemapTable&) {}
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+    static void Load(T& out, const Json& j, LoadContext& ctx) { out = static_cast<T>(detail::ReadFloat(j, ctx)); }
+    static Json Save(const T& v) { return v; }
+    static void Remap(T&, const RemapTable&) {}
+};
+
+template <>
+struct FieldCodec<std::string> {
+    static void Load(std::string& out, const Json& j, LoadContext& ctx) {
+        if (!j.is_string()) detail::TypeMismatch(ctx, "a text", j);
+        out = j.get<std::string>();
+    }
+    static Json Save(const std::string& v) { return v; }
+    static void Remap(std::string&, const RemapTable&) {}
+};
+
+template <int N>
+struct FieldCodec<glm::vec<N, float>> {
+    static void Load(glm::vec<N, float>& out, const Json& j, LoadContext& ctx) { out = detail::ReadVec<N>(j, ctx); }
+    static Json Save(const glm::vec<N, float>& v) {
+        Json a = Json::array();
+        for (int i = 0; i < N; ++i) a.push_back(v[i]);
+        return a;
+    }
+    static void Remap(glm::vec<N, float>&, const RemapTable&) {}
+};
+
+template <>
+struct FieldCodec<Color> {
+    static void Load(Color& out, const Json& j, LoadContext& ctx) { out = detail::ReadColor(j, ctx); }
+    static Json Save(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }
+    static void Remap(Color&, const RemapTable&) {}
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    static void Load(std::vector<T>& out, const Json& j, LoadContext& ctx) {
+        if (!j.is_array()) detail::TypeMismatch(ctx, "an array", j);
+        out.clear();
+        out.resize(j.size());
+        for (size_t i = 0; i < j.size(); ++i) {
+            JsonPathScope s(ctx, i);
+            FieldCodec<T>::Load(out[i], j[i], ctx);
+        }
+    }
+    static Json Save(const std::vector<T>& v) {
+        Json a = Json::array();
+        for (const T& e : v) a.push_back(FieldCodec<T>::Save(e));
+        return a;
+    }
+    static void Remap(std::vector<T>& v, const RemapTable& t) {
+        for (T& e : v) FieldCodec<T>::Remap(e, t);
+    }
+};
+
+// A reference to a scene object, transform or component, written as the object's path in the file
+// ("IngameWin/IngameUI/Gold"); null for none.
+template <class T>
+struct FieldCodec<Ref<T>> {
+    static void Load(Ref<T>& out, const Json& j, LoadContext& ctx) {
+        if (j.is_null()) {
+            out.Reset();
+            return;
+        }
+        if (!j.is_string()) detail::TypeMismatch(ctx, "an object path or null", j);
+        Ref<T>* target = &out;
+        ctx.DeferObject(j.get<std::string>(), [target](GameObject* go) -> std::string {
+            T* p = ResolveComponent<T>(go);
+            if (!p) return "the object has no component of the referenced type";
+            target->Reset(p);
+            return {};
+        });
+    }
+    static Json Save(const Ref<T>& r);
+    static void Remap(Ref<T>& r, const RemapTable& t) {
+        if (r.Raw()) r.Reset(t.Find(r.Raw()));
+    }
+};
+
+// A template loaded by name from the prefab folder ("g_Main": "Gun1_Main").
+class Prefab {
+public:
+    Prefab() = default;
+    explicit Prefab(GameObject* templ) : ref_(templ) {}
+    GameObject* Get() const { return ref_.Get(); }
+    GameObject* operator->() const { return ref_.Get(); }
+    explicit operator bool() const { return static_cast<bool>(ref_); }
+    friend bool operator==(const Prefab& a, const Prefab& b) { return a.Get() == b.Get(); }
+
+private:
+    Ref<GameObject> ref_;
+};
+
+template <>
+struct FieldCodec<Prefab> {
+    static void Load(Prefab& out, const Json& j, LoadContext& ctx) {
+        if (j.is_null()) {
+            out = Prefab();
+            return;
+        }
+        if (!j.is_string()) detail::TypeMismatch(ctx, "a prefab name or null", j);
+        out = Prefab(ctx.Prefab(j.get<std::string>()));
+    }
+    static Json Save(const Prefab& p);
+    static void Remap(Prefab&, const RemapTable&) {}
+};
+
+// A shared, immutable asset by name (audio clips).
+template <class T>
+struct FieldCodec<std::shared_ptr<const T>> {
+    static void Load(std::shared_ptr<const T>& out, const Json& j, LoadContext& ctx) {
+        if (j.is_null()) {
+            out.reset();
+            return;
+        }
+        if (!j.is_string()) detail::TypeMismatch(ctx, "an asset name or null", j);
+        out = std::static_pointer_cast<const T>(ctx.Asset(typeid(T), j.get<std::string>()));
+    }
+    static Json Save(const std::shared_ptr<const T>& p) { return p ? Json(p->name) : Json(); }
+    static void Remap(std::shared_ptr<const T>&, const RemapTable&) {}
+};
+
+// A designer record with its own description, written as a JSON object.
+template <Described T>
+    requires(!std::is_base_of_v<Component, T>)
+struct FieldCodec<T> {
+    static void Load(T& out, const Json& j, LoadContext& ctx) {
+        if (!j.is_object()) detail::TypeMismatch(ctx, "an object", j);
+        TypeOf<T>().LoadFields(&out, j, ctx);
+    }
+    static Json Save(const T& v) { return TypeOf<T>().SaveFields(&v); }
+    static void Remap(T& v, const RemapTable& t) { TypeOf<T>().Remap(&v, t); }
+};
+
+// ---- Fields<T>: what Describe fills in. ----
+
+template <class T>
+class Fields {
+public:
+    explicit Fields(TypeInfo& info) : info_(info) {}
+
+    template <class M>
+    Fields& Field(const char* name, M T::*member) {
+        FieldInfo fi;
+        fi.name = name;
+        fi.load = [member](void* self, const Json& j, LoadContext& ctx) {
+            FieldCodec<M>::Load(static_cast<T*>(self)->*member, j, ctx);
+        };
+        fi.save = [member](const void* self) { return FieldCodec<M>::Save(static_cast<const T*>(self)->*member); };
+        fi.remap = [member](void* self, const RemapTable& t) {
+            FieldCodec<M>::Remap(static_cast<T*>(self)->*member, t);
+        };
+        info_.fields.push_back(std::move(fi));
+        return *this;
+    }
+
+    template <class R>
+    Fields& Method(const char* name, R (T::*fn)()) {
+        info_.methods.push_back({name, 0, [fn](void* self, const Value&) {
+                                     Invoke0(static_cast<T*>(self), fn);
+                                     return true;
+                                 }});
+        return *this;
+    }
+
+    template <class R, class A>
+    Fields& Method(const char* name, R (T::*fn)(A)) {
+        info_.methods.push_back({name, 1, [fn](void* self, const Value& arg) {
+                                     std::decay_t<A> a{};
+                                     if (!ValueAs(arg, a)) return false;
+                                     Invoke1(static_cast<T*>(self), fn, a);
+                                     return true;
+                                 }});
+        return *this;
+    }
+
+    // Takes in the fields and operations of a base class.
+    template <class B>
+    Fields& Base() {
+        static_assert(std::is_base_of_v<B, T>);
+        TypeInfo baseInfo;
+        Fields<B> bf(baseInfo);
+        B::Describe(bf);
+        const TypeInfo& named = TypeOf<B>();
+        if (!named.name.empty()) info_.baseNames.push_back(named.name);
+        info_.baseNames.insert(info_.baseNames.end(), named.baseNames.begin(), named.baseNames.end());
+        for (FieldInfo& f : baseInfo.fields) {
+            auto load = f.load;
+            auto save = f.save;
+            auto remap = f.remap;
+            info_.fields.push_back({f.name,
+                                    [load](void* s, const Json& j, LoadContext& c) { load(Up<B>(s), j, c); },
+                                    [save](const void* s) { return save(UpConst<B>(s)); },
+                                    [remap](void* s, const RemapTable& t) { remap(Up<B>(s), t); }});
+        }
+        for (MethodInfo& m : baseInfo.methods) {
+            auto call = m.call;
+            info_.methods.push_back({m.name, m.arity, [call](void* s, const Value& v) { return call(Up<B>(s), v); }});
+        }
+        return *this;
+    }
+
+private:
+    template <class B>
+    static void* Up(void* s) {
+        return static_cast<B*>(static_cast<T*>(s));
+    }
+    template <class B>
+    static const void* UpConst(const void* s) {
+        return static_cast<const B*>(static_cast<const T*>(s));
+    }
+    template <class R>
+    static void Invoke0(T* self, R (T::*fn)()) {
+        if constexpr (std::is_same_v<R, Routine>) StartRoutineOn(self, (self->*fn)());
+        else (self->*fn)();
+    }
+    template <class R, class A, class V>
+    static void Invoke1(T* self, R (T::*fn)(A), V& a) {
+        if constexpr (std::is_same_v<R, Routine>) StartRoutineOn(self, (self->*fn)(a));
+        else (self->*fn)(a);
+    }
+
+    TypeInfo& info_;
+};
+
+template <class T>
+TypeInfo& TypeOf() {
+    static TypeInfo info = [] {
+        TypeInfo i;
+        if constexpr (Described<T>) {
+            Fields<T> f(i);
+            T::Describe(f);
+        }
+        if constexpr (std::is_base_of_v<Component, T>) {
+            if constexpr (std::is_default_constructible_v<T>) i.create = [] { return std::unique_ptr<Component>(new T()); };
+            i.clone = [](const Component& c) -> std::unique_ptr<Component> {
+                if constexpr (std::is_copy_constructible_v<T>) return std::unique_ptr<Component>(new T(static_cast<const T&>(c)));
+                else return nullptr;
+            };
+            i.self = [](Component* c) -> void* { return static_cast<T*>(c); };
+        }
+        return i;
+    }();
+    return info;
+}
+
+}  // namespace hf

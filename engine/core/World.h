@@ -1,0 +1,213 @@
+#pragma once
+// The World owns every scene object and runs the frame loop. One frame, in order:
+//   1 read input  2 run callbacks posted from other threads  3 route pointer events to the UI
+//   4 Start of newly enabled components  5 Update  6 resume routines and delayed calls
+//   7 advance animators, clips and particles  8 render  9 end-of-frame routines  10 destroy
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Preferences.h"
+#include "engine/core/Random.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+
+namespace hf {
+
+// A world-wide service driven by the frame loop (UI routing, animation, audio, rendering).
+// Created on first request and destroyed with the World.
+class System {
+public:
+    virtual ~System() = default;
+    virtual void RoutePointer(World&) {}  // step 3
+    virtual void Advance(World&) {}       // step 7
+    virtual void Render(World&) {}        // step 8
+};
+
+class World {
+public:
+    explicit World(uint64_t seed = 1);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The world that game code's class-wide accessors use: the latest one made, until it is destroyed.
+    static World* Current();
+    void MakeCurrent();
+
+    // ---- objects ----
+    GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+    // A template (prefab): outside the scene, never active; only copied by Instantiate.
+    GameObject& CreateTemplate(std::string name, Transform* parent = nullptr);
+    // Deep copy of a template or a live object with its children and components; references that
+    // point inside the copied tree are remapped to the copies. The copy is named like the original.
+    GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr, bool worldPositionStays = false);
+    // Removed at the end of the frame (step 10), with its children.
+    void Destroy(GameObject* go);
+    void Destroy(Component* c);
+    void DontDestroyOnLoad(GameObject* go);
+    // Destroys every object that is not kept across scene changes, at once.
+    void UnloadScene();
+
+    // While a batch is open, created objects get no lifecycle calls; closing it calls Awake and
+    // OnEnable object by object in creation order (so a whole scene exists before any Awake).
+    void BeginBatch();
+    void EndBatch();
+
+    // An active object by name, or by path ("IngameWin/IngameUI"); null if none.
+    GameObject* Find(std::string_view nameOrPath) const;
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (auto& go : objects_) {
+            if (!includeInactive && !go->activeInHierarchy_) continue;
+            for (auto& c : go->components_) {
+                if (!includeInactive && !c->enabled_) continue;
+                if (auto p = dynamic_cast<T*>(c.get())) return p;
+            }
+        }
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (auto& go : objects_) {
+            if (!includeInactive && !go->activeInHierarchy_) continue;
+            for (auto& c : go->components_)
+                if (includeInactive || c->enabled_)
+                    if (auto p = dynamic_cast<T*>(c.get())) out.push_back(p);
+        }
+        return out;
+    }
+    // Every live scene object in creation order (not templates).
+    const std::vector<std::unique_ptr<GameObject>>& Objects() const { return objects_; }
+    size_t ObjectCount() const { return objects_.size(); }
+
+    // ---- class-wide accessors (the cache lives here, so a fresh World starts clean) ----
+    // The cached live instance, else the first live one in the world, else what `create` makes.
+    template <class T>
+    T* Singleton(const std::function<T*(World&)>& create = nullptr) {
+        Ref<Component>& slot = singletons_[typeid(T)];
+        if (Component* c = slot.Get()) return static_cast<T*>(c);
+        if (T* found = FindObjectOfType<T>()) {
+            slot.Reset(found);
+            return found;
+        }
+        if (create) {
+            T* made = create(*this);
+            slot.Reset(made);
+            return made;
+        }
+        return nullptr;
+    }
+    // The raw slot, for accessors with rules of their own (first registered wins, ...).
+    Ref<Component>& SingletonSlot(std::type_index type) { return singletons_[type]; }
+
+    // ---- messages and delayed calls by name ----
+    // Calls the operation on every component of the named active object; false if there is none.
+    bool SendMessage(std::string_view objectName, std::string_view method, const Value& arg = {});
+    void Invoke(Component* owner, std::string_view method, float delay, Value arg = {});
+    void CancelInvoke(Component* owner);
+
+    // ---- routines ----
+    RoutineId StartRoutine(Component* owner, Routine routine);
+    void StopRoutine(RoutineId id);
+    void StopRoutines(Component* owner);
+    size_t RoutineCount() const;
+
+    // ---- threads ----
+    // Thread-safe: `fn` runs on the frame thread at step 2 of the next frame.
+    void Post(std::function<void()> fn);
+
+    // ---- the frame ----
+    void QueueInput(const InputEvent& e);
+    // Runs one frame of `dt` unscaled seconds.
+    void Step(float dt);
+    // Tells every component that the app went to the background (true) or came back (false).
+    void SetApplicationPaused(bool paused);
+
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Input& input() { return input_; }
+    const Input& input() const { return input_; }
+    Random& random() { return random_; }
+    // The preference store; an in-memory one until a real one is set.
+    Preferences& prefs();
+    void SetPreferences(std::unique_ptr<Preferences> p) { prefs_ = std::move(p); }
+    // Settings of the deployment (content/settings.json and the command line), as text by key.
+    const std::map<std::string, std::string>& settings() const { return settings_; }
+    std::string Setting(const std::string& key, const std::string& def = "") const;
+    void SetSetting(const std::string& key, std::string value) { settings_[key] = std::move(value); }
+    // Called for every input event as it is applied, with the frame number (for recording).
+    void SetInputObserver(std::function<void(int64_t frame, const InputEvent&)> fn) { inputObserver_ = std::move(fn); }
+
+    template <class S>
+    S& GetSystem() {
+        auto it = systemIndex_.find(typeid(S));
+        if (it != systemIndex_.end()) return static_cast<S&>(*systems_[it->second]);
+        systems_.push_back(std::make_unique<S>());
+        systemIndex_[typeid(S)] = systems_.size() - 1;
+        return static_cast<S&>(*systems_.back());
+    }
+    template <class S>
+    S* FindSystem() const {
+        auto it = systemIndex_.find(typeid(S));
+        return it == systemIndex_.end() ? nullptr : static_cast<S*>(systems_[it->second].get());
+    }
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
+    struct RoutineRecord;
+    struct DelayedCall;
+
+    GameObject& NewObject(std::string name, Transform* parent, bool isTemplate);
+    void RefreshActive(GameObject& go);
+    void RefreshActiveFromParent(GameObject& go) { RefreshActive(go); }
+    void ActivateComponent(Component& c);
+    void DeactivateComponent(Component& c);
+    void ComponentAttached(Component& c);
+    void SetComponentEnabled(Component& c, bool on);
+    void ResumeRoutines(WaitKind kind);
+    void RunDelayedCalls();
+    void ProcessDestroys();
+    void DestroyNow(GameObject* go);
+    void DestroyComponentNow(Component* c);
+    GameObject* CloneTree(const GameObject& src, Transform* parent, RemapTable& table,
+                          std::vector<GameObject*>& made);
+
+    Time time_;
+    Input input_;
+    Random random_;
+    std::unique_ptr<Preferences> prefs_;
+    std::map<std::string, std::string> settings_;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<std::unique_ptr<GameObject>> templates_;
+    std::vector<Ref<GameObject>> pendingDestroy_;
+    std::vector<Ref<Component>> pendingComponentDestroy_;
+    std::vector<Ref<Component>> pendingStart_;
+    std::vector<GameObject*> batch_;
+    int batchDepth_ = 0;
+    std::vector<std::unique_ptr<RoutineRecord>> routines_;
+    uint64_t nextRoutineId_ = 1;
+    std::vector<DelayedCall> delayed_;
+    std::unordered_map<std::type_index, Ref<Component>> singletons_;
+    std::vector<std::unique_ptr<System>> systems_;
+    std::unordered_map<std::type_index, size_t> systemIndex_;
+    std::mutex postMutex_;
+    std::vector<std::function<void()>> posted_;
+    std::vector<InputEvent> inputQueue_;
+    std::function<void(int64_t, const InputEvent&)> inputObserver_;
+    World* previousCurrent_ = nullptr;
+    bool tearingDown_ = false;
+};
+
+}  // namespace hf
