@@ -139,6 +139,8 @@ Json FieldCodec<Ref<T>>::Save(const Ref<T>& r) {
     else return p->gameObject().Path();
 }
 
+inline Prefab::Prefab(GameObject* templ) : ref_(templ) {}
+
 inline Json FieldCodec<Prefab>::Save(const Prefab& p) { return p ? Json(p->name()) : Json(); }
 
 }  // namespace hf

@@ -279,7 +279,7 @@ struct FieldCodec<Ref<T>> {
 class Prefab {
 public:
     Prefab() = default;
-    explicit Prefab(GameObject* templ) : ref_(templ) {}
+    explicit Prefab(GameObject* templ);  // defined with GameObject
     GameObject* Get() const { return ref_.Get(); }
     GameObject* operator->() const { return ref_.Get(); }
     explicit operator bool() const { return static_cast<bool>(ref_); }
