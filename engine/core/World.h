@@ -52,6 +52,10 @@ public:
     GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr, bool worldPositionStays = false);
     // Removed at the end of the frame (step 10), with its children.
     void Destroy(GameObject* go);
+    // Removed at once, with its children (a failed content load takes back what it made).
+    void DestroyImmediate(GameObject* go) {
+        if (go) DestroyNow(go);
+    }
     void Destroy(Component* c);
     void DontDestroyOnLoad(GameObject* go);
     // Destroys every object that is not kept across scene changes, at once.
