@@ -1,0 +1,308 @@
+#include "engine/store/SqlitePreferences.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "engine/core/Log.h"
+
+namespace hf {
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int kTypeInt = 0;
+constexpr int kTypeFloat = 1;
+constexpr int kTypeText = 2;
+
+// Failures that say the file itself is not a usable database (as opposed to a lock, a permission
+// or an I/O error, where the file may be perfectly fine and must be left alone).
+bool MeansBadFile(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// Runs one statement to completion; the first column of its first row goes to `firstRow`.
+int Exec(sqlite3* db, const char* sql, std::string* firstRow = nullptr) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    bool first = true;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (first && firstRow) {
+            const unsigned char* t = sqlite3_column_text(st, 0);
+            *firstRow = t ? reinterpret_cast<const char*>(t) : "";
+        }
+        first = false;
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// "<file>.corrupt-N" with the first N for which neither the file nor its WAL exists; "" on failure.
+std::string MoveAside(const std::string& path) {
+    std::error_code ec;
+    std::string target;
+    for (int n = 1; n < 10000; ++n) {
+        std::string cand = path + ".corrupt-" + std::to_string(n);
+        if (!fs::exists(cand, ec) && !fs::exists(cand + "-wal", ec)) {
+            target = cand;
+            break;
+        }
+    }
+    if (target.empty()) return {};
+    fs::rename(path, target, ec);
+    if (ec) return {};
+    // The WAL belongs to the old file: left in place it would be replayed into the new one.
+    if (fs::exists(path + "-wal", ec)) {
+        fs::rename(path + "-wal", target + "-wal", ec);
+        if (ec) fs::remove(path + "-wal", ec);
+    }
+    fs::remove(path + "-shm", ec);
+    return target;
+}
+
+void Memory(const std::string& why) { log::Write("prefs: " + why + "; preferences are kept in memory for this run"); }
+}  // namespace
+
+std::string SqlitePreferences::DefaultDataDirectory() {
+    fs::path base;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg && fs::path(xdg).is_absolute()) {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        std::string h = home && *home ? home : "";
+        if (h.empty()) {
+            if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) h = pw->pw_dir;
+        }
+        if (h.empty()) return {};
+        base = fs::path(h) / ".local" / "share";
+    }
+    fs::path dir = base / "holdfire";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return dir.string();
+}
+
+std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const std::string& dir) {
+    std::unique_ptr<SqlitePreferences> p(new SqlitePreferences());
+    if (dir.empty()) {
+        Memory("no data directory");
+        return p;
+    }
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec)) {
+        Memory("cannot create the data directory " + dir);
+        return p;
+    }
+    p->path_ = (fs::path(dir) / kFileName).string();
+    std::string error;
+    bool bad = false;
+    if (p->TryOpen(error, bad)) return p;
+    const std::string path = p->path_;
+    if (!bad) {
+        p->path_.clear();
+        Memory("cannot open " + path + " (" + error + ")");
+        return p;
+    }
+    std::string moved = MoveAside(path);
+    if (moved.empty()) {
+        p->path_.clear();
+        Memory(path + " is unusable (" + error + ") and could not be moved aside");
+        return p;
+    }
+    log::Write("prefs: " + path + " is unusable (" + error + "); moved it to " + moved + " and started from defaults");
+    if (!p->TryOpen(error, bad)) {
+        p->path_.clear();
+        Memory("cannot create " + path + " (" + error + ")");
+    }
+    return p;
+}
+
+SqlitePreferences::~SqlitePreferences() { Close(); }
+
+void SqlitePreferences::Close() {
+    for (sqlite3_stmt** st : {&upsert_, &erase_, &eraseAll_, &begin_, &commit_, &rollback_}) {
+        sqlite3_finalize(*st);
+        *st = nullptr;
+    }
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+bool SqlitePreferences::TryOpen(std::string& error, bool& fileIsBad) {
+    fileIsBad = false;
+    values_.clear();
+    auto fail = [&](int rc, bool bad) {
+        error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        fileIsBad = bad || MeansBadFile(rc);
+        Close();
+        return false;
+    };
+    int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, false);
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 2000);
+
+    std::string check;
+    rc = Exec(db_, "PRAGMA integrity_check", &check);
+    if (rc != SQLITE_OK) return fail(rc, false);
+    if (check != "ok") {
+        Close();
+        error = "integrity check: " + check;
+        fileIsBad = true;
+        return false;
+    }
+    std::string mode;
+    if ((rc = Exec(db_, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return fail(rc, false);
+    if ((rc = Exec(db_, "PRAGMA synchronous=FULL")) != SQLITE_OK) return fail(rc, false);
+    rc = Exec(db_, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)");
+    if (rc != SQLITE_OK) return fail(rc, false);
+
+    sqlite3_stmt* sel = nullptr;
+    rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM prefs", -1, &sel, nullptr);
+    // A "prefs" table without these columns is someone else's file.
+    if (rc != SQLITE_OK) return fail(rc, (rc & 0xff) == SQLITE_ERROR);
+    int skipped = 0;
+    while ((rc = sqlite3_step(sel)) == SQLITE_ROW) {
+        const char* k = reinterpret_cast<const char*>(sqlite3_column_text(sel, 0));
+        std::string key(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(sel, 0)));
+        int type = sqlite3_column_int(sel, 1);
+        int vt = sqlite3_column_type(sel, 2);
+        if (type == kTypeInt && vt == SQLITE_INTEGER) {
+            sqlite3_int64 v = sqlite3_column_int64(sel, 2);
+            if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) {
+                values_[key] = static_cast<int>(v);
+                continue;
+            }
+        } else if (type == kTypeFloat && (vt == SQLITE_FLOAT || vt == SQLITE_INTEGER)) {
+            values_[key] = static_cast<float>(sqlite3_column_double(sel, 2));
+            continue;
+        } else if (type == kTypeFloat && vt == SQLITE_NULL) {
+            values_[key] = std::numeric_limits<float>::quiet_NaN();  // SQLite stores NaN as NULL
+            continue;
+        } else if (type == kTypeText && (vt == SQLITE_TEXT || vt == SQLITE_BLOB)) {
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(sel, 2));
+            values_[key] = std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(sel, 2)));
+            continue;
+        }
+        ++skipped;
+    }
+    sqlite3_finalize(sel);
+    if (rc != SQLITE_DONE) return fail(rc, false);
+    if (skipped) log::Write("prefs: " + path_ + ": ignored " + std::to_string(skipped) + " entries of an unknown type");
+    if (!Prepare()) return fail(sqlite3_errcode(db_), false);
+    return true;
+}
+
+bool SqlitePreferences::Prepare() {
+    struct {
+        sqlite3_stmt** st;
+        const char* sql;
+    } all[] = {
+        {&upsert_, "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
+                   "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value"},
+        {&erase_, "DELETE FROM prefs WHERE key = ?1"},
+        {&eraseAll_, "DELETE FROM prefs"},
+        {&begin_, "BEGIN IMMEDIATE"},
+        {&commit_, "COMMIT"},
+        {&rollback_, "ROLLBACK"},
+    };
+    for (auto& s : all)
+        if (sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.st, nullptr) != SQLITE_OK) return false;
+    return true;
+}
+
+int SqlitePreferences::GetInt(const std::string& key, int def) const {
+    auto it = values_.find(key);
+    auto p = it == values_.end() ? nullptr : std::get_if<int>(&it->second);
+    return p ? *p : def;
+}
+
+float SqlitePreferences::GetFloat(const std::string& key, float def) const {
+    auto it = values_.find(key);
+    auto p = it == values_.end() ? nullptr : std::get_if<float>(&it->second);
+    return p ? *p : def;
+}
+
+std::string SqlitePreferences::GetString(const std::string& key, const std::string& def) const {
+    auto it = values_.find(key);
+    auto p = it == values_.end() ? nullptr : std::get_if<std::string>(&it->second);
+    return p ? *p : def;
+}
+
+void SqlitePreferences::Set(const std::string& key, Stored value) {
+    values_[key] = value;
+    pending_[key] = std::move(value);
+}
+
+void SqlitePreferences::DeleteKey(const std::string& key) {
+    values_.erase(key);
+    if (clearPending_) pending_.erase(key);  // the table is emptied first anyway
+    else pending_[key] = std::nullopt;
+}
+
+void SqlitePreferences::DeleteAll() {
+    values_.clear();
+    pending_.clear();
+    clearPending_ = true;
+}
+
+bool SqlitePreferences::Save() {
+    if (!db_) {
+        if (!saveFailureLogged_) log::Write("prefs: not saved: preferences are kept in memory for this run");
+        saveFailureLogged_ = true;
+        return false;
+    }
+    if (pending_.empty() && !clearPending_) return true;
+
+    auto run = [](sqlite3_stmt* st) {
+        int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        return rc == SQLITE_DONE;
+    };
+    bool ok = run(begin_);
+    bool open = ok;
+    if (ok && clearPending_) ok = run(eraseAll_);
+    for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {
+        const std::string& key = it->first;
+        if (!it->second) {
+            sqlite3_bind_text(erase_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+            ok = run(erase_);
+            continue;
+        }
+        sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        const Stored& v = *it->second;
+        if (auto i = std::get_if<int>(&v)) {
+            sqlite3_bind_int(upsert_, 2, kTypeInt);
+            sqlite3_bind_int64(upsert_, 3, *i);
+        } else if (auto f = std::get_if<float>(&v)) {
+            sqlite3_bind_int(upsert_, 2, kTypeFloat);
+            sqlite3_bind_double(upsert_, 3, static_cast<double>(*f));
+        } else {
+            const std::string& s = std::get<std::string>(v);
+            sqlite3_bind_int(upsert_, 2, kTypeText);
+            sqlite3_bind_text(upsert_, 3, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        }
+        ok = run(upsert_);
+    }
+    if (ok) ok = run(commit_);
+    if (!ok) {
+        std::string why = sqlite3_errmsg(db_);
+        if (open && !sqlite3_get_autocommit(db_)) run(rollback_);
+        log::Write("prefs: could not save " + path_ + " (" + why + "); the changes stay pending");
+        return false;
+    }
+    pending_.clear();
+    clearPending_ = false;
+    return true;
+}
+
+}  // namespace hf
