@@ -148,7 +148,7 @@ bool SqlitePreferences::TryOpen(std::string& error, bool& fileIsBad) {
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return fail(rc, false);
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, 2000);
+    sqlite3_busy_timeout(db_, 250);  // another instance holding the file: do not stall start-up
 
     std::string check;
     rc = Exec(db_, "PRAGMA integrity_check", &check);
@@ -159,6 +159,17 @@ bool SqlitePreferences::TryOpen(std::string& error, bool& fileIsBad) {
         fileIsBad = true;
         return false;
     }
+    // Look at an existing table before anything writes to the file: a "prefs" table without these
+    // columns is someone else's file, to be moved aside as it is.
+    std::string existing;
+    rc = Exec(db_, "SELECT count(*) FROM sqlite_master WHERE name = 'prefs'", &existing);
+    if (rc != SQLITE_OK) return fail(rc, false);
+    if (existing != "0") {
+        sqlite3_stmt* probe = nullptr;
+        rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM prefs", -1, &probe, nullptr);
+        sqlite3_finalize(probe);
+        if (rc != SQLITE_OK) return fail(rc, true);
+    }
     std::string mode;
     if ((rc = Exec(db_, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return fail(rc, false);
     if ((rc = Exec(db_, "PRAGMA synchronous=FULL")) != SQLITE_OK) return fail(rc, false);
@@ -167,8 +178,7 @@ bool SqlitePreferences::TryOpen(std::string& error, bool& fileIsBad) {
 
     sqlite3_stmt* sel = nullptr;
     rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM prefs", -1, &sel, nullptr);
-    // A "prefs" table without these columns is someone else's file.
-    if (rc != SQLITE_OK) return fail(rc, (rc & 0xff) == SQLITE_ERROR);
+    if (rc != SQLITE_OK) return fail(rc, false);
     int skipped = 0;
     while ((rc = sqlite3_step(sel)) == SQLITE_ROW) {
         const char* k = reinterpret_cast<const char*>(sqlite3_column_text(sel, 0));

@@ -1,0 +1,397 @@
+#include "engine/store/SqlitePreferences.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/core/Log.h"
+
+namespace hf {
+namespace {
+namespace fs = std::filesystem;
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log::SetEcho(false);
+        char tmpl[] = "/tmp/hf-store-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        file = dir + "/prefs.db";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        log::SetEcho(true);
+    }
+public:
+    std::unique_ptr<SqlitePreferences> Open() { return SqlitePreferences::Open(dir); }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    static void Write(const std::string& path, const std::string& bytes) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    std::string dir, file;
+};
+
+TEST_F(StoreTest, ValuesOfEveryTypeSurviveReopen) {
+    const std::string nul("a\0b", 3);
+    struct IntCase {
+        std::string key;
+        int value;
+    };
+    struct FloatCase {
+        std::string key;
+        float value;
+    };
+    struct TextCase {
+        std::string key;
+        std::string value;
+    };
+    const IntCase ints[] = {{"zero", 0}, {"neg", -1}, {"min", std::numeric_limits<int>::min()},
+                            {"max", std::numeric_limits<int>::max()}};
+    const FloatCase floats[] = {{"f", 1.5f},
+                                {"tiny", std::numeric_limits<float>::denorm_min()},
+                                {"third", 1.0f / 3.0f},
+                                {"inf", std::numeric_limits<float>::infinity()},
+                                {"nan", std::numeric_limits<float>::quiet_NaN()}};
+    const TextCase texts[] = {{"empty", ""},
+                              {"utf8", "h\xc3\xa9llo"},
+                              {"nul", nul},
+                              {"sql", "'); DROP TABLE prefs; --"},
+                              {"key with 'quote\" and ; ", "v"},
+                              {nul + "key", "k"}};
+    {
+        auto p = Open();
+        ASSERT_TRUE(p->IsPersistent());
+        for (auto& c : ints) p->SetInt(c.key, c.value);
+        for (auto& c : floats) p->SetFloat(c.key, c.value);
+        for (auto& c : texts) p->SetString(c.key, c.value);
+        ASSERT_TRUE(p->Save());
+    }
+    auto p = Open();
+    for (auto& c : ints) EXPECT_EQ(p->GetInt(c.key, 7), c.value) << c.key;
+    for (auto& c : floats) {
+        float got = p->GetFloat(c.key, 7);
+        if (std::isnan(c.value)) EXPECT_TRUE(std::isnan(got)) << c.key;
+        else EXPECT_EQ(got, c.value) << c.key;
+    }
+    for (auto& c : texts) EXPECT_EQ(p->GetString(c.key, "default"), c.value) << c.key;
+    EXPECT_FALSE(p->HasKey("absent"));
+}
+
+TEST_F(StoreTest, OtherTypeOrAbsentKeyYieldsDefault) {
+    {
+        auto p = Open();
+        p->SetInt("i", 3);
+        p->SetFloat("f", 2.5f);
+        p->SetString("s", "x");
+        // Before and after a reopen the answers are the same.
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(p->GetFloat("i", -1), -1);
+            EXPECT_EQ(p->GetString("i", "d"), "d");
+            EXPECT_EQ(p->GetInt("f", -1), -1);
+            EXPECT_EQ(p->GetString("f", "d"), "d");
+            EXPECT_EQ(p->GetInt("s", -1), -1);
+            EXPECT_EQ(p->GetFloat("s", -1), -1);
+            EXPECT_EQ(p->GetInt("none", 42), 42);
+            EXPECT_TRUE(p->HasKey("i"));
+            ASSERT_TRUE(p->Save());
+        }
+    }
+    auto p = Open();
+    EXPECT_EQ(p->GetFloat("i", -1), -1);
+    EXPECT_EQ(p->GetInt("s", -1), -1);
+    EXPECT_EQ(p->GetInt("i", -1), 3);
+    // A set of another type replaces the old one.
+    p->SetString("i", "now text");
+    ASSERT_TRUE(p->Save());
+    p = Open();
+    EXPECT_EQ(p->GetInt("i", -1), -1);
+    EXPECT_EQ(p->GetString("i"), "now text");
+}
+
+TEST_F(StoreTest, OnlySavedValuesSurviveReopen) {
+    {
+        auto p = Open();
+        p->SetInt("gold", 100);
+        ASSERT_TRUE(p->Save());
+        p->SetInt("gold", 999);
+        p->SetString("new", "unsaved");
+        EXPECT_EQ(p->GetInt("gold"), 999);  // reads see the pending value
+    }
+    auto p = Open();
+    EXPECT_EQ(p->GetInt("gold"), 100);
+    EXPECT_FALSE(p->HasKey("new"));
+    EXPECT_TRUE(p->Save());  // nothing pending is still a success
+}
+
+TEST_F(StoreTest, DeletesReachTheFileOnlyWithSave) {
+    {
+        auto p = Open();
+        p->SetInt("a", 1);
+        p->SetInt("b", 2);
+        p->SetInt("c", 3);
+        ASSERT_TRUE(p->Save());
+        p->DeleteKey("a");
+        EXPECT_FALSE(p->HasKey("a"));
+        EXPECT_EQ(p->GetInt("a", -1), -1);
+    }
+    {
+        auto p = Open();
+        EXPECT_EQ(p->GetInt("a"), 1);  // the delete was not saved
+        p->DeleteKey("a");
+        p->DeleteKey("never-there");
+        ASSERT_TRUE(p->Save());
+    }
+    {
+        auto p = Open();
+        EXPECT_FALSE(p->HasKey("a"));
+        EXPECT_EQ(p->GetInt("b"), 2);
+        // Delete everything, then write one key and drop another pending one: only "d" remains.
+        p->DeleteAll();
+        EXPECT_FALSE(p->HasKey("b"));
+        p->SetInt("d", 4);
+        p->SetInt("e", 5);
+        p->DeleteKey("e");
+        ASSERT_TRUE(p->Save());
+    }
+    auto p = Open();
+    EXPECT_FALSE(p->HasKey("b"));
+    EXPECT_FALSE(p->HasKey("c"));
+    EXPECT_FALSE(p->HasKey("e"));
+    EXPECT_EQ(p->GetInt("d"), 4);
+}
+
+TEST_F(StoreTest, FileUsesWalJournal) {
+    { Open()->Save(); }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+// A process that dies right after Save (no destructor, no checkpoint: the value is only in the WAL).
+TEST_F(StoreTest, SavedValueSurvivesAProcessThatDiesAfterSave) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* p = SqlitePreferences::Open(dir).release();
+        p->SetInt("gold", 250);
+        bool ok = p->Save();
+        p->SetInt("gold", 999);  // not saved
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::exists(file + "-wal"));
+    EXPECT_EQ(Open()->GetInt("gold"), 250);
+}
+
+TEST_F(StoreTest, WalOfABadFileGoesAsideWithIt) {
+    Write(file, "garbage garbage garbage");
+    Write(file + "-wal", "stale wal");
+    auto p = Open();
+    EXPECT_TRUE(p->IsPersistent());
+    EXPECT_FALSE(Read(file + "-wal") == "stale wal");
+    p->SetInt("a", 1);
+    EXPECT_TRUE(p->Save());
+    p.reset();
+    EXPECT_EQ(Open()->GetInt("a"), 1);
+}
+
+// Builds a real store file with enough rows to span many pages.
+void MakeBigStore(const std::string& dir) {
+    auto p = SqlitePreferences::Open(dir);
+    for (int i = 0; i < 400; ++i) p->SetString("key" + std::to_string(i), std::string(200, 'a' + i % 26));
+    ASSERT_TRUE(p->Save());
+}
+
+TEST_F(StoreTest, UnusableFileIsMovedAsideAndTheGameStartsFromDefaults) {
+    struct Case {
+        const char* name;
+        std::function<void(StoreTest&)> make;
+    };
+    const Case cases[] = {
+        {"garbage bytes", [](StoreTest& t) { Write(t.file, std::string(4096, '\x5a') + "not a database"); }},
+        {"text file", [](StoreTest& t) { Write(t.file, "gold=100\n"); }},
+        {"truncated to half",
+         [](StoreTest& t) {
+             MakeBigStore(t.dir);
+             fs::resize_file(t.file, fs::file_size(t.file) / 2);
+         }},
+        {"truncated inside the header",
+         [](StoreTest& t) {
+             MakeBigStore(t.dir);
+             fs::resize_file(t.file, 50);
+         }},
+        {"pages overwritten",
+         [](StoreTest& t) {
+             MakeBigStore(t.dir);
+             std::string bytes = Read(t.file);
+             for (size_t i = 4096 * 2; i < 4096 * 3 && i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+             Write(t.file, bytes);
+         }},
+        {"a foreign prefs table",
+         [](StoreTest& t) {
+             sqlite3* db = nullptr;
+             sqlite3_open(t.file.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE prefs(name TEXT, data BLOB)", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        c.make(*this);
+        const std::string before = Read(file);
+        LogCapture capture;
+        auto p = Open();
+        ASSERT_TRUE(p->IsPersistent());
+        EXPECT_EQ(capture.Count(file + " is unusable"), 1u);
+        EXPECT_EQ(capture.Count("moved it to " + file + ".corrupt-1"), 1u);
+        EXPECT_EQ(capture.Lines().size(), 1u);
+        EXPECT_TRUE(Read(file + ".corrupt-1") == before);  // kept as it was, for a look later
+        EXPECT_FALSE(p->HasKey("key1"));
+        EXPECT_EQ(p->GetInt("gold", 5), 5);
+        p->SetInt("gold", 6);
+        ASSERT_TRUE(p->Save());
+        p.reset();
+        EXPECT_EQ(Open()->GetInt("gold"), 6);
+    }
+}
+
+TEST_F(StoreTest, SecondBadFileTakesTheNextFreeName) {
+    Write(file + ".corrupt-1", "older");
+    Write(file, "garbage garbage garbage");
+    Open().reset();
+    Write(file, "more garbage garbage garbage");
+    LogCapture capture;
+    auto p = Open();
+    EXPECT_EQ(capture.Count(file + ".corrupt-3"), 1u);
+    EXPECT_EQ(Read(file + ".corrupt-1"), "older");
+    EXPECT_EQ(Read(file + ".corrupt-2"), "garbage garbage garbage");
+    EXPECT_EQ(Read(file + ".corrupt-3"), "more garbage garbage garbage");
+    EXPECT_TRUE(p->IsPersistent());
+}
+
+TEST_F(StoreTest, EmptyFileIsAFreshStore) {
+    Write(file, "");
+    LogCapture capture;
+    auto p = Open();
+    EXPECT_TRUE(p->IsPersistent());
+    EXPECT_TRUE(capture.Lines().empty());
+    EXPECT_FALSE(fs::exists(file + ".corrupt-1"));
+    p->SetInt("a", 1);
+    ASSERT_TRUE(p->Save());
+    p.reset();
+    EXPECT_EQ(Open()->GetInt("a"), 1);
+}
+
+TEST_F(StoreTest, LockedFileIsLeftAloneAndTheStoreRunsInMemory) {
+    {
+        auto p = Open();
+        p->SetInt("gold", 100);
+        ASSERT_TRUE(p->Save());
+    }
+    // Another process holding the file exclusively: the file is fine and must not be moved.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE prefs SET value = value;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    {
+        LogCapture capture;
+        auto p = Open();
+        EXPECT_FALSE(p->IsPersistent());
+        EXPECT_EQ(capture.Count("kept in memory"), 1u);
+        EXPECT_FALSE(fs::exists(file + ".corrupt-1"));
+        p->SetInt("x", 1);
+        EXPECT_EQ(p->GetInt("x"), 1);
+        EXPECT_FALSE(p->Save());
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(Open()->GetInt("gold"), 100);
+}
+
+TEST_F(StoreTest, UnusableDirectoryFallsBackToMemory) {
+    const std::string notADir = dir + "/plain-file";
+    Write(notADir, "x");
+    for (const std::string& d : {notADir, notADir + "/sub", std::string()}) {
+        SCOPED_TRACE(d);
+        LogCapture capture;
+        auto p = SqlitePreferences::Open(d);
+        EXPECT_FALSE(p->IsPersistent());
+        EXPECT_EQ(capture.Count("kept in memory"), 1u);
+        p->SetFloat("f", 2.0f);
+        EXPECT_EQ(p->GetFloat("f"), 2.0f);
+        EXPECT_FALSE(p->Save());
+        EXPECT_FALSE(p->Save());
+        EXPECT_EQ(capture.Count("not saved"), 1u);  // once, not on every save
+    }
+}
+
+class EnvGuard {
+public:
+    explicit EnvGuard(const char* name) : name_(name) {
+        if (const char* v = std::getenv(name)) old_ = v;
+    }
+    ~EnvGuard() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST_F(StoreTest, DefaultDataDirectoryFollowsXdgThenHome) {
+    EnvGuard xdg("XDG_DATA_HOME"), home("HOME");
+    setenv("HOME", (dir + "/home").c_str(), 1);
+    struct Case {
+        const char* xdg;  // null: unset
+        std::string expected;
+    };
+    const Case cases[] = {
+        {nullptr, dir + "/home/.local/share/holdfire"},
+        {"", dir + "/home/.local/share/holdfire"},
+        {"relative/path", dir + "/home/.local/share/holdfire"},
+        {"XDG", dir + "/xdg/holdfire"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
+        if (!c.xdg) unsetenv("XDG_DATA_HOME");
+        else if (std::string(c.xdg) == "XDG") setenv("XDG_DATA_HOME", (dir + "/xdg").c_str(), 1);
+        else setenv("XDG_DATA_HOME", c.xdg, 1);
+        std::string got = SqlitePreferences::DefaultDataDirectory();
+        EXPECT_EQ(got, c.expected);
+        EXPECT_TRUE(fs::is_directory(got));
+    }
+}
+
+}  // namespace
+}  // namespace hf
