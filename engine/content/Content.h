@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -22,10 +23,22 @@ void RegisterEngineTypes();
 std::string DefaultContentDir();
 
 // Makes a shared asset of one type from its name, reading what it needs under the content folder.
+// A loader throws ContentError for a file it cannot use (or returns null when there is no such asset).
+// The table is process-wide and guarded, so modules may register from any thread; registering a
+// type again replaces its loader.
 using AssetLoader = std::function<std::shared_ptr<const void>(const std::string& contentDir, const std::string& name)>;
 void RegisterAssetLoader(std::type_index type, AssetLoader loader);
 
+// JSON text with // and /* */ comments. Malformed or truncated text throws ContentError naming
+// `file` and the line and column of the fault.
+Json ParseContentJson(const std::string& text, const std::string& file);
+// `relPath` (e.g. "audio/Gun4Sound.json") under `contentDir`, parsed as above; a missing file throws
+// ContentError(relPath, "", "no such file ...").
+Json ReadContentFile(const std::string& contentDir, const std::string& relPath);
+
 // The World's view of the content folder; templates and assets are loaded once and cached.
+class ContentLoader;
+
 class ContentLibrary : public System {
 public:
     void SetDirectory(std::string dir) { dir_ = std::move(dir); }
@@ -40,21 +53,47 @@ public:
     GameObject& Prefab(World& world, const std::string& name);
     // A template from resources/<name>.json (the game instantiates it).
     GameObject& Resource(World& world, const std::string& name);
+    // A shared asset by type and name, made once by the type's registered loader.
     std::shared_ptr<const void> Asset(std::type_index type, const std::string& name);
+    template <class T>
+    std::shared_ptr<const T> Asset(const std::string& name) {
+        return std::static_pointer_cast<const T>(Asset(typeid(T), name));
+    }
+
+    // Builds and checks a scene exactly as LoadSceneText does, then takes it out again at once:
+    // no component of it is woken (the content check runs no game code).
+    void CheckSceneText(World& world, const std::string& text, const std::string& file);
 
 private:
+    friend class ContentLoader;
+    GameObject& Template(World& world, const std::string& folder, const std::string& name,
+                         std::unordered_map<std::string, Ref<GameObject>>& cache);
+    std::vector<GameObject*> BuildScene(World& world, const std::string& text, const std::string& file, bool wake);
+
     std::string dir_;
     std::unordered_map<std::string, Ref<GameObject>> prefabs_, resources_;
     std::unordered_map<std::string, std::shared_ptr<const void>> assets_;
+    std::vector<std::string> loading_;  // template files being read, outermost first (cycle guard)
 };
 
 inline ContentLibrary& Content(World& world) { return world.GetSystem<ContentLibrary>(); }
 
 // content/settings.json into the World's settings (text by key); overrides are applied after it.
+// The file is a flat object of texts, numbers and true/false (a nested value is an error, and then
+// no setting of the file is applied). A missing file leaves the settings as they are.
 void LoadSettings(World& world, const std::string& contentDir);
+void LoadSettingsText(World& world, const std::string& text, const std::string& file);
+// "key=value" from the command line; false (and nothing set) without a key or an '='.
+bool ApplySettingOverride(World& world, std::string_view keyEqualsValue);
+
+// Name, active, layer, transform, components (with their designer fields) and children of an object,
+// as JSON in the content format (for --dump-state and tests).
+Json DumpObject(const GameObject& go);
 
 // Loads every settings, prefab, resource and scene file of `contentDir` in a scratch World, writing
-// each error to `out`. 0 when clean, 2 when any file has an error.
+// each error to `out` as "file: /json/path: reason", one per line, and going on past it. 0 when clean,
+// 2 when any file has an error or the folder is missing. The component types must be registered
+// first (the app registers the engine's and the game's types before it calls this).
 int CheckContent(const std::string& contentDir, std::ostream& out);
 
 }  // namespace hf
