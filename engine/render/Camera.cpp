@@ -1,0 +1,85 @@
+#include "engine/render/Camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/World.h"
+
+namespace hf {
+
+void Camera::Describe(Fields<Camera>& f) {
+    f.Field("fieldOfView", &Camera::fieldOfView)
+        .Field("nearClip", &Camera::nearClip)
+        .Field("farClip", &Camera::farClip)
+        .Field("cullingMask", &Camera::cullingMask)
+        .Field("depth", &Camera::depth)
+        .Field("clearFlags", &Camera::clearFlags)
+        .Field("backgroundColor", &Camera::backgroundColor);
+}
+
+namespace {
+
+struct Lens {
+    float tanHalf;  // tan(fov / 2)
+    float nearClip, farClip;
+};
+
+Lens LensOf(const Camera& c) {
+    float fov = std::isfinite(c.fieldOfView) ? std::clamp(c.fieldOfView, 0.01f, 179.0f) : 60.0f;
+    float n = std::isfinite(c.nearClip) && c.nearClip > 1e-4f ? c.nearClip : 1e-4f;
+    float f = std::isfinite(c.farClip) && c.farClip > n * 1.001f ? c.farClip : n * 1000.0f;
+    return {std::tan(fov * kDeg2Rad * 0.5f), n, f};
+}
+
+float AspectOf(int w, int h) { return static_cast<float>(std::max(w, 1)) / static_cast<float>(std::max(h, 1)); }
+
+}  // namespace
+
+Mat4 ViewMatrix(const Camera& camera) {
+    const Transform& t = camera.transform();
+    Mat4 cameraToWorld = glm::translate(Mat4(1), t.Position()) * glm::mat4_cast(t.Rotation());
+    return glm::scale(Mat4(1), Vec3(1, 1, -1)) * glm::inverse(cameraToWorld);
+}
+
+Mat4 ProjectionMatrix(const Camera& camera, float aspect) {
+    Lens l = LensOf(camera);
+    if (!(aspect > 0) || !std::isfinite(aspect)) aspect = 1;
+    return glm::perspective(2.0f * std::atan(l.tanHalf), aspect, l.nearClip, l.farClip);
+}
+
+ScreenRay ScreenPointToRay(const Camera& camera, Vec2 p, int w, int h) {
+    Lens l = LensOf(camera);
+    float aspect = AspectOf(w, h);
+    float nx = 2.0f * p.x / static_cast<float>(std::max(w, 1)) - 1.0f;
+    float ny = 2.0f * p.y / static_cast<float>(std::max(h, 1)) - 1.0f;
+    // In the camera's own axes (+z forward), on the plane one unit ahead.
+    Vec3 local(nx * l.tanHalf * aspect, ny * l.tanHalf, 1.0f);
+    const Transform& t = camera.transform();
+    Quat rot = t.Rotation();
+    ScreenRay r;
+    r.origin = t.Position() + rot * (local * l.nearClip);
+    r.direction = glm::normalize(rot * local);
+    return r;
+}
+
+Vec3 WorldToScreenPoint(const Camera& camera, const Vec3& worldPoint, int w, int h) {
+    Lens l = LensOf(camera);
+    float aspect = AspectOf(w, h);
+    const Transform& t = camera.transform();
+    Vec3 local = glm::inverse(t.Rotation()) * (worldPoint - t.Position());
+    float z = local.z;
+    float safeZ = std::fabs(z) > 1e-6f ? z : 1e-6f;
+    float nx = local.x / (safeZ * l.tanHalf * aspect);
+    float ny = local.y / (safeZ * l.tanHalf);
+    return {(nx + 1.0f) * 0.5f * static_cast<float>(std::max(w, 1)), (ny + 1.0f) * 0.5f * static_cast<float>(std::max(h, 1)),
+            z};
+}
+
+std::vector<Camera*> CamerasInDrawOrder(const World& world) {
+    std::vector<Camera*> cams = world.FindObjectsOfType<Camera>();
+    std::stable_sort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    return cams;
+}
+
+}  // namespace hf

@@ -1,0 +1,14 @@
+#include "engine/render/ScreenCapture.h"
+
+namespace hf {
+
+Image HeadlessScreenCapture::CaptureScreen() {
+    return Image(world_.input().ScreenWidth(), world_.input().ScreenHeight(), Color{0, 0, 0, 1});
+}
+
+Image ScreenCaptureService::Capture(World& world) {
+    if (capture_) return capture_->CaptureScreen();
+    return HeadlessScreenCapture(world).CaptureScreen();
+}
+
+}  // namespace hf
