@@ -81,7 +81,7 @@ struct FieldCodec<Event<Args...>> {
     }
     static void Remap(Event<Args...>& e, const RemapTable& t) {
         for (auto& b : e.bindings)
-            if (b.target.Raw()) b.target.Reset(t.Find(b.target.Raw()));
+            if (Component* c = b.target.Get()) b.target.Reset(t.Find(c));
     }
 };
 

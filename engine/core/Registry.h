@@ -108,6 +108,9 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>()> create;                  // components only
     std::function<std::unique_ptr<Component>(const Component&)> clone;  // components only
     std::function<void*(Component*)> self;                               // components only
+    // Checks what was read as a whole (set when T has `static void Validate(const T&, LoadContext&)`);
+    // LoadFields calls it after the last field and it fails through ctx.Fail.
+    std::function<void(const void* self, LoadContext& ctx)> validate;
 
     const FieldInfo* FindField(std::string_view n) const;
     const MethodInfo* FindMethod(std::string_view n) const;
@@ -271,7 +274,8 @@ struct FieldCodec<Ref<T>> {
     }
     static Json Save(const Ref<T>& r);
     static void Remap(Ref<T>& r, const RemapTable& t) {
-        if (r.Raw()) r.Reset(t.Find(r.Raw()));
+        // A reference to a destroyed object stays as it is (false): its target must not be touched.
+        if (T* p = r.Get()) r.Reset(t.Find(p));
     }
 };
 
@@ -429,6 +433,8 @@ TypeInfo& TypeOf() {
             Fields<T> f(i);
             T::Describe(f);
         }
+        if constexpr (requires(const T& v, LoadContext& c) { T::Validate(v, c); })
+            i.validate = [](const void* self, LoadContext& c) { T::Validate(*static_cast<const T*>(self), c); };
         if constexpr (std::is_base_of_v<Component, T>) {
             if constexpr (std::is_default_constructible_v<T>) i.create = [] { return std::unique_ptr<Component>(new T()); };
             i.clone = [](const Component& c) -> std::unique_ptr<Component> {

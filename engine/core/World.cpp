@@ -105,9 +105,32 @@ void World::EndBatch() {
     std::vector<GameObject*> made = std::move(batch_);
     batch_.clear();
     std::vector<Ref<GameObject>> refs(made.begin(), made.end());
+    // Every object of the batch counts as active before the first Awake, so Awake can find any of them.
+    std::unordered_set<const GameObject*> inBatch(made.begin(), made.end());
     for (GameObject* go : made) go->live_ = true;
-    for (auto& r : refs)
-        if (GameObject* go = r.Get()) RefreshActive(*go);
+    for (GameObject* go : made) {
+        bool active = true;
+        for (const Transform* t = go->transform_; t; t = t->parent_) {
+            const GameObject& g = t->gameObject();
+            if (g.isTemplate_ || !g.activeSelf_) {
+                active = false;
+                break;
+            }
+            if (t != go->transform_ && !inBatch.count(&g)) {
+                active = g.activeInHierarchy_;  // a parent outside the batch already knows
+                break;
+            }
+        }
+        go->activeInHierarchy_ = active;
+    }
+    for (auto& r : refs) {
+        GameObject* go = r.Get();
+        if (!go || !go->activeInHierarchy_) continue;
+        for (size_t i = 0; i < go->components_.size(); ++i) {
+            ActivateComponent(*go->components_[i]);
+            if (!r || !go->activeInHierarchy_) break;  // a callback deactivated or removed it
+        }
+    }
 }
 
 GameObject* World::CloneTree(const GameObject& src, Transform* parent, RemapTable& table,
@@ -406,14 +429,27 @@ RoutineId World::StartRoutine(Component* owner, Routine routine) {
     return id;
 }
 
+namespace {
+// An ended routine's frame (and its locals) goes at once, unless it is the one running now.
+template <class R>
+void EndRoutine(R& r) {
+    r.dead = true;
+    if (!r.running && r.handle) {
+        auto h = r.handle;
+        r.handle = {};
+        h.destroy();
+    }
+}
+}  // namespace
+
 void World::StopRoutine(RoutineId id) {
-    for (auto& r : routines_)
-        if (r->id == id.value) r->dead = true;
+    for (size_t i = 0; i < routines_.size(); ++i)
+        if (routines_[i]->id == id.value) EndRoutine(*routines_[i]);
 }
 
 void World::StopRoutines(Component* owner) {
-    for (auto& r : routines_)
-        if (r->owner == owner) r->dead = true;
+    for (size_t i = 0; i < routines_.size(); ++i)
+        if (routines_[i]->owner == owner && !routines_[i]->dead) EndRoutine(*routines_[i]);
 }
 
 size_t World::RoutineCount() const {

@@ -12,6 +12,7 @@ void Input::SetScreen(int width, int height, float dpi) {
 }
 
 void Input::BeginFrame(const std::vector<InputEvent>& events) {
+    frameEvents_ = events;
     pointerDown_ = false;
     pointerUp_ = false;
     keysDown_.clear();
@@ -22,8 +23,9 @@ void Input::BeginFrame(const std::vector<InputEvent>& events) {
         switch (e.type) {
             case InputEvent::Type::PointerDown:
                 if (e.pointer > 0) {
-                    if (std::none_of(fingers_.begin(), fingers_.end(), [&](auto& f) { return f.id == e.pointer; }))
-                        fingers_.push_back({e.pointer, false});
+                    auto it = std::find_if(fingers_.begin(), fingers_.end(), [&](auto& f) { return f.id == e.pointer; });
+                    if (it == fingers_.end()) fingers_.push_back({e.pointer, false});
+                    else it->liftedThisFrame = false;  // lifted and put down again within the frame
                 }
                 if (primary_ < 0) {
                     primary_ = e.pointer;
