@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+
+namespace hf {
+namespace {
+
+InputEvent Pointer(InputEvent::Type type, int id, float x, float y) {
+    InputEvent e;
+    e.type = type;
+    e.pointer = id;
+    e.x = x;
+    e.y = y;
+    return e;
+}
+InputEvent Down(int id, float x, float y) { return Pointer(InputEvent::Type::PointerDown, id, x, y); }
+InputEvent Move(int id, float x, float y) { return Pointer(InputEvent::Type::PointerMove, id, x, y); }
+InputEvent Up(int id, float x, float y) { return Pointer(InputEvent::Type::PointerUp, id, x, y); }
+InputEvent KeyEvent(InputEvent::Type type, Key k) {
+    InputEvent e;
+    e.type = type;
+    e.key = k;
+    return e;
+}
+
+// What the primary pointer reports in one frame.
+struct Seen {
+    bool down, held, up;
+    Vec2 pos;
+    int touches;
+    bool operator==(const Seen&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Seen& s) {
+    return os << "down " << s.down << " held " << s.held << " up " << s.up << " at (" << s.pos.x << ", " << s.pos.y
+              << ") touches " << s.touches;
+}
+
+Seen Frame(Input& in, std::vector<InputEvent> events) {
+    in.BeginFrame(events);
+    return {in.PointerDown(), in.PointerHeld(), in.PointerUp(), in.PointerPosition(), in.TouchCount()};
+}
+
+TEST(Input, MousePressHoldReleaseEachInItsFrame) {
+    Input in;
+    EXPECT_EQ(Frame(in, {Move(0, 10, 20)}), (Seen{false, false, false, {10, 20}, 0}));  // hovering moves it
+    EXPECT_EQ(Frame(in, {Down(0, 960, 100)}), (Seen{true, true, false, {960, 100}, 0}));
+    EXPECT_EQ(Frame(in, {Move(0, 970, 110)}), (Seen{false, true, false, {970, 110}, 0}));
+    EXPECT_EQ(Frame(in, {}), (Seen{false, true, false, {970, 110}, 0}));
+    EXPECT_EQ(Frame(in, {Up(0, 975, 115)}), (Seen{false, false, true, {975, 115}, 0}));
+    EXPECT_EQ(Frame(in, {}), (Seen{false, false, false, {975, 115}, 0}));
+}
+
+TEST(Input, PressAndReleaseInOneFrameReportBoth) {
+    Input in;
+    EXPECT_EQ(Frame(in, {Down(0, 1, 2), Up(0, 3, 4)}), (Seen{true, false, true, {3, 4}, 0}));
+    EXPECT_EQ(Frame(in, {}), (Seen{false, false, false, {3, 4}, 0}));
+}
+
+TEST(Input, TouchCountIncludesAFingerLiftedThisFrame) {
+    Input in;
+    EXPECT_EQ(Frame(in, {Down(1, 100, 100)}), (Seen{true, true, false, {100, 100}, 1}));
+    EXPECT_EQ(Frame(in, {Down(2, 500, 500)}).touches, 2);
+    // The second finger neither moves nor releases the primary pointer.
+    EXPECT_EQ(Frame(in, {Move(2, 600, 600)}), (Seen{false, true, false, {100, 100}, 2}));
+    EXPECT_EQ(Frame(in, {Up(2, 600, 600)}), (Seen{false, true, false, {100, 100}, 2}));
+    EXPECT_EQ(Frame(in, {Up(1, 120, 130)}), (Seen{false, false, true, {120, 130}, 1}));
+    EXPECT_EQ(Frame(in, {}).touches, 0);
+}
+
+TEST(Input, TapWithinOneFrameCountsForThatFrameOnly) {
+    Input in;
+    EXPECT_EQ(Frame(in, {Down(1, 5, 5), Up(1, 5, 5)}), (Seen{true, false, true, {5, 5}, 1}));
+    EXPECT_EQ(Frame(in, {}).touches, 0);
+}
+
+TEST(Input, FingerLiftedAndPutDownAgainInOneFrameStaysDown) {
+    Input in;
+    Frame(in, {Down(1, 5, 5)});
+    Frame(in, {Up(1, 5, 5), Down(1, 6, 6)});
+    EXPECT_EQ(Frame(in, {}), (Seen{false, true, false, {6, 6}, 1}));
+}
+
+TEST(Input, AfterThePrimaryFingerLiftsTheNextTouchTakesOver) {
+    Input in;
+    Frame(in, {Down(1, 1, 1), Down(2, 2, 2)});
+    Frame(in, {Up(1, 1, 1)});
+    EXPECT_EQ(Frame(in, {Down(3, 30, 30)}), (Seen{true, true, false, {30, 30}, 2}));
+}
+
+TEST(Input, KeysGoDownForOneFrameAndStayHeldUntilReleased) {
+    Input in;
+    in.BeginFrame({KeyEvent(InputEvent::Type::KeyDown, Key::Escape)});
+    EXPECT_TRUE(in.KeyDown(Key::Escape));
+    EXPECT_TRUE(in.KeyHeld(Key::Escape));
+    EXPECT_FALSE(in.KeyDown(Key::B));
+    in.BeginFrame({KeyEvent(InputEvent::Type::KeyDown, Key::Escape)});  // auto-repeat is not a new press
+    EXPECT_FALSE(in.KeyDown(Key::Escape));
+    in.BeginFrame({KeyEvent(InputEvent::Type::KeyUp, Key::Escape)});
+    EXPECT_FALSE(in.KeyHeld(Key::Escape));
+    in.BeginFrame({KeyEvent(InputEvent::Type::KeyDown, Key::B), KeyEvent(InputEvent::Type::KeyUp, Key::B)});
+    EXPECT_TRUE(in.KeyDown(Key::B));
+    EXPECT_FALSE(in.KeyHeld(Key::B));
+    in.BeginFrame({});
+    EXPECT_FALSE(in.KeyDown(Key::B));
+}
+
+TEST(Input, KeyNames) {
+    struct Case {
+        const char* name;
+        Key key;
+        const char* canonical;
+    };
+    const Case cases[] = {
+        {"B", Key::B, "b"},          {"b", Key::B, "b"},         {"7", Key::Num7, "7"},
+        {"Escape", Key::Escape, "escape"}, {"SPACE", Key::Space, "space"}, {"f12", Key::F12, "f12"},
+        {"jump", Key::None, "none"}, {"", Key::None, "none"},    {"bb", Key::None, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KeyFromName(c.name), c.key);
+        EXPECT_STREQ(KeyName(c.key), c.canonical);
+    }
+}
+
+TEST(Input, ResizeSetsTheScreenAndKeepsTheDpiWhenNoneIsGiven) {
+    Input in;
+    EXPECT_EQ(in.ScreenWidth(), 1920);
+    EXPECT_EQ(in.ScreenHeight(), 1080);
+    InputEvent r;
+    r.type = InputEvent::Type::Resize;
+    r.width = 1280;
+    r.height = 720;
+    r.dpi = 0;
+    in.BeginFrame({r});
+    EXPECT_EQ(in.ScreenWidth(), 1280);
+    EXPECT_EQ(in.ScreenHeight(), 720);
+    EXPECT_EQ(in.Dpi(), 160);
+    r.dpi = 320;
+    in.BeginFrame({r});
+    EXPECT_EQ(in.Dpi(), 320);
+}
+
+TEST(Input, WorldAppliesQueuedEventsAtTheStartOfTheNextFrameAndReportsThem) {
+    World world;
+    std::vector<std::pair<int64_t, InputEvent::Type>> observed;
+    world.SetInputObserver([&](int64_t frame, const InputEvent& e) { observed.emplace_back(frame, e.type); });
+    world.Step(1.0f / 60);
+    world.QueueInput(Down(0, 10, 1070));  // near the top: y grows upwards
+    EXPECT_FALSE(world.input().PointerDown());
+    world.Step(1.0f / 60);
+    EXPECT_TRUE(world.input().PointerDown());
+    EXPECT_EQ(world.input().PointerPosition(), Vec2(10, 1070));
+    world.Step(1.0f / 60);
+    EXPECT_FALSE(world.input().PointerDown());
+    EXPECT_TRUE(world.input().PointerHeld());
+    ASSERT_EQ(observed.size(), 1u);
+    EXPECT_EQ(observed[0].first, 2);
+}
+
+}  // namespace
+}  // namespace hf
