@@ -1,7 +1,13 @@
 #include "game/GameTypes.h"
 
 #include "engine/core/Registry.h"
+#include "game/data/DataManager.h"
+#include "game/ingame/Target.h"
 
 namespace hf {
-void RegisterGameTypes() {}
+void RegisterGameTypes() {
+    Registry& r = Registry::Get();
+    r.Register<DataManager>("DataManager");
+    r.Register<Target>("Target");
+}
 }  // namespace hf

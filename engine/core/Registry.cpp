@@ -34,6 +34,7 @@ void TypeInfo::LoadFields(void* self, const Json& obj, LoadContext& ctx) const {
         if (!f) ctx.Fail("unknown field \"" + it.key() + "\" of " + (name.empty() ? "this record" : name));
         f->load(self, it.value(), ctx);
     }
+    if (validate) validate(self, ctx);
 }
 
 Json TypeInfo::SaveFields(const void* self) const {
