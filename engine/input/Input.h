@@ -53,6 +53,10 @@ public:
     bool KeyDown(Key k) const;  // went down this frame
     bool KeyHeld(Key k) const;
 
+    // This frame's events in the order they came (the UI routes presses from them, so that a press
+    // and a release within one frame are both seen).
+    const std::vector<InputEvent>& FrameEvents() const { return frameEvents_; }
+
     int ScreenWidth() const { return width_; }
     int ScreenHeight() const { return height_; }
     float Dpi() const { return dpi_; }
@@ -69,6 +73,7 @@ private:
     std::vector<Finger> fingers_;
     int touchCount_ = 0;
     std::vector<Key> keysDown_, keysHeld_;
+    std::vector<InputEvent> frameEvents_;
     int width_ = 1920, height_ = 1080;
     float dpi_ = 160;
 };

@@ -1,0 +1,52 @@
+#pragma once
+// The root of a user interface tree. A top-level canvas covers the whole screen and scales its
+// children from a reference resolution (1920x1080 unless set) to the screen's pixels.
+//
+// A top-level canvas object's Transform is kept at the screen's centre with the canvas scale, so
+// that world positions of UI objects under it are screen pixels (origin bottom left, y up).
+// A Canvas on an object inside another canvas only groups: switching it off hides its subtree.
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/ui/NamedEnum.h"
+#include "engine/ui/Rect.h"
+
+namespace hf {
+
+class Canvas : public Component {
+public:
+    // Overlay is drawn over everything; Camera is drawn after the 3D view but below overlays.
+    // Both lay out in screen space.
+    enum class RenderMode { Overlay, Camera };
+    // ConstantPixelSize: scaleFactor as it is. ScaleWithScreenSize: from referenceResolution.
+    enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+    // MatchWidthOrHeight: blends the width and height ratios (0 width, 1 height) on a log scale.
+    // Fit: the smaller ratio, so the reference area always fits on screen. Fill: the larger one.
+    enum class MatchMode { MatchWidthOrHeight, Fit, Fill };
+
+    RenderMode renderMode = RenderMode::Overlay;
+    int sortingOrder = 0;  // higher draws on top and takes presses first
+    ScaleMode scaleMode = ScaleMode::ScaleWithScreenSize;
+    Vec2 referenceResolution{1920, 1080};
+    MatchMode screenMatchMode = MatchMode::MatchWidthOrHeight;
+    float matchWidthOrHeight = 0.5f;
+    float scaleFactor = 1;
+
+    static void Describe(Fields<Canvas>& f);
+
+    void OnEnable() override;
+
+    // Screen pixels per canvas unit for a screen of this size.
+    float ScaleFor(int screenWidth, int screenHeight) const;
+    // For the World's current screen.
+    float Scale() const;
+    // True when no Canvas sits above this one.
+    bool IsRoot() const;
+    // The canvas's own rect in canvas units, centred on its pivot (the screen centre).
+    Rect LocalRect() const;
+};
+
+HF_NAMED_ENUM_CODEC(Canvas::RenderMode, "Overlay", "Camera");
+HF_NAMED_ENUM_CODEC(Canvas::ScaleMode, "ConstantPixelSize", "ScaleWithScreenSize");
+HF_NAMED_ENUM_CODEC(Canvas::MatchMode, "MatchWidthOrHeight", "Fit", "Fill");
+
+}  // namespace hf

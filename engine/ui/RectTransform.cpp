@@ -1,0 +1,57 @@
+#include "engine/ui/RectTransform.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/ui/Layout.h"
+
+namespace hf {
+
+void RectTransform::Describe(Fields<RectTransform>& f) {
+    f.Field("anchorMin", &RectTransform::anchorMin)
+        .Field("anchorMax", &RectTransform::anchorMax)
+        .Field("pivot", &RectTransform::pivot)
+        .Field("anchoredPosition", &RectTransform::anchoredPosition_)
+        .Field("sizeDelta", &RectTransform::sizeDelta);
+}
+
+void RectTransform::Awake() { LocalRect(gameObject()); }
+
+Vec2 RectTransform::anchoredPosition() {
+    LocalRect(gameObject());
+    return anchoredPosition_;
+}
+
+void RectTransform::SetAnchoredPosition(Vec2 p) {
+    anchoredPosition_ = p;
+    laidOut_ = false;  // the new value drives the next layout, even over a move of the Transform
+    LocalRect(gameObject());
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(Vec2 size) {
+    Vec2 parentSize(0, 0);
+    if (Transform* p = transform().Parent())
+        if (auto r = LocalRect(p->gameObject())) parentSize = r->size;
+    sizeDelta = size - (anchorMax - anchorMin) * parentSize;
+}
+
+Rect RectTransform::Layout(const Rect& parentRect) {
+    Vec2 aMin = parentRect.min + anchorMin * parentRect.size;
+    Vec2 aMax = parentRect.min + anchorMax * parentRect.size;
+    Vec2 size = aMax - aMin + sizeDelta;
+    Vec2 anchorRef = aMin + (aMax - aMin) * pivot;
+
+    Transform& t = transform();
+    Vec3 local = t.LocalPosition();
+    Vec2 pos;
+    if (laidOut_ && (local.x != lastLocal_.x || local.y != lastLocal_.y)) {
+        pos = Vec2(local.x, local.y);  // moved by code: the layout follows
+        anchoredPosition_ = pos - anchorRef;
+    } else {
+        pos = anchorRef + anchoredPosition_;
+        if (local.x != pos.x || local.y != pos.y) t.SetLocalPosition(Vec3(pos.x, pos.y, local.z));
+    }
+    lastLocal_ = pos;
+    laidOut_ = true;
+    return Rect{-pivot * size, size};
+}
+
+}  // namespace hf

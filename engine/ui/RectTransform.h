@@ -1,0 +1,49 @@
+#pragma once
+// Rect layout of a UI object inside its parent's rect.
+//
+// The parent's rect, the anchors (fractions of it) and sizeDelta give the size; the pivot (a
+// fraction of the own rect) sits at the anchor point plus anchoredPosition. An object without a
+// RectTransform under a canvas fills its parent's rect.
+//
+// The Transform agrees with the layout: its local x, y is the pivot's offset from the parent's
+// pivot, in canvas units (z, rotation and scale are left alone and apply to drawing and presses).
+// Whichever moved last wins: if code moved the Transform since the last layout, anchoredPosition
+// follows it; otherwise the layout writes the local position from anchoredPosition (so anchored
+// elements follow a parent that changes size). An element never laid out yet takes its position
+// from anchoredPosition; it is first laid out when it wakes, when it is asked for a rect, and in
+// every frame while it is under a canvas.
+#include "engine/core/Component.h"
+#include "engine/core/Registry.h"
+#include "engine/core/Math.h"
+#include "engine/ui/Rect.h"
+
+namespace hf {
+
+class RectTransform : public Component {
+public:
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 sizeDelta{100, 100};
+
+    static void Describe(Fields<RectTransform>& f);
+
+    void Awake() override;
+
+    // Reads the Transform first, so a move made by code is seen.
+    Vec2 anchoredPosition();
+    void SetAnchoredPosition(Vec2 p);
+    // Sets sizeDelta so that the rect has this size in the current parent.
+    void SetSizeWithCurrentAnchors(Vec2 size);
+
+    // Lays out in `parentRect` (the parent's rect in its local space, relative to its pivot) and
+    // syncs the Transform; returns the own rect relative to the own pivot.
+    Rect Layout(const Rect& parentRect);
+
+private:
+    Vec2 anchoredPosition_{0, 0};
+    bool laidOut_ = false;
+    Vec2 lastLocal_{0, 0};  // the local x, y the last layout wrote
+};
+
+}  // namespace hf
