@@ -1,0 +1,87 @@
+#include "backend/headless/HeadlessRunner.h"
+
+#include <algorithm>
+
+namespace hf {
+
+HeadlessRunner::HeadlessRunner(World& world, float frameTime)
+    : world_(world), frameTime_(frameTime > 0 ? frameTime : kDefaultFrameTime) {}
+
+void HeadlessRunner::Schedule(int64_t frame, const InputEvent& e) {
+    ScriptedEvent s;
+    s.frame = frame;
+    s.event = e;
+    // Insert after every event of the same or an earlier frame, so events keep their order.
+    auto at = std::upper_bound(pending_.begin() + static_cast<long>(next_), pending_.end(), frame,
+                               [](int64_t f, const ScriptedEvent& x) { return f < x.frame; });
+    pending_.insert(at, s);
+}
+
+void HeadlessRunner::Load(const InputScript& script) {
+    for (const ScriptedEvent& s : script.events) {
+        if (s.frame == 0 && world_.time().frameCount == 0 && s.event.type == InputEvent::Type::Resize) {
+            world_.input().SetScreen(s.event.width, s.event.height, s.event.dpi);
+            continue;
+        }
+        Schedule(s.frame, s.event);
+    }
+}
+
+void HeadlessRunner::Step() {
+    int64_t frame = world_.time().frameCount + 1;
+    while (next_ < pending_.size() && pending_[next_].frame <= frame) world_.QueueInput(pending_[next_++].event);
+    if (next_ == pending_.size()) {
+        pending_.clear();
+        next_ = 0;
+    }
+    world_.Step(frameTime_);
+}
+
+void HeadlessRunner::Run(int64_t frames) {
+    for (int64_t i = 0; i < frames; ++i) Step();
+}
+
+bool InputRecorder::Open(const std::string& path, uint64_t seed, const World& world, std::string& error) {
+    out_.open(path, std::ios::out | std::ios::trunc);
+    if (!out_) {
+        error = path + ": cannot be written";
+        return false;
+    }
+    path_ = path;
+    const Input& in = world.input();
+    InputEvent screen;
+    screen.type = InputEvent::Type::Resize;
+    screen.width = in.ScreenWidth();
+    screen.height = in.ScreenHeight();
+    screen.dpi = in.Dpi();
+    out_ << "# holdfire input recording: replay with --replay " << path << "\n"
+         << "seed " << seed << "\n"
+         << FormatInputEvent(0, screen) << "\n";
+    out_.flush();
+    if (!out_) {
+        error = path + ": cannot be written";
+        return false;
+    }
+    return true;
+}
+
+void InputRecorder::Attach(World& world) {
+    world.SetInputObserver([this](int64_t frame, const InputEvent& e) { Write(frame, e); });
+}
+
+void InputRecorder::Write(int64_t frame, const InputEvent& e) {
+    if (!out_.is_open()) return;
+    // A key the backend could not name does nothing in the game and could not be read back.
+    if ((e.type == InputEvent::Type::KeyDown || e.type == InputEvent::Type::KeyUp) && e.key == Key::None) return;
+    out_ << FormatInputEvent(frame, e) << "\n";
+    out_.flush();  // a run that crashes still leaves the input that led there
+}
+
+bool InputRecorder::Finish(int64_t frames) {
+    if (!out_.is_open()) return false;
+    out_ << "end " << frames << "\n";
+    out_.close();
+    return !out_.fail();
+}
+
+}  // namespace hf

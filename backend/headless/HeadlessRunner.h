@@ -1,0 +1,62 @@
+#pragma once
+// The headless backend: no window, no clock. Steps a World at a fixed frame time and feeds it
+// scripted input, so the same run gives the same frames every time (tests, tools, benchmarks,
+// --headless, --replay).
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "backend/headless/InputScript.h"
+#include "engine/core/World.h"
+
+namespace hf {
+
+class HeadlessRunner {
+public:
+    static constexpr float kDefaultFrameTime = 1.0f / 60.0f;
+
+    explicit HeadlessRunner(World& world, float frameTime = kDefaultFrameTime);
+
+    // Schedules every event of the script (on top of what is scheduled already). A resize at frame
+    // 0 is applied at once; other events at or before the current frame go into the next one.
+    void Load(const InputScript& script);
+    // Schedules one event for frame `frame` (the next frame if that one has passed).
+    void Schedule(int64_t frame, const InputEvent& e);
+
+    // Queues what is scheduled for the next frame and steps it.
+    void Step();
+    // Steps `frames` frames.
+    void Run(int64_t frames);
+
+    World& world() { return world_; }
+    float frameTime() const { return frameTime_; }
+    // Events scheduled and not yet applied.
+    size_t PendingEvents() const { return pending_.size() - next_; }
+
+private:
+    World& world_;
+    float frameTime_;
+    std::vector<ScriptedEvent> pending_;  // sorted by frame, stable
+    size_t next_ = 0;
+};
+
+// Writes every input event the World applies, in the script format, so --replay can play it back.
+class InputRecorder {
+public:
+    // Opens `path` for writing and writes the header (seed, the current screen); false with `error`
+    // when the file cannot be written.
+    bool Open(const std::string& path, uint64_t seed, const World& world, std::string& error);
+    // Starts observing the World's input (replaces any other observer).
+    void Attach(World& world);
+    void Write(int64_t frame, const InputEvent& e);
+    // Writes the frame count and closes the file; false when a write failed.
+    bool Finish(int64_t frames);
+    bool IsOpen() const { return out_.is_open(); }
+
+private:
+    std::ofstream out_;
+    std::string path_;
+};
+
+}  // namespace hf

@@ -1,0 +1,195 @@
+#include "backend/headless/InputScript.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace hf {
+namespace {
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        if (i > start) out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+template <class T>
+bool ParseInt(std::string_view s, T& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool ParseFloat(std::string_view s, float& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+}
+
+struct EventKind {
+    const char* word;
+    InputEvent::Type type;
+    bool finger;  // takes a finger id first
+};
+constexpr EventKind kPointerKinds[] = {
+    {"press", InputEvent::Type::PointerDown, false},      {"move", InputEvent::Type::PointerMove, false},
+    {"release", InputEvent::Type::PointerUp, false},      {"touch-down", InputEvent::Type::PointerDown, true},
+    {"touch-move", InputEvent::Type::PointerMove, true},  {"touch-up", InputEvent::Type::PointerUp, true},
+};
+
+std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// Reads the event after "frame N" into `out` (two events for "key"); returns an error text or "".
+std::string ParseEvent(const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {
+    std::string_view kind = w[2];
+    size_t argc = w.size() - 3;
+    auto arity = [&](size_t want, const char* form) -> std::string {
+        if (argc == want) return "";
+        return std::string(argc < want ? "missing values" : "too many values") + ": expected \"frame N " + form +
+               "\"";
+    };
+    for (const EventKind& k : kPointerKinds) {
+        if (kind != k.word) continue;
+        std::string form = std::string(k.word) + (k.finger ? " ID X Y" : " X Y");
+        if (auto e = arity(k.finger ? 3 : 2, form.c_str()); !e.empty()) return e;
+        InputEvent ev;
+        ev.type = k.type;
+        size_t at = 3;
+        if (k.finger) {
+            if (!ParseInt(w[at], ev.pointer) || ev.pointer < 1)
+                return "finger id must be a whole number from 1 up, got " + Quoted(w[at]);
+            ++at;
+        }
+        if (!ParseFloat(w[at], ev.x)) return "x must be a number, got " + Quoted(w[at]);
+        if (!ParseFloat(w[at + 1], ev.y)) return "y must be a number, got " + Quoted(w[at + 1]);
+        out.push_back(ev);
+        return "";
+    }
+    if (kind == "key" || kind == "keydown" || kind == "keyup") {
+        if (auto e = arity(1, (std::string(kind) + " NAME").c_str()); !e.empty()) return e;
+        Key key = KeyFromName(std::string(w[3]));
+        if (key == Key::None) return "unknown key " + Quoted(w[3]);
+        InputEvent ev;
+        ev.key = key;
+        if (kind != "keyup") {
+            ev.type = InputEvent::Type::KeyDown;
+            out.push_back(ev);
+        }
+        if (kind != "keydown") {
+            ev.type = InputEvent::Type::KeyUp;
+            out.push_back(ev);
+        }
+        return "";
+    }
+    if (kind == "resize") {
+        if (argc != 2 && argc != 3) return arity(argc < 2 ? 2 : 3, "resize WIDTH HEIGHT [DPI]");
+        InputEvent ev;
+        ev.type = InputEvent::Type::Resize;
+        if (!ParseInt(w[3], ev.width) || ev.width <= 0) return "width must be a whole number above 0, got " + Quoted(w[3]);
+        if (!ParseInt(w[4], ev.height) || ev.height <= 0)
+            return "height must be a whole number above 0, got " + Quoted(w[4]);
+        if (argc == 3 && (!ParseFloat(w[5], ev.dpi) || ev.dpi <= 0))
+            return "dpi must be a number above 0, got " + Quoted(w[5]);
+        out.push_back(ev);
+        return "";
+    }
+    return "unknown event " + Quoted(kind) +
+           " (press, move, release, key, keydown, keyup, resize, touch-down, touch-move, touch-up)";
+}
+
+}  // namespace
+
+std::optional<InputScript> ParseInputScript(std::string_view text, const std::string& source, std::string& error) {
+    InputScript script;
+    int lineNo = 0;
+    size_t pos = 0;
+    auto fail = [&](const std::string& reason) {
+        error = source + ":" + std::to_string(lineNo) + ": " + reason;
+        return std::nullopt;
+    };
+    while (pos <= text.size()) {
+        size_t nl = text.find('\n', pos);
+        std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+        ++lineNo;
+        if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        std::vector<std::string_view> w = Words(line);
+        if (w.empty()) continue;
+        if (w[0] == "seed") {
+            uint64_t seed = 0;
+            if (w.size() != 2 || !ParseInt(w[1], seed)) return fail("expected \"seed N\" with N a whole number from 0 up");
+            script.seed = seed;
+            continue;
+        }
+        if (w[0] == "end") {
+            int64_t end = 0;
+            if (w.size() != 2 || !ParseInt(w[1], end) || end < 0)
+                return fail("expected \"end N\" with N a whole number from 0 up");
+            script.endFrame = end;
+            continue;
+        }
+        if (w[0] != "frame") return fail("expected \"frame N EVENT ...\", \"seed N\" or \"end N\", got " + Quoted(w[0]));
+        int64_t frame = 0;
+        if (w.size() < 2 || !ParseInt(w[1], frame) || frame < 0)
+            return fail("frame must be a whole number from 0 up, got " + (w.size() < 2 ? std::string("nothing") : Quoted(w[1])));
+        if (w.size() < 3) return fail("missing the event after \"frame " + std::string(w[1]) + "\"");
+        std::vector<InputEvent> events;
+        if (std::string reason = ParseEvent(w, events); !reason.empty()) return fail(reason);
+        for (const InputEvent& e : events) script.events.push_back({frame, e, lineNo});
+    }
+    std::stable_sort(script.events.begin(), script.events.end(),
+                     [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.frame < b.frame; });
+    return script;
+}
+
+std::optional<InputScript> ReadInputScript(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read";
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        error = path + ": cannot be read";
+        return std::nullopt;
+    }
+    return ParseInputScript(text.str(), path, error);
+}
+
+namespace {
+std::string Number(float v) {
+    char buf[32];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);  // shortest text that reads back exactly
+    return ec == std::errc() ? std::string(buf, p) : "0";
+}
+}  // namespace
+
+std::string FormatInputEvent(int64_t frame, const InputEvent& e) {
+    std::string s = "frame " + std::to_string(frame) + " ";
+    bool finger = e.pointer > 0;
+    auto pointer = [&](const char* mouse, const char* touch) {
+        s += finger ? std::string(touch) + " " + std::to_string(e.pointer) : std::string(mouse);
+        s += " " + Number(e.x) + " " + Number(e.y);
+    };
+    switch (e.type) {
+        case InputEvent::Type::PointerDown: pointer("press", "touch-down"); break;
+        case InputEvent::Type::PointerMove: pointer("move", "touch-move"); break;
+        case InputEvent::Type::PointerUp: pointer("release", "touch-up"); break;
+        case InputEvent::Type::KeyDown: s += std::string("keydown ") + KeyName(e.key); break;
+        case InputEvent::Type::KeyUp: s += std::string("keyup ") + KeyName(e.key); break;
+        case InputEvent::Type::Resize:
+            s += "resize " + std::to_string(e.width) + " " + std::to_string(e.height);
+            if (e.dpi > 0) s += " " + Number(e.dpi);
+            break;
+    }
+    return s;
+}
+
+}  // namespace hf

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "backend/headless/HeadlessRunner.h"
+
+namespace hf {
+namespace {
+
+// Notes what the primary pointer does in each frame, with the frame number.
+class PointerLog : public Component {
+public:
+    void Update() override {
+        const Input& in = world().input();
+        std::string f = std::to_string(world().time().frameCount);
+        if (in.PointerDown()) seen.push_back(f + " down " + Pos());
+        if (in.PointerUp()) seen.push_back(f + " up " + Pos());
+        if (in.KeyDown(Key::B)) seen.push_back(f + " key b");
+        if (in.TouchCount() > 0) seen.push_back(f + " touches " + std::to_string(in.TouchCount()));
+        draws.push_back(world().random().Range(0, 1000));
+    }
+    std::string Pos() const {
+        Vec2 p = world().input().PointerPosition();
+        return std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y));
+    }
+    std::vector<std::string> seen;
+    std::vector<int> draws;
+};
+
+InputScript Script(const char* text) {
+    std::string error;
+    auto s = ParseInputScript(text, "test", error);
+    EXPECT_TRUE(s) << error;
+    return s ? *s : InputScript{};
+}
+
+TEST(HeadlessRunner, StepsAtTheFixedFrameTimeAndAppliesEventsInTheirFrame) {
+    World world;
+    PointerLog& log = world.CreateObject("L").AddComponent<PointerLog>();
+    HeadlessRunner runner(world);
+    runner.Load(Script("frame 3 press 960 100\nframe 5 release 970 110\nframe 7 key B\n"
+                       "frame 8 touch-down 1 5 5\nframe 9 touch-up 1 5 5\n"));
+    runner.Run(10);
+    EXPECT_EQ(world.time().frameCount, 10);
+    EXPECT_NEAR(world.time().time, 10.0 / 60.0, 1e-6);
+    EXPECT_EQ(log.seen, (std::vector<std::string>{"3 down 960,100", "5 up 970,110", "7 key b", "8 down 5,5",
+                                                  "8 touches 1", "9 up 5,5", "9 touches 1"}));
+    EXPECT_EQ(runner.PendingEvents(), 0u);
+}
+
+TEST(HeadlessRunner, ResizeAtFrameZeroIsThereBeforeTheFirstFrame) {
+    World world;
+    HeadlessRunner runner(world);
+    runner.Load(Script("frame 0 resize 800 600 200\nframe 0 press 1 2\n"));
+    EXPECT_EQ(world.input().ScreenWidth(), 800);
+    EXPECT_EQ(world.input().Dpi(), 200);
+    EXPECT_FALSE(world.input().PointerHeld());
+    runner.Step();
+    EXPECT_TRUE(world.input().PointerDown());  // other frame-0 events join the first frame
+}
+
+TEST(HeadlessRunner, EventsForAPassedFrameGoIntoTheNextOne) {
+    World world;
+    HeadlessRunner runner(world, 0.5f);
+    runner.Run(5);
+    runner.Schedule(2, InputEvent{InputEvent::Type::PointerDown});
+    runner.Step();
+    EXPECT_TRUE(world.input().PointerDown());
+    EXPECT_NEAR(world.time().time, 3.0, 1e-9);
+}
+
+TEST(HeadlessRunner, RecordingReplaysToTheSameFrames) {
+    namespace fs = std::filesystem;
+    fs::path file = fs::temp_directory_path() / ("hf_record_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".txt");
+    std::vector<std::string> first;
+    std::vector<int> firstDraws;
+    {
+        World world(99);
+        PointerLog& log = world.CreateObject("L").AddComponent<PointerLog>();
+        HeadlessRunner runner(world);
+        InputRecorder rec;
+        std::string error;
+        ASSERT_TRUE(rec.Open(file.string(), 99, world, error)) << error;
+        rec.Attach(world);
+        runner.Load(Script("frame 2 press 10.25 20\nframe 4 move 30 40\nframe 6 release 30 40\nframe 7 key B\n"
+                           "frame 8 touch-down 4 1 1\nframe 8 touch-up 4 1 1\n"));
+        runner.Run(12);
+        world.SetInputObserver(nullptr);
+        ASSERT_TRUE(rec.Finish(world.time().frameCount));
+        first = log.seen;
+        firstDraws = log.draws;
+    }
+    std::string error;
+    auto replay = ReadInputScript(file.string(), error);
+    ASSERT_TRUE(replay) << error;
+    EXPECT_EQ(replay->seed, 99u);
+    EXPECT_EQ(replay->endFrame, 12);
+    World world(*replay->seed);
+    PointerLog& log = world.CreateObject("L").AddComponent<PointerLog>();
+    HeadlessRunner runner(world);
+    runner.Load(*replay);
+    runner.Run(*replay->endFrame);
+    EXPECT_EQ(log.seen, first);
+    EXPECT_EQ(log.draws, firstDraws);
+    EXPECT_FALSE(first.empty());
+    fs::remove(file);
+}
+
+TEST(HeadlessRunner, RecorderReportsAFileItCannotWrite) {
+    World world;
+    InputRecorder rec;
+    std::string error;
+    EXPECT_FALSE(rec.Open("/nonexistent-dir/rec.txt", 1, world, error));
+    EXPECT_EQ(error, "/nonexistent-dir/rec.txt: cannot be written");
+    EXPECT_FALSE(rec.Finish(0));
+}
+
+}  // namespace
+}  // namespace hf

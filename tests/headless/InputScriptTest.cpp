@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "backend/headless/HeadlessRunner.h"
+#include "backend/headless/InputScript.h"
+
+namespace hf {
+namespace {
+
+using Type = InputEvent::Type;
+
+TEST(InputScript, ReadsEveryKindOfLine) {
+    std::string error;
+    auto s = ParseInputScript(R"(# a hand-written script
+seed 42
+frame 0 resize 1280 720 320
+frame 10 press 960 540   # trailing comment
+	frame 11 move 970.5 -3
+frame 40 release 970 560
+frame 50 key B
+frame 51 keydown Escape
+frame 52 keyup escape
+frame 60 touch-down 2 100 200
+frame 61 touch-move 2 110 210
+frame 62 touch-up 2 110 210
+end 90
+)",
+                              "hand.txt", error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->seed, 42u);
+    EXPECT_EQ(s->endFrame, 90);
+    struct Want {
+        int64_t frame;
+        Type type;
+        int pointer;
+        float x, y;
+        Key key;
+    };
+    const Want want[] = {
+        {0, Type::Resize, 0, 0, 0, Key::None},         {10, Type::PointerDown, 0, 960, 540, Key::None},
+        {11, Type::PointerMove, 0, 970.5f, -3, Key::None}, {40, Type::PointerUp, 0, 970, 560, Key::None},
+        {50, Type::KeyDown, 0, 0, 0, Key::B},          {50, Type::KeyUp, 0, 0, 0, Key::B},
+        {51, Type::KeyDown, 0, 0, 0, Key::Escape},     {52, Type::KeyUp, 0, 0, 0, Key::Escape},
+        {60, Type::PointerDown, 2, 100, 200, Key::None}, {61, Type::PointerMove, 2, 110, 210, Key::None},
+        {62, Type::PointerUp, 2, 110, 210, Key::None},
+    };
+    ASSERT_EQ(s->events.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(i);
+        const InputEvent& e = s->events[i].event;
+        EXPECT_EQ(s->events[i].frame, want[i].frame);
+        EXPECT_EQ(e.type, want[i].type);
+        EXPECT_EQ(e.pointer, want[i].pointer);
+        EXPECT_EQ(e.x, want[i].x);
+        EXPECT_EQ(e.y, want[i].y);
+        EXPECT_EQ(e.key, want[i].key);
+    }
+    EXPECT_EQ(s->events[0].event.width, 1280);
+    EXPECT_EQ(s->events[0].event.height, 720);
+    EXPECT_EQ(s->events[0].event.dpi, 320);
+    EXPECT_EQ(s->events[1].line, 4);
+}
+
+TEST(InputScript, BadLinesNameTheLineAndTheReason) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"frame 1 jump 3 4", "t:1: unknown event \"jump\""},
+        {"\n\nframe x press 1 2", "t:3: frame must be a whole number from 0 up, got \"x\""},
+        {"frame -1 press 1 2", "t:1: frame must be a whole number from 0 up"},
+        {"frame 1 press 1", "t:1: missing values: expected \"frame N press X Y\""},
+        {"frame 1 press 1 2 3", "t:1: too many values"},
+        {"frame 1 press 1 abc", "t:1: y must be a number, got \"abc\""},
+        {"frame 1 press nan 2", "t:1: x must be a number"},
+        {"frame 1 press 1e999 2", "t:1: x must be a number"},
+        {"frame 1 touch-down 0 1 2", "t:1: finger id must be a whole number from 1 up, got \"0\""},
+        {"frame 1 key jump", "t:1: unknown key \"jump\""},
+        {"frame 1 key", "t:1: missing values"},
+        {"frame 1 resize 0 100", "t:1: width must be a whole number above 0"},
+        {"frame 1 resize 100 100 -5", "t:1: dpi must be a number above 0"},
+        {"frame 1 resize 100", "t:1: missing values"},
+        {"frame 5", "t:1: missing the event after \"frame 5\""},
+        {"frame", "t:1: frame must be a whole number from 0 up, got nothing"},
+        {"seed", "t:1: expected \"seed N\""},
+        {"seed -4", "t:1: expected \"seed N\""},
+        {"end many", "t:1: expected \"end N\""},
+        {"press 1 2", "t:1: expected \"frame N EVENT ...\", \"seed N\" or \"end N\", got \"press\""},
+        {"frame 99999999999999999999 press 1 2", "t:1: frame must be a whole number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        EXPECT_FALSE(ParseInputScript(c.text, "t", error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+}
+
+TEST(InputScript, EmptyAndCommentOnlyTextIsAnEmptyScript) {
+    std::string error;
+    auto s = ParseInputScript("\n# nothing\n   \r\n", "t", error);
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->events.empty());
+    EXPECT_FALSE(s->seed);
+}
+
+TEST(InputScript, OutOfOrderFramesAreSortedKeepingTheOrderWithinAFrame) {
+    std::string error;
+    auto s = ParseInputScript("frame 9 press 1 1\nframe 3 move 1 1\nframe 9 release 2 2\nframe 3 move 3 3\n", "t", error);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->events.size(), 4u);
+    EXPECT_EQ(s->events[0].event.x, 1);
+    EXPECT_EQ(s->events[1].event.x, 3);
+    EXPECT_EQ(s->events[2].event.type, Type::PointerDown);
+    EXPECT_EQ(s->events[3].event.type, Type::PointerUp);
+    EXPECT_EQ(s->LastEventFrame(), 9);
+}
+
+TEST(InputScript, MissingFileIsAnError) {
+    std::string error;
+    EXPECT_FALSE(ReadInputScript("/nonexistent/replay.txt", error));
+    EXPECT_EQ(error, "/nonexistent/replay.txt: cannot be read");
+}
+
+TEST(InputScript, FormattedEventsParseBackTheSame) {
+    InputEvent events[6];
+    events[0].type = Type::PointerDown;
+    events[0].x = 0.1f;
+    events[0].y = 1079.25f;
+    events[1].type = Type::PointerMove;
+    events[1].pointer = 3;
+    events[1].x = -2;
+    events[2].type = Type::PointerUp;
+    events[3].type = Type::KeyDown;
+    events[3].key = Key::F5;
+    events[4].type = Type::KeyUp;
+    events[4].key = Key::Space;
+    events[5].type = Type::Resize;
+    events[5].width = 800;
+    events[5].height = 600;
+    events[5].dpi = 96.5f;
+    std::string text;
+    for (int i = 0; i < 6; ++i) text += FormatInputEvent(i + 1, events[i]) + "\n";
+    std::string error;
+    auto s = ParseInputScript(text, "t", error);
+    ASSERT_TRUE(s) << error << "\n" << text;
+    ASSERT_EQ(s->events.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(text);
+        const InputEvent& a = events[i];
+        const InputEvent& b = s->events[static_cast<size_t>(i)].event;
+        EXPECT_EQ(s->events[static_cast<size_t>(i)].frame, i + 1);
+        EXPECT_EQ(a.type, b.type);
+        EXPECT_EQ(a.pointer, b.pointer);
+        EXPECT_EQ(a.x, b.x);
+        EXPECT_EQ(a.y, b.y);
+        EXPECT_EQ(a.key, b.key);
+        EXPECT_EQ(a.width, b.width);
+        EXPECT_EQ(a.height, b.height);
+        EXPECT_EQ(a.dpi, b.dpi);
+    }
+}
+
+}  // namespace
+}  // namespace hf
