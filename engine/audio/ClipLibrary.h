@@ -1,0 +1,31 @@
+#pragma once
+// Clips by name from the content folder: audio/<name>.json is a synth recipe (see Synth.h), rendered
+// once and shared. Errors are ContentError naming "audio/<name>.json", the JSON path and the reason.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+
+namespace hf {
+
+class ClipLibrary {
+public:
+    explicit ClipLibrary(std::string contentDir) : dir_(std::move(contentDir)) {}
+
+    // Rendered on first request, then the same clip.
+    std::shared_ptr<const AudioClip> Get(const std::string& name);
+    const std::string& directory() const { return dir_; }
+
+    // Renders audio/<name>.json under `contentDir`, uncached.
+    static std::shared_ptr<const AudioClip> Load(const std::string& contentDir, const std::string& name);
+    // The names of every recipe in audio/, sorted.
+    static std::vector<std::string> Names(const std::string& contentDir);
+
+private:
+    std::string dir_;
+    std::map<std::string, std::shared_ptr<const AudioClip>> cache_;
+};
+
+}  // namespace hf

@@ -1,0 +1,54 @@
+#pragma once
+// Builds clips from small JSON recipes, so that every sound of the game is reviewable text.
+//
+// A recipe (all times in seconds, frequencies in Hz, gains linear):
+//   {
+//     "sampleRate": 44100,   // 8000..96000 (default 44100)
+//     "channels": 1,         // 1 or 2 (default 1); "pan" of layers and tracks needs 2
+//     "length": 0.5,         // required without "sequence"; a sequence derives it from its bars
+//     "seed": 1,             // noise is deterministic per recipe, layer and note
+//     "gain": 1,             // applied to the mix
+//     "peak": -1,            // optional: scale so the loudest sample sits at this many dBFS (-60..0)
+//     "loop": false,         // true: tails past the end wrap to the start so the clip loops without
+//                            //   a seam (default true with "sequence", false otherwise)
+//     "layers": [ layer, ... ],
+//     "sequence": { "tempo": 96, "stepsPerBeat": 4, "steps": 16, "tracks": [ track, ... ] },
+//     "echo": { "time": 0.33, "feedback": 0.35, "mix": 0.25, "lowpass": 3000 }
+//   }
+// layer:
+//   "osc": "sine" | "square" | "saw" | "triangle" | "noise"      (required)
+//   "start", "length"           placement; length is the gate (default: to the end / the note's length)
+//   "freq": 440 | {"from": 160, "to": 45, "time": 0.1, "curve": "exp" | "linear"}
+//                               a layer of a sequenced instrument without "freq" follows the note,
+//                               times "ratio" (default 1) and "detune" cents
+//   "env": {"attack", "hold", "decay", "sustain", "release"}   ADSR (sustain 0..1, default 1); the
+//                               release runs after the gate
+//   "expDecay": 0.1             exponential fall, amplitude exp(-t / expDecay)
+//   "filter": {"lowpass": Hz or sweep, "highpass": Hz or sweep, "order": 1..4}   one-pole stages
+//   "gain", "pan" (-1..1), "drive" (tanh saturation, 0..20), "duty" (square, 0.05..0.95),
+//   "am": {"rate", "depth"}, "vibrato": {"rate", "depth" (semitones)}
+// track:
+//   "instrument": "kick" | "snare" | "hat" | "openhat" | layer | [layer, ...]
+//   "bars": ["C3 - - . E3 ...", ...]   one text per bar with exactly `steps` tokens: a note
+//            ("C4", "F#3", "Bb2", chords "A3+C4+E4"), "x" (hit, soft) / "X" (hit, accented),
+//            "-" (hold the previous note), "." (rest); "|" is ignored. A track with fewer bars than
+//            the longest repeats when its count divides the total.
+//   "gain", "pan", "transpose" (semitones)
+#include <memory>
+#include <string>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Registry.h"
+
+namespace hf {
+
+class Synth {
+public:
+    // Throws ContentError(file, JSON path, reason) for anything the recipe gets wrong.
+    static std::shared_ptr<AudioClip> Build(const Json& recipe, const std::string& name, const std::string& file);
+    // The same from text (JSON with comments); malformed text names its line and column.
+    static std::shared_ptr<AudioClip> BuildText(const std::string& text, const std::string& name,
+                                                const std::string& file);
+};
+
+}  // namespace hf
