@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "UiFixture.h"
+
+namespace hf {
+using test::UiWorld;
+
+namespace {
+void ExpectRect(const std::optional<Rect>& r, float x, float y, float w, float h) {
+    ASSERT_TRUE(r.has_value());
+    EXPECT_NEAR(r->min.x, x, 1e-3f);
+    EXPECT_NEAR(r->min.y, y, 1e-3f);
+    EXPECT_NEAR(r->size.x, w, 1e-3f);
+    EXPECT_NEAR(r->size.y, h, 1e-3f);
+}
+}  // namespace
+
+TEST(CanvasScale, ReferenceRectMapsToSmallerScreen) {
+    UiWorld ui(1280, 720);
+    // Half the reference screen, centred, and a 200x100 box in the bottom-left corner.
+    GameObject& half = ui.Element("Half", nullptr, {0, 0}, {960, 540});
+    GameObject& corner = ui.Element("Corner", nullptr, {0, 0}, {200, 100}, {0, 0}, {0, 0});
+    corner.GetComponent<RectTransform>()->pivot = {0, 0};
+    EXPECT_NEAR(ui.canvas->Scale(), 2.0f / 3.0f, 1e-5f);
+    ExpectRect(ScreenRect(*ui.canvasObject), 0, 0, 1280, 720);
+    ExpectRect(ScreenRect(half), 320, 180, 640, 360);
+    ExpectRect(ScreenRect(corner), 0, 0, 200 * 2.0f / 3, 100 * 2.0f / 3);
+}
+
+TEST(CanvasScale, MatchModesOnOtherAspects) {
+    struct Case {
+        int w, h;
+        Canvas::MatchMode mode;
+        float match;
+        float scale;
+    } cases[] = {
+        {1920, 1080, Canvas::MatchMode::MatchWidthOrHeight, 0.5f, 1.0f},
+        {2160, 1080, Canvas::MatchMode::MatchWidthOrHeight, 0.0f, 1.125f},   // width only
+        {2160, 1080, Canvas::MatchMode::MatchWidthOrHeight, 1.0f, 1.0f},     // height only
+        {2160, 1080, Canvas::MatchMode::MatchWidthOrHeight, 0.5f, 1.06066f}, // geometric blend
+        {2160, 1080, Canvas::MatchMode::Fit, 0.5f, 1.0f},
+        {2160, 1080, Canvas::MatchMode::Fill, 0.5f, 1.125f},
+        {1080, 1920, Canvas::MatchMode::Fit, 0.5f, 0.5625f},                 // a phone held upright
+        {0, 0, Canvas::MatchMode::Fit, 0.5f, 1.0f / 1920},                   // minimised: finite
+    };
+    for (const Case& c : cases) {
+        UiWorld ui(c.w, c.h);
+        ui.canvas->screenMatchMode = c.mode;
+        ui.canvas->matchWidthOrHeight = c.match;
+        EXPECT_NEAR(ui.canvas->Scale(), c.scale, 1e-4f) << c.w << "x" << c.h << " mode " << static_cast<int>(c.mode);
+    }
+    UiWorld ui(1280, 720);
+    ui.canvas->scaleMode = Canvas::ScaleMode::ConstantPixelSize;
+    ui.canvas->scaleFactor = 2;
+    EXPECT_EQ(ui.canvas->Scale(), 2);
+    ui.canvas->scaleFactor = 0;  // not usable: one pixel per unit
+    EXPECT_EQ(ui.canvas->Scale(), 1);
+}
+
+TEST(RectLayout, AnchorsStretchWithTheParent) {
+    UiWorld ui(1920, 1080);
+    // A panel filling the screen with a 10-unit margin, and a child stretched across its top strip.
+    GameObject& panel = ui.Element("Panel", nullptr, {0, 0}, {-20, -20}, {0, 0}, {1, 1});
+    GameObject& strip = ui.Element("Strip", &panel, {0, 0}, {0, 100}, {0, 1}, {1, 1});
+    strip.GetComponent<RectTransform>()->pivot = {0.5f, 1};
+    // A badge pinned 50 units inside the panel's top-right corner.
+    GameObject& badge = ui.Element("Badge", &panel, {-50, -50}, {40, 40}, {1, 1}, {1, 1});
+
+    ExpectRect(ScreenRect(panel), 10, 10, 1900, 1060);
+    ExpectRect(ScreenRect(strip), 10, 970, 1900, 100);
+    ExpectRect(ScreenRect(badge), 1860 - 20, 1020 - 20, 40, 40);
+
+    // A wider screen at the same height (match height): the panel widens, the badge stays pinned.
+    ui.canvas->matchWidthOrHeight = 1;
+    ui.world.input().SetScreen(2400, 1080, 160);
+    ui.Frame();
+    ExpectRect(ScreenRect(panel), 10, 10, 2380, 1060);
+    ExpectRect(ScreenRect(strip), 10, 970, 2380, 100);
+    ExpectRect(ScreenRect(badge), 2340 - 20, 1020 - 20, 40, 40);
+}
+
+TEST(RectLayout, TransformAndAnchoredPositionAgree) {
+    UiWorld ui(1920, 1080);
+    GameObject& box = ui.Element("Box", nullptr, {100, 50}, {200, 100});
+    auto* rt = box.GetComponent<RectTransform>();
+
+    // The local position is the pivot's offset from the parent's pivot; world is screen pixels.
+    EXPECT_EQ(box.transform().LocalPosition(), Vec3(100, 50, 0));
+    EXPECT_EQ(box.transform().Position(), Vec3(1060, 590, 0));
+
+    // Code that moves the Transform moves the rect, and anchoredPosition follows.
+    box.transform().SetLocalPosition({-300, 0, 5});
+    ExpectRect(ScreenRect(box), 960 - 300 - 100, 540 - 50, 200, 100);
+    EXPECT_EQ(rt->anchoredPosition(), Vec2(-300, 0));
+    EXPECT_EQ(box.transform().LocalPosition().z, 5);  // z is not the layout's
+
+    box.transform().SetPosition({200, 300, 0});  // world placement, as copying a placement does
+    ui.Frame();
+    ExpectRect(ScreenRect(box), 100, 250, 200, 100);
+
+    // Setting anchoredPosition wins over an earlier move of the Transform.
+    box.transform().SetLocalPosition({1, 1, 0});
+    rt->SetAnchoredPosition({0, 0});
+    EXPECT_EQ(box.transform().LocalPosition(), Vec3(0, 0, 0));
+
+    // Scale on the Transform scales the drawn and pressable rect around the pivot.
+    box.transform().SetLocalScale({2, 0.5f, 1});
+    ExpectRect(ScreenRect(box), 760, 515, 400, 50);
+}
+
+TEST(RectLayout, CopyKeepsItsPlaceAndObjectsOutsideACanvasHaveNoRect) {
+    UiWorld ui(1280, 720);
+    GameObject& box = ui.Element("Box", nullptr, {300, 0}, {100, 100});
+    GameObject& copy = ui.world.Instantiate(box, &ui.canvasObject->transform());
+    ui.Frame();
+    // The copy goes where its Transform was put; given the original's position it matches it.
+    auto* crt = copy.GetComponent<RectTransform>();
+    Vec3 local = copy.transform().LocalPosition();
+    EXPECT_EQ(crt->anchoredPosition(), Vec2(local.x, local.y));
+    crt->SetAnchoredPosition(box.GetComponent<RectTransform>()->anchoredPosition());
+    EXPECT_EQ(ScreenRect(copy), ScreenRect(box));
+
+    GameObject& loose = ui.world.CreateObject("Loose");
+    loose.AddComponent<RectTransform>();
+    EXPECT_FALSE(ScreenRect(loose).has_value());
+    EXPECT_EQ(RootCanvas(loose), nullptr);
+
+    // A plain object under a canvas fills its parent's rect.
+    GameObject& plain = ui.world.CreateObject("Plain", &box.transform());
+    Rect b = *ScreenRect(box);
+    ExpectRect(ScreenRect(plain), b.min.x, b.min.y, b.size.x, b.size.y);
+}
+
+TEST(ImageFill, ClampedAndShaped) {
+    Image img;
+    struct Case {
+        float set, read;
+    } cases[] = {{0.25f, 0.25f}, {-0.05f, 0}, {1.5f, 1}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const Case& c : cases) {
+        img.SetFillAmount(c.set);
+        EXPECT_EQ(img.fillAmount(), c.read) << c.set;
+    }
+
+    Rect r{{10, 20}, {100, 50}};
+    img.SetFillAmount(0.25f);
+    img.fillMethod = Image::FillMethod::Horizontal;
+    img.fillOrigin = 1;
+    EXPECT_EQ(img.FilledRect(r), (Rect{{85, 20}, {25, 50}}));
+    img.fillMethod = Image::FillMethod::Vertical;
+    img.fillOrigin = 0;
+    EXPECT_EQ(img.FilledRect(r), (Rect{{10, 20}, {100, 12.5f}}));
+
+    // A quarter turn clockwise from the top of a square: centre, top middle, top-right corner, right middle.
+    img.fillMethod = Image::FillMethod::Radial360;
+    img.fillOrigin = 2;
+    img.fillClockwise = true;
+    auto fan = img.RadialFan({{0, 0}, {2, 2}}, false, 4);
+    ASSERT_EQ(fan.size(), 4u);
+    const Vec2 expect[] = {{1, 1}, {1, 2}, {2, 2}, {2, 1}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(fan[i].x, expect[i].x, 1e-4f) << i;
+        EXPECT_NEAR(fan[i].y, expect[i].y, 1e-4f) << i;
+    }
+    img.SetFillAmount(0);
+    EXPECT_TRUE(img.RadialFan(r, true).empty());
+}
+
+}  // namespace hf
