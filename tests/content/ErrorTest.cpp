@@ -1,0 +1,222 @@
+// Broken content: each case names the file, the JSON path and the reason, never crashes, and leaves
+// nothing of the failed load in the World.
+#include <sstream>
+
+#include "tests/content/ContentFixture.h"
+
+namespace hf::test {
+namespace {
+
+enum class Load { Scene, Settings };
+
+struct BrokenCase {
+    const char* name;
+    std::map<std::string, std::string> files;  // written into the content folder first
+    std::string text;                          // the scene (or settings) under test
+    std::string file;                          // expected in the error
+    std::string path;
+    std::string reason;  // a fragment of the reason
+    Load load = Load::Scene;
+};
+
+std::string Nested(int depth) {
+    std::string s = R"({"objects": [)";
+    for (int i = 0; i < depth; ++i) s += R"({"name": "N", "children": [)";
+    for (int i = 0; i < depth; ++i) s += "]}";
+    return s + "]}";
+}
+
+const char* kScene = "scenes/Test.json";
+
+std::vector<BrokenCase> Cases() {
+    return {
+        {"MalformedJson", {}, "{\n  \"objects\": [\n    {\"name\": \"A\",, }\n  ]\n}", kScene, "",
+         "malformed JSON at line 3, column 18"},
+        {"TruncatedFile", {}, R"({"objects": [{"name": "A", "components": [)", kScene, "", "malformed JSON at line 1"},
+        {"EmptyFile", {}, "", kScene, "", "malformed JSON at line 1, column 1"},
+        {"NotAScene", {}, "[1, 2]", kScene, "", "expected a scene"},
+        {"SceneWithoutObjects", {}, "{}", kScene, "", "needs \"objects\""},
+        {"UnknownObjectKey", {}, R"({"objects": [{"name": "A", "colour": 1}]})", kScene, "/objects/0/colour",
+         "unknown key \"colour\""},
+        {"MissingName", {}, R"({"objects": [{"name": "A"}, {"layer": 1}]})", kScene, "/objects/1", "needs a \"name\""},
+        {"LayerOutOfRange", {}, R"({"objects": [{"name": "A", "layer": 40}]})", kScene, "/objects/0/layer", "0..31"},
+        {"BadRotation", {}, R"({"objects": [{"name": "A", "transform": {"rotation": [0, 90]}}]})", kScene,
+         "/objects/0/transform/rotation", "expected [x, y, z]"},
+        {"UnknownTransformKey", {}, R"({"objects": [{"name": "A", "transform": {"size": [1, 1, 1]}}]})", kScene,
+         "/objects/0/transform/size", "unknown key \"size\""},
+        {"UnknownComponentType", {}, R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", kScene,
+         "/objects/0/components/0/type", "unknown component type \"Nope\""},
+        {"ComponentWithoutType", {}, R"({"objects": [{"name": "A", "components": [{"fields": {}}]}]})", kScene,
+         "/objects/0/components/0", "needs a \"type\""},
+        {"UnknownField", {},
+         R"({"objects": [{"name": "A", "components": [{"type": "Everything", "fields": {"nope": 1}}]}]})", kScene,
+         "/objects/0/components/0/fields/nope", "unknown field \"nope\" of Everything"},
+        {"WrongType", {},
+         R"({"objects": [{"name": "A", "components": [{"type": "Everything", "fields": {"count": "x"}}]}]})", kScene,
+         "/objects/0/components/0/fields/count", "expected a whole number"},
+        {"WrongTypeDeepInARecordArray", {},
+         R"({"objects": [{"name": "A", "components": [{"type": "Everything",
+             "fields": {"table": [{"hp": 1}, {"hp": 2.5}]}}]}]})",
+         kScene, "/objects/0/components/0/fields/table/1/hp", "expected a whole number"},
+        {"BadColour", {},
+         R"({"objects": [{"name": "A", "components": [{"type": "Everything", "fields": {"tint": "#12345"}}]}]})",
+         kScene, "/objects/0/components/0/fields/tint", "colour"},
+        {"UnresolvedReference", {},
+         R"({"objects": [{"name": "A", "components": [{"type": "Everything", "fields": {"other": "Missing/Child"}}]}]})",
+         kScene, "/objects/0/components/0/fields/other", "no object at \"Missing/Child\""},
+        {"UnresolvedChild", {},
+         R"({"objects": [{"name": "A", "components": [{"type": "Everything", "fields": {"other": "B/Nope"}}]},
+                          {"name": "B"}]})",
+         kScene, "/objects/0/components/0/fields/other", "\"B\" has no object named \"Nope\""},
+        {"EmptyPath", {},
+         R"({"objects": [{"name": "A", "components": [{"type": "Everything", "fields": {"other": ""}}]}]})", kScene,
+         "/objects/0/components/0/fields/other", "empty object path"},
+        {"AmbiguousPath", {},
+         R"({"objects": [{"name": "A", "components": [{"type": "Everything", "fields": {"group": ["P", "P/Dup/X"]}}]},
+                          {"name": "P", "children": [{"name": "Dup", "children": [{"name": "X"}]}, {"name": "Dup"}]}]})",
+         kScene, "/objects/0/components/0/fields/group/1", "ambiguous path \"P/Dup/X\": \"P\" has 2 objects named \"Dup\""},
+        {"AmbiguousTopLevel", {},
+         R"({"objects": [{"name": "A", "components": [{"type": "Everything", "fields": {"other": "Dup"}}]},
+                          {"name": "Dup"}, {"name": "Dup"}]})",
+         kScene, "/objects/0/components/0/fields/other", "ambiguous path"},
+        {"ReferenceWithoutComponent", {},
+         R"({"objects": [{"name": "A", "components": [{"type": "Everything", "fields": {"target": "A"}}]}]})", kScene,
+         "/objects/0/components/0/fields/target", "no component of the referenced type"},
+        {"BindingTargetWithoutComponent", {},
+         R"({"objects": [{"name": "A", "components": [{"type": "Everything",
+             "fields": {"onClick": [{"target": "A", "component": "Target", "method": "Hit"}]}}]}]})",
+         kScene, "/objects/0/components/0/fields/onClick/0", "the target has no Target"},
+        {"BindingUnknownOperation", {},
+         R"({"objects": [{"name": "A", "components": [{"type": "Target"}, {"type": "Everything",
+             "fields": {"onClick": [{"target": "A", "component": "Target", "method": "Fly"}]}}]}]})",
+         kScene, "/objects/0/components/1/fields/onClick/0", "no operation \"Fly\""},
+        {"UnknownPrefabEntry", {}, R"({"objects": [{"name": "A"}, {"prefab": "Nope"}]})", kScene, "/objects/1/prefab",
+         "unknown prefab \"Nope\""},
+        {"UnknownPrefabField", {},
+         R"({"objects": [{"name": "A", "components": [{"type": "Everything", "fields": {"bullet": "Nope"}}]}]})",
+         kScene, "/objects/0/components/0/fields/bullet", "unknown prefab \"Nope\""},
+        {"UnknownAsset", {},
+         R"({"objects": [{"name": "A", "components": [{"type": "Everything", "fields": {"clip": "Nope"}}]}]})", kScene,
+         "/objects/0/components/0/fields/clip", "asset \"Nope\""},
+        {"BrokenPrefabNamesItsOwnFile",
+         {{"prefabs/Bad.json", R"({"children": [{"name": "C", "components": [{"type": "Nope"}]}]})"}},
+         R"({"objects": [{"name": "A"}, {"prefab": "Bad"}]})", "prefabs/Bad.json", "/children/0/components/0/type",
+         "unknown component type"},
+        {"PrefabReferenceOutsideItsRoot",
+         {{"prefabs/Gun.json", R"({"components": [{"type": "Everything", "fields": {"other": "A"}}]})"}},
+         R"({"objects": [{"name": "A"}, {"prefab": "Gun"}]})", "prefabs/Gun.json", "/components/0/fields/other",
+         "no object at \"A\""},
+        {"PrefabIncludesItselfByField",
+         {{"prefabs/Loop.json", R"({"components": [{"type": "Everything", "fields": {"bullet": "Loop"}}]})"}},
+         R"({"objects": [{"prefab": "Loop"}]})", "prefabs/Loop.json", "/components/0/fields/bullet",
+         "includes itself (Loop -> Loop)"},
+        {"PrefabCycleThroughTwoFiles",
+         {{"prefabs/A.json", R"({"children": [{"prefab": "B"}]})"}, {"prefabs/B.json", R"({"children": [{"prefab": "A"}]})"}},
+         R"({"objects": [{"prefab": "A"}]})", "prefabs/B.json", "/children/0/prefab", "includes itself (A -> B -> A)"},
+        {"OverrideOfAComponentTheRootLacks", {{"prefabs/P.json", "{}"}},
+         R"({"objects": [{"prefab": "P", "fields": {"Target": {"hits": 1}}}]})", kScene, "/objects/0/fields/Target",
+         "has no Target"},
+        {"UnknownPlacedPrefabKey", {{"prefabs/P.json", "{}"}}, R"({"objects": [{"prefab": "P", "components": []}]})",
+         kScene, "/objects/0/components", "unknown key \"components\" of a placed prefab"},
+        {"TooDeep", {}, Nested(70), kScene, "", "deeper than"},
+        {"SettingsNestedObject", {}, R"({"a": 1, "b": {"c": 2}})", "settings.json", "/b", "found an object",
+         Load::Settings},
+        {"SettingsArray", {}, R"({"ids": ["x", "y"]})", "settings.json", "/ids", "found an array", Load::Settings},
+        {"SettingsNotAnObject", {}, R"("dpi")", "settings.json", "", "one flat object", Load::Settings},
+        {"SettingsMalformed", {}, "{\"dpi\": 160,\n", "settings.json", "", "malformed JSON at line 2", Load::Settings},
+    };
+}
+
+class BrokenContent : public ContentTest, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenContent, NamesFilePathAndReason) {
+    const BrokenCase& c = GetParam();
+    for (auto& [rel, text] : c.files) Write(rel, text);
+    try {
+        if (c.load == Load::Settings) LoadSettingsText(world, c.text, "settings.json");
+        else Load(c.text);
+        FAIL() << "loaded without an error";
+    } catch (const ContentError& e) {
+        EXPECT_EQ(e.file, c.file) << e.what();
+        if (c.path.empty() && c.file == kScene && c.reason.find("deeper") != std::string::npos) {
+            EXPECT_NE(e.path.find("/children/0"), std::string::npos) << e.what();
+        } else {
+            EXPECT_EQ(e.path, c.path) << e.what();
+        }
+        EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()), e.file + ": " + (e.path.empty() ? "/" : e.path) + ": " + e.reason);
+    }
+    EXPECT_EQ(world.ObjectCount(), 0u);
+    EXPECT_TRUE(world.settings().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BrokenContent, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<BrokenCase>& i) { return std::string(i.param.name); });
+
+TEST_F(ContentTest, AFailedPrefabIsNotCachedAndLoadsOnceMended) {
+    Write("prefabs/P.json", R"({"components": [{"type": "Nope"}]})");
+    EXPECT_THROW(lib().Prefab(world, "P"), ContentError);
+    EXPECT_THROW(lib().Prefab(world, "P"), ContentError);
+    Write("prefabs/P.json", R"({"components": [{"type": "Target"}]})");
+    EXPECT_NE(lib().Prefab(world, "P").GetComponent<Target>(), nullptr);
+}
+
+TEST_F(ContentTest, MissingFilesAreNamed) {
+    try {
+        lib().LoadScene(world, "Nowhere");
+        FAIL();
+    } catch (const ContentError& e) {
+        EXPECT_EQ(e.file, "scenes/Nowhere.json");
+        EXPECT_NE(e.reason.find("no such file"), std::string::npos);
+    }
+    try {
+        lib().Resource(world, "Nothing");
+        FAIL();
+    } catch (const ContentError& e) {
+        EXPECT_EQ(e.file, "resources/Nothing.json");
+    }
+}
+
+// ---- the content check ----
+
+TEST_F(ContentTest, CheckNamesEachBrokenFileAndGoesOn) {
+    Write("settings.json", R"({"dpi": 160})");
+    Write("prefabs/Good.json", R"({"components": [{"type": "Recorder"}]})");
+    Write("prefabs/Broken.json", R"({"components": [{"type": "Target", "fields": {"nope": 1}}]})");
+    Write("resources/Data.json", R"({"components": [{"type": "Everything", "fields": {"bullet": "Good"}}]})");
+    Write("scenes/Main.json", R"({"objects": [{"prefab": "Good"}, {"prefab": "Broken"},
+                                              {"name": "R", "components": [{"type": "Recorder"}]}]})");
+    Write("scenes/Other.json", R"({"objects": [{"name": "X", "layer": -1}]})");
+    Write("scenes/notes.txt", "not content");
+    std::ostringstream out;
+    EXPECT_EQ(CheckContent(dir, out), 2);
+    EXPECT_EQ(out.str(),
+              "prefabs/Broken.json: /components/0/fields/nope: unknown field \"nope\" of Target\n"
+              "scenes/Other.json: /objects/0/layer: a layer is 0..31, found -1\n");
+    EXPECT_TRUE(Recorder::Journal().empty());  // the check runs no component
+}
+
+TEST_F(ContentTest, CheckOfCleanContentIsQuiet) {
+    Write("settings.json", R"({"dpi": 160})");
+    Write("prefabs/Good.json", R"({"components": [{"type": "Target"}]})");
+    Write("scenes/Main.json", R"({"objects": [{"prefab": "Good"}]})");
+    std::ostringstream out;
+    EXPECT_EQ(CheckContent(dir, out), 0);
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(ContentTest, CheckOfAMissingFolderSaysSo) {
+    std::ostringstream out;
+    EXPECT_EQ(CheckContent(dir + "/absent", out), 2);
+    EXPECT_NE(out.str().find("content folder not found"), std::string::npos);
+}
+
+TEST_F(ContentTest, CheckReportsBrokenSettings) {
+    Write("settings.json", R"({"ids": {"a": 1}})");
+    std::ostringstream out;
+    EXPECT_EQ(CheckContent(dir, out), 2);
+    EXPECT_EQ(out.str(), "settings.json: /ids: a setting is a text, a number or true/false, found an object\n");
+}
+
+}  // namespace
+}  // namespace hf::test

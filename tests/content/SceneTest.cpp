@@ -1,0 +1,245 @@
+// Loading scenes, prefabs and resources: fields of every kind, references, bindings, copies, order.
+#include "tests/content/ContentFixture.h"
+
+namespace hf::test {
+namespace {
+
+const char* kGun = R"json({
+  // the root refers to its own children; "." is the root itself
+  "components": [{"type": "Everything",
+                  "fields": {"other": "Barrel/Muzzle", "pivot": ".", "target": "Barrel", "bullet": "Bullet"}}],
+  "children": [{"name": "Barrel", "components": [{"type": "Target"}], "children": [{"name": "Muzzle"}]}]
+})json";
+
+const char* kScene = R"json({
+  /* every kind of designer value */
+  "objects": [
+    {"name": "Root", "layer": 5,
+     "transform": {"position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2]},
+     "components": [{"type": "Everything", "fields": {
+        "flag": true, "count": 7, "speed": 2.5, "label": "hi",
+        "v2": [1, 2], "v3": [1, 2, 3], "v4": [1, 2, 3, 4], "tint": "#ff000080",
+        "list": [1, 2, 3], "stats": {"hp": 10, "speed": 1.5}, "table": [{"hp": 1}, {"hp": 2, "speed": 0.5}],
+        "mode": 2,
+        "other": "Panel/Button", "pivot": "Panel", "target": "Panel", "group": ["Panel", "Panel/Button", null],
+        "bullet": "Bullet", "clip": "Shot",
+        "onClick": [{"target": "Panel", "component": "Target", "method": "Set", "arg": 5},
+                    {"target": "Panel", "component": "Target", "method": "Say", "arg": "yes"},
+                    {"target": "Panel", "component": "Target", "method": "Hit"}]}}]},
+    {"name": "Panel", "components": [{"type": "Target", "enabled": false}], "children": [{"name": "Button"}]},
+    {"name": "Hidden", "active": false},
+    {"prefab": "Gun", "name": "Gun1", "transform": {"position": [0, 0, 5]},
+     "fields": {"Everything": {"count": 3, "target": "Panel"}}},
+    {"prefab": "Gun"}
+  ]
+})json";
+
+TEST_F(ContentTest, SceneRoundTrip) {
+    Write("prefabs/Gun.json", kGun);
+    Write("prefabs/Bullet.json", R"({"components": [{"type": "Target"}]})");
+    Write("audio/Shot.json", R"({"length": 42})");
+    std::vector<GameObject*> roots = Load(kScene);
+    ASSERT_EQ(roots.size(), 5u);
+
+    GameObject* root = world.Find("Root");
+    GameObject* panel = world.Find("Panel");
+    GameObject* button = world.Find("Panel/Button");
+    ASSERT_TRUE(root && panel && button);
+    EXPECT_EQ(roots[0], root);
+    EXPECT_FALSE(roots[2]->activeSelf());
+    EXPECT_EQ(world.Find("Hidden"), nullptr);  // inactive objects are not found by name
+
+    EXPECT_EQ(root->layer(), 5);
+    EXPECT_EQ(root->transform().LocalPosition(), Vec3(1, 2, 3));
+    EXPECT_NEAR(root->transform().LocalEulerAngles().y, 90.0f, 1e-3f);
+    EXPECT_EQ(root->transform().LocalScale(), Vec3(2, 2, 2));
+
+    auto* e = root->GetComponent<Everything>();
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->flag);
+    EXPECT_EQ(e->count, 7);
+    EXPECT_FLOAT_EQ(e->speed, 2.5f);
+    EXPECT_EQ(e->label, "hi");
+    EXPECT_EQ(e->v2, Vec2(1, 2));
+    EXPECT_EQ(e->v3, Vec3(1, 2, 3));
+    EXPECT_EQ(e->v4, Vec4(1, 2, 3, 4));
+    EXPECT_FLOAT_EQ(e->tint.r, 1.0f);
+    EXPECT_FLOAT_EQ(e->tint.g, 0.0f);
+    EXPECT_NEAR(e->tint.a, 128.0f / 255.0f, 1e-6f);
+    EXPECT_EQ(e->list, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(e->stats.hp, 10);
+    EXPECT_FLOAT_EQ(e->stats.speed, 1.5f);
+    ASSERT_EQ(e->table.size(), 2u);
+    EXPECT_EQ(e->table[1].hp, 2);
+    EXPECT_FLOAT_EQ(e->table[1].speed, 0.5f);
+    EXPECT_EQ(e->mode, Mode::C);
+
+    auto* panelTarget = panel->GetComponent<Target>();
+    ASSERT_NE(panelTarget, nullptr);
+    EXPECT_FALSE(panelTarget->enabled());
+    EXPECT_EQ(e->other.Get(), button);
+    EXPECT_EQ(e->pivot.Get(), &panel->transform());
+    EXPECT_EQ(e->target.Get(), panelTarget);
+    ASSERT_EQ(e->group.size(), 3u);
+    EXPECT_EQ(e->group[0].Get(), panel);
+    EXPECT_EQ(e->group[1].Get(), button);
+    EXPECT_FALSE(e->group[2]);
+
+    ASSERT_TRUE(e->bullet);
+    EXPECT_TRUE(e->bullet->IsTemplate());
+    EXPECT_EQ(e->bullet.Get(), &lib().Prefab(world, "Bullet"));
+    ASSERT_TRUE(e->clip);
+    EXPECT_EQ(e->clip->length, 42);
+    EXPECT_EQ(e->clip, lib().Asset<TestClip>("Shot"));  // loaded once, shared
+
+    e->onClick.Invoke();
+    EXPECT_EQ(panelTarget->lastInt, 5);
+    EXPECT_EQ(panelTarget->lastText, "yes");
+    EXPECT_EQ(panelTarget->hits, 1);
+
+    // The placed copy: overrides applied, references inside the prefab follow the copy.
+    GameObject* gun = world.Find("Gun1");
+    ASSERT_NE(gun, nullptr);
+    EXPECT_FALSE(gun->IsTemplate());
+    EXPECT_EQ(gun->transform().LocalPosition(), Vec3(0, 0, 5));
+    auto* ge = gun->GetComponent<Everything>();
+    ASSERT_NE(ge, nullptr);
+    EXPECT_EQ(ge->count, 3);
+    EXPECT_EQ(ge->other.Get(), world.Find("Gun1/Barrel/Muzzle"));
+    EXPECT_EQ(ge->pivot.Get(), &gun->transform());
+    EXPECT_EQ(ge->target.Get(), panelTarget);
+    EXPECT_EQ(ge->bullet.Get(), e->bullet.Get());
+
+    // The second copy keeps the prefab's own name and its own inner references.
+    GameObject* gun2 = roots[4];
+    EXPECT_EQ(gun2->name(), "Gun");
+    auto* ge2 = gun2->GetComponent<Everything>();
+    EXPECT_EQ(ge2->target.Get(), gun2->transform().Find("Barrel")->gameObject().GetComponent<Target>());
+
+    // The template itself is untouched by the overrides.
+    GameObject& templ = lib().Prefab(world, "Gun");
+    auto* te = templ.GetComponent<Everything>();
+    EXPECT_EQ(te->count, 0);
+    EXPECT_EQ(te->other.Get(), &templ.transform().Find("Barrel/Muzzle")->gameObject());
+    EXPECT_EQ(&lib().Prefab(world, "Gun"), &templ);
+
+    // The dump writes values back in the content format.
+    Json dump = DumpObject(*root);
+    EXPECT_EQ(dump["name"], "Root");
+    EXPECT_EQ(dump["layer"], 5);
+    EXPECT_EQ(dump["components"][0]["type"], "Everything");
+    EXPECT_EQ(dump["components"][0]["fields"]["count"], 7);
+    EXPECT_EQ(dump["components"][0]["fields"]["other"], "Panel/Button");
+    EXPECT_EQ(dump["components"][0]["fields"]["bullet"], "Bullet");
+    EXPECT_EQ(dump["components"][0]["fields"]["onClick"][0]["method"], "Set");
+    EXPECT_EQ(DumpObject(*panel)["children"][0]["name"], "Button");
+}
+
+TEST_F(ContentTest, AwakeRunsInFileOrderAfterEveryObjectExists) {
+    Write("prefabs/Pair.json", R"({"components": [{"type": "Recorder", "fields": {"peer": "Inner"}}],
+                                   "children": [{"name": "Inner", "components": [{"type": "Recorder"}]}]})");
+    Load(R"({"objects": [
+      {"name": "A", "components": [{"type": "Recorder", "fields": {"peer": "C"}}],
+       "children": [{"name": "A1", "components": [{"type": "Recorder"}]}]},
+      {"name": "B", "components": [{"type": "Recorder"}]},
+      {"prefab": "Pair", "name": "P"},
+      {"name": "C", "components": [{"type": "Recorder", "fields": {"peer": "A/A1"}}]}
+    ]})");
+    EXPECT_EQ(Recorder::Journal(),
+              (std::vector<std::string>{"Awake A", "OnEnable A", "Awake A/A1", "OnEnable A/A1", "Awake B", "OnEnable B",
+                                        "Awake P", "OnEnable P", "Awake P/Inner", "OnEnable P/Inner", "Awake C",
+                                        "OnEnable C"}));
+    const size_t total = world.ObjectCount();
+    EXPECT_EQ(total, 6u);
+    for (Recorder* r : world.FindObjectsOfType<Recorder>()) EXPECT_EQ(r->objectsAtAwake, total) << r->gameObject().Path();
+    EXPECT_TRUE(world.Find("A")->GetComponent<Recorder>()->peerSetAtAwake);  // a later object, already resolved
+    EXPECT_TRUE(world.Find("P")->GetComponent<Recorder>()->peerSetAtAwake);
+
+    Recorder::Journal().clear();
+    world.Step(1.0f / 60);
+    EXPECT_EQ(Recorder::Journal().size(), 6u);
+    EXPECT_EQ(Recorder::Journal().front(), "Start A");
+}
+
+TEST_F(ContentTest, PrefabPlacedInsidePrefabKeepsEachFilesPaths) {
+    Write("prefabs/Inner.json", R"({"components": [{"type": "Everything", "fields": {"pivot": ".", "other": "Tip"}}],
+                                    "children": [{"name": "Tip"}]})");
+    Write("prefabs/Outer.json", R"({"children": [
+        {"prefab": "Inner", "name": "In1", "transform": {"position": [0, 1, 0]},
+         "fields": {"Everything": {"target": "Body"}}},
+        {"name": "Body", "components": [{"type": "Target"}]}]})");
+    Load(R"({"objects": [{"prefab": "Outer"}]})");
+    GameObject* in1 = world.Find("Outer/In1");
+    ASSERT_NE(in1, nullptr);
+    EXPECT_EQ(in1->transform().LocalPosition(), Vec3(0, 1, 0));
+    auto* e = in1->GetComponent<Everything>();
+    EXPECT_EQ(e->pivot.Get(), &in1->transform());
+    EXPECT_EQ(e->other.Get(), world.Find("Outer/In1/Tip"));
+    EXPECT_EQ(e->target.Get(), world.Find("Outer/Body")->GetComponent<Target>());
+}
+
+TEST_F(ContentTest, ResourcesAreTemplatesLoadedOnce) {
+    Write("resources/Data.json", R"({"components": [{"type": "Everything", "fields": {"list": [4, 5], "bullet": "B"}}]})");
+    Write("prefabs/B.json", "{}");
+    GameObject& data = lib().Resource(world, "Data");
+    EXPECT_TRUE(data.IsTemplate());
+    EXPECT_EQ(data.name(), "Data");
+    EXPECT_EQ(&lib().Resource(world, "Data"), &data);
+    EXPECT_EQ(world.ObjectCount(), 0u);
+    GameObject& copy = world.Instantiate(data);
+    EXPECT_EQ(copy.GetComponent<Everything>()->list, (std::vector<int>{4, 5}));
+    EXPECT_EQ(copy.GetComponent<Everything>()->bullet->name(), "B");
+}
+
+TEST_F(ContentTest, SettingsBecomeTextAndOverridesApply) {
+    LoadSettingsText(world, R"({"appId": "x-1", "dpi": 160, "scale": 2.5, "devKeys": false, "font": ""})", "settings.json");
+    EXPECT_EQ(world.Setting("appId"), "x-1");
+    EXPECT_EQ(world.Setting("dpi"), "160");
+    EXPECT_EQ(world.Setting("scale"), "2.5");
+    EXPECT_EQ(world.Setting("devKeys"), "false");
+    EXPECT_EQ(world.Setting("font", "unset"), "");
+    EXPECT_TRUE(ApplySettingOverride(world, "dpi=320"));
+    EXPECT_TRUE(ApplySettingOverride(world, "url=http://a/?b=c"));
+    EXPECT_FALSE(ApplySettingOverride(world, "=3"));
+    EXPECT_FALSE(ApplySettingOverride(world, "novalue"));
+    EXPECT_EQ(world.Setting("dpi"), "320");
+    EXPECT_EQ(world.Setting("url"), "http://a/?b=c");
+
+    LoadSettings(world, dir);  // no settings.json: nothing changes
+    EXPECT_EQ(world.Setting("dpi"), "320");
+}
+
+TEST_F(ContentTest, AssetLoaderFailuresBecomeContentErrors) {
+    struct Unloadable {};
+    struct Thrower {};
+    RegisterAssetLoader(typeid(Thrower),
+                        [](const std::string&, const std::string&) -> std::shared_ptr<const void> {
+                            throw std::runtime_error("recipe has no notes");
+                        });
+    try {
+        lib().Asset(typeid(Unloadable), "X");
+        FAIL() << "no loader";
+    } catch (const ContentError& e) {
+        EXPECT_NE(std::string(e.what()).find("no loader"), std::string::npos);
+    }
+    try {
+        lib().Asset(typeid(Thrower), "Y");
+        FAIL() << "loader threw";
+    } catch (const ContentError& e) {
+        EXPECT_EQ(e.file, "Y");
+        EXPECT_EQ(e.reason, "recipe has no notes");
+    }
+}
+
+TEST_F(ContentTest, LoadingAgainAfterAFailureWorks) {
+    EXPECT_THROW(Load(R"({"objects": [{"name": "A", "components": [{"type": "Recorder"}]}, {"name": "B", "layer": "x"}]})"),
+                 ContentError);
+    EXPECT_TRUE(Recorder::Journal().empty());  // nothing of the failed load woke up
+    EXPECT_EQ(world.ObjectCount(), 0u);
+    Load(R"({"objects": [{"name": "A", "components": [{"type": "Recorder"}]}]})");
+    EXPECT_EQ(world.ObjectCount(), 1u);
+    EXPECT_EQ(Recorder::Journal().front(), "Awake A");
+}
+
+}  // namespace
+}  // namespace hf::test
