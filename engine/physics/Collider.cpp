@@ -39,6 +39,20 @@ inline Affine WorldAffine(const Transform& tr) {
 
 inline float MaxAbs(float a, float b) { return std::max(std::abs(a), std::abs(b)); }
 
+// Cheap rejection by a sphere around the shape: false when the ray cannot come within `r` of `c`
+// before maxDistance.
+inline bool MayReach(const Ray& ray, const Vec3& c, float r, float maxDistance) {
+    r = r * 1.0001f + 1e-6f;  // a margin for rounding: the exact test decides
+    Vec3 oc = ray.origin - c;
+    float b = glm::dot(oc, ray.direction);
+    float cc = glm::dot(oc, oc) - r * r;
+    if (cc <= 0) return true;  // the origin is within the bound
+    if (b > 0) return false;   // outside and moving away
+    float disc = b * b - cc;
+    if (disc < 0) return false;
+    return -b - std::sqrt(disc) <= maxDistance;
+}
+
 // Entry into a sphere from outside; false when the origin is inside or the sphere is behind.
 inline bool EnterSphere(const Ray& ray, const Vec3& c, float r, float& t) {
     Vec3 oc = ray.origin - c;
@@ -90,26 +104,28 @@ void ColliderSet::Remove(Collider& c) {
 
 // ---------------------------------------------------------------- shapes
 
-bool SphereCollider::Intersect(const Ray& ray, float& distance, Vec3& normal) const {
+bool SphereCollider::Intersect(const Ray& ray, float maxDistance, float& distance, Vec3& normal) const {
     Affine a = WorldAffine(transform());
     Vec3 c = a.m * center + a.t;
     float r = std::max(radius, 0.0f) * MaxAbs(MaxAbs(a.lossyScale.x, a.lossyScale.y), a.lossyScale.z);
     if (!(r > 0)) return false;
     float t;
-    if (!EnterSphere(ray, c, r, t)) return false;
+    if (!EnterSphere(ray, c, r, t) || t > maxDistance) return false;
     distance = t;
     normal = (ray.origin + ray.direction * t - c) / r;
     return true;
 }
 
-bool BoxCollider::Intersect(const Ray& ray, float& distance, Vec3& normal) const {
+bool BoxCollider::Intersect(const Ray& ray, float maxDistance, float& distance, Vec3& normal) const {
     Affine a = WorldAffine(transform());
+    Vec3 half = glm::abs(size) * 0.5f;
+    float bound = half.x * glm::length(a.m[0]) + half.y * glm::length(a.m[1]) + half.z * glm::length(a.m[2]);
+    if (!MayReach(ray, a.m * center + a.t, bound, maxDistance)) return false;
     float det = glm::determinant(a.m);
     if (!(std::abs(det) > 1e-18f)) return false;  // scaled flat: nothing to meet
     glm::mat3 inv = glm::inverse(a.m);
     Vec3 lo = inv * (ray.origin - a.t);
     Vec3 ld = inv * ray.direction;  // not unit: a parameter along it is still the world distance
-    Vec3 half = glm::abs(size) * 0.5f;
     Vec3 bmin = center - half, bmax = center + half;
     float tmin = -std::numeric_limits<float>::infinity();
     float tmax = std::numeric_limits<float>::infinity();
@@ -134,7 +150,8 @@ bool BoxCollider::Intersect(const Ray& ray, float& distance, Vec3& normal) const
         }
         tmax = std::min(tmax, t2);
     }
-    if (axis < 0 || tmin > tmax || tmin < 0) return false;  // missed, or starts inside / behind
+    // Missed, starts inside or behind, or too far.
+    if (axis < 0 || tmin > tmax || tmin < 0 || tmin > maxDistance) return false;
     Vec3 n(0);
     n[axis] = side;
     distance = tmin;
@@ -142,7 +159,7 @@ bool BoxCollider::Intersect(const Ray& ray, float& distance, Vec3& normal) const
     return true;
 }
 
-bool CapsuleCollider::Intersect(const Ray& ray, float& distance, Vec3& normal) const {
+bool CapsuleCollider::Intersect(const Ray& ray, float maxDistance, float& distance, Vec3& normal) const {
     Affine a = WorldAffine(transform());
     int ax = std::clamp(static_cast<int>(direction), 0, 2);
     Vec3 s = a.lossyScale;
@@ -150,6 +167,7 @@ bool CapsuleCollider::Intersect(const Ray& ray, float& distance, Vec3& normal) c
     if (!(r > 0)) return false;
     float halfLen = std::max(std::abs(height * s[ax]) * 0.5f - r, 0.0f);
     Vec3 c = a.m * center + a.t;
+    if (!MayReach(ray, c, halfLen + r, maxDistance)) return false;
     Vec3 axisDir = a.m[ax];
     float axisLen = glm::length(axisDir);
     axisDir = axisLen > 0 ? axisDir / axisLen : Vec3(0);
@@ -194,7 +212,7 @@ bool CapsuleCollider::Intersect(const Ray& ray, float& distance, Vec3& normal) c
         }
         if (baba == 0) break;
     }
-    if (!found) return false;
+    if (!found || best > maxDistance) return false;
     distance = best;
     normal = bestN;
     return true;

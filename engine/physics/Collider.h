@@ -36,8 +36,9 @@ public:
     void OnDestroy() override;
 
     // Distance along `ray` to where it enters this shape, with the world normal there; false when
-    // the ray misses or starts inside (a ray leaving a shape does not hit it).
-    virtual bool Intersect(const Ray& ray, float& distance, Vec3& normal) const = 0;
+    // the ray misses, starts inside (a ray leaving a shape does not hit it), or enters only beyond
+    // maxDistance.
+    virtual bool Intersect(const Ray& ray, float maxDistance, float& distance, Vec3& normal) const = 0;
 
 private:
     friend class ColliderSet;
@@ -52,7 +53,7 @@ public:
     float radius = 0.5f;
 
     static void Describe(Fields<SphereCollider>& f) { f.Field("center", &SphereCollider::center).Field("radius", &SphereCollider::radius); }
-    bool Intersect(const Ray& ray, float& distance, Vec3& normal) const override;
+    bool Intersect(const Ray& ray, float maxDistance, float& distance, Vec3& normal) const override;
 };
 
 class BoxCollider : public Collider {
@@ -61,7 +62,7 @@ public:
     Vec3 size{1, 1, 1};
 
     static void Describe(Fields<BoxCollider>& f) { f.Field("center", &BoxCollider::center).Field("size", &BoxCollider::size); }
-    bool Intersect(const Ray& ray, float& distance, Vec3& normal) const override;
+    bool Intersect(const Ray& ray, float maxDistance, float& distance, Vec3& normal) const override;
 };
 
 // The axis a capsule lies along; content writes it as 0, 1 or 2.
@@ -91,7 +92,7 @@ public:
             .Field("height", &CapsuleCollider::height)
             .Field("direction", &CapsuleCollider::direction);
     }
-    bool Intersect(const Ray& ray, float& distance, Vec3& normal) const override;
+    bool Intersect(const Ray& ray, float maxDistance, float& distance, Vec3& normal) const override;
 };
 
 // The live colliders of a World (enabled, on active objects), in no particular order.

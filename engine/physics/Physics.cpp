@@ -27,7 +27,7 @@ bool Raycast(World& world, Vec3 origin, Vec3 direction, RaycastHit& hit, float m
         if (layer < 0 || layer > 31 || !(mask & (1u << layer))) continue;
         float t;
         Vec3 n;
-        if (!c->Intersect(ray, t, n)) continue;
+        if (!c->Intersect(ray, best, t, n)) continue;
         if (found ? t < best : t <= best) {
             found = c;
             best = t;
