@@ -31,7 +31,7 @@ struct TestClip {
     int length = 0;
 };
 
-class Target : public Component {
+class Receiver : public Component {
 public:
     int hits = 0;
     int lastInt = -1;
@@ -39,8 +39,8 @@ public:
     void Hit() { ++hits; }
     void Set(int v) { lastInt = v; }
     void Say(std::string s) { lastText = std::move(s); }
-    static void Describe(Fields<Target>& f) {
-        f.Field("hits", &Target::hits).Method("Hit", &Target::Hit).Method("Set", &Target::Set).Method("Say", &Target::Say);
+    static void Describe(Fields<Receiver>& f) {
+        f.Field("hits", &Receiver::hits).Method("Hit", &Receiver::Hit).Method("Set", &Receiver::Set).Method("Say", &Receiver::Say);
     }
 };
 
@@ -60,7 +60,7 @@ public:
     Mode mode = Mode::A;
     Ref<GameObject> other;
     Ref<Transform> pivot;
-    Ref<Target> target;
+    Ref<Receiver> target;
     std::vector<Ref<GameObject>> group;
     Prefab bullet;
     std::shared_ptr<const TestClip> clip;
@@ -113,7 +113,7 @@ inline void RegisterTestTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterEngineTypes();
-        Registry::Get().Register<Target>("Target");
+        Registry::Get().Register<Receiver>("Receiver");
         Registry::Get().Register<Everything>("Everything");
         Registry::Get().Register<Recorder>("Recorder");
         RegisterAssetLoader(typeid(TestClip), [](const std::string& dir, const std::string& name) {

@@ -84,11 +84,11 @@ std::vector<BrokenCase> Cases() {
          "/objects/0/components/0/fields/target", "no component of the referenced type"},
         {"BindingTargetWithoutComponent", {},
          R"({"objects": [{"name": "A", "components": [{"type": "Everything",
-             "fields": {"onClick": [{"target": "A", "component": "Target", "method": "Hit"}]}}]}]})",
-         kScene, "/objects/0/components/0/fields/onClick/0", "the target has no Target"},
+             "fields": {"onClick": [{"target": "A", "component": "Receiver", "method": "Hit"}]}}]}]})",
+         kScene, "/objects/0/components/0/fields/onClick/0", "the target has no Receiver"},
         {"BindingUnknownOperation", {},
-         R"({"objects": [{"name": "A", "components": [{"type": "Target"}, {"type": "Everything",
-             "fields": {"onClick": [{"target": "A", "component": "Target", "method": "Fly"}]}}]}]})",
+         R"({"objects": [{"name": "A", "components": [{"type": "Receiver"}, {"type": "Everything",
+             "fields": {"onClick": [{"target": "A", "component": "Receiver", "method": "Fly"}]}}]}]})",
          kScene, "/objects/0/components/1/fields/onClick/0", "no operation \"Fly\""},
         {"UnknownPrefabEntry", {}, R"({"objects": [{"name": "A"}, {"prefab": "Nope"}]})", kScene, "/objects/1/prefab",
          "unknown prefab \"Nope\""},
@@ -114,8 +114,8 @@ std::vector<BrokenCase> Cases() {
          {{"prefabs/A.json", R"({"children": [{"prefab": "B"}]})"}, {"prefabs/B.json", R"({"children": [{"prefab": "A"}]})"}},
          R"({"objects": [{"prefab": "A"}]})", "prefabs/B.json", "/children/0/prefab", "includes itself (A -> B -> A)"},
         {"OverrideOfAComponentTheRootLacks", {{"prefabs/P.json", "{}"}},
-         R"({"objects": [{"prefab": "P", "fields": {"Target": {"hits": 1}}}]})", kScene, "/objects/0/fields/Target",
-         "has no Target"},
+         R"({"objects": [{"prefab": "P", "fields": {"Receiver": {"hits": 1}}}]})", kScene, "/objects/0/fields/Receiver",
+         "has no Receiver"},
         {"UnknownPlacedPrefabKey", {{"prefabs/P.json", "{}"}}, R"({"objects": [{"prefab": "P", "components": []}]})",
          kScene, "/objects/0/components", "unknown key \"components\" of a placed prefab"},
         {"TooDeep", {}, Nested(70), kScene, "", "deeper than"},
@@ -157,8 +157,8 @@ TEST_F(ContentTest, AFailedPrefabIsNotCachedAndLoadsOnceMended) {
     Write("prefabs/P.json", R"({"components": [{"type": "Nope"}]})");
     EXPECT_THROW(lib().Prefab(world, "P"), ContentError);
     EXPECT_THROW(lib().Prefab(world, "P"), ContentError);
-    Write("prefabs/P.json", R"({"components": [{"type": "Target"}]})");
-    EXPECT_NE(lib().Prefab(world, "P").GetComponent<Target>(), nullptr);
+    Write("prefabs/P.json", R"({"components": [{"type": "Receiver"}]})");
+    EXPECT_NE(lib().Prefab(world, "P").GetComponent<Receiver>(), nullptr);
 }
 
 TEST_F(ContentTest, MissingFilesAreNamed) {
@@ -182,7 +182,7 @@ TEST_F(ContentTest, MissingFilesAreNamed) {
 TEST_F(ContentTest, CheckNamesEachBrokenFileAndGoesOn) {
     Write("settings.json", R"({"dpi": 160})");
     Write("prefabs/Good.json", R"({"components": [{"type": "Recorder"}]})");
-    Write("prefabs/Broken.json", R"({"components": [{"type": "Target", "fields": {"nope": 1}}]})");
+    Write("prefabs/Broken.json", R"({"components": [{"type": "Receiver", "fields": {"nope": 1}}]})");
     Write("resources/Data.json", R"({"components": [{"type": "Everything", "fields": {"bullet": "Good"}}]})");
     Write("scenes/Main.json", R"({"objects": [{"prefab": "Good"}, {"prefab": "Broken"},
                                               {"name": "R", "components": [{"type": "Recorder"}]}]})");
@@ -191,14 +191,14 @@ TEST_F(ContentTest, CheckNamesEachBrokenFileAndGoesOn) {
     std::ostringstream out;
     EXPECT_EQ(CheckContent(dir, out), 2);
     EXPECT_EQ(out.str(),
-              "prefabs/Broken.json: /components/0/fields/nope: unknown field \"nope\" of Target\n"
+              "prefabs/Broken.json: /components/0/fields/nope: unknown field \"nope\" of Receiver\n"
               "scenes/Other.json: /objects/0/layer: a layer is 0..31, found -1\n");
     EXPECT_TRUE(Recorder::Journal().empty());  // the check runs no component
 }
 
 TEST_F(ContentTest, CheckOfCleanContentIsQuiet) {
     Write("settings.json", R"({"dpi": 160})");
-    Write("prefabs/Good.json", R"({"components": [{"type": "Target"}]})");
+    Write("prefabs/Good.json", R"({"components": [{"type": "Receiver"}]})");
     Write("scenes/Main.json", R"({"objects": [{"prefab": "Good"}]})");
     std::ostringstream out;
     EXPECT_EQ(CheckContent(dir, out), 0);

@@ -8,7 +8,7 @@ const char* kGun = R"json({
   // the root refers to its own children; "." is the root itself
   "components": [{"type": "Everything",
                   "fields": {"other": "Barrel/Muzzle", "pivot": ".", "target": "Barrel", "bullet": "Bullet"}}],
-  "children": [{"name": "Barrel", "components": [{"type": "Target"}], "children": [{"name": "Muzzle"}]}]
+  "children": [{"name": "Barrel", "components": [{"type": "Receiver"}], "children": [{"name": "Muzzle"}]}]
 })json";
 
 const char* kScene = R"json({
@@ -23,10 +23,10 @@ const char* kScene = R"json({
         "mode": 2,
         "other": "Panel/Button", "pivot": "Panel", "target": "Panel", "group": ["Panel", "Panel/Button", null],
         "bullet": "Bullet", "clip": "Shot",
-        "onClick": [{"target": "Panel", "component": "Target", "method": "Set", "arg": 5},
-                    {"target": "Panel", "component": "Target", "method": "Say", "arg": "yes"},
-                    {"target": "Panel", "component": "Target", "method": "Hit"}]}}]},
-    {"name": "Panel", "components": [{"type": "Target", "enabled": false}], "children": [{"name": "Button"}]},
+        "onClick": [{"target": "Panel", "component": "Receiver", "method": "Set", "arg": 5},
+                    {"target": "Panel", "component": "Receiver", "method": "Say", "arg": "yes"},
+                    {"target": "Panel", "component": "Receiver", "method": "Hit"}]}}]},
+    {"name": "Panel", "components": [{"type": "Receiver", "enabled": false}], "children": [{"name": "Button"}]},
     {"name": "Hidden", "active": false},
     {"prefab": "Gun", "name": "Gun1", "transform": {"position": [0, 0, 5]},
      "fields": {"Everything": {"count": 3, "target": "Panel"}}},
@@ -36,7 +36,7 @@ const char* kScene = R"json({
 
 TEST_F(ContentTest, SceneRoundTrip) {
     Write("prefabs/Gun.json", kGun);
-    Write("prefabs/Bullet.json", R"({"components": [{"type": "Target"}]})");
+    Write("prefabs/Bullet.json", R"({"components": [{"type": "Receiver"}]})");
     Write("audio/Shot.json", R"({"length": 42})");
     std::vector<GameObject*> roots = Load(kScene);
     ASSERT_EQ(roots.size(), 5u);
@@ -74,7 +74,7 @@ TEST_F(ContentTest, SceneRoundTrip) {
     EXPECT_FLOAT_EQ(e->table[1].speed, 0.5f);
     EXPECT_EQ(e->mode, Mode::C);
 
-    auto* panelTarget = panel->GetComponent<Target>();
+    auto* panelTarget = panel->GetComponent<Receiver>();
     ASSERT_NE(panelTarget, nullptr);
     EXPECT_FALSE(panelTarget->enabled());
     EXPECT_EQ(e->other.Get(), button);
@@ -114,7 +114,7 @@ TEST_F(ContentTest, SceneRoundTrip) {
     GameObject* gun2 = roots[4];
     EXPECT_EQ(gun2->name(), "Gun");
     auto* ge2 = gun2->GetComponent<Everything>();
-    EXPECT_EQ(ge2->target.Get(), gun2->transform().Find("Barrel")->gameObject().GetComponent<Target>());
+    EXPECT_EQ(ge2->target.Get(), gun2->transform().Find("Barrel")->gameObject().GetComponent<Receiver>());
 
     // The template itself is untouched by the overrides.
     GameObject& templ = lib().Prefab(world, "Gun");
@@ -167,7 +167,7 @@ TEST_F(ContentTest, PrefabPlacedInsidePrefabKeepsEachFilesPaths) {
     Write("prefabs/Outer.json", R"({"children": [
         {"prefab": "Inner", "name": "In1", "transform": {"position": [0, 1, 0]},
          "fields": {"Everything": {"target": "Body"}}},
-        {"name": "Body", "components": [{"type": "Target"}]}]})");
+        {"name": "Body", "components": [{"type": "Receiver"}]}]})");
     Load(R"({"objects": [{"prefab": "Outer"}]})");
     GameObject* in1 = world.Find("Outer/In1");
     ASSERT_NE(in1, nullptr);
@@ -175,7 +175,7 @@ TEST_F(ContentTest, PrefabPlacedInsidePrefabKeepsEachFilesPaths) {
     auto* e = in1->GetComponent<Everything>();
     EXPECT_EQ(e->pivot.Get(), &in1->transform());
     EXPECT_EQ(e->other.Get(), world.Find("Outer/In1/Tip"));
-    EXPECT_EQ(e->target.Get(), world.Find("Outer/Body")->GetComponent<Target>());
+    EXPECT_EQ(e->target.Get(), world.Find("Outer/Body")->GetComponent<Receiver>());
 }
 
 TEST_F(ContentTest, ResourcesAreTemplatesLoadedOnce) {
