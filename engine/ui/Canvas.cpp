@@ -19,6 +19,13 @@ void Canvas::Describe(Fields<Canvas>& f) {
         .Field("scaleFactor", &Canvas::scaleFactor);
 }
 
+void Canvas::Validate(const Canvas& c, LoadContext& ctx) {
+    if (!(c.referenceResolution.x > 0 && c.referenceResolution.y > 0))
+        ctx.Fail("referenceResolution must be above 0 in both directions");
+    if (!(c.matchWidthOrHeight >= 0 && c.matchWidthOrHeight <= 1)) ctx.Fail("matchWidthOrHeight must be within 0..1");
+    if (!(c.scaleFactor > 0)) ctx.Fail("scaleFactor must be above 0");
+}
+
 void Canvas::OnEnable() { world().GetSystem<UISystem>(); }
 
 float Canvas::ScaleFor(int screenWidth, int screenHeight) const {

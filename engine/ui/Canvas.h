@@ -32,6 +32,7 @@ public:
     float scaleFactor = 1;
 
     static void Describe(Fields<Canvas>& f);
+    static void Validate(const Canvas& c, LoadContext& ctx);
 
     void OnEnable() override;
 

@@ -28,6 +28,18 @@ void Text::Describe(Fields<Text>& f) {
         .Field("bold", &Text::bold);
 }
 
+void Image::Validate(const Image& img, LoadContext& ctx) {
+    if (!(img.fillAmount_ >= 0 && img.fillAmount_ <= 1)) ctx.Fail("fillAmount must be within 0..1");
+    int origins = img.fillMethod == FillMethod::Radial360 ? 4 : 2;
+    if (img.fillOrigin < 0 || img.fillOrigin >= origins)
+        ctx.Fail("fillOrigin must be within 0.." + std::to_string(origins - 1) + " for this fillMethod");
+    if (img.cornerRadius < 0) ctx.Fail("cornerRadius must not be negative");
+}
+
+void Text::Validate(const Text& t, LoadContext& ctx) {
+    if (t.fontSize <= 0) ctx.Fail("fontSize must be above 0");
+}
+
 Rect Image::FilledRect(const Rect& r) const {
     float f = fillAmount();
     Rect out = r;

@@ -42,6 +42,7 @@ public:
     float cornerRadius = 0;
 
     static void Describe(Fields<Image>& f);
+    static void Validate(const Image& img, LoadContext& ctx);
 
     // The fill is kept within 0..1 (a gauge set to -0.05 shows empty).
     float fillAmount() const { return Clamp01(fillAmount_); }
@@ -73,6 +74,7 @@ public:
     Text() { color = Color{0.196f, 0.196f, 0.196f, 1}; }
 
     static void Describe(Fields<Text>& f);
+    static void Validate(const Text& t, LoadContext& ctx);
 
     // 0 left / bottom, 0.5 centre, 1 right / top: where a line sits in the rect.
     float HorizontalAlign() const { return static_cast<float>(static_cast<int>(alignment) % 3) * 0.5f; }

@@ -129,6 +129,24 @@ TEST(PointerRouting, ButtonSwitchedOffWhileHeldGetsNoReleaseOrClick) {
     EXPECT_EQ(clicks, 0);
 }
 
+TEST(PointerRouting, CopyOfAHeldButtonStartsReleasedWithItsBindings) {
+    UiWorld ui;
+    auto& btn = ui.MakeButton("Btn", {0, 0}, {200, 100});
+    GameObject& target = ui.world.CreateObject("Target");
+    Counter& counter = target.AddComponent<Counter>();
+    btn.onClick.bindings.push_back(Binding{Ref<Component>(&counter), "Hit", Value(1)});
+    ui.Down(kCentre.x, kCentre.y);
+    ui.Frame();
+    ASSERT_TRUE(btn.IsPressed());
+    GameObject& copyObject = ui.world.Instantiate(btn.gameObject(), &ui.canvasObject->transform(), true);
+    auto* copy = copyObject.GetComponent<RecordingButton>();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(copy->IsPressed());
+    EXPECT_FALSE(copy->IsPointerInside());
+    copy->onClick.Invoke();
+    EXPECT_EQ(counter.hits, 1);
+}
+
 TEST(PointerRouting, TopmostTargetWins) {
     struct Case {
         const char* name;
