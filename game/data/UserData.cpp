@@ -1,0 +1,182 @@
+#include "game/data/UserData.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/ui/Format.h"
+#include "engine/ui/Graphic.h"
+#include "game/data/DataManager.h"
+#include "game/ui/MainUI.h"
+#include "sdk/Leaderboard.h"
+
+namespace hf {
+
+namespace {
+constexpr int kTopLevel = ArmoryData::kLevels - 1;
+}
+
+// ---------------------------------------------------------------- myArmory
+
+int UserData::myArmory::operator[](PartKey aKey) const {
+    switch (aKey) {
+        case 0: return damageLv;
+        case 1: return criticalLv;
+        case 2: return controlLv;
+        case 3: return bulletLv;
+        default: return 0;
+    }
+}
+
+UserData::myArmory::Level& UserData::myArmory::Level::operator=(int value) {
+    switch (k_) {
+        case 0: a_.damageLv = value; break;
+        case 1: a_.criticalLv = value; break;
+        case 2: a_.controlLv = value; break;
+        case 3: a_.bulletLv = value; break;
+        default: break;
+    }
+    return *this;
+}
+
+int UserData::myArmory::Price(PartKey aKey) const {
+    if (aKey < 0 || aKey > 3) return -1;
+    const ArmoryData& w = DataManager::I()->ArmoryDB[static_cast<size_t>(index)];
+    const std::vector<int>* prices[] = {&w.damagePrice, &w.criticalPrice, &w.controlPrice, &w.bulletPrice};
+    const std::vector<int>& p = *prices[aKey];
+    // A part at the top has no next level to buy.
+    int next = (*this)[aKey] + 1;
+    if (next < 0 || next >= static_cast<int>(p.size())) return -1;
+    return p[static_cast<size_t>(next)];
+}
+
+void UserData::myArmory::Describe(Fields<myArmory>& f) {
+    f.Field("index", &myArmory::index)
+        .Field("b_buyed", &myArmory::b_buyed)
+        .Field("damageLv", &myArmory::damageLv)
+        .Field("criticalLv", &myArmory::criticalLv)
+        .Field("controlLv", &myArmory::controlLv)
+        .Field("bulletLv", &myArmory::bulletLv);
+}
+
+// ---------------------------------------------------------------- UserData
+
+UserData* UserData::I() { return I(*World::Current()); }
+
+UserData* UserData::I(World& world) {
+    return world.Singleton<UserData>([](World& w) -> UserData* {
+        GameObject& go = w.CreateObject("UserData");
+        return &go.AddComponent<UserData>();
+    });
+}
+
+bool UserData::ParseBool(const std::string& text, bool& ok) {
+    // Surrounding white space is allowed, as when the value was first written by hand.
+    size_t b = text.find_first_not_of(" \t\r\n");
+    size_t e = text.find_last_not_of(" \t\r\n");
+    std::string t = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    ok = t == "true" || t == "false";
+    return t == "true";
+}
+
+void UserData::Awake() {
+    World& w = world();
+    Preferences& prefs = w.prefs();
+    DataManager* data = DataManager::I(w);
+    const int weapons = static_cast<int>(data->ArmoryDB.size());
+
+    // 1
+    gold(prefs.GetInt("text_gold", 1000));
+
+    // 2
+    myArmoryList.clear();
+    for (int i = 0; i < weapons; ++i) myArmoryList.emplace_back(i);
+
+    // 3
+    for (int i = 0; i < weapons; ++i) {
+        myArmory& a = myArmoryList[static_cast<size_t>(i)];
+        std::string stored = prefs.GetString(ArmBuyKey(i), "False");
+        bool ok = true;
+        a.b_buyed = ParseBool(stored, ok);
+        if (!ok) log::Write("UserData: \"" + ArmBuyKey(i) + "\" holds \"" + stored + "\", not True or False; the weapon loads as not owned");
+        for (PartKey k = 0; k < 4; ++k) {
+            int lv = prefs.GetInt(ArmKey(i, k), 0);
+            // The tables hold levels 0..4 only; a level outside them would read past every array.
+            if (lv < 0 || lv > kTopLevel) {
+                int kept = std::clamp(lv, 0, kTopLevel);
+                log::Write("UserData: \"" + ArmKey(i, k) + "\" holds level " + std::to_string(lv) + ", outside 0 to " +
+                           std::to_string(kTopLevel) + "; using " + std::to_string(kept));
+                lv = kept;
+            }
+            a[k] = lv;
+        }
+    }
+
+    // 4
+    if (!myArmoryList.empty()) myArmoryList[0].b_buyed = true;
+
+    // 5
+    selArm = prefs.GetInt("selArm", 0);
+    if (selArm < 0 || selArm >= weapons) {
+        // A weapon taken out of the tables since the last run.
+        log::Write("UserData: \"selArm\" holds " + std::to_string(selArm) + ", not a weapon of the tables; using 0");
+        selArm = 0;
+    }
+
+    // 6
+    if (MainUI* lobby = MainUI::I()) lobby->MakeGun(selArm);
+
+    // 7
+    best_stage(prefs.GetInt("best_stage", 0));
+    best_score(prefs.GetInt("best_score", 0));
+    controlSpeed(prefs.GetFloat("controlSpeed", 3.0f));
+
+    // 8
+    Leaderboard& board = Leaderboard::Of(w);
+    board.Configure(Leaderboard::ClientConfig{});
+    board.SetDebugLog(false);
+    board.Activate();
+}
+
+void UserData::gold(int value) {
+    _gold = value;
+    if (MainUI* lobby = MainUI::I())
+        if (Text* t = lobby->text_gold.Get()) t->text = FormatN0(value);
+    world().prefs().SetInt("text_gold", value);
+    world().prefs().Save();
+}
+
+void UserData::best_stage(int value) {
+    _best_stage = value;
+    if (MainUI* lobby = MainUI::I())
+        if (Text* t = lobby->text_Best_Stage.Get()) t->text = FormatN0(value);
+    world().prefs().SetInt("best_stage", value);
+    world().prefs().Save();
+}
+
+void UserData::best_score(int value) {
+    _best_score = value;
+    world().prefs().SetInt("best_score", value);
+    world().prefs().Save();
+}
+
+void UserData::controlSpeed(float value) {
+    _controlSpeed = value;
+    world().prefs().SetFloat("controlSpeed", value);
+    world().prefs().Save();
+}
+
+void UserData::Describe(Fields<UserData>& f) {
+    f.Field("_gold", &UserData::_gold)
+        .Field("stage", &UserData::stage)
+        .Field("selArm", &UserData::selArm)
+        .Field("_controlSpeed", &UserData::_controlSpeed)
+        .Field("_best_stage", &UserData::_best_stage)
+        .Field("_best_score", &UserData::_best_score)
+        .Field("total_score", &UserData::total_score);
+}
+
+}  // namespace hf

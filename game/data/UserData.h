@@ -1,0 +1,83 @@
+#pragma once
+// The player's profile: gold, owned weapons and their part levels, the selected weapon, the aim
+// sensitivity, the bests, and the state of the present run. Loaded from the preference store when
+// it wakes; each persisted value is written back (and saved) when it changes.
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Registry.h"
+#include "game/data/ArmoryData.h"
+
+namespace hf {
+
+class World;
+
+class UserData : public Component {
+public:
+    // One weapon's record; record i belongs to ArmoryDB[i].
+    struct myArmory {
+        int index = 0;
+        bool b_buyed = false;
+        int damageLv = 0;
+        int criticalLv = 0;
+        int controlLv = 0;
+        int bulletLv = 0;
+
+        explicit myArmory(int weaponIndex = 0) : index(weaponIndex) {}
+
+        // A part's level by PartKey; any other key reads 0 and takes no write.
+        class Level {
+        public:
+            Level(myArmory& a, PartKey k) : a_(a), k_(k) {}
+            operator int() const { return static_cast<const myArmory&>(a_)[k_]; }
+            Level& operator=(int value);
+
+        private:
+            myArmory& a_;
+            PartKey k_;
+        };
+        int operator[](PartKey aKey) const;
+        Level operator[](PartKey aKey) { return Level(*this, aKey); }
+
+        // Gold to raise part aKey by one level; -1 for a key other than 0..3 and for a part at the top.
+        int Price(PartKey aKey) const;
+
+        static void Describe(Fields<myArmory>& f);
+    };
+
+    int stage = 1;
+    std::vector<myArmory> myArmoryList;
+    int selArm = 0;
+    int total_score = 0;
+
+    // The cached profile of the current World, else the first live one, else a new object with one.
+    static UserData* I();
+    static UserData* I(World& world);
+
+    void Awake() override;
+
+    int gold() const { return _gold; }
+    void gold(int value);
+    int best_stage() const { return _best_stage; }
+    void best_stage(int value);
+    int best_score() const { return _best_score; }
+    void best_score(int value);
+    float controlSpeed() const { return _controlSpeed; }
+    void controlSpeed(float value);
+
+    // "True"/"False" as stored under "armBuy" + i, in any letter case; `ok` false for anything else.
+    static bool ParseBool(const std::string& text, bool& ok);
+    static std::string ArmBuyKey(int weapon) { return "armBuy" + std::to_string(weapon); }
+    static std::string ArmKey(int weapon, PartKey key) { return "arm" + std::to_string(weapon) + " " + std::to_string(key); }
+
+    static void Describe(Fields<UserData>& f);
+
+private:
+    int _gold = 1000;
+    float _controlSpeed = 5;
+    int _best_stage = 0;
+    int _best_score = 0;
+};
+
+}  // namespace hf

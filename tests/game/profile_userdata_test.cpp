@@ -1,0 +1,342 @@
+// The player's profile: the start-up load and what it writes, ownership and part levels from the
+// store, the per-weapon indexer and prices, the properties that save at once, and the leaderboard
+// hand-over at the end of the load.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "game/data/DataManager.h"
+#include "game/data/UserData.h"
+#include "sdk/Leaderboard.h"
+
+namespace hf {
+namespace {
+
+// A world whose tables hold `weapons` weapons; each price array entry is 1000 * part + 10 * level.
+class Profile : public ::testing::Test {
+protected:
+    void SetUp() override { log::SetEcho(false); }
+
+    MemoryPreferences& Store() { return static_cast<MemoryPreferences&>(*store); }
+
+    void MakeTables(int weapons) {
+        auto& go = w->CreateObject("Tables");
+        dm = &go.AddComponent<DataManager>();
+        for (int i = 0; i < weapons; ++i) {
+            ArmoryData a;
+            a.Name = "W" + std::to_string(i);
+            std::vector<int>* prices[] = {&a.damagePrice, &a.criticalPrice, &a.controlPrice, &a.bulletPrice};
+            for (int k = 0; k < 4; ++k) {
+                prices[k]->clear();
+                for (int lv = 0; lv < 5; ++lv) prices[k]->push_back(1000 * k + 10 * lv);
+            }
+            dm->ArmoryDB.push_back(a);
+        }
+        StageData s;
+        s.HP = 10;
+        dm->StageDB.push_back(s);
+    }
+
+    // A fresh start of the app on the same store.
+    UserData& Start(int weapons = 3) {
+        w = std::make_unique<World>();
+        w->SetPreferences(std::move(store));
+        MakeTables(weapons);
+        ud = &w->CreateObject("UserData").AddComponent<UserData>();
+        return *ud;
+    }
+    // Hands the store back so the next Start sees what this run wrote.
+    void Quit() {
+        store = std::make_unique<MemoryPreferences>(static_cast<MemoryPreferences&>(w->prefs()));
+        w.reset();
+    }
+
+    std::unique_ptr<Preferences> store = std::make_unique<MemoryPreferences>();
+    std::unique_ptr<World> w;
+    DataManager* dm = nullptr;
+    UserData* ud = nullptr;
+};
+
+TEST_F(Profile, FirstLaunchValuesAndTheKeysItStores) {
+    UserData& u = Start();
+    EXPECT_EQ(u.gold(), 1000);
+    ASSERT_EQ(u.myArmoryList.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const auto& a = u.myArmoryList[static_cast<size_t>(i)];
+        EXPECT_EQ(a.index, i);
+        EXPECT_EQ(a.b_buyed, i == 0) << i;
+        EXPECT_EQ(a.damageLv + a.criticalLv + a.controlLv + a.bulletLv, 0);
+    }
+    EXPECT_EQ(u.selArm, 0);
+    EXPECT_EQ(u.best_stage(), 0);
+    EXPECT_EQ(u.best_score(), 0);
+    EXPECT_FLOAT_EQ(u.controlSpeed(), 3.0f);
+    EXPECT_EQ(u.stage, 1);
+    EXPECT_EQ(u.total_score, 0);
+
+    auto& mem = static_cast<MemoryPreferences&>(w->prefs());
+    using S = MemoryPreferences::Stored;
+    const std::map<std::string, S> expected = {
+        {"text_gold", S(1000)}, {"best_stage", S(0)}, {"best_score", S(0)}, {"controlSpeed", S(3.0f)}};
+    EXPECT_EQ(mem.Values(), expected);  // ownership of weapon 0 and selArm are not written
+    EXPECT_GE(mem.SaveCount(), 4);
+}
+
+TEST_F(Profile, WeaponZeroIsOwnedAfterEveryStart) {
+    store->SetString("armBuy0", "False");
+    EXPECT_TRUE(Start().myArmoryList[0].b_buyed);
+    EXPECT_EQ(w->prefs().GetString("armBuy0"), "False");  // in memory only
+    Quit();
+    EXPECT_TRUE(Start().myArmoryList[0].b_buyed);
+}
+
+TEST_F(Profile, OwnershipTextInAnyCaseAndAnythingElseIsNotOwned) {
+    struct Case {
+        const char* stored;
+        bool owned;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"True", true, false},   {"TRUE", true, false},   {"true", true, false},  {"tRuE", true, false},
+        {" True ", true, false}, {"False", false, false}, {"FALSE", false, false}, {"yes", false, true},
+        {"1", false, true},      {"", false, true},       {"Truee", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.stored + "\"");
+        store = std::make_unique<MemoryPreferences>();
+        store->SetString("armBuy1", c.stored);
+        store->SetInt("arm1 2", 3);
+        LogCapture log;
+        UserData& u = Start();
+        EXPECT_EQ(u.myArmoryList[1].b_buyed, c.owned);
+        EXPECT_EQ(log.Contains("\"armBuy1\""), c.logged);
+        // The load goes on past a bad value: levels, bests and the rest still arrive.
+        EXPECT_EQ(u.myArmoryList[1].controlLv, 3);
+        EXPECT_FLOAT_EQ(u.controlSpeed(), 3.0f);
+        Quit();
+    }
+}
+
+TEST_F(Profile, StoredValuesComeBack) {
+    store->SetInt("text_gold", 4321);
+    store->SetString("armBuy2", "True");
+    for (int k = 0; k < 4; ++k) store->SetInt("arm2 " + std::to_string(k), k + 1);
+    store->SetInt("selArm", 2);
+    store->SetInt("best_stage", 12);
+    store->SetInt("best_score", 999);
+    store->SetFloat("controlSpeed", 5.0f);
+    UserData& u = Start();
+    EXPECT_EQ(u.gold(), 4321);
+    const auto& a = u.myArmoryList[2];
+    EXPECT_TRUE(a.b_buyed);
+    EXPECT_EQ(a.damageLv, 1);
+    EXPECT_EQ(a.criticalLv, 2);
+    EXPECT_EQ(a.controlLv, 3);
+    EXPECT_EQ(a.bulletLv, 4);
+    EXPECT_EQ(u.selArm, 2);
+    EXPECT_EQ(u.best_stage(), 12);
+    EXPECT_EQ(u.best_score(), 999);
+    EXPECT_FLOAT_EQ(u.controlSpeed(), 5.0f);
+    EXPECT_EQ(u.stage, 1);  // a run never survives a restart
+}
+
+TEST_F(Profile, WeaponAddedAfterPlayLoadsFreshAndOthersKeepTheirs) {
+    store->SetString("armBuy1", "True");
+    store->SetInt("arm1 0", 2);
+    UserData& u = Start(/*weapons=*/3);
+    ASSERT_EQ(u.myArmoryList.size(), 3u);
+    EXPECT_TRUE(u.myArmoryList[1].b_buyed);
+    EXPECT_EQ(u.myArmoryList[1].damageLv, 2);
+    EXPECT_FALSE(u.myArmoryList[2].b_buyed);
+    EXPECT_EQ(u.myArmoryList[2].damageLv, 0);
+}
+
+TEST_F(Profile, StoredValuesOutsideTheTablesAreBroughtBackIntoRange) {
+    struct Case {
+        int stored, loaded;
+    };
+    for (Case c : {Case{-1, 0}, Case{5, 4}, Case{99, 4}, Case{4, 4}}) {
+        SCOPED_TRACE(c.stored);
+        store = std::make_unique<MemoryPreferences>();
+        store->SetInt("arm0 1", c.stored);
+        store->SetInt("selArm", 7);  // a weapon no longer in the tables
+        UserData& u = Start();
+        EXPECT_EQ(u.myArmoryList[0].criticalLv, c.loaded);
+        EXPECT_EQ(u.selArm, 0);
+        Quit();
+    }
+}
+
+TEST_F(Profile, IndexerByPartKey) {
+    UserData::myArmory a(0);
+    a.damageLv = 1;
+    a.criticalLv = 2;
+    a.controlLv = 3;
+    a.bulletLv = 4;
+    const UserData::myArmory& ca = a;
+    const int expected[] = {1, 2, 3, 4};
+    for (PartKey k = 0; k < 4; ++k) EXPECT_EQ(ca[k], expected[k]);
+    for (PartKey k : {4, -1, 100}) EXPECT_EQ(ca[k], 0) << k;
+
+    for (PartKey k = 0; k < 4; ++k) a[k] = 10 + k;
+    EXPECT_EQ(a.damageLv, 10);
+    EXPECT_EQ(a.criticalLv, 11);
+    EXPECT_EQ(a.controlLv, 12);
+    EXPECT_EQ(a.bulletLv, 13);
+    UserData::myArmory before = a;
+    a[4] = 7;
+    a[-1] = 7;
+    EXPECT_EQ(a.damageLv, before.damageLv);
+    EXPECT_EQ(a.criticalLv, before.criticalLv);
+    EXPECT_EQ(a.controlLv, before.controlLv);
+    EXPECT_EQ(a.bulletLv, before.bulletLv);
+    int read = a[2];
+    EXPECT_EQ(read, 12);
+}
+
+TEST_F(Profile, PriceIsTheNextLevelsEntry) {
+    UserData& u = Start();
+    UserData::myArmory& a = u.myArmoryList[1];
+    EXPECT_EQ(a.Price(0), 10);  // a new weapon's first upgrade costs entry 1
+    a.criticalLv = 2;
+    EXPECT_EQ(a.Price(1), 1030);  // criticalPrice entry 3
+    a.controlLv = 3;
+    EXPECT_EQ(a.Price(2), 2040);
+    a.bulletLv = 4;
+    EXPECT_EQ(a.Price(3), -1);  // at the top: nothing left to buy
+    EXPECT_EQ(a.Price(4), -1);
+    EXPECT_EQ(a.Price(-1), -1);
+}
+
+TEST_F(Profile, PropertiesStoreAndSaveAtOnce) {
+    UserData& u = Start();
+    auto& mem = static_cast<MemoryPreferences&>(w->prefs());
+    struct Case {
+        const char* key;
+        std::function<void()> set;
+        MemoryPreferences::Stored stored;
+    };
+    const Case cases[] = {
+        {"text_gold", [&] { u.gold(1500); }, 1500},
+        {"best_stage", [&] { u.best_stage(7); }, 7},
+        {"best_score", [&] { u.best_score(321); }, 321},
+        {"controlSpeed", [&] { u.controlSpeed(4); }, 4.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        int saves = mem.SaveCount();
+        c.set();
+        EXPECT_EQ(mem.Values().at(c.key), c.stored);
+        EXPECT_EQ(mem.SaveCount(), saves + 1);
+    }
+    Quit();
+    UserData& again = Start();
+    EXPECT_EQ(again.gold(), 1500);
+    EXPECT_EQ(again.best_stage(), 7);
+    EXPECT_EQ(again.best_score(), 321);
+    EXPECT_FLOAT_EQ(again.controlSpeed(), 4.0f);
+}
+
+TEST_F(Profile, AccessorFindsTheSceneProfileOrMakesOne) {
+    UserData& u = Start();
+    EXPECT_EQ(UserData::I(), &u);
+    World fresh;
+    fresh.CreateObject("Tables").AddComponent<DataManager>().ArmoryDB.emplace_back();
+    size_t before = fresh.ObjectCount();
+    UserData* made = UserData::I(fresh);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(fresh.ObjectCount(), before + 1);
+    EXPECT_EQ(UserData::I(fresh), made);
+    EXPECT_EQ(made->gold(), 1000);
+}
+
+// ---------------------------------------------------------------- leaderboard
+
+TEST_F(Profile, StartUpConfiguresAndActivatesTheLeaderboard) {
+    Start();
+    Leaderboard& lb = Leaderboard::Of(*w);
+    EXPECT_TRUE(lb.Configured());
+    EXPECT_FALSE(lb.DebugLog());
+    EXPECT_TRUE(lb.Activated());
+    EXPECT_FALSE(lb.IsSignedIn());
+}
+
+// Steps the world until `done` or a bound on frames; the stand-in answers from its own thread.
+template <class F>
+bool StepUntil(World& w, Leaderboard& lb, F done) {
+    for (int i = 0; i < 200 && !done(); ++i) {
+        lb.Drain();
+        w.Step(1.f / 60);
+    }
+    return done();
+}
+
+TEST_F(Profile, LeaderboardAnswersOnTheFrameThread) {
+    Start();
+    Leaderboard& lb = Leaderboard::Of(*w);
+    lb.SetSimulation({1, true, true});
+    const auto frameThread = std::this_thread::get_id();
+
+    int reported = -1;
+    std::thread::id reportThread;
+    lb.ReportScore(50, "total", [&](bool ok) { reported = ok; });
+    ASSERT_TRUE(StepUntil(*w, lb, [&] { return reported != -1; }));
+    EXPECT_EQ(reported, 0);  // not signed in yet
+    EXPECT_EQ(lb.Score("total"), -1);
+
+    int signedIn = -1;
+    std::thread::id signInThread;
+    lb.SignIn([&](bool ok) {
+        signedIn = ok;
+        signInThread = std::this_thread::get_id();
+    });
+    EXPECT_EQ(signedIn, -1);  // never at once
+    ASSERT_TRUE(StepUntil(*w, lb, [&] { return signedIn != -1; }));
+    EXPECT_EQ(signedIn, 1);
+    EXPECT_EQ(signInThread, frameThread);
+    EXPECT_TRUE(lb.IsSignedIn());
+
+    reported = -1;
+    lb.ReportScore(120, "total", [&](bool ok) {
+        reported = ok;
+        reportThread = std::this_thread::get_id();
+    });
+    ASSERT_TRUE(StepUntil(*w, lb, [&] { return reported != -1; }));
+    EXPECT_EQ(reported, 1);
+    EXPECT_EQ(reportThread, frameThread);
+    EXPECT_EQ(lb.Score("total"), 120);
+    lb.ShowLeaderboard("total");
+    EXPECT_EQ(lb.Showing(), Leaderboard::Screen::OneBoard);
+    EXPECT_EQ(lb.ShowingBoard(), "total");
+}
+
+TEST_F(Profile, LeaderboardFailuresAreReportedAsFailures) {
+    Start();
+    Leaderboard& lb = Leaderboard::Of(*w);
+    lb.SetSimulation({1, /*signInSucceeds=*/false, true});
+    int signedIn = -1;
+    lb.SignIn([&](bool ok) { signedIn = ok; });
+    ASSERT_TRUE(StepUntil(*w, lb, [&] { return signedIn != -1; }));
+    EXPECT_EQ(signedIn, 0);
+    EXPECT_FALSE(lb.IsSignedIn());
+    lb.ShowLeaderboards();
+    EXPECT_EQ(lb.Showing(), Leaderboard::Screen::None);
+}
+
+TEST(LeaderboardStandIn, AWorldGoneWithRequestsInFlightIsSafe) {
+    auto w = std::make_unique<World>();
+    Leaderboard& lb = Leaderboard::Of(*w);
+    lb.SetSimulation({200, true, true});
+    lb.Activate();
+    bool called = false;
+    lb.SignIn([&](bool) { called = true; });
+    w.reset();  // joins the worker without running the callback
+    EXPECT_FALSE(called);
+}
+
+}  // namespace
+}  // namespace hf
