@@ -1,0 +1,11 @@
+#include "game/sound/BeepSoundOn.h"
+
+#include "game/sound/SoundManager.h"
+
+namespace hf {
+
+void BeepSoundOn::OnEnable() {
+    if (SoundManager* sm = SoundManager::soundManager()) sm->BeepSound();
+}
+
+}  // namespace hf

@@ -1,0 +1,11 @@
+#include "game/sound/DeathSoundOn.h"
+
+#include "game/sound/SoundManager.h"
+
+namespace hf {
+
+void DeathSoundOn::OnEnable() {
+    if (SoundManager* sm = SoundManager::soundManager()) sm->DeathSound();
+}
+
+}  // namespace hf

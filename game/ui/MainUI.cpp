@@ -1,0 +1,153 @@
+#include "game/ui/MainUI.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "game/data/DataManager.h"
+#include "game/data/UserData.h"
+#include "game/ui/Util.h"
+
+namespace hf {
+
+namespace {
+// A reference whose object has been destroyed this frame counts as empty already.
+GameObject* Live(const Ref<GameObject>& r) {
+    GameObject* g = r.Get();
+    return g && !g->destroyRequested() ? g : nullptr;
+}
+
+constexpr int kMonsterDraws = 10;
+}  // namespace
+
+MainUI* MainUI::I() {
+    World* w = World::Current();
+    return w ? w->Singleton<MainUI>() : nullptr;
+}
+
+void MainUI::MakeGun(int sel) {
+    DataManager* dm = DataManager::I();
+    UserData* ud = UserData::I();
+    if (!dm || !ud) return;
+    if (sel < 0 || sel >= static_cast<int>(dm->ArmoryDB.size()) || sel >= static_cast<int>(ud->myArmoryList.size())) {
+        log::Write("MakeGun: weapon " + std::to_string(sel) + " is not in the weapon table");
+        return;
+    }
+    const ArmoryData& arm = dm->ArmoryDB[static_cast<size_t>(sel)];
+    const auto& mine = ud->myArmoryList[static_cast<size_t>(sel)];
+
+    Util::ChangeObjectIns(Gun_Main, arm.g_Main);
+
+    // A level outside the template list (a stale or hand-edited profile) shows no part.
+    auto at = [sel](const std::vector<Prefab>& list, int level, const char* part) {
+        if (level >= 0 && level < static_cast<int>(list.size())) return list[static_cast<size_t>(level)];
+        log::Write("MakeGun: weapon " + std::to_string(sel) + " has no " + part + " part for level " + std::to_string(level));
+        return Prefab();
+    };
+    PartChange(Gun_Damage, at(arm.g_DamageSub, mine.damageLv, "damage"));
+    PartChange(Gun_Critical, at(arm.g_CriticalSub, mine.criticalLv, "critical"));
+    PartChange(Gun_Control, at(arm.g_ControlSub, mine.controlLv, "control"));
+    PartChange(Gun_Bullet, at(arm.g_BulletSub, mine.bulletLv, "bullet"));
+}
+
+void MainUI::PartChange(Ref<GameObject>& g_part, const Prefab& newG) {
+    if (GameObject* old = Live(g_part)) world().Destroy(old);
+    g_part.Reset();
+    GameObject* templ = newG.Get();
+    if (!templ) return;
+    GameObject& copy = world().Instantiate(*templ);
+    if (GameObject* body = Live(Gun_Main)) {
+        Transform& bt = body->transform();
+        copy.transform().SetParent(bt.Parent(), false);
+        copy.transform().SetPosition(bt.Position());
+        copy.transform().SetLocalScale(bt.LocalScale());
+        copy.transform().SetLocalRotation(bt.LocalRotation());
+    }
+    g_part.Reset(&copy);
+}
+
+GameObject* MainUI::GunPart(int key) const {
+    switch (key) {
+        case 0: return Gun_Damage.Get();
+        case 1: return Gun_Critical.Get();
+        case 2: return Gun_Control.Get();
+        default: return Gun_Bullet.Get();
+    }
+}
+
+void MainUI::MakeMonster() {
+    if (GameObject* old = Live(g_monster)) world().Destroy(old);
+    g_monster.Reset();
+
+    DataManager* dm = DataManager::I();
+    UserData* ud = UserData::I();
+    if (!dm || !ud) return;
+    const int stage = ud->stage;
+    if (stage < 1 || stage > static_cast<int>(dm->StageDB.size())) {
+        log::Write("MakeMonster: stage " + std::to_string(stage) + " is not in the stage table");
+        return;
+    }
+    const auto& list = dm->StageDB[static_cast<size_t>(stage - 1)].Monster;
+    if (list.empty()) {
+        log::Write("몬스터 데이터 없음");
+        return;
+    }
+
+    const int n = static_cast<int>(list.size());
+    for (int draw = 1;; ++draw) {
+        monsterIndex = world().random().Range(0, n);
+        const Prefab& pick = list[static_cast<size_t>(monsterIndex)].g_Main;
+        if (draw == kMonsterDraws || std::find(SelMon.begin(), SelMon.end(), pick) == SelMon.end()) break;
+    }
+    const Prefab& chosen = list[static_cast<size_t>(monsterIndex)].g_Main;
+    SelMon.push_back(chosen);
+    GameObject* templ = chosen.Get();
+    if (!templ) {
+        log::Write("MakeMonster: monster " + std::to_string(monsterIndex) + " of stage " + std::to_string(stage) +
+                   " has no model");
+        return;
+    }
+    GameObject& copy = world().Instantiate(*templ);
+    g_monster.Reset(&copy);
+    if (GameObject* stand = TargetObj.Get()) {
+        copy.transform().SetParent(&stand->transform(), true);
+        copy.transform().SetLocalPosition(Vec3(0, 0, 0));
+        copy.transform().SetLocalScale(Vec3(1, 1, 1));
+    }
+}
+
+void MainUI::DestroyMonster() {
+    if (GameObject* g = Live(g_monster)) world().Destroy(g);
+    g_monster.Reset();
+}
+
+void MainUI::Describe(Fields<MainUI>& f) {
+    f.Field("Gun_Main", &MainUI::Gun_Main)
+        .Field("Gun_Damage", &MainUI::Gun_Damage)
+        .Field("Gun_Critical", &MainUI::Gun_Critical)
+        .Field("Gun_Control", &MainUI::Gun_Control)
+        .Field("Gun_Bullet", &MainUI::Gun_Bullet)
+        .Field("Gun_Ingame", &MainUI::Gun_Ingame)
+        .Field("Gun_UpgradeEff", &MainUI::Gun_UpgradeEff)
+        .Field("Btn_Armory", &MainUI::Btn_Armory)
+        .Field("Btn_Shop", &MainUI::Btn_Shop)
+        .Field("Btn_Go", &MainUI::Btn_Go)
+        .Field("Btn_AdView", &MainUI::Btn_AdView)
+        .Field("Btn_Rank", &MainUI::Btn_Rank)
+        .Field("Btn_MoreGames", &MainUI::Btn_MoreGames)
+        .Field("TargetObj", &MainUI::TargetObj)
+        .Field("g_monster", &MainUI::g_monster)
+        .Field("text_gold", &MainUI::text_gold)
+        .Field("text_RewardWinGold", &MainUI::text_RewardWinGold)
+        .Field("text_Best_Stage", &MainUI::text_Best_Stage)
+        .Field("g_GuideWin", &MainUI::g_GuideWin)
+        .Field("g_NotADWin", &MainUI::g_NotADWin)
+        .Field("SelMon", &MainUI::SelMon)
+        .Field("monsterIndex", &MainUI::monsterIndex)
+        .Method("MakeMonster", &MainUI::MakeMonster)
+        .Method("DestroyMonster", &MainUI::DestroyMonster)
+        .Method("MakeGun", &MainUI::MakeGun);
+}
+
+}  // namespace hf

@@ -1,0 +1,58 @@
+#pragma once
+// The lobby. Keeps what the lobby and play share: the assembled lobby gun (a body and its four
+// visible parts, siblings under one holder), the in-game copy of it, the target stand with the
+// current monster, and the monsters already shown in the present run.
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Registry.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+
+namespace hf {
+
+class MainUI : public Component {
+public:
+    Ref<GameObject> Gun_Main;
+    Ref<GameObject> Gun_Damage;
+    Ref<GameObject> Gun_Critical;
+    Ref<GameObject> Gun_Control;
+    Ref<GameObject> Gun_Bullet;
+    Ref<GameObject> Gun_Ingame;
+    Ref<GameObject> Gun_UpgradeEff;
+    Ref<Button> Btn_Armory;
+    Ref<Button> Btn_Shop;
+    Ref<Button> Btn_Go;
+    Ref<Button> Btn_AdView;
+    Ref<Button> Btn_Rank;
+    Ref<Button> Btn_MoreGames;
+    Ref<GameObject> TargetObj;
+    Ref<GameObject> g_monster;
+    Ref<Text> text_gold;
+    Ref<Text> text_RewardWinGold;
+    Ref<Text> text_Best_Stage;
+    Ref<GameObject> g_GuideWin;
+    Ref<GameObject> g_NotADWin;
+    // Monster templates already shown in the present run; a start of a run empties it.
+    std::vector<Prefab> SelMon;
+    int monsterIndex = 0;
+
+    // The cached lobby, else the first live one in the current World (null when there is none).
+    static MainUI* I();
+
+    // Assembles the displayed gun of weapon `sel` at the player's part levels.
+    void MakeGun(int sel);
+    // Replaces one displayed part by a copy of `newG` placed like the body; none leaves it empty.
+    void PartChange(Ref<GameObject>& g_part, const Prefab& newG);
+    // 0 damage, 1 critical, 2 control, anything else bullet.
+    GameObject* GunPart(int key) const;
+    // Draws the current stage's monster and stands it on TargetObj.
+    void MakeMonster();
+    void DestroyMonster();
+
+    static void Describe(Fields<MainUI>& f);
+};
+
+}  // namespace hf
