@@ -35,14 +35,15 @@ void AnimTrack::Describe(Fields<AnimTrack>& f) {
 }
 
 std::string AnimTrack::Problem() const {
-    const char* prop = kAnimPropertyNames[static_cast<size_t>(property)];
-    if (keys.empty()) return std::string("a ") + prop + " track needs at least one key";
+    const std::string prop = kAnimPropertyNames[static_cast<size_t>(property)];
+    const std::string aProp = (property == AnimProperty::Active ? "an " : "a ") + prop;
+    if (keys.empty()) return aProp + " track needs at least one key";
     auto [lo, hi] = Arity(property);
     for (size_t i = 0; i < keys.size(); ++i) {
         const auto& k = keys[i];
         std::string where = "key " + std::to_string(i) + ": ";
         if (k.size() < lo + 1 || k.size() > hi + 1)
-            return where + "a " + prop + " key is [time, " + (lo == 1 ? "value" : lo == hi ? "x, y, z" : "r, g, b(, a)") +
+            return where + aProp + " key is [time, " + (lo == 1 ? "value" : lo == hi ? "x, y, z" : "r, g, b(, a)") +
                    "], found " + std::to_string(k.size()) + " number" + (k.size() == 1 ? "" : "s");
         for (float v : k)
             if (!std::isfinite(v)) return where + "numbers must be finite";
