@@ -504,18 +504,20 @@ std::vector<GameObject*> ContentLibrary::BuildScene(World& world, const std::str
                                                     bool wake) {
     Json j = ParseContentJson(text, file);
     ContentLoader loader(world, *this, file);
-    world.BeginBatch();
-    struct Close {
-        World& w;
-        ~Close() { w.EndBatch(); }
-    };
     std::vector<GameObject*> roots;
-    {
-        Close close{world};
+    world.BeginBatch();
+    try {
         roots = loader.Guarded([&] { return loader.BuildScene(j); });
-        if (!wake) loader.Discard();
+    } catch (...) {
+        world.EndBatch();  // nothing of the load is left to wake
+        throw;
     }
-    if (!wake) roots.clear();
+    if (!wake) {
+        loader.Discard();
+        roots.clear();
+    }
+    // Outside any guard: what a woken component throws reaches the caller as it is.
+    world.EndBatch();
     return roots;
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,12 @@ public:
     static void Describe(Fields<Recorder>& f) { f.Field("peer", &Recorder::peer); }
 };
 
+// Fails when it wakes.
+class Grumpy : public Component {
+public:
+    void Awake() override { throw std::runtime_error("grumpy"); }
+};
+
 inline void RegisterTestTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -116,6 +123,7 @@ inline void RegisterTestTypes() {
         Registry::Get().Register<Receiver>("Receiver");
         Registry::Get().Register<Everything>("Everything");
         Registry::Get().Register<Recorder>("Recorder");
+        Registry::Get().Register<Grumpy>("Grumpy");
         RegisterAssetLoader(typeid(TestClip), [](const std::string& dir, const std::string& name) {
             Json j = ReadContentFile(dir, "audio/" + name + ".json");
             auto clip = std::make_shared<TestClip>();

@@ -19,6 +19,12 @@ struct BrokenCase {
     Load load = Load::Scene;
 };
 
+std::string NestedPath(int depth) {
+    std::string p = "/objects/0";
+    for (int i = 0; i < depth; ++i) p += "/children/0";
+    return p;
+}
+
 std::string Nested(int depth) {
     std::string s = R"({"objects": [)";
     for (int i = 0; i < depth; ++i) s += R"({"name": "N", "children": [)";
@@ -118,7 +124,7 @@ std::vector<BrokenCase> Cases() {
          "has no Receiver"},
         {"UnknownPlacedPrefabKey", {{"prefabs/P.json", "{}"}}, R"({"objects": [{"prefab": "P", "components": []}]})",
          kScene, "/objects/0/components", "unknown key \"components\" of a placed prefab"},
-        {"TooDeep", {}, Nested(70), kScene, "", "deeper than"},
+        {"TooDeep", {}, Nested(70), kScene, NestedPath(65), "deeper than 64 levels"},
         {"SettingsNestedObject", {}, R"({"a": 1, "b": {"c": 2}})", "settings.json", "/b", "found an object",
          Load::Settings},
         {"SettingsArray", {}, R"({"ids": ["x", "y"]})", "settings.json", "/ids", "found an array", Load::Settings},
@@ -138,11 +144,7 @@ TEST_P(BrokenContent, NamesFilePathAndReason) {
         FAIL() << "loaded without an error";
     } catch (const ContentError& e) {
         EXPECT_EQ(e.file, c.file) << e.what();
-        if (c.path.empty() && c.file == kScene && c.reason.find("deeper") != std::string::npos) {
-            EXPECT_NE(e.path.find("/children/0"), std::string::npos) << e.what();
-        } else {
-            EXPECT_EQ(e.path, c.path) << e.what();
-        }
+        EXPECT_EQ(e.path, c.path) << e.what();
         EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.what();
         EXPECT_EQ(std::string(e.what()), e.file + ": " + (e.path.empty() ? "/" : e.path) + ": " + e.reason);
     }

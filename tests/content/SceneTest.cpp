@@ -241,5 +241,10 @@ TEST_F(ContentTest, LoadingAgainAfterAFailureWorks) {
     EXPECT_EQ(Recorder::Journal().front(), "Awake A");
 }
 
+TEST_F(ContentTest, WhatAWokenComponentThrowsReachesTheCaller) {
+    // The objects were loaded whole; the failure is the component's own, not the content's.
+    EXPECT_THROW(Load(R"({"objects": [{"name": "G", "components": [{"type": "Grumpy"}]}]})"), std::runtime_error);
+}
+
 }  // namespace
 }  // namespace hf::test
