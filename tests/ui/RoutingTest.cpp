@@ -302,3 +302,40 @@ TEST(ButtonLook, TintFollowsStateWithoutTouchingTheColour) {
 }
 
 }  // namespace hf
+
+namespace hf {
+using test::UiWorld;
+
+TEST(DrawList, BottomFirstAndSwitchedOffPartsLeftOut) {
+    UiWorld ui;
+    ui.canvas->sortingOrder = 1;
+    GameObject& top = ui.Element("Top", nullptr, {0, 0}, {100, 100});
+    top.AddComponent<Image>();
+    GameObject& group = ui.Element("Group", &top, {0, 0}, {50, 50});
+    group.AddComponent<Canvas>();  // nested: groups only
+    group.AddComponent<Image>();
+    GameObject& lowCanvas = ui.world.CreateObject("Low");
+    lowCanvas.AddComponent<Canvas>().sortingOrder = 0;
+    GameObject& low = ui.Element("Below", &lowCanvas, {0, 0}, {100, 100});
+    low.AddComponent<Text>();
+    GameObject& hidden = ui.Element("Hidden", &top, {0, 0}, {10, 10});
+    hidden.AddComponent<Image>();
+    hidden.SetActive(false);
+
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const UiDrawItem& d : ui.world.GetSystem<UISystem>().DrawList(ui.world)) out.push_back(d.graphic->gameObject().name());
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"Below", "Top", "Group"}));
+    EXPECT_EQ(ui.world.GetSystem<UISystem>().Raycast(ui.world, {960, 540}), &group);
+
+    group.GetComponent<Canvas>()->SetEnabled(false);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Below", "Top"}));
+    EXPECT_EQ(ui.world.GetSystem<UISystem>().Raycast(ui.world, {960, 540}), &top);
+    auto items = ui.world.GetSystem<UISystem>().DrawList(ui.world);
+    EXPECT_EQ(items[1].rect, (Rect{{910, 490}, {100, 100}}));
+    EXPECT_EQ(items[1].canvas, ui.canvas);
+}
+
+}  // namespace hf
