@@ -191,3 +191,27 @@ TEST(Singleton, CachedInstanceElseFoundElseCreatedAndAFreshWorldStartsClean) {
 
 }  // namespace
 }  // namespace hf::test
+
+#include "engine/core/StateDump.h"
+
+namespace hf::test {
+namespace {
+
+TEST(StateDump, ContributorsFillOneObjectAndAFailingOneIsReported) {
+    World world;
+    world.Step(kFrame);
+    RegisterStateDumper("test.frame", [](World& w, nlohmann::json& j) { j["testFrame"] = w.time().frameCount; });
+    RegisterStateDumper("test.bad", [](World&, nlohmann::json&) { throw std::runtime_error("no table"); });
+    nlohmann::json j = DumpState(world);
+    EXPECT_EQ(j["testFrame"], 1);
+    EXPECT_EQ(j["dumpErrors"]["test.bad"], "no table");
+    RegisterStateDumper("test.frame", [](World&, nlohmann::json& j) { j["testFrame"] = "replaced"; });
+    UnregisterStateDumper("test.bad");
+    j = DumpState(world);
+    EXPECT_EQ(j["testFrame"], "replaced");
+    EXPECT_FALSE(j.contains("dumpErrors"));
+    UnregisterStateDumper("test.frame");
+}
+
+}  // namespace
+}  // namespace hf::test

@@ -1,0 +1,208 @@
+#include "app/App.h"
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <iostream>
+#include <random>
+
+#include "backend/headless/HeadlessRunner.h"
+#include "backend/headless/InputScript.h"
+#include "engine/content/Content.h"
+#include "engine/core/Log.h"
+#include "engine/core/StateDump.h"
+#include "engine/core/World.h"
+#include "engine/store/SqlitePreferences.h"
+#include "game/GameTypes.h"
+
+namespace hf {
+
+namespace fs = std::filesystem;
+
+std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions& o) {
+    CLI::App cli("holdfire: hold to zoom, drag to aim, release to fire.", "holdfire");
+    cli.add_flag("--headless", o.headless, "Run without a window, at a fixed frame time of 1/60 s");
+    cli.add_option("--frames", o.frames, "Frames to run, then exit (default: a replay's length, else 600)")
+        ->option_text("N");
+    cli.add_option("--data-dir", o.dataDir, "Folder of the preference store (default: the player's data folder)")
+        ->option_text("DIR");
+    cli.add_option("--seed", o.seed, "Seed of the random source (default: a fresh one, written to the log)")
+        ->option_text("N");
+    cli.add_option("--check-content", o.checkContent,
+                   "Check every content file of DIR (default: the content folder) and exit: 0 clean, 2 errors")
+        ->expected(0, 1)
+        ->option_text("[DIR]");
+    cli.add_option("--record", o.recordFile, "Write every input event to FILE, for --replay")->option_text("FILE");
+    cli.add_option("--replay", o.replayFile, "Play the input of FILE back, with its seed")->option_text("FILE");
+    cli.add_flag("--dump-state", o.dumpState, "Print the state as one JSON object when the frames end");
+    cli.add_option("--screenshot", o.screenshotFile, "Write the last frame to FILE (PNG; needs the window)")
+        ->option_text("FILE");
+    cli.add_option("--width", o.width, "Screen width in pixels (default 1920)")->option_text("W");
+    cli.add_option("--height", o.height, "Screen height in pixels (default 1080)")->option_text("H");
+    cli.add_flag("--fullscreen", o.fullscreen, "Open the window full screen (the headless run ignores it)");
+    cli.add_option("--set", o.settings, "Override settings.json: key=value (several may follow one --set)")
+        ->option_text("KEY=VALUE ...");
+    cli.add_option("--content", o.contentDir, "Content folder (default: the one of the source tree)")
+        ->option_text("DIR");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int code = cli.exit(e);
+        return code == 0 ? exit_code::kOk : exit_code::kFailure;
+    }
+    auto usage = [](const std::string& message) {
+        std::cerr << "holdfire: " << message << "\nRun with --help for more information.\n";
+        return exit_code::kFailure;
+    };
+    if (o.frames && *o.frames < 0) return usage("--frames must be 0 or more");
+    if (o.width <= 0 || o.height <= 0) return usage("--width and --height must be above 0");
+    for (const std::string& s : o.settings) {
+        size_t eq = s.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            return usage("--set wants key=value, got \"" + s + "\"");
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+void RegisterAppDumpers(uint64_t seed) {
+    RegisterStateDumper("app", [seed](World& w, nlohmann::json& j) {
+        j["frame"] = w.time().frameCount;
+        j["time"] = w.time().time;
+        j["unscaledTime"] = w.time().unscaledTime;
+        j["timeScale"] = w.time().timeScale;
+        j["seed"] = seed;
+        j["objects"] = w.ObjectCount();
+        j["log"] = log::Recent(20);
+    });
+}
+
+uint64_t FreshSeed() {
+    std::random_device rd;
+    return (static_cast<uint64_t>(rd()) << 32) ^ rd();
+}
+
+// Runs the frames and what surrounds them; exit status.
+int Play(const AppOptions& o, std::ostream& out, std::ostream& err) {
+    std::string contentDir = o.contentDir.empty() ? DefaultContentDir() : o.contentDir;
+    std::error_code ec;
+    if (!o.contentDir.empty() && !fs::is_directory(contentDir, ec)) {
+        err << contentDir << ": content folder not found\n";
+        return exit_code::kContent;
+    }
+
+    std::optional<InputScript> replay;
+    if (!o.replayFile.empty()) {
+        std::string error;
+        replay = ReadInputScript(o.replayFile, error);
+        if (!replay) {
+            err << "holdfire: " << error << "\n";
+            return exit_code::kFailure;
+        }
+    }
+    uint64_t seed = replay && replay->seed ? *replay->seed : o.seed ? *o.seed : replay ? 1 : FreshSeed();
+    if (replay && replay->seed && o.seed && *o.seed != seed)
+        log::Write("replay: the file's seed " + std::to_string(seed) + " wins over --seed");
+    log::Write("holdfire: seed " + std::to_string(seed));
+    RegisterAppDumpers(seed);
+
+    World world(seed);
+    world.input().SetScreen(o.width, o.height, 0);
+
+    try {
+        LoadSettings(world, contentDir);
+    } catch (const ContentError& e) {
+        err << e.what() << "\n";
+        return exit_code::kContent;
+    }
+    for (const std::string& s : o.settings) ApplySettingOverride(world, s);
+
+    std::string dataDir = o.dataDir.empty() ? SqlitePreferences::DefaultDataDirectory() : o.dataDir;
+    if (dataDir.empty()) {
+        log::Write("holdfire: no data directory is known (no home directory); use --data-dir. "
+                   "Preferences are kept in memory for this run");
+    } else {
+        world.SetPreferences(SqlitePreferences::Open(dataDir));
+    }
+
+    HeadlessRunner runner(world);
+    if (replay) runner.Load(*replay);  // a resize at frame 0 is in place before the scene wakes
+
+    InputRecorder recorder;
+    if (!o.recordFile.empty()) {
+        std::string error;
+        if (!recorder.Open(o.recordFile, seed, world, error)) {
+            err << "holdfire: " << error << "\n";
+            return exit_code::kFailure;
+        }
+        recorder.Attach(world);
+    }
+
+    fs::path scene = fs::path(contentDir) / "scenes" / "Main.json";
+    if (fs::is_regular_file(scene, ec)) {
+        try {
+            Content(world).SetDirectory(contentDir);
+            Content(world).LoadScene(world, "Main");
+        } catch (const ContentError& e) {
+            world.SetInputObserver(nullptr);
+            err << e.what() << "\n";
+            return exit_code::kContent;
+        }
+    } else {
+        log::Write("holdfire: no scenes/Main.json in " + contentDir + "; running an empty world");
+    }
+
+    int64_t frames = o.frames ? *o.frames
+                     : replay  ? (replay->endFrame ? *replay->endFrame : replay->LastEventFrame())
+                               : AppOptions::kDefaultFrames;
+    runner.Run(frames);
+
+    world.SetInputObserver(nullptr);
+    int status = exit_code::kOk;
+    if (recorder.IsOpen() && !recorder.Finish(world.time().frameCount)) {
+        err << "holdfire: " << o.recordFile << ": the recording could not be completed\n";
+        status = exit_code::kFailure;
+    }
+    if (o.dumpState) out << DumpState(world).dump(2) << "\n" << std::flush;
+    if (!world.prefs().Save()) {
+        err << "holdfire: the preferences could not be saved (see the log above)\n";
+        status = exit_code::kFailure;
+    }
+    return status;
+}
+
+}  // namespace
+
+int RunApp(const AppOptions& o, std::ostream& out, std::ostream& err) {
+    try {
+        RegisterEngineTypes();
+        RegisterGameTypes();
+        if (o.checkContent) {
+            std::string dir = !o.checkContent->empty() ? *o.checkContent
+                              : !o.contentDir.empty()  ? o.contentDir
+                                                       : DefaultContentDir();
+            return CheckContent(dir, out);
+        }
+        if (!o.screenshotFile.empty()) {
+            err << "holdfire: --screenshot needs the window backend, which is not built yet; nothing was run\n";
+            return exit_code::kFailure;
+        }
+        if (!o.headless) err << "holdfire: the window backend is not built yet; running headless\n";
+        return Play(o, out, err);
+    } catch (const ContentError& e) {
+        err << e.what() << "\n";
+        return exit_code::kContent;
+    } catch (const std::exception& e) {
+        err << "holdfire: stopped by an unexpected error: " << e.what() << "\n";
+        return exit_code::kFailure;
+    }
+}
+
+int RunApp(int argc, const char* const* argv) {
+    AppOptions options;
+    if (std::optional<int> stop = ParseAppOptions(argc, argv, options)) return *stop;
+    return RunApp(options, std::cout, std::cerr);
+}
+
+}  // namespace hf

@@ -1,0 +1,45 @@
+#pragma once
+// The holdfire program: command line, start-up, the frame loop and shutdown. main() only calls
+// RunApp, so tests and tools can run the same path.
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hf {
+
+struct AppOptions {
+    bool headless = false;
+    std::optional<int64_t> frames;          // default: the replay's length, else kDefaultFrames
+    std::string dataDir;                    // empty: the player's data directory
+    std::optional<uint64_t> seed;           // default: a fresh one (written to the log)
+    std::optional<std::string> checkContent;  // set (maybe empty) when --check-content was given
+    std::string recordFile, replayFile, screenshotFile;
+    bool dumpState = false;
+    int width = 1920, height = 1080;
+    bool fullscreen = false;
+    std::vector<std::string> settings;      // "key=value"
+    std::string contentDir;                 // empty: DefaultContentDir()
+
+    static constexpr int64_t kDefaultFrames = 600;  // ten seconds at the headless frame time
+};
+
+// Exit status of the program.
+namespace exit_code {
+inline constexpr int kOk = 0;
+inline constexpr int kFailure = 1;  // bad command line, unreadable file, failed save
+inline constexpr int kContent = 2;  // content that the game cannot use
+}  // namespace exit_code
+
+// Parses argv into `options`. Returns an exit status to stop with (help, or a usage error already
+// printed), or nothing to go on.
+std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions& options);
+
+// Runs the program with parsed options; `out` gets the content check report and the state dump,
+// `err` the messages for the person at the terminal.
+int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err);
+
+int RunApp(int argc, const char* const* argv);
+
+}  // namespace hf

@@ -1,0 +1,24 @@
+#pragma once
+// The state dump (--dump-state): one JSON object that each module or game system adds its own
+// fields to, through a contributor registered by name at start-up.
+//
+//   hf::RegisterStateDumper("gold", [](World& w, Json& j) { j["gold"] = UserData::I()->gold; });
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace hf {
+
+class World;
+
+using StateDumper = std::function<void(World&, nlohmann::json&)>;
+
+// Process-wide, like the type registry. Registering a name again replaces that contributor.
+void RegisterStateDumper(const std::string& name, StateDumper fn);
+void UnregisterStateDumper(const std::string& name);
+
+// A JSON object filled by every contributor, in name order. A contributor that throws is reported
+// under "dumpErrors" by name, and the others still run.
+nlohmann::json DumpState(World& world);
+
+}  // namespace hf

@@ -1,0 +1,204 @@
+// Runs the real program and checks what a player, a tool or a bug report relies on.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class App : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() / ("hf_app_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Result Run(const std::vector<std::string>& args) {
+        std::string cmd = Quote(HF_APP_BINARY);
+        for (auto& a : args) cmd += " " + Quote(a);
+        cmd += " >" + Quote((dir / "stdout").string()) + " 2>" + Quote((dir / "stderr").string()) + " </dev/null";
+        int raw = std::system(cmd.c_str());
+        Result r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+        r.out = Slurp(dir / "stdout");
+        r.err = Slurp(dir / "stderr");
+        return r;
+    }
+    // A copy of the shipped content folder to break.
+    fs::path CopyContent() {
+        fs::path copy = dir / "content";
+        fs::create_directories(copy);
+        if (fs::is_directory(ShippedContent())) fs::copy(ShippedContent(), copy, fs::copy_options::recursive);
+        return copy;
+    }
+    static fs::path ShippedContent() {
+        const char* env = std::getenv("HF_CONTENT_DIR");
+        return env && *env ? fs::path(env) : fs::path(HF_SOURCE_DIR) / "content";
+    }
+
+    fs::path dir;
+};
+
+TEST_F(App, HeadlessRunCreatesTheStoreAndDumpsItsState) {
+    fs::path data = dir / "not" / "there" / "yet";
+    Result r = Run({"--headless", "--frames", "30", "--data-dir", data.string(), "--seed", "7", "--dump-state"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(data / "prefs.db"));
+    nlohmann::json state = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(state.is_discarded()) << r.out;
+    EXPECT_EQ(state["frame"], 30);
+    EXPECT_NEAR(state["time"].get<double>(), 0.5, 1e-5);
+    EXPECT_EQ(state["seed"], 7);
+    ASSERT_TRUE(state["log"].is_array());
+    EXPECT_LE(state["log"].size(), 20u);
+}
+
+TEST_F(App, WithoutHeadlessItSaysTheWindowIsNotBuiltAndRunsHeadless) {
+    Result r = Run({"--frames", "1", "--data-dir", (dir / "data").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("window backend is not built yet; running headless"), std::string::npos) << r.err;
+}
+
+TEST_F(App, UnusableDataDirectoryIsReportedNotHidden) {
+    Write(dir / "file", "x");
+    Result r = Run({"--headless", "--frames", "1", "--data-dir", (dir / "file" / "sub").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("could not be saved"), std::string::npos) << r.err;
+}
+
+TEST_F(App, BadCommandLinesExitWithAMessage) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--frames", "-1"}, "--frames must be 0 or more"},
+        {{"--frames", "ten"}, "--frames"},
+        {{"--width", "0"}, "--width and --height must be above 0"},
+        {{"--set", "novalue"}, "--set wants key=value, got \"novalue\""},
+        {{"--set", "=x"}, "--set wants key=value"},
+        {{"--bogus"}, "--bogus"},
+        {{"--replay"}, "--replay"},
+        {{"--headless", "--replay", "/nonexistent/replay.txt"}, "/nonexistent/replay.txt: cannot be read"},
+        {{"--headless", "--record", "/nonexistent/dir/rec.txt"}, "/nonexistent/dir/rec.txt: cannot be written"},
+        {{"--headless", "--screenshot", "shot.png"}, "--screenshot needs the window backend"},
+        {{"--headless", "--content", "/nonexistent/content"}, "/nonexistent/content: content folder not found"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (auto& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        std::vector<std::string> args = {"--data-dir", (dir / "data").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = Run(args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_LT(r.status, 128) << "crashed";
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(App, HelpExitsCleanly) {
+    Result r = Run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("--check-content"), std::string::npos);
+}
+
+TEST_F(App, ReplayWithABadLineNamesTheLine) {
+    fs::path replay = dir / "replay.txt";
+    Write(replay, "seed 3\nframe 1 press 10 10\nframe 2 fire 10 10\n");
+    Result r = Run({"--headless", "--replay", replay.string(), "--data-dir", (dir / "data").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(replay.string() + ":3: unknown event \"fire\""), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "data" / "prefs.db")) << "nothing runs on a bad replay";
+}
+
+TEST_F(App, RecordingReplaysWithItsSeedAndLength) {
+    fs::path rec = dir / "rec.txt";
+    Result first = Run({"--headless", "--frames", "25", "--seed", "1234", "--record", rec.string(), "--dump-state",
+                        "--width", "800", "--height", "600", "--data-dir", (dir / "a").string()});
+    ASSERT_EQ(first.status, 0) << first.err;
+    std::string text = Slurp(rec);
+    EXPECT_NE(text.find("seed 1234\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("frame 0 resize 800 600"), std::string::npos) << text;
+    EXPECT_NE(text.find("end 25\n"), std::string::npos) << text;
+    // A hand-added press must not upset the replay; the --seed given here loses to the file's.
+    Write(rec, text + "frame 5 press 400 300\nframe 6 release 400 300\n");
+    Result again = Run({"--headless", "--replay", rec.string(), "--seed", "99", "--dump-state", "--data-dir",
+                        (dir / "b").string()});
+    ASSERT_EQ(again.status, 0) << again.err;
+    auto a = nlohmann::json::parse(first.out, nullptr, false);
+    auto b = nlohmann::json::parse(again.out, nullptr, false);
+    ASSERT_FALSE(a.is_discarded() || b.is_discarded()) << first.out << again.out;
+    EXPECT_EQ(b["seed"], 1234);
+    EXPECT_EQ(b["frame"], 25);
+    EXPECT_EQ(a["time"], b["time"]);
+}
+
+TEST_F(App, ShippedContentChecksClean) {
+    if (!fs::is_directory(ShippedContent())) GTEST_SKIP() << "no content folder in this tree";
+    Result r = Run({"--check-content"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+TEST_F(App, BrokenContentExitsTwoNamingTheFile) {
+    struct Case {
+        const char* file;
+        const char* text;
+        std::vector<std::string> mode;  // how the program meets the content
+    };
+    const Case cases[] = {
+        {"settings.json", "{\"ads\": {\"nested\": 1}}", {"--check-content"}},
+        {"settings.json", "{\"ads\": ", {"--headless", "--frames", "1"}},
+        {"scenes/Main.json", "{\"objects\": [ {\"name\": \"A\", \"components\": [{\"type\": \"NoSuchType\"}]} ]}",
+         {"--headless", "--frames", "1"}},
+        {"scenes/Main.json", "{\"objects\": [ {\"name\": ", {"--check-content"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " with " + c.mode[0]);
+        fs::path content = CopyContent();
+        Write(content / c.file, c.text);
+        std::vector<std::string> args = c.mode;
+        if (args[0] == "--check-content") args.push_back(content.string());
+        else args.insert(args.end(), {"--content", content.string(), "--data-dir", (dir / "data").string()});
+        Result r = Run(args);
+        EXPECT_EQ(r.status, 2) << r.out << r.err;
+        std::string said = r.out + r.err;
+        EXPECT_NE(said.find(std::string(c.file) + ": "), std::string::npos) << said;
+        fs::remove_all(content);
+    }
+}
+
+}  // namespace
