@@ -2,8 +2,9 @@
 // The root of a user interface tree. A top-level canvas covers the whole screen and scales its
 // children from a reference resolution (1920x1080 unless set) to the screen's pixels.
 //
-// A top-level canvas object's Transform is kept at the screen's centre with the canvas scale, so
-// that world positions of UI objects under it are screen pixels (origin bottom left, y up).
+// The Transform of a canvas object that has no parent is kept at the screen's centre with the
+// canvas scale, so that world positions of UI objects under it are screen pixels (origin bottom
+// left, y up). Under a parent it is left alone; screen rects are right either way.
 // A Canvas on an object inside another canvas only groups: switching it off hides its subtree.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"

@@ -79,6 +79,12 @@ TEST(RectLayout, AnchorsStretchWithTheParent) {
     ExpectRect(ScreenRect(panel), 10, 10, 2380, 1060);
     ExpectRect(ScreenRect(strip), 10, 970, 2380, 100);
     ExpectRect(ScreenRect(badge), 2340 - 20, 1020 - 20, 40, 40);
+
+    // A size asked for in the current parent becomes the matching sizeDelta for the anchors.
+    GameObject& half = ui.Element("Half", &panel, {0, 0}, {0, 0}, {0, 0}, {0.5f, 1});
+    half.GetComponent<RectTransform>()->SetSizeWithCurrentAnchors({300, 100});
+    EXPECT_EQ(half.GetComponent<RectTransform>()->sizeDelta, Vec2(300 - 1190, 100 - 1060));
+    ExpectRect(ScreenRect(half), 10 + 595 - 150, 540 - 50, 300, 100);
 }
 
 TEST(RectLayout, TransformAndAnchoredPositionAgree) {
