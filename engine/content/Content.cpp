@@ -77,8 +77,49 @@ void RegisterAssetLoader(std::type_index type, AssetLoader loader) {
 }
 
 Json ParseContentJson(const std::string& text, const std::string& file) {
+    // A key written twice in one object would silently lose the first value: it is an error, named
+    // by its JSON path, which the parse keeps track of for that purpose.
+    struct Frame {
+        bool object;
+        std::set<std::string> keys;
+        std::string key;
+        long index = -1;
+    };
+    std::vector<Frame> stack;
+    auto element = [&] {
+        if (!stack.empty() && !stack.back().object) ++stack.back().index;
+    };
+    Json::parser_callback_t check = [&](int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+            case Json::parse_event_t::object_start:
+            case Json::parse_event_t::array_start:
+                element();
+                stack.push_back({event == Json::parse_event_t::object_start, {}, {}, -1});
+                break;
+            case Json::parse_event_t::object_end:
+            case Json::parse_event_t::array_end:
+                if (!stack.empty()) stack.pop_back();
+                break;
+            case Json::parse_event_t::key: {
+                if (stack.empty()) break;
+                std::string key = parsed.get<std::string>();
+                if (!stack.back().keys.insert(key).second) {
+                    std::string path;
+                    for (size_t i = 0; i + 1 < stack.size(); ++i)
+                        path += "/" + (stack[i].object ? stack[i].key : std::to_string(stack[i].index));
+                    throw ContentError(file, path + "/" + key, "the key " + Quoted(key) + " appears twice");
+                }
+                stack.back().key = std::move(key);
+                break;
+            }
+            case Json::parse_event_t::value:
+                element();
+                break;
+        }
+        return true;
+    };
     try {
-        return Json::parse(text, nullptr, /*allow_exceptions*/ true, /*ignore_comments*/ true);
+        return Json::parse(text, check, /*allow_exceptions*/ true, /*ignore_comments*/ true);
     } catch (const Json::parse_error& e) {
         // The parser counts bytes read; the fault is at the last one it read.
         size_t pos = std::min(e.byte > 0 ? e.byte - 1 : 0, text.size());

@@ -40,6 +40,12 @@ std::vector<BrokenCase> Cases() {
          "malformed JSON at line 3, column 18"},
         {"TruncatedFile", {}, R"({"objects": [{"name": "A", "components": [)", kScene, "", "malformed JSON at line 1"},
         {"EmptyFile", {}, "", kScene, "", "malformed JSON at line 1, column 1"},
+        {"DuplicateKey", {}, R"({"objects": [{"name": "A", "layer": 1, "name": "B"}]})", kScene, "/objects/0/name",
+         "the key \"name\" appears twice"},
+        {"DuplicateKeyDeep", {},
+         R"({"objects": [{"name": "A"}, {"name": "B", "components": [{"type": "Receiver"},
+             {"type": "Everything", "fields": {"list": [[1], 2], "table": [{"hp": 1}, {"hp": 1, "hp": 2}]}}]}]})",
+         kScene, "/objects/1/components/1/fields/table/1/hp", "appears twice"},
         {"NotAScene", {}, "[1, 2]", kScene, "", "expected a scene"},
         {"SceneWithoutObjects", {}, "{}", kScene, "", "needs \"objects\""},
         {"UnknownObjectKey", {}, R"({"objects": [{"name": "A", "colour": 1}]})", kScene, "/objects/0/colour",
@@ -129,6 +135,8 @@ std::vector<BrokenCase> Cases() {
          Load::Settings},
         {"SettingsArray", {}, R"({"ids": ["x", "y"]})", "settings.json", "/ids", "found an array", Load::Settings},
         {"SettingsNotAnObject", {}, R"("dpi")", "settings.json", "", "one flat object", Load::Settings},
+        {"SettingsDuplicateKey", {}, R"({"dpi": 160, "dpi": 320})", "settings.json", "/dpi", "appears twice",
+         Load::Settings},
         {"SettingsMalformed", {}, "{\"dpi\": 160,\n", "settings.json", "", "malformed JSON at line 2", Load::Settings},
     };
 }
