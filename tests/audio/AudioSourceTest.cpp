@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/ClipLibrary.h"
+#include "engine/audio/Types.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "tests/audio/AudioTestUtil.h"
+
+namespace hf {
+namespace {
+
+using test::ConstantClip;
+
+constexpr float kFrame = 1.f / 60.f;
+
+struct SourceFixture : testing::Test {
+    World world;
+    GameObject& speaker = world.CreateObject("Speaker");
+    AudioSource& src = speaker.AddComponent<AudioSource>();
+
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) world.Step(kFrame);
+    }
+    Mixer& mixer() { return world.GetSystem<AudioSystem>().mixer(); }
+    // The level the device would hear after the gain glides have settled.
+    float Heard() {
+        std::vector<float> out(2048);
+        mixer().Mix(out.data(), out.size(), 1);
+        return out.back();
+    }
+};
+
+TEST_F(SourceFixture, PlayRunsFromZeroAndIsPlayingUntilTheClipEnds) {
+    src.clip = ConstantClip(0.5f);
+    src.Play();
+    EXPECT_TRUE(src.isPlaying());
+    EXPECT_FLOAT_EQ(src.time(), 0.f);
+    Frames(21);  // the frame it started in, then 20 frames
+    EXPECT_NEAR(src.time(), 20 * kFrame, 1e-4);
+    EXPECT_TRUE(src.isPlaying());
+    Frames(12);
+    EXPECT_FALSE(src.isPlaying());
+    EXPECT_FLOAT_EQ(src.time(), 0.f);
+    EXPECT_EQ(src.voiceCount(), 0u);
+}
+
+TEST_F(SourceFixture, LoopingClipKeepsPlaying) {
+    src.clip = ConstantClip(0.5f);
+    src.loop = true;
+    src.Play();
+    Frames(200);
+    EXPECT_TRUE(src.isPlaying());
+    EXPECT_LT(src.time(), 0.5f);
+}
+
+TEST_F(SourceFixture, LoopSwitchedOffWhilePlayingLetsTheClipEnd) {
+    src.clip = ConstantClip(0.5f);
+    src.loop = true;
+    src.Play();
+    Frames(40);
+    src.loop = false;
+    Frames(40);
+    EXPECT_FALSE(src.isPlaying());
+}
+
+// Pause holds the place; UnPause, and Play on a paused source, resume there.
+class PauseResume : public SourceFixture, public testing::WithParamInterface<bool> {};
+
+TEST_P(PauseResume, KeepsThePosition) {
+    const bool viaPlay = GetParam();
+    src.clip = ConstantClip(3.f);
+    src.Play();
+    Frames(31);
+    const float at = src.time();
+    EXPECT_NEAR(at, 0.5f, 1e-4);
+    src.Pause();
+    EXPECT_FALSE(src.isPlaying());
+    EXPECT_TRUE(src.isPaused());
+    Frames(120);
+    EXPECT_FLOAT_EQ(src.time(), at);
+    if (viaPlay) src.Play();
+    else src.UnPause();
+    EXPECT_TRUE(src.isPlaying());
+    EXPECT_FALSE(src.isPaused());
+    Frames(30);
+    EXPECT_NEAR(src.time(), at + 0.5f, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnPauseOrPlay, PauseResume, testing::Values(false, true));
+
+TEST_F(SourceFixture, PlayWhilePlayingRestartsFromZero) {
+    src.clip = ConstantClip(2.f);
+    src.Play();
+    Frames(31);
+    src.Play();
+    EXPECT_FLOAT_EQ(src.time(), 0.f);
+    EXPECT_EQ(src.voiceCount(), 1u);
+}
+
+TEST_F(SourceFixture, StopEndsEverythingAndRewinds) {
+    src.clip = ConstantClip(2.f);
+    src.Play();
+    src.PlayOneShot(ConstantClip(1.f));
+    Frames(31);
+    src.Stop();
+    EXPECT_FALSE(src.isPlaying());
+    EXPECT_FLOAT_EQ(src.time(), 0.f);
+    EXPECT_EQ(src.voiceCount(), 0u);
+    src.UnPause();  // nothing to resume
+    EXPECT_FALSE(src.isPlaying());
+    src.Play();
+    EXPECT_FLOAT_EQ(src.time(), 0.f);
+    EXPECT_TRUE(src.isPlaying());
+}
+
+TEST_F(SourceFixture, PauseAfterStopOrBeforePlayIsNothing) {
+    src.clip = ConstantClip(1.f);
+    src.Pause();
+    EXPECT_FALSE(src.isPaused());
+    src.Play();  // a plain start, not a resume
+    EXPECT_TRUE(src.isPlaying());
+}
+
+TEST_F(SourceFixture, OneShotsOverlapAndDoNotCountAsPlaying) {
+    auto shot = ConstantClip(0.3f, 0.25f);
+    src.PlayOneShot(shot);
+    Frames(3);
+    src.PlayOneShot(shot);  // a second gunshot does not cut the first
+    Frames(1);
+    EXPECT_EQ(src.voiceCount(), 2u);
+    EXPECT_FALSE(src.isPlaying());
+    EXPECT_FLOAT_EQ(Heard(), 0.5f);
+    src.clip = ConstantClip(2.f, 0.1f);
+    src.Play();
+    EXPECT_EQ(src.voiceCount(), 3u);
+    EXPECT_TRUE(src.isPlaying());
+    Frames(30);
+    EXPECT_EQ(src.voiceCount(), 1u);  // both shots played out, the main clip goes on
+    EXPECT_TRUE(src.isPlaying());
+}
+
+TEST_F(SourceFixture, PauseHoldsOneShotsTooAndUnPauseResumesThem) {
+    src.clip = ConstantClip(2.f);
+    src.Play();
+    src.PlayOneShot(ConstantClip(0.3f));
+    Frames(5);
+    src.Pause();
+    Frames(60);
+    EXPECT_EQ(src.voiceCount(), 2u);
+    src.UnPause();
+    Frames(30);
+    EXPECT_EQ(src.voiceCount(), 1u);
+}
+
+struct LevelCase {
+    float volume;
+    bool mute;
+    float oneShotScale;
+    float expected;
+};
+
+class SourceLevel : public SourceFixture, public testing::WithParamInterface<LevelCase> {};
+
+TEST_P(SourceLevel, VolumeMuteAndOneShotScaleReachTheMixer) {
+    const LevelCase& c = GetParam();
+    src.PlayOneShot(ConstantClip(2.f, 0.8f), c.oneShotScale);
+    Frames(1);
+    src.volume = c.volume;  // changed while playing
+    src.mute = c.mute;
+    Frames(1);
+    EXPECT_NEAR(Heard(), c.expected, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SourceLevel,
+                         testing::Values(LevelCase{1, false, 1, 0.8f},     //
+                                         LevelCase{0.5f, false, 1, 0.4f},  //
+                                         LevelCase{1, false, 0.5f, 0.4f},  //
+                                         LevelCase{0.5f, false, 0.5f, 0.2f},
+                                         LevelCase{1, true, 1, 0.f},       //
+                                         LevelCase{0, false, 1, 0.f},      //
+                                         LevelCase{7, false, 1, 0.8f}));   // kept to 0..1
+
+TEST_F(SourceFixture, SoundGoesOnUnderATimeScaleOfZero) {
+    src.clip = ConstantClip(2.f);
+    src.Play();
+    world.time().timeScale = 0;
+    Frames(31);
+    EXPECT_NEAR(src.time(), 0.5f, 1e-4);
+}
+
+struct Switch {
+    const char* what;
+    std::function<void(GameObject&, AudioSource&)> off;
+};
+
+class SwitchedOff : public SourceFixture, public testing::WithParamInterface<Switch> {};
+
+TEST_P(SwitchedOff, StopsWhatPlaysAndRefusesToPlay) {
+    src.clip = ConstantClip(2.f);
+    src.Play();
+    src.PlayOneShot(ConstantClip(1.f));
+    GetParam().off(speaker, src);
+    EXPECT_FALSE(src.isPlaying());
+    EXPECT_EQ(src.voiceCount(), 0u);
+    LogCapture logs;
+    log::SetEcho(false);
+    src.Play();
+    src.PlayOneShot(ConstantClip(1.f));
+    log::SetEcho(true);
+    EXPECT_FALSE(src.isPlaying());
+    EXPECT_EQ(src.voiceCount(), 0u);
+    EXPECT_EQ(logs.Count("AudioSource: cannot play a disabled source (Speaker)"), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SwitchedOff,
+                         testing::Values(Switch{"component", [](GameObject&, AudioSource& s) { s.SetEnabled(false); }},
+                                         Switch{"object", [](GameObject& g, AudioSource&) { g.SetActive(false); }}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(SourceFixture, PlayOnAwakeStartsWhenEnabledWithAClip) {
+    GameObject& a = world.CreateObject("A");
+    GameObject& b = world.CreateObject("B");
+    a.SetActive(false);
+    b.SetActive(false);
+    AudioSource& onAwake = a.AddComponent<AudioSource>();
+    AudioSource& quiet = b.AddComponent<AudioSource>();
+    onAwake.clip = quiet.clip = ConstantClip(1.f);
+    quiet.playOnAwake = false;
+    a.SetActive(true);
+    b.SetActive(true);
+    EXPECT_TRUE(onAwake.isPlaying());
+    EXPECT_FALSE(quiet.isPlaying());
+    EXPECT_FALSE(src.isPlaying());  // enabled before it had a clip
+}
+
+TEST_F(SourceFixture, ACopyHasTheSettingsButVoicesOfItsOwn) {
+    src.clip = ConstantClip(2.f);
+    src.loop = true;
+    src.volume = 0.3f;
+    src.playOnAwake = false;
+    src.Play();
+    GameObject& quietCopy = world.Instantiate(speaker);
+    AudioSource* c = quietCopy.GetComponent<AudioSource>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->clip, src.clip);
+    EXPECT_TRUE(c->loop);
+    EXPECT_FLOAT_EQ(c->volume, 0.3f);
+    EXPECT_FALSE(c->playOnAwake);
+    EXPECT_EQ(c->voiceCount(), 0u);
+    c->Stop();
+    EXPECT_TRUE(src.isPlaying());
+
+    src.playOnAwake = true;
+    AudioSource* loud = world.Instantiate(speaker).GetComponent<AudioSource>();
+    EXPECT_TRUE(loud->isPlaying());  // play-on-awake starts the copy's own voice
+    EXPECT_EQ(mixer().VoiceCount(), 2u);
+    loud->Stop();
+    EXPECT_TRUE(src.isPlaying());
+}
+
+TEST_F(SourceFixture, DestroyingTheObjectEndsItsVoices) {
+    src.clip = ConstantClip(2.f);
+    src.loop = true;
+    src.Play();
+    src.PlayOneShot(ConstantClip(1.f));
+    world.Destroy(&speaker);
+    Frames(1);
+    EXPECT_EQ(mixer().VoiceCount(), 0u);
+    Frames(1);  // the audio system lets go of the destroyed source
+}
+
+TEST(AudioWorld, SourcesOfAWorldBeingTornDownStopCleanly) {
+    auto w = std::make_unique<World>();
+    GameObject& g = w->CreateObject("Speaker");
+    AudioSource& s = g.AddComponent<AudioSource>();
+    s.clip = ConstantClip(1.f);
+    s.loop = true;
+    s.Play();
+    w->Step(kFrame);
+    w.reset();
+    SUCCEED();
+}
+
+// ---- the registry: content reads and writes a source's designer fields ----
+
+class ClipContext : public LoadContext {
+public:
+    explicit ClipContext(std::string dir) : library(std::move(dir)) { file = "scenes/Test.json"; }
+    void DeferObject(const std::string&, std::function<std::string(GameObject*)>) override { Fail("no objects here"); }
+    GameObject* Prefab(const std::string&) override { Fail("no prefabs here"); }
+    std::shared_ptr<const void> Asset(std::type_index type, const std::string& name) override {
+        if (type != typeid(AudioClip)) Fail("not a clip");
+        return library.Get(name);
+    }
+    ClipLibrary library;
+};
+
+TEST_F(SourceFixture, RegisteredWithItsDesignerFieldsAndOperations) {
+    RegisterAudioTypes();
+    const TypeInfo* type = Registry::Get().Find("AudioSource");
+    ASSERT_NE(type, nullptr);
+    for (const char* f : {"clip", "loop", "volume", "mute", "playOnAwake"}) EXPECT_NE(type->FindField(f), nullptr) << f;
+
+    ClipContext ctx(test::ContentDir());
+    type->LoadFields(&src, Json::parse(R"({"clip": "beepSound", "loop": true, "volume": 0.3, "playOnAwake": false})"), ctx);
+    ASSERT_NE(src.clip, nullptr);
+    EXPECT_EQ(src.clip->name, "beepSound");
+    EXPECT_TRUE(src.loop);
+    EXPECT_FALSE(src.playOnAwake);
+    Json saved = type->SaveFields(&src);
+    EXPECT_EQ(saved["clip"], "beepSound");
+
+    EXPECT_TRUE(src.CallMethod("Play"));
+    EXPECT_TRUE(src.isPlaying());
+    EXPECT_TRUE(src.CallMethod("Stop"));
+    EXPECT_FALSE(src.isPlaying());
+}
+
+struct FieldError {
+    const char* fields;
+    const char* path;
+    const char* reason;
+};
+
+class SourceFieldErrors : public SourceFixture, public testing::WithParamInterface<FieldError> {};
+
+TEST_P(SourceFieldErrors, NameThePathAndTheReason) {
+    RegisterAudioTypes();
+    const TypeInfo* type = Registry::Get().Find("AudioSource");
+    ASSERT_NE(type, nullptr);
+    ClipContext ctx(test::ContentDir());
+    ctx.jsonPath = "/objects/0/components/0/fields";
+    try {
+        type->LoadFields(&src, Json::parse(GetParam().fields), ctx);
+        FAIL() << "loaded " << GetParam().fields;
+    } catch (const ContentError& e) {
+        EXPECT_EQ(e.path, GetParam().path);
+        EXPECT_NE(e.reason.find(GetParam().reason), std::string::npos) << e.reason;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SourceFieldErrors,
+    testing::Values(FieldError{R"({"volume": 1.5})", "/objects/0/components/0/fields/volume", "between 0 and 1"},
+                    FieldError{R"({"volume": -0.1})", "/objects/0/components/0/fields/volume", "between 0 and 1"},
+                    FieldError{R"({"clip": "NoSuchClip"})", "", "no clip named \"NoSuchClip\""},
+                    FieldError{R"({"clip": 3})", "/objects/0/components/0/fields/clip", "an asset name or null"},
+                    FieldError{R"({"loop": "yes"})", "/objects/0/components/0/fields/loop", "true or false"},
+                    FieldError{R"({"pitch": 2})", "/objects/0/components/0/fields/pitch", "unknown field"}));
+
+}  // namespace
+}  // namespace hf
