@@ -194,6 +194,7 @@ void TrackBinder::Apply(GameObject& root, const std::vector<AnimClip>& clips, in
     for (size_t i = 0; i < clip.tracks.size() && rootAlive; ++i) {
         const AnimTrack& track = clip.tracks[i];
         Binding& b = binds[i];
+        if (b.path != track.path) b = Binding{track.path};
         GameObject* go = b.object.Get();
         if (!go) {
             Transform* t = track.path.empty() ? &root.transform() : root.transform().Find(track.path);

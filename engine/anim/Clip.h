@@ -114,6 +114,7 @@ public:
 
 private:
     struct Binding {
+        std::string path;  // the track path it was resolved for (tracks may be edited by code)
         Ref<GameObject> object;
         Ref<Component> target;
         void* iface = nullptr;  // the animatable interface of `target`

@@ -250,6 +250,18 @@ TEST_F(AnimatorFixture, MissingPathsAreLoggedOnceAndResolvedWhenTheyAppear) {
     EXPECT_EQ(logs.Count("finds no object"), 1u);
 }
 
+// Tracks edited by code bind to their new path.
+TEST_F(AnimatorFixture, EditedTrackPathsRebind) {
+    GameObject& other = world.CreateObject("Other", &rig.transform());
+    anim.Play("Move");
+    Steps(world, 31);
+    anim.states[1].tracks[0].path = "Other";
+    panel.transform().SetLocalPosition({9, 9, 9});
+    world.Step(kDt);
+    EXPECT_EQ(panel.transform().LocalPosition(), Vec3(9, 9, 9));
+    EXPECT_NEAR(other.transform().LocalPosition().x, 31 / 60.0f, 1e-4f);
+}
+
 // A copy animates its own children, not the original's.
 TEST_F(AnimatorFixture, CopiesAnimateTheirOwnTree) {
     anim.Play("Move");

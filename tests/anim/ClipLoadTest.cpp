@@ -103,3 +103,47 @@ TEST(ClipLoad, GoodContentLoadsAndSavesBack) {
 
 }  // namespace
 }  // namespace hf
+
+namespace hf {
+namespace {
+using namespace test;
+
+TEST(ClipSample, InterpolationStepsAndEnds) {
+    struct Case {
+        AnimProperty property;
+        std::vector<std::vector<float>> keys;
+        float t;
+        std::array<float, 4> expected;
+    };
+    const Case cases[] = {
+        {AnimProperty::Fill, {{0.2f, 0.5f}, {1, 1}}, 0, {0.5f, 0, 0, 1}},         // before the first key
+        {AnimProperty::Fill, {{0.2f, 0.5f}, {1, 1}}, 0.6f, {0.75f, 0, 0, 1}},    // between
+        {AnimProperty::Fill, {{0.2f, 0.5f}, {1, 1}}, 5, {1, 0, 0, 1}},           // after the last
+        {AnimProperty::Fill, {{0, 0}, {0.5f, 0}, {0.5f, 1}, {1, 1}}, 0.5f, {1, 0, 0, 1}},  // a jump: the later key
+        {AnimProperty::Active, {{0, 1}, {0.5f, 0}}, 0.49f, {1, 0, 0, 1}},        // active steps, no blend
+        {AnimProperty::Active, {{0, 1}, {0.5f, 0}}, 0.5f, {0, 0, 0, 1}},
+        {AnimProperty::Color, {{0, 1, 0, 0}, {1, 0, 1, 0, 0}}, 0.5f, {0.5f, 0.5f, 0, 0.5f}},  // rgb is alpha 1
+        {AnimProperty::Position, {{1, 1, 2, 3}}, 0, {1, 2, 3, 1}},                // a single key holds
+    };
+    for (const Case& c : cases) {
+        AnimTrack t = Track("", c.property, c.keys);
+        ASSERT_EQ(t.Problem(), "");
+        std::array<float, 4> out{0, 0, 0, 1};
+        ASSERT_TRUE(t.Sample(c.t, out));
+        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(out[i], c.expected[i], 1e-5f) << "t " << c.t << " component " << i;
+    }
+}
+
+TEST(ClipSample, ClipTimeWrapsOrHolds) {
+    AnimClip once = Clip("Once", 2, false, {});
+    AnimClip loop = Clip("Loop", 2, true, {});
+    AnimClip still = Clip("Still", 0, true, {});
+    EXPECT_FLOAT_EQ(once.ClipTime(3), 2);
+    EXPECT_FLOAT_EQ(loop.ClipTime(3), 1);
+    EXPECT_FLOAT_EQ(loop.ClipTime(4), 0);
+    EXPECT_FLOAT_EQ(still.ClipTime(3), 0);
+    EXPECT_FLOAT_EQ(once.ClipTime(-1), 0);
+}
+
+}  // namespace
+}  // namespace hf
