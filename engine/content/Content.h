@@ -36,16 +36,20 @@ Json ParseContentJson(const std::string& text, const std::string& file);
 // ContentError(relPath, "", "no such file ...").
 Json ReadContentFile(const std::string& contentDir, const std::string& relPath);
 
-// The World's view of the content folder; templates and assets are loaded once and cached.
 class ContentLoader;
 
+// The World's view of the content folder; templates and assets are loaded once and cached.
+// Paths in a scene start at its top-level objects; paths in a prefab or resource are relative to its
+// root ("." is the root). Each load either succeeds whole or throws ContentError and leaves nothing
+// it made in the World.
 class ContentLibrary : public System {
 public:
     void SetDirectory(std::string dir) { dir_ = std::move(dir); }
     const std::string& Directory();
 
-    // Loads scenes/<name>.json: every object and component is created first, then Awake and OnEnable
-    // run object by object in file order. Returns the top-level objects.
+    // Loads scenes/<name>.json: every object and component is created first and every reference
+    // resolved, then Awake and OnEnable run object by object in file order. Returns the top-level
+    // objects.
     std::vector<GameObject*> LoadScene(World& world, const std::string& name);
     // The same from JSON text; `file` names it in errors.
     std::vector<GameObject*> LoadSceneText(World& world, const std::string& text, const std::string& file);
