@@ -7,16 +7,20 @@
 namespace {
 using namespace hf;
 
-// 100 colliders spread over a 10 x 10 grid in front of the ray; `depth` empty parents above each
-// (monster colliders sit a few levels deep in their model).
+// 100 colliders spread over a 10 x 10 grid in front of the ray. With depth > 0 they belong to ten
+// models of ten colliders each, every model `depth` levels deep (as monster colliders sit inside
+// their model), the levels turned and scaled a little.
 void Build(World& w, int depth) {
+    Transform* parent = nullptr;
     for (int i = 0; i < 100; ++i) {
-        Transform* parent = nullptr;
-        for (int d = 0; d < depth; ++d) {
-            GameObject& g = w.CreateObject("level", parent);
-            g.transform().SetLocalEulerAngles({0, 5.0f * static_cast<float>(d), 0});
-            g.transform().SetLocalScale({1.1f, 1, 1});
-            parent = &g.transform();
+        if (depth > 0 && i % 10 == 0) {
+            parent = nullptr;
+            for (int d = 0; d < depth; ++d) {
+                GameObject& g = w.CreateObject("level", parent);
+                g.transform().SetLocalEulerAngles({0, 5.0f * static_cast<float>(d), 0});
+                g.transform().SetLocalScale({1.1f, 1, 1});
+                parent = &g.transform();
+            }
         }
         GameObject& go = w.CreateObject("collider", parent);
         float x = static_cast<float>(i % 10) - 4.5f, y = static_cast<float>(i / 10) - 4.5f;

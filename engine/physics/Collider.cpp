@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -9,32 +11,52 @@
 namespace hf {
 namespace {
 
-// The object's local-to-world transform as a 3x3 linear part and a translation: the same product
-// as Transform::LocalToWorld, without building 4x4 matrices on every ray.
-struct Affine {
-    glm::mat3 m;
-    Vec3 t;
-    Vec3 lossyScale;
-};
-
-inline glm::mat3 LinearPart(const Transform& tr) {
-    glm::mat3 r = glm::mat3_cast(tr.LocalRotation());
-    Vec3 s = tr.LocalScale();
-    r[0] *= s.x;
-    r[1] *= s.y;
-    r[2] *= s.z;
-    return r;
+// The object's local-to-world transform applied level by level (scale, then rotation, then
+// position, up to the root): the same as Transform::LocalToWorld, exact under any scale and
+// shear, without building matrices on every ray.
+inline Vec3 ToWorldPoint(const Transform& tr, Vec3 p) {
+    for (const Transform* t = &tr; t; t = t->Parent()) p = t->LocalRotation() * (t->LocalScale() * p) + t->LocalPosition();
+    return p;
 }
 
-inline Affine WorldAffine(const Transform& tr) {
-    Affine a{LinearPart(tr), tr.LocalPosition(), tr.LocalScale()};
-    for (const Transform* p = tr.Parent(); p; p = p->Parent()) {
-        glm::mat3 pm = LinearPart(*p);
-        a.t = pm * a.t + p->LocalPosition();
-        a.m = pm * a.m;
-        a.lossyScale *= p->LocalScale();
+inline Vec3 LossyScale(const Transform& tr) {
+    Vec3 s(1);
+    for (const Transform* t = &tr; t; t = t->Parent()) s *= t->LocalScale();
+    return s;
+}
+
+// The ray in the object's local space (through the inverse, root first). The direction keeps the
+// scale, so a parameter along the local ray is still the world distance. False when a scale
+// component is zero somewhere up the chain (the shape is flat: nothing to meet).
+bool ToLocalRay(const Transform& tr, const Ray& ray, Vec3& o, Vec3& d) {
+    const Transform* chain[32];
+    std::vector<const Transform*> deep;
+    int n = 0;
+    for (const Transform* t = &tr; t; t = t->Parent()) {
+        if (n < 32) chain[n++] = t;
+        else deep.push_back(t);
     }
-    return a;
+    o = ray.origin;
+    d = ray.direction;
+    auto step = [&](const Transform* t) {
+        Vec3 s = t->LocalScale();
+        if (s.x == 0 || s.y == 0 || s.z == 0) return false;
+        Quat inv = glm::conjugate(t->LocalRotation());
+        o = (inv * (o - t->LocalPosition())) / s;
+        d = (inv * d) / s;
+        return true;
+    };
+    for (size_t i = deep.size(); i-- > 0;)
+        if (!step(deep[i])) return false;
+    for (int i = n; i-- > 0;)
+        if (!step(chain[i])) return false;
+    return true;
+}
+
+// A local normal to world space: the inverse transpose, leaf first.
+inline Vec3 ToWorldNormal(const Transform& tr, Vec3 n) {
+    for (const Transform* t = &tr; t; t = t->Parent()) n = t->LocalRotation() * (n / t->LocalScale());
+    return glm::normalize(n);
 }
 
 inline float MaxAbs(float a, float b) { return std::max(std::abs(a), std::abs(b)); }
@@ -105,9 +127,10 @@ void ColliderSet::Remove(Collider& c) {
 // ---------------------------------------------------------------- shapes
 
 bool SphereCollider::Intersect(const Ray& ray, float maxDistance, float& distance, Vec3& normal) const {
-    Affine a = WorldAffine(transform());
-    Vec3 c = a.m * center + a.t;
-    float r = std::max(radius, 0.0f) * MaxAbs(MaxAbs(a.lossyScale.x, a.lossyScale.y), a.lossyScale.z);
+    const Transform& tr = transform();
+    Vec3 c = ToWorldPoint(tr, center);
+    Vec3 s = LossyScale(tr);
+    float r = std::max(radius, 0.0f) * MaxAbs(MaxAbs(s.x, s.y), s.z);
     if (!(r > 0)) return false;
     float t;
     if (!EnterSphere(ray, c, r, t) || t > maxDistance) return false;
@@ -117,15 +140,10 @@ bool SphereCollider::Intersect(const Ray& ray, float maxDistance, float& distanc
 }
 
 bool BoxCollider::Intersect(const Ray& ray, float maxDistance, float& distance, Vec3& normal) const {
-    Affine a = WorldAffine(transform());
+    const Transform& tr = transform();
+    Vec3 lo, ld;
+    if (!ToLocalRay(tr, ray, lo, ld)) return false;
     Vec3 half = glm::abs(size) * 0.5f;
-    float bound = half.x * glm::length(a.m[0]) + half.y * glm::length(a.m[1]) + half.z * glm::length(a.m[2]);
-    if (!MayReach(ray, a.m * center + a.t, bound, maxDistance)) return false;
-    float det = glm::determinant(a.m);
-    if (!(std::abs(det) > 1e-18f)) return false;  // scaled flat: nothing to meet
-    glm::mat3 inv = glm::inverse(a.m);
-    Vec3 lo = inv * (ray.origin - a.t);
-    Vec3 ld = inv * ray.direction;  // not unit: a parameter along it is still the world distance
     Vec3 bmin = center - half, bmax = center + half;
     float tmin = -std::numeric_limits<float>::infinity();
     float tmax = std::numeric_limits<float>::infinity();
@@ -155,20 +173,26 @@ bool BoxCollider::Intersect(const Ray& ray, float maxDistance, float& distance, 
     Vec3 n(0);
     n[axis] = side;
     distance = tmin;
-    normal = glm::normalize(glm::transpose(inv) * n);
+    normal = ToWorldNormal(tr, n);
     return true;
 }
 
 bool CapsuleCollider::Intersect(const Ray& ray, float maxDistance, float& distance, Vec3& normal) const {
-    Affine a = WorldAffine(transform());
     int ax = std::clamp(static_cast<int>(direction), 0, 2);
-    Vec3 s = a.lossyScale;
+    Vec3 c = center, axisDir(0);
+    axisDir[ax] = 1;
+    Vec3 s(1);
+    for (const Transform* t = &transform(); t; t = t->Parent()) {
+        Quat q = t->LocalRotation();
+        Vec3 ls = t->LocalScale();
+        c = q * (ls * c) + t->LocalPosition();
+        axisDir = q * (ls * axisDir);
+        s *= ls;
+    }
     float r = std::max(radius, 0.0f) * MaxAbs(s[(ax + 1) % 3], s[(ax + 2) % 3]);
     if (!(r > 0)) return false;
     float halfLen = std::max(std::abs(height * s[ax]) * 0.5f - r, 0.0f);
-    Vec3 c = a.m * center + a.t;
     if (!MayReach(ray, c, halfLen + r, maxDistance)) return false;
-    Vec3 axisDir = a.m[ax];
     float axisLen = glm::length(axisDir);
     axisDir = axisLen > 0 ? axisDir / axisLen : Vec3(0);
     Vec3 A = c - axisDir * halfLen, B = c + axisDir * halfLen;
