@@ -24,6 +24,7 @@ struct Ray {
     Vec3 direction;
 };
 
+// A subclass that overrides OnEnable, OnDisable or OnDestroy calls the base version too.
 class Collider : public Component {
 public:
     Collider() = default;
