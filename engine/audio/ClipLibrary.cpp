@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 #include "engine/audio/Synth.h"
 
@@ -18,6 +20,36 @@ bool ValidName(const std::string& name) {
                c == '.';
     });
 }
+
+// Rendering a music loop takes a noticeable moment, and every fresh World (each test, each tool run
+// over a scene) asks for the same clips again. Rendering is deterministic and clips are immutable,
+// so finished clips are shared process-wide, keyed by name and the exact recipe text: an edited
+// file renders anew.
+class RenderedClips {
+public:
+    std::shared_ptr<const AudioClip> Find(const std::string& name, const std::string& text) {
+        std::lock_guard lock(mutex_);
+        auto it = clips_.find(name);
+        return it != clips_.end() && it->second.text == text ? it->second.clip : nullptr;
+    }
+    void Keep(const std::string& name, const std::string& text, std::shared_ptr<const AudioClip> clip) {
+        std::lock_guard lock(mutex_);
+        clips_[name] = {text, std::move(clip)};
+    }
+    static RenderedClips& Get() {
+        static RenderedClips instance;
+        return instance;
+    }
+
+private:
+    struct Entry {
+        std::string text;
+        std::shared_ptr<const AudioClip> clip;
+    };
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> clips_;
+};
+
 }  // namespace
 
 std::shared_ptr<const AudioClip> ClipLibrary::Load(const std::string& contentDir, const std::string& name) {
@@ -26,9 +58,13 @@ std::shared_ptr<const AudioClip> ClipLibrary::Load(const std::string& contentDir
     const std::filesystem::path path = std::filesystem::path(contentDir) / "audio" / (name + ".json");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ContentError(file, "", "no clip named \"" + name + "\" (cannot read " + path.string() + ")");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Synth::BuildText(text.str(), name, file);
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    const std::string text = buf.str();
+    if (auto done = RenderedClips::Get().Find(name, text)) return done;
+    std::shared_ptr<const AudioClip> clip = Synth::BuildText(text, name, file);
+    RenderedClips::Get().Keep(name, text, clip);
+    return clip;
 }
 
 std::shared_ptr<const AudioClip> ClipLibrary::Get(const std::string& name) {

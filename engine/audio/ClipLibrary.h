@@ -18,7 +18,8 @@ public:
     std::shared_ptr<const AudioClip> Get(const std::string& name);
     const std::string& directory() const { return dir_; }
 
-    // Renders audio/<name>.json under `contentDir`, uncached.
+    // Renders audio/<name>.json under `contentDir`. A recipe whose text was rendered before in this
+    // process gives that same (immutable) clip.
     static std::shared_ptr<const AudioClip> Load(const std::string& contentDir, const std::string& name);
     // The names of every recipe in audio/, sorted.
     static std::vector<std::string> Names(const std::string& contentDir);

@@ -6,6 +6,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/ClipLibrary.h"
+#include "engine/audio/HeadlessSink.h"
 #include "engine/audio/Types.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -353,6 +354,32 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldError{R"({"clip": 3})", "/objects/0/components/0/fields/clip", "an asset name or null"},
                     FieldError{R"({"loop": "yes"})", "/objects/0/components/0/fields/loop", "true or false"},
                     FieldError{R"({"pitch": 2})", "/objects/0/components/0/fields/pitch", "unknown field"}));
+
+}  // namespace
+}  // namespace hf
+
+namespace hf {
+namespace {
+
+TEST(HeadlessSinkTest, PullsAtTheFramePaceAndHearsTheSource) {
+    World world;
+    GameObject& g = world.CreateObject("Speaker");
+    AudioSource& s = g.AddComponent<AudioSource>();
+    HeadlessSink sink(48000, 2);
+    Mixer& mixer = world.GetSystem<AudioSystem>().mixer();
+    for (int i = 0; i < 30; ++i) {
+        world.Step(kFrame);
+        sink.Pull(mixer, kFrame);
+    }
+    EXPECT_EQ(sink.peak(), 0.f);
+    s.PlayOneShot(test::ConstantClip(0.2f, 0.6f), 0.5f);
+    for (int i = 0; i < 30; ++i) {
+        world.Step(kFrame);
+        sink.Pull(mixer, kFrame);
+    }
+    EXPECT_NEAR(sink.peak(), 0.3f, 1e-6);
+    EXPECT_EQ(sink.framesPulled(), 48000);  // one second, nothing lost to rounding
+}
 
 }  // namespace
 }  // namespace hf

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,9 +82,30 @@ TEST(ClipLibrary, RendersOnceAndSharesTheClip) {
     auto a = lib.Get("beepSound");
     auto b = lib.Get("beepSound");
     EXPECT_EQ(a.get(), b.get());
-    auto fresh = ClipLibrary::Load(test::ContentDir(), "beepSound");
-    EXPECT_NE(fresh.get(), a.get());
-    EXPECT_EQ(fresh->samples, a->samples);  // noise is seeded: the same recipe, the same sound
+}
+
+TEST(ClipLibrary, AnEditedRecipeRendersAnew) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "hf_audio_edit";
+    std::filesystem::create_directories(dir / "audio");
+    auto write = [&](const char* text) { std::ofstream(dir / "audio" / "Tone.json") << text; };
+    write(R"({"length": 0.1, "layers": [{"osc": "sine", "freq": 440}]})");
+    auto first = ClipLibrary::Load(dir.string(), "Tone");
+    EXPECT_EQ(ClipLibrary::Load(dir.string(), "Tone").get(), first.get());
+    write(R"({"length": 0.2, "layers": [{"osc": "sine", "freq": 440}]})");
+    auto second = ClipLibrary::Load(dir.string(), "Tone");
+    EXPECT_NEAR(second->length(), 0.2f, 1e-4f);
+    EXPECT_NEAR(first->length(), 0.1f, 1e-4f);  // a clip already handed out never changes
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Synth, TheSameRecipeGivesTheSameSamples) {
+    std::ifstream in(test::ContentDir() + "/audio/Gun4Sound.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    auto a = Synth::BuildText(text.str(), "Gun4Sound", "audio/Gun4Sound.json");
+    auto b = Synth::BuildText(text.str(), "Gun4Sound", "audio/Gun4Sound.json");
+    EXPECT_NE(a.get(), b.get());
+    EXPECT_EQ(a->samples, b->samples);  // noise is seeded
 }
 
 struct BadName {
