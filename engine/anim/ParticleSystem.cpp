@@ -22,6 +22,7 @@ void ParticleSystem::Describe(Fields<ParticleSystem>& f) {
         .Field("coneAngle", &ParticleSystem::coneAngle)
         .Field("maxParticles", &ParticleSystem::maxParticles)
         .Method("Play", &ParticleSystem::Play)
+        .Method("Stop", static_cast<void (ParticleSystem::*)()>(&ParticleSystem::Stop))
         .Method("Clear", &ParticleSystem::Clear);
 }
 

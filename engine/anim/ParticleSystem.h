@@ -51,7 +51,8 @@ public:
     static void Describe(Fields<ParticleSystem>& f);
 
     void Play();
-    void Stop(ParticleStopBehavior behavior = ParticleStopBehavior::StopEmitting);
+    void Stop() { Stop(ParticleStopBehavior::StopEmitting); }
+    void Stop(ParticleStopBehavior behavior);
     void Clear() { rt_->particles.clear(); }
     bool IsPlaying() const { return rt_->emitting || !rt_->particles.empty(); }
     bool IsEmitting() const { return rt_->emitting; }
