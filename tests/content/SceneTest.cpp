@@ -241,6 +241,18 @@ TEST_F(ContentTest, LoadingAgainAfterAFailureWorks) {
     EXPECT_EQ(Recorder::Journal().front(), "Awake A");
 }
 
+TEST_F(ContentTest, ASecondSceneResolvesAgainstItsOwnObjects) {
+    Load(R"({"objects": [{"name": "Panel"}]})");
+    std::vector<GameObject*> second =
+        Load(R"({"objects": [{"name": "Panel", "components": [{"type": "Receiver"}]},
+                             {"name": "A", "components": [{"type": "Everything", "fields": {"target": "Panel"}}]}]})");
+    ASSERT_EQ(second.size(), 2u);
+    auto* e = second[1]->GetComponent<Everything>();
+    ASSERT_TRUE(e->target);  // not ambiguous with the first scene's Panel, and not that one
+    EXPECT_EQ(&e->target->gameObject(), second[0]);
+    EXPECT_EQ(world.ObjectCount(), 3u);
+}
+
 TEST_F(ContentTest, WhatAWokenComponentThrowsReachesTheCaller) {
     // The objects were loaded whole; the failure is the component's own, not the content's.
     EXPECT_THROW(Load(R"({"objects": [{"name": "G", "components": [{"type": "Grumpy"}]}]})"), std::runtime_error);
