@@ -49,6 +49,12 @@ void LoadBindings(std::vector<Binding>& out, const Json& j, LoadContext& ctx) {
         }
         if (m->arity == 0 && !std::holds_alternative<std::monostate>(arg))
             ctx.Fail(component + "." + method + " takes no argument");
+        // Checked here, or every click would only log that the operation cannot take it.
+        if (m->accepts && !m->accepts(arg)) {
+            if (!b.contains("arg")) ctx.Fail(component + "." + method + " needs an \"arg\"");
+            JsonPathScope a(ctx, "arg");
+            ctx.Fail(component + "." + method + " cannot take " + ValueToString(arg));
+        }
         out[i].method = method;
         out[i].arg = arg;
         Binding* target = &out[i];

@@ -98,6 +98,9 @@ struct MethodInfo {
     std::string name;
     int arity = 0;
     std::function<bool(void* self, const Value& arg)> call;  // false when the argument does not fit
+    // Whether `call` can take the argument, asked without calling (content checks bindings with it);
+    // empty when any argument will do.
+    std::function<bool(const Value& arg)> accepts;
 };
 
 struct TypeInfo {
@@ -372,6 +375,10 @@ public:
                                      if (!ValueAs(arg, a)) return false;
                                      Invoke1(static_cast<T*>(self), fn, a);
                                      return true;
+                                 },
+                                 [](const Value& arg) {
+                                     std::decay_t<A> a{};
+                                     return ValueAs(arg, a);
                                  }});
         return *this;
     }
@@ -397,7 +404,8 @@ public:
         }
         for (MethodInfo& m : baseInfo.methods) {
             auto call = m.call;
-            info_.methods.push_back({m.name, m.arity, [call](void* s, const Value& v) { return call(Up<B>(s), v); }});
+            info_.methods.push_back(
+                {m.name, m.arity, [call](void* s, const Value& v) { return call(Up<B>(s), v); }, m.accepts});
         }
         return *this;
     }
