@@ -5,12 +5,15 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/ui/Graphic.h"
 #include "game/data/DataManager.h"
 #include "game/data/UserData.h"
+#include "game/ui/MainUI.h"
 #include "sdk/Leaderboard.h"
 
 namespace hf {
@@ -252,6 +255,24 @@ TEST_F(Profile, AccessorFindsTheSceneProfileOrMakesOne) {
     EXPECT_EQ(fresh.ObjectCount(), before + 1);
     EXPECT_EQ(UserData::I(fresh), made);
     EXPECT_EQ(made->gold(), 1000);
+}
+
+TEST_F(Profile, LobbyShowsGoldAndBestStageAsTheyChange) {
+    store->SetInt("text_gold", 12345);
+    store->SetInt("best_stage", 1234);
+    w = std::make_unique<World>();
+    w->SetPreferences(std::move(store));
+    MakeTables(1);
+    auto& lobby = w->CreateObject("MainUI").AddComponent<MainUI>();
+    lobby.text_gold.Reset(&w->CreateObject("Gold").AddComponent<Text>());
+    lobby.text_Best_Stage.Reset(&w->CreateObject("Best").AddComponent<Text>());
+    UserData& u = w->CreateObject("UserData").AddComponent<UserData>();
+    EXPECT_EQ(lobby.text_gold->text, "12,345");
+    EXPECT_EQ(lobby.text_Best_Stage->text, "1,234");
+    u.gold(999);
+    EXPECT_EQ(lobby.text_gold->text, "999");
+    u.best_stage(1000000);
+    EXPECT_EQ(lobby.text_Best_Stage->text, "1,000,000");
 }
 
 // ---------------------------------------------------------------- leaderboard
