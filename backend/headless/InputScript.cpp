@@ -43,7 +43,14 @@ constexpr EventKind kPointerKinds[] = {
     {"touch-move", InputEvent::Type::PointerMove, true},  {"touch-up", InputEvent::Type::PointerUp, true},
 };
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quoted(std::string_view s) {
+    std::string q;
+    q.reserve(s.size() + 2);
+    q += '"';
+    q += s;
+    q += '"';
+    return q;
+}
 
 // Reads the event after "frame N" into `out` (two events for "key"); returns an error text or "".
 std::string ParseEvent(const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {
@@ -175,18 +182,39 @@ std::string FormatInputEvent(int64_t frame, const InputEvent& e) {
     std::string s = "frame " + std::to_string(frame) + " ";
     bool finger = e.pointer > 0;
     auto pointer = [&](const char* mouse, const char* touch) {
-        s += finger ? std::string(touch) + " " + std::to_string(e.pointer) : std::string(mouse);
-        s += " " + Number(e.x) + " " + Number(e.y);
+        if (finger) {
+            s += touch;
+            s += ' ';
+            s += std::to_string(e.pointer);
+        } else {
+            s += mouse;
+        }
+        s += ' ';
+        s += Number(e.x);
+        s += ' ';
+        s += Number(e.y);
     };
     switch (e.type) {
         case InputEvent::Type::PointerDown: pointer("press", "touch-down"); break;
         case InputEvent::Type::PointerMove: pointer("move", "touch-move"); break;
         case InputEvent::Type::PointerUp: pointer("release", "touch-up"); break;
-        case InputEvent::Type::KeyDown: s += std::string("keydown ") + KeyName(e.key); break;
-        case InputEvent::Type::KeyUp: s += std::string("keyup ") + KeyName(e.key); break;
+        case InputEvent::Type::KeyDown:
+            s += "keydown ";
+            s += KeyName(e.key);
+            break;
+        case InputEvent::Type::KeyUp:
+            s += "keyup ";
+            s += KeyName(e.key);
+            break;
         case InputEvent::Type::Resize:
-            s += "resize " + std::to_string(e.width) + " " + std::to_string(e.height);
-            if (e.dpi > 0) s += " " + Number(e.dpi);
+            s += "resize ";
+            s += std::to_string(e.width);
+            s += ' ';
+            s += std::to_string(e.height);
+            if (e.dpi > 0) {
+                s += ' ';
+                s += Number(e.dpi);
+            }
             break;
     }
     return s;
