@@ -19,7 +19,9 @@ SoundManager* SoundManager::soundManager() {
 }
 
 bool SoundManager::ParseSwitch(const std::string& stored, bool def) {
-    std::string s = stored;
+    const size_t b = stored.find_first_not_of(" \t\r\n");
+    const size_t e = stored.find_last_not_of(" \t\r\n");
+    std::string s = b == std::string::npos ? std::string() : stored.substr(b, e - b + 1);
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
     if (s == "true") return true;
     if (s == "false") return false;
@@ -27,12 +29,12 @@ bool SoundManager::ParseSwitch(const std::string& stored, bool def) {
 }
 
 bool SoundManager::ReadSwitch(World& world, const std::string& key) {
-    std::string stored = world.prefs().GetString(key, "true");
-    std::string lower = stored;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    if (lower != "true" && lower != "false")
+    const std::string stored = world.prefs().GetString(key, "true");
+    // Told apart by parsing with both defaults: only a readable text gives the same answer.
+    const bool on = ParseSwitch(stored, true);
+    if (on != ParseSwitch(stored, false))
         log::Write("SoundManager: \"" + key + "\" holds \"" + stored + "\", not True or False; using True");
-    return ParseSwitch(stored, true);
+    return on;
 }
 
 void SoundManager::Awake() {

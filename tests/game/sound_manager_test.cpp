@@ -85,7 +85,7 @@ TEST_F(Sound, SwitchesReadFromTheStore) {
         bool expected;
         bool logged;
     } cases[] = {{"", true, false},     {"True", true, false},  {"true", true, false}, {"False", false, false},
-                 {"FALSE", false, false}, {"fAlSe", false, false}, {"off", true, true},  {"0", true, true}};
+                 {"FALSE", false, false}, {"fAlSe", false, false}, {" False ", false, false}, {"off", true, true},  {"0", true, true}};
     for (const Case& c : cases) {
         World fresh;
         if (*c.stored) {
