@@ -1,6 +1,12 @@
 #include "game/GameTypes.h"
 
 #include "engine/core/Registry.h"
+#include "game/sound/AmiSoundOn.h"
+#include "game/sound/BeepSoundOn.h"
+#include "game/sound/DeathSoundOn.h"
+#include "game/sound/SoundManager.h"
+#include "game/ui/CustomButton.h"
+#include "game/ui/MainUI.h"
 #include "game/data/DataManager.h"
 #include "game/data/UserData.h"
 #include "game/ingame/InGameManager.h"
@@ -13,5 +19,11 @@ void RegisterGameTypes() {
     r.Register<Target>("Target");
     r.Register<UserData>("UserData");
     r.Register<InGameManager>("InGameManager");
+    r.Register<CustomButton>("CustomButton");
+    r.Register<MainUI>("MainUI");
+    r.Register<SoundManager>("SoundManager");
+    r.Register<AmiSoundOn>("AmiSoundOn");
+    r.Register<BeepSoundOn>("BeepSoundOn");
+    r.Register<DeathSoundOn>("DeathSoundOn");
 }
 }  // namespace hf
