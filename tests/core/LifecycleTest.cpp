@@ -202,3 +202,39 @@ TEST(Lifecycle, BatchObjectsUnderAnInactiveLiveParentStayInactive) {
 
 }  // namespace
 }  // namespace hf::test
+
+namespace hf::test {
+namespace {
+
+TEST(Lifecycle, UnloadSceneKeepsOnlyWhatWasKeptAcrossSceneChanges) {
+    Journal j;
+    World world;
+    GameObject& kept = world.CreateObject("Kept");
+    GameObject& keptChild = world.CreateObject("KeptChild", &kept.transform());
+    world.CreateObject("Gone").AddComponent<Probe>(&j, "Gone");
+    world.DontDestroyOnLoad(&keptChild);  // keeps the whole tree it belongs to
+    world.UnloadScene();
+    EXPECT_EQ(world.Find("Kept"), &kept);
+    EXPECT_EQ(world.Find("Kept/KeptChild"), &keptChild);
+    EXPECT_EQ(world.Find("Gone"), nullptr);
+    EXPECT_EQ(j, (Journal{"Gone.Awake", "Gone.OnEnable", "Gone.OnDisable", "Gone.OnDestroy"}));
+}
+
+TEST(Lifecycle, DestroyAskedForInOnDestroyHappensInTheSameFrame) {
+    struct Chain : Component {
+        GameObject* next = nullptr;
+        void OnDestroy() override {
+            if (next) world().Destroy(next);
+        }
+    };
+    World world;
+    GameObject& a = world.CreateObject("A");
+    GameObject& b = world.CreateObject("B");
+    a.AddComponent<Chain>().next = &b;
+    world.Destroy(&a);
+    world.Step(kFrame);
+    EXPECT_EQ(world.ObjectCount(), 0u);
+}
+
+}  // namespace
+}  // namespace hf::test
