@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
-#include "engine/render/NamedEnum.h"
+#include "engine/core/NamedEnum.h"
 
 namespace hf {
 

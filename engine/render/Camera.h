@@ -6,7 +6,7 @@
 
 #include "engine/core/Animatable.h"
 #include "engine/core/GameObject.h"
-#include "engine/render/NamedEnum.h"
+#include "engine/core/NamedEnum.h"
 
 namespace hf {
 

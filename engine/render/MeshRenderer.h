@@ -2,7 +2,7 @@
 // A primitive shape in one colour, drawn on its object's layer by every camera whose mask has it.
 #include "engine/core/Animatable.h"
 #include "engine/core/GameObject.h"
-#include "engine/render/NamedEnum.h"
+#include "engine/core/NamedEnum.h"
 
 namespace hf {
 

@@ -5,7 +5,7 @@
 // Each pointer handler is virtual so a subclass can run the base handling and add its own.
 #include "engine/core/Event.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/NamedEnum.h"
+#include "engine/core/NamedEnum.h"
 #include "engine/ui/Pointer.h"
 
 namespace hf {

@@ -8,7 +8,7 @@
 // A Canvas on an object inside another canvas only groups: switching it off hides its subtree.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/ui/NamedEnum.h"
+#include "engine/core/NamedEnum.h"
 #include "engine/ui/Rect.h"
 
 namespace hf {

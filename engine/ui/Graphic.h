@@ -8,7 +8,7 @@
 #include "engine/core/Animatable.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/ui/NamedEnum.h"
+#include "engine/core/NamedEnum.h"
 #include "engine/ui/Rect.h"
 
 namespace hf {
