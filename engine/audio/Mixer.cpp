@@ -134,7 +134,8 @@ void Mixer::SetOutputRate(int hz) {
 }
 
 void Mixer::MergeSnapshot() {
-    std::vector<DeviceVoice> merged;
+    std::vector<DeviceVoice>& merged = merging_;  // reused, so a merge rarely allocates
+    merged.clear();
     merged.reserve(incoming_.size() + device_.size());
     size_t d = 0;
     for (const VoiceState& s : incoming_) {
@@ -175,6 +176,7 @@ void Mixer::MergeSnapshot() {
         merged.push_back(std::move(device_[d]));
     }
     device_.swap(merged);
+    merged.clear();  // moved-from voices only
 }
 
 void Mixer::Render(DeviceVoice& v, float* out, size_t frames, int channels) {

@@ -108,6 +108,7 @@ private:
     // device thread
     std::mutex renderMutex_;
     std::vector<DeviceVoice> device_;  // ordered by id
+    std::vector<DeviceVoice> merging_;
     std::vector<VoiceState> incoming_;
     int outputRate_ = 44100;
 };
