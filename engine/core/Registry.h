@@ -9,6 +9,8 @@
 // That description serves scene loading, button bindings, messages and delayed calls by name,
 // the remapping of references when a tree is copied, and a debug dump.
 #include <functional>
+#include <limits>
+#include <utility>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -185,6 +187,11 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static void Load(T& out, const Json& j, LoadContext& ctx) {
         if (!j.is_number_integer()) detail::TypeMismatch(ctx, "a whole number", j);
+        // Read wide, then check the range, so 300 never lands in an 8-bit field as 44.
+        const bool fits = j.is_number_unsigned()
+                              ? j.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<T>::max())
+                              : std::in_range<T>(j.get<long long>());
+        if (!fits) ctx.Fail("the number " + j.dump() + " is out of range for this field");
         out = j.get<T>();
     }
     static Json Save(const T& v) { return v; }
