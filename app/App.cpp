@@ -74,6 +74,7 @@ void RegisterAppDumpers(uint64_t seed) {
         j["timeScale"] = w.time().timeScale;
         j["seed"] = seed;
         j["objects"] = w.ObjectCount();
+        j["screen"] = {w.input().ScreenWidth(), w.input().ScreenHeight(), w.input().Dpi()};
         j["log"] = log::Recent(20);
     });
 }

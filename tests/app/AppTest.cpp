@@ -164,6 +164,7 @@ TEST_F(App, RecordingReplaysWithItsSeedAndLength) {
     ASSERT_FALSE(a.is_discarded() || b.is_discarded()) << first.out << again.out;
     EXPECT_EQ(b["seed"], 1234);
     EXPECT_EQ(b["frame"], 25);
+    EXPECT_EQ(b["screen"], nlohmann::json::parse("[800, 600, 160]"));  // from the recording, not the defaults
     EXPECT_EQ(a["time"], b["time"]);
 }
 
