@@ -37,14 +37,6 @@ std::optional<std::string> ReadTextFile(const fs::path& path) {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
-std::mutex& LoaderMutex() {
-    static std::mutex m;
-    return m;
-}
-std::unordered_map<std::type_index, AssetLoader>& Loaders() {
-    static std::unordered_map<std::type_index, AssetLoader> loaders;
-    return loaders;
-}
 
 // Keys that an object description may carry, for the unknown-key check.
 bool IsOneOf(const std::string& key, std::initializer_list<const char*> keys) {
@@ -71,10 +63,6 @@ std::string DefaultContentDir() {
     return std::string(HF_SOURCE_DIR) + "/content";
 }
 
-void RegisterAssetLoader(std::type_index type, AssetLoader loader) {
-    std::lock_guard lock(LoaderMutex());
-    Loaders().insert_or_assign(type, std::move(loader));
-}
 
 Json ParseContentJson(const std::string& text, const std::string& file) {
     // A key written twice in one object would silently lose the first value: it is an error, named
@@ -611,12 +599,7 @@ GameObject& ContentLibrary::Resource(World& world, const std::string& name) {
 std::shared_ptr<const void> ContentLibrary::Asset(std::type_index type, const std::string& name) {
     std::string key = std::string(type.name()) + '\n' + name;
     if (auto it = assets_.find(key); it != assets_.end()) return it->second;
-    AssetLoader loader;
-    {
-        std::lock_guard lock(LoaderMutex());
-        auto it = Loaders().find(type);
-        if (it != Loaders().end()) loader = it->second;
-    }
+    AssetLoader loader = FindAssetLoader(type);
     if (!loader) throw ContentError(name, "", "no loader is registered for this kind of asset");
     std::shared_ptr<const void> asset;
     try {
@@ -736,6 +719,10 @@ int CheckContent(const std::string& contentDir, std::ostream& out) {
         attempt("prefabs/" + name + ".json", [&] { lib.Prefab(world, name); });
     for (const std::string& name : filesOf("resources"))
         attempt("resources/" + name + ".json", [&] { lib.Resource(world, name); });
+    // Every asset file, also those no scene names yet.
+    for (const AssetKind& kind : AssetKinds())
+        for (const std::string& name : filesOf(kind.folder))
+            attempt(kind.folder + "/" + name + ".json", [&] { lib.Asset(kind.type, name); });
     for (const std::string& name : filesOf("scenes")) {
         std::string rel = "scenes/" + name + ".json";
         attempt(rel, [&] {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Assets.h"
 #include "engine/core/World.h"
 
 namespace hf {
@@ -22,12 +23,7 @@ void RegisterEngineTypes();
 // $HF_CONTENT_DIR when set, else the content folder of the source tree.
 std::string DefaultContentDir();
 
-// Makes a shared asset of one type from its name, reading what it needs under the content folder.
-// A loader throws ContentError for a file it cannot use (or returns null when there is no such asset).
-// The table is process-wide and guarded, so modules may register from any thread; registering a
-// type again replaces its loader.
-using AssetLoader = std::function<std::shared_ptr<const void>(const std::string& contentDir, const std::string& name)>;
-void RegisterAssetLoader(std::type_index type, AssetLoader loader);
+// Asset loaders are registered through engine/core/Assets.h (RegisterAssetLoader).
 
 // JSON text with // and /* */ comments. Malformed or truncated text throws ContentError naming
 // `file` and the line and column of the fault.

@@ -124,8 +124,8 @@ inline void RegisterTestTypes() {
         Registry::Get().Register<Everything>("Everything");
         Registry::Get().Register<Recorder>("Recorder");
         Registry::Get().Register<Grumpy>("Grumpy");
-        RegisterAssetLoader(typeid(TestClip), [](const std::string& dir, const std::string& name) {
-            Json j = ReadContentFile(dir, "audio/" + name + ".json");
+        RegisterAssetLoader(typeid(TestClip), "testclips", [](const std::string& dir, const std::string& name) {
+            Json j = ReadContentFile(dir, "testclips/" + name + ".json");
             auto clip = std::make_shared<TestClip>();
             clip->name = name;
             clip->length = j.value("length", 0);

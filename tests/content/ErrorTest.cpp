@@ -230,6 +230,14 @@ TEST_F(ContentTest, CheckOfCleanContentIsQuiet) {
     EXPECT_EQ(out.str(), "");
 }
 
+TEST_F(ContentTest, CheckLoadsAssetsThatNoSceneNames) {
+    Write("testclips/Unused.json", R"({"length": )");
+    std::ostringstream out;
+    EXPECT_EQ(CheckContent(dir, out), 2);
+    EXPECT_NE(out.str().find("testclips/Unused.json: "), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("malformed JSON"), std::string::npos) << out.str();
+}
+
 TEST_F(ContentTest, CheckOfAMissingFolderSaysSo) {
     std::ostringstream out;
     EXPECT_EQ(CheckContent(dir + "/absent", out), 2);

@@ -37,7 +37,7 @@ const char* kScene = R"json({
 TEST_F(ContentTest, SceneRoundTrip) {
     Write("prefabs/Gun.json", kGun);
     Write("prefabs/Bullet.json", R"({"components": [{"type": "Receiver"}]})");
-    Write("audio/Shot.json", R"({"length": 42})");
+    Write("testclips/Shot.json", R"({"length": 42})");
     std::vector<GameObject*> roots = Load(kScene);
     ASSERT_EQ(roots.size(), 5u);
 
@@ -212,7 +212,7 @@ TEST_F(ContentTest, SettingsBecomeTextAndOverridesApply) {
 TEST_F(ContentTest, AssetLoaderFailuresBecomeContentErrors) {
     struct Unloadable {};
     struct Thrower {};
-    RegisterAssetLoader(typeid(Thrower),
+    RegisterAssetLoader(typeid(Thrower), "throwers",
                         [](const std::string&, const std::string&) -> std::shared_ptr<const void> {
                             throw std::runtime_error("recipe has no notes");
                         });
