@@ -13,6 +13,9 @@
 #include "engine/core/World.h"
 #include "engine/store/SqlitePreferences.h"
 #include "game/GameTypes.h"
+#if HF_HAVE_SDL
+#include "backend/sdl/SdlWindow.h"
+#endif
 
 namespace hf {
 
@@ -36,8 +39,8 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
     cli.add_flag("--dump-state", o.dumpState, "Print the state as one JSON object when the frames end");
     cli.add_option("--screenshot", o.screenshotFile, "Write the last frame to FILE (PNG; needs the window)")
         ->option_text("FILE");
-    cli.add_option("--width", o.width, "Screen width in pixels (default 1920)")->option_text("W");
-    cli.add_option("--height", o.height, "Screen height in pixels (default 1080)")->option_text("H");
+    cli.add_option("--width", o.width, "Screen width in pixels (default 1920; the window 1280)")->option_text("W");
+    cli.add_option("--height", o.height, "Screen height in pixels (default 1080; the window 720)")->option_text("H");
     cli.add_flag("--fullscreen", o.fullscreen, "Open the window full screen (the headless run ignores it)");
     cli.add_option("--set", o.settings, "Override settings.json: key=value (several may follow one --set)")
         ->option_text("KEY=VALUE ...");
@@ -53,6 +56,7 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
         std::cerr << "holdfire: " << message << "\nRun with --help for more information.\n";
         return exit_code::kFailure;
     };
+    o.sizeGiven = cli.count("--width") + cli.count("--height") > 0;
     if (o.frames && *o.frames < 0) return usage("--frames must be 0 or more");
     if (o.width <= 0 || o.height <= 0) return usage("--width and --height must be above 0");
     for (const std::string& s : o.settings) {
@@ -119,6 +123,33 @@ int Play(const AppOptions& o, std::ostream& out, std::ostream& err) {
     }
     for (const std::string& s : o.settings) ApplySettingOverride(world, s);
 
+#if HF_HAVE_SDL
+    // The window comes before the scene, so the scene wakes with the window's screen size.
+    std::unique_ptr<SdlWindow> window;
+    if (!o.headless) {
+        WindowOptions wo;
+        if (o.sizeGiven) {
+            wo.width = o.width;
+            wo.height = o.height;
+        } else if (replay) {
+            // A replay opens the window at the recorded screen size, so the frames look the same.
+            for (const ScriptedEvent& s : replay->events)
+                if (s.frame == 0 && s.event.type == InputEvent::Type::Resize && s.event.width > 0 && s.event.height > 0) {
+                    wo.width = s.event.width;
+                    wo.height = s.event.height;
+                }
+        }
+        wo.fullscreen = o.fullscreen;
+        std::string error;
+        window = SdlWindow::Open(wo, error);
+        if (!window) {
+            err << "holdfire: " << error << "; run with --headless to play without a window\n";
+            return exit_code::kFailure;
+        }
+        window->Attach(world);
+    }
+#endif
+
     std::string dataDir = o.dataDir.empty() ? SqlitePreferences::DefaultDataDirectory() : o.dataDir;
     if (dataDir.empty()) {
         log::Write("holdfire: no data directory is known (no home directory); use --data-dir. "
@@ -154,13 +185,31 @@ int Play(const AppOptions& o, std::ostream& out, std::ostream& err) {
         log::Write("holdfire: no scenes/Main.json in " + contentDir + "; running an empty world");
     }
 
+    int status = exit_code::kOk;
     int64_t frames = o.frames ? *o.frames
                      : replay  ? (replay->endFrame ? *replay->endFrame : replay->LastEventFrame())
                                : AppOptions::kDefaultFrames;
+#if HF_HAVE_SDL
+    if (window) {
+        WindowRun run;
+        if (o.frames || replay) run.frames = frames;  // else until the window is closed
+        run.playerInput = !replay;
+        run.pace = !o.frames;
+        run.screenshot = o.screenshotFile;
+        std::string error;
+        if (!window->Run(run, [&runner] { runner.Step(); }, error)) {
+            err << "holdfire: " << error << "\n";
+            status = exit_code::kFailure;
+        }
+        window.reset();  // the sound device stops before the world goes
+    } else {
+        runner.Run(frames);
+    }
+#else
     runner.Run(frames);
+#endif
 
     world.SetInputObserver(nullptr);
-    int status = exit_code::kOk;
     if (recorder.IsOpen() && !recorder.Finish(world.time().frameCount)) {
         err << "holdfire: " << o.recordFile << ": the recording could not be completed\n";
         status = exit_code::kFailure;
@@ -185,11 +234,18 @@ int RunApp(const AppOptions& o, std::ostream& out, std::ostream& err) {
                                                        : DefaultContentDir();
             return CheckContent(dir, out);
         }
+#if HF_HAVE_SDL
+        if (!o.screenshotFile.empty() && o.headless) {
+            err << "holdfire: --screenshot needs the window backend (leave out --headless); nothing was run\n";
+            return exit_code::kFailure;
+        }
+#else
         if (!o.screenshotFile.empty()) {
             err << "holdfire: --screenshot needs the window backend, which is not built yet; nothing was run\n";
             return exit_code::kFailure;
         }
         if (!o.headless) err << "holdfire: the window backend is not built yet; running headless\n";
+#endif
         return Play(o, out, err);
     } catch (const ContentError& e) {
         err << e.what() << "\n";

@@ -18,6 +18,7 @@ struct AppOptions {
     std::string recordFile, replayFile, screenshotFile;
     bool dumpState = false;
     int width = 1920, height = 1080;
+    bool sizeGiven = false;                 // --width or --height was given (the window's default is 1280x720)
     bool fullscreen = false;
     std::vector<std::string> settings;      // "key=value"
     std::string contentDir;                 // empty: DefaultContentDir()

@@ -46,8 +46,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    Result Run(const std::vector<std::string>& args) {
-        std::string cmd = Quote(HF_APP_BINARY);
+    // `env` goes in front of the command ("env -u DISPLAY" ...).
+    Result Run(const std::vector<std::string>& args, const std::string& env = "") {
+        std::string cmd = env + Quote(HF_APP_BINARY);
         for (auto& a : args) cmd += " " + Quote(a);
         cmd += " >" + Quote((dir / "stdout").string()) + " 2>" + Quote((dir / "stderr").string()) + " </dev/null";
         int raw = std::system(cmd.c_str());
@@ -86,11 +87,36 @@ TEST_F(App, HeadlessRunCreatesTheStoreAndDumpsItsState) {
     EXPECT_LE(state["log"].size(), 20u);
 }
 
-TEST_F(App, WithoutHeadlessItSaysTheWindowIsNotBuiltAndRunsHeadless) {
+#if HF_HAVE_SDL
+// Without a display the window cannot open: one line that says so and points to --headless.
+TEST_F(App, WithoutADisplayItSaysSoAndPointsToHeadless) {
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool set;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* v = std::getenv(name);
+        saved.push_back({name, v ? v : "", v != nullptr});
+        ::unsetenv(name);
+    }
     Result r = Run({"--frames", "1", "--data-dir", (dir / "data").string()});
+    for (const Saved& s : saved)
+        if (s.set) ::setenv(s.name, s.value.c_str(), 1);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("holdfire: no display to open a window on (DISPLAY is not set); run with --headless"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir / "data")) << "nothing is run, so nothing is stored";
+}
+#else
+TEST_F(App, WithoutHeadlessItSaysTheWindowIsNotBuiltAndRunsHeadless) {
+    Result r = Run({"--frames", "1", "--data-dir", (dir / "data").string()}, "env -u DISPLAY -u WAYLAND_DISPLAY ");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("window backend is not built yet; running headless"), std::string::npos) << r.err;
 }
+#endif
 
 TEST_F(App, UnusableDataDirectoryIsReportedNotHidden) {
     Write(dir / "file", "x");
