@@ -10,10 +10,10 @@ class GlScreenCapture : public ScreenCapture {
 public:
     explicit GlScreenCapture(SDL_Window* window) : window_(window) {}
 
-    Image CaptureScreen() override {
+    RgbaImage CaptureScreen() override {
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(window_, &w, &h);
-        Image image(w, h, Color{0, 0, 0, 1});
+        RgbaImage image(w, h, Color{0, 0, 0, 1});
         if (!image.Valid()) return image;
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadBuffer(GL_BACK);

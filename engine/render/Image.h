@@ -1,5 +1,7 @@
 #pragma once
 // A picture in memory: RGBA, 8 bits a channel, rows from the top (y down), and its PNG encoding.
+// Named apart from the UI's Image component: two classes of one name in one namespace would share
+// their constructor and destructor symbols, and the linker would keep only one of each.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -9,14 +11,14 @@
 
 namespace hf {
 
-struct Image {
+struct RgbaImage {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> pixels;  // width * height * 4 bytes, row 0 at the top
 
-    Image() = default;
+    RgbaImage() = default;
     // Filled with one colour; a negative size counts as 0.
-    Image(int width, int height, const Color& fill = {0, 0, 0, 1});
+    RgbaImage(int width, int height, const Color& fill = {0, 0, 0, 1});
 
     // True when it has pixels and the buffer matches the size.
     bool Valid() const;
@@ -28,8 +30,8 @@ struct Image {
 };
 
 // PNG file bytes of the image; empty (with a log line) when the image is not valid.
-std::vector<uint8_t> EncodePng(const Image& image);
+std::vector<uint8_t> EncodePng(const RgbaImage& image);
 // Writes the PNG to `path`; false (with a log line naming the path) when it cannot.
-bool WritePng(const std::string& path, const Image& image);
+bool WritePng(const std::string& path, const RgbaImage& image);
 
 }  // namespace hf

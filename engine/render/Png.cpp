@@ -35,29 +35,29 @@ void AppendBytes(void* context, void* data, int size) {
 }
 }  // namespace
 
-Image::Image(int w, int h, const Color& fill) : width(std::max(w, 0)), height(std::max(h, 0)) {
+RgbaImage::RgbaImage(int w, int h, const Color& fill) : width(std::max(w, 0)), height(std::max(h, 0)) {
     const std::array<uint8_t, 4> px{ToByte(fill.r), ToByte(fill.g), ToByte(fill.b), ToByte(fill.a)};
     pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     for (size_t i = 0; i < pixels.size(); i += 4) std::copy(px.begin(), px.end(), pixels.begin() + static_cast<long>(i));
 }
 
-bool Image::Valid() const {
+bool RgbaImage::Valid() const {
     return width > 0 && height > 0 && pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
 }
 
-std::array<uint8_t, 4> Image::At(int x, int y) const {
+std::array<uint8_t, 4> RgbaImage::At(int x, int y) const {
     if (!Valid() || x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
     size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
     return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
 }
 
-void Image::Set(int x, int y, std::array<uint8_t, 4> rgba) {
+void RgbaImage::Set(int x, int y, std::array<uint8_t, 4> rgba) {
     if (!Valid() || x < 0 || y < 0 || x >= width || y >= height) return;
     size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
     std::copy(rgba.begin(), rgba.end(), pixels.begin() + static_cast<long>(i));
 }
 
-void Image::FlipRows() {
+void RgbaImage::FlipRows() {
     if (!Valid()) return;
     const size_t row = static_cast<size_t>(width) * 4;
     for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
@@ -66,7 +66,7 @@ void Image::FlipRows() {
                          pixels.begin() + static_cast<long>(static_cast<size_t>(bottom) * row));
 }
 
-std::vector<uint8_t> EncodePng(const Image& image) {
+std::vector<uint8_t> EncodePng(const RgbaImage& image) {
     std::vector<uint8_t> out;
     if (!image.Valid()) {
         log::Write("EncodePng: the image has no pixels or its buffer does not match " + std::to_string(image.width) +
@@ -84,7 +84,7 @@ std::vector<uint8_t> EncodePng(const Image& image) {
     return out;
 }
 
-bool WritePng(const std::string& path, const Image& image) {
+bool WritePng(const std::string& path, const RgbaImage& image) {
     std::vector<uint8_t> bytes = EncodePng(image);
     if (bytes.empty()) {
         log::Write("WritePng: nothing written to " + path);

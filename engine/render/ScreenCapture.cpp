@@ -2,11 +2,11 @@
 
 namespace hf {
 
-Image HeadlessScreenCapture::CaptureScreen() {
-    return Image(world_.input().ScreenWidth(), world_.input().ScreenHeight(), Color{0, 0, 0, 1});
+RgbaImage HeadlessScreenCapture::CaptureScreen() {
+    return RgbaImage(world_.input().ScreenWidth(), world_.input().ScreenHeight(), Color{0, 0, 0, 1});
 }
 
-Image ScreenCaptureService::Capture(World& world) {
+RgbaImage ScreenCaptureService::Capture(World& world) {
     if (capture_) return capture_->CaptureScreen();
     return HeadlessScreenCapture(world).CaptureScreen();
 }

@@ -12,14 +12,14 @@ namespace hf {
 class ScreenCapture {
 public:
     virtual ~ScreenCapture() = default;
-    virtual Image CaptureScreen() = 0;
+    virtual RgbaImage CaptureScreen() = 0;
 };
 
 // An image of the world's screen size (Input::ScreenWidth/Height) with nothing drawn.
 class HeadlessScreenCapture : public ScreenCapture {
 public:
     explicit HeadlessScreenCapture(const World& world) : world_(world) {}
-    Image CaptureScreen() override;
+    RgbaImage CaptureScreen() override;
 
 private:
     const World& world_;
@@ -30,7 +30,7 @@ class ScreenCaptureService : public System {
 public:
     void Set(std::unique_ptr<ScreenCapture> capture) { capture_ = std::move(capture); }
     bool HasBackend() const { return capture_ != nullptr; }
-    Image Capture(World& world);
+    RgbaImage Capture(World& world);
 
 private:
     std::unique_ptr<ScreenCapture> capture_;
@@ -39,6 +39,6 @@ private:
 inline void SetScreenCapture(World& world, std::unique_ptr<ScreenCapture> capture) {
     world.GetSystem<ScreenCaptureService>().Set(std::move(capture));
 }
-inline Image CaptureScreen(World& world) { return world.GetSystem<ScreenCaptureService>().Capture(world); }
+inline RgbaImage CaptureScreen(World& world) { return world.GetSystem<ScreenCaptureService>().Capture(world); }
 
 }  // namespace hf

@@ -29,8 +29,8 @@ uint32_t BigEndian32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
-Image Gradient(int w, int h) {
-    Image img(w, h);
+RgbaImage Gradient(int w, int h) {
+    RgbaImage img(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             img.Set(x, y, {uint8_t(x * 40), uint8_t(y * 30), uint8_t((x + y) % 256), uint8_t(255 - x)});
@@ -39,7 +39,7 @@ Image Gradient(int w, int h) {
 
 TEST(Png, EncodeRoundTripKeepsSizeOrientationAndPixels) {
     for (auto [w, h] : {std::pair{1, 1}, {5, 3}, {3, 7}}) {
-        Image img = Gradient(w, h);
+        RgbaImage img = Gradient(w, h);
         std::vector<uint8_t> png = EncodePng(img);
         ASSERT_GT(png.size(), 33u);
         const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -63,11 +63,11 @@ TEST(Png, EncodeRoundTripKeepsSizeOrientationAndPixels) {
 
 TEST(Png, InvalidImagesEncodeToNothingWithALogLine) {
     log::SetEcho(false);
-    Image empty;
-    Image negative(-4, 10);
-    Image mismatched(4, 4);
+    RgbaImage empty;
+    RgbaImage negative(-4, 10);
+    RgbaImage mismatched(4, 4);
     mismatched.pixels.resize(10);
-    for (const Image* img : {&empty, &negative, &mismatched}) {
+    for (const RgbaImage* img : {&empty, &negative, &mismatched}) {
         LogCapture logs;
         EXPECT_TRUE(EncodePng(*img).empty());
         EXPECT_TRUE(logs.Contains("EncodePng"));
@@ -82,7 +82,7 @@ TEST(Png, WritePngWritesTheFileOrSaysWhyNot) {
     fs::path dir = fs::temp_directory_path() / ("hf-render-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::string path = (dir / "ShareImage.png").string();
-    Image img = Gradient(4, 2);
+    RgbaImage img = Gradient(4, 2);
     ASSERT_TRUE(WritePng(path, img));
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -91,15 +91,15 @@ TEST(Png, WritePngWritesTheFileOrSaysWhyNot) {
     LogCapture logs;
     EXPECT_FALSE(WritePng((dir / "missing" / "x.png").string(), img));
     EXPECT_TRUE(logs.Contains("cannot write"));
-    EXPECT_FALSE(WritePng((dir / "empty.png").string(), Image()));
+    EXPECT_FALSE(WritePng((dir / "empty.png").string(), RgbaImage()));
     EXPECT_FALSE(fs::exists(dir / "empty.png"));
     fs::remove_all(dir);
     log::SetEcho(true);
 }
 
 TEST(ImageRows, FlipRowsTurnsABottomUpReadBackAround) {
-    Image img = Gradient(3, 4);
-    Image flipped = img;
+    RgbaImage img = Gradient(3, 4);
+    RgbaImage flipped = img;
     flipped.FlipRows();
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 3; ++x) EXPECT_EQ(flipped.At(x, y), img.At(x, 3 - y));
@@ -110,14 +110,14 @@ TEST(ImageRows, FlipRowsTurnsABottomUpReadBackAround) {
 TEST(Capture, HeadlessGivesABlankScreenSizedImageAndABackendReplacesIt) {
     World world;
     world.input().SetScreen(320, 200, 160);
-    Image shot = CaptureScreen(world);
+    RgbaImage shot = CaptureScreen(world);
     EXPECT_EQ(shot.width, 320);
     EXPECT_EQ(shot.height, 200);
     ASSERT_TRUE(shot.Valid());
     EXPECT_EQ(shot.At(319, 199), (std::array<uint8_t, 4>{0, 0, 0, 255}));
 
     struct Red : ScreenCapture {
-        Image CaptureScreen() override { return Image(2, 2, {1, 0, 0, 1}); }
+        RgbaImage CaptureScreen() override { return RgbaImage(2, 2, {1, 0, 0, 1}); }
     };
     SetScreenCapture(world, std::make_unique<Red>());
     EXPECT_EQ(CaptureScreen(world).At(1, 1), (std::array<uint8_t, 4>{255, 0, 0, 255}));
