@@ -120,10 +120,13 @@ TEST(InputScript, OutOfOrderFramesAreSortedKeepingTheOrderWithinAFrame) {
     EXPECT_EQ(s->LastEventFrame(), 9);
 }
 
-TEST(InputScript, MissingFileIsAnError) {
+TEST(InputScript, MissingFileOrAFolderIsAnError) {
     std::string error;
     EXPECT_FALSE(ReadInputScript("/nonexistent/replay.txt", error));
     EXPECT_EQ(error, "/nonexistent/replay.txt: cannot be read");
+    std::string tmp = std::filesystem::temp_directory_path().string();
+    EXPECT_FALSE(ReadInputScript(tmp, error));
+    EXPECT_EQ(error, tmp + ": is a folder, not a file");
 }
 
 TEST(InputScript, FormattedEventsParseBackTheSame) {
