@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions& o) {
     CLI::App cli("holdfire: hold to zoom, drag to aim, release to fire.", "holdfire");
     cli.add_flag("--headless", o.headless, "Run without a window, at a fixed frame time of 1/60 s");
-    cli.add_option("--frames", o.frames, "Frames to run, then exit (default: a replay's length, else 600)")
+    cli.add_option("--frames", o.frames, "Frames to run, then exit (default: a replay's length; headless 600; the window until closed)")
         ->option_text("N");
     cli.add_option("--data-dir", o.dataDir, "Folder of the preference store (default: the player's data folder)")
         ->option_text("DIR");
