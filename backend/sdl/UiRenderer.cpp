@@ -383,4 +383,35 @@ void UiRenderer::DrawOverlay(const std::vector<std::string>& lines, int width, i
     glDepthMask(GL_TRUE);
 }
 
+void UiRenderer::DrawSplash(int width, int height) {
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.10f, 0.16f, 0.26f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Begin(width, height);
+    float w = static_cast<float>(width), h = static_cast<float>(height);
+    std::array<Vec2, 4> screen{Vec2(0, 0), Vec2(0, h), Vec2(w, h), Vec2(w, 0)};
+    Frame f = FrameOf(screen);
+    UseTexture(0);
+    UiEmitter glow{*this, f, Color{0.30f, 0.45f, 0.66f, 0.55f}, 0, 4};
+    glow.Quad({-w * 0.5f, -h * 0.5f}, {w * 0.5f, h * 0.5f});
+    if (fonts_.Loaded()) {
+        float unit = std::min(w / 1920.0f, h / 1080.0f);
+        auto line = [&](const char* text, float px, bool bold, float y, Color c) {
+            Fonts::Layout l = fonts_.LayoutText(text, px * unit, bold, 0);
+            if (l.lines.empty() || !l.texture) return;
+            UseTexture(l.texture);
+            UiEmitter e{*this, f, c, 0, 2};
+            Vec2 origin = SnapToPixel(f, {-l.lines[0].width * 0.5f, y * unit});
+            for (const GlyphQuad& g : l.lines[0].glyphs) e.Glyph(g, origin);
+        };
+        line("HOLDFIRE", 150, true, 10, Color{0.96f, 0.97f, 1.0f, 1});
+        line("hold to zoom \u00b7 drag to aim \u00b7 release to fire", 40, false, -80, Color{0.72f, 0.80f, 0.92f, 1});
+        line("loading\u2026", 34, false, -420, Color{0.60f, 0.68f, 0.80f, 1});
+    }
+    Flush();
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
 }  // namespace hf

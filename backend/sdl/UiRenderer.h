@@ -40,6 +40,9 @@ public:
     // A small panel of text lines at the top left (the F3 overlay), drawn over everything.
     void DrawOverlay(const std::vector<std::string>& lines, int width, int height, float dpi);
 
+    // The first frame, shown while the game loads: the title on a dusk-blue backdrop.
+    void DrawSplash(int width, int height);
+
     int DrawCalls() const { return drawCalls_; }
 
     struct Vertex {
