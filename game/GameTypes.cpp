@@ -11,6 +11,11 @@
 #include "game/data/UserData.h"
 #include "game/ingame/InGameManager.h"
 #include "game/ingame/Target.h"
+#include "game/ingame/CamLink.h"
+#include "game/ui/AdViewBounsWin.h"
+#include "game/ui/QuickStart.h"
+#include "game/ui/ResultWin.h"
+#include "engine/core/StateDump.h"
 
 namespace hf {
 void RegisterGameTypes() {
@@ -25,5 +30,10 @@ void RegisterGameTypes() {
     r.Register<AmiSoundOn>("AmiSoundOn");
     r.Register<BeepSoundOn>("BeepSoundOn");
     r.Register<DeathSoundOn>("DeathSoundOn");
+    r.Register<CamLink>("CamLink");
+    r.Register<ResultWin>("ResultWin");
+    r.Register<AdViewBounsWin>("AdViewBounsWin");
+    r.Register<QuickStart>("QuickStart");
+    RegisterStateDumper("ingame", &InGameManager::DumpState);
 }
 }  // namespace hf

@@ -9,12 +9,14 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/ui/Format.h"
+#include "engine/render/Camera.h"
 #include "game/data/DataManager.h"
 #include "game/data/UserData.h"
 #include "game/ingame/Target.h"
 #include "game/sound/SoundManager.h"
 #include "game/ui/CustomButton.h"
 #include "game/ui/MainUI.h"
+#include "game/ui/ResultWin.h"
 #include "game/ui/Util.h"
 
 namespace hf {
@@ -158,12 +160,363 @@ Routine InGameManager::HPGaugeEff() {
 }
 
 // ================================================================ input loop and stage flow
-// The aim, zoom and fire loop (Update, OnPointerDown, b_onUI, bulletSet, AimRunOut, ZoomOutDelay),
-// the stage set-up (Init, Clear, NextStage) and the result window belong here.
 
-Routine InGameManager::ResultWin(bool /*b_retry*/) {
-    // Stage flow: wait 2 s, then open mResultWin (out of bullets when b_retry, else the final result).
+namespace {
+void SetActive(const Ref<GameObject>& r, bool on) {
+    if (GameObject* g = r.Get()) g->SetActive(on);
+}
+
+template <class T>
+T* At(const std::vector<Ref<T>>& list, int i) {
+    return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<size_t>(i)].Get() : nullptr;
+}
+
+// The in-game copy of the lobby gun (a destroyed one counts as none).
+GameObject* IngameGun() {
+    MainUI* lobby = MainUI::I();
+    GameObject* g = lobby ? lobby->Gun_Ingame.Get() : nullptr;
+    return g && !g->destroyRequested() ? g : nullptr;
+}
+
+// Moves the in-game gun's holder along world x. The holder's animator places it again after
+// Update (frame step 7), so the move leaves no trace on screen.
+void NudgeGunHolder() {
+    if (GameObject* gun = IngameGun())
+        if (Transform* holder = gun->transform().Parent()) holder->Translate(Vec3(10, 0, 0));
+}
+
+constexpr int kBonusSlot = 6;
+constexpr int kDevJumpStage = 100;
+}  // namespace
+
+bool InGameManager::DevKeysOn() const {
+    const std::string v = world().Setting("devKeys", HF_DEV_KEYS_DEFAULT ? "true" : "false");
+    return v == "true" || v == "1";
+}
+
+GameObject* InGameManager::IngameHud() const {
+    GameObject* win = world().Find("IngameWin");
+    if (!win) return nullptr;
+    Transform* hud = win->transform().Find("IngameUI");
+    return hud ? &hud->gameObject() : nullptr;
+}
+
+void InGameManager::Start() {
+    mCam.Reset(t_Cam ? t_Cam->GetComponent<Camera>() : nullptr);
+    if (GameObject* aim = At(g_Aim, UserData::I()->selArm)) aim->SetActive(false);
+    if (CustomButton* pause = btn_Pause.Get())
+        pause->onCustomDown.AddListener([this](CustomButton* b) { OnPointerDown(b); });
+}
+
+void InGameManager::OnPointerDown(CustomButton* /*eventData*/) { onUI = true; }
+
+void InGameManager::b_onUI(bool /*mbool*/) { onUI = false; }
+
+void InGameManager::Update() {
+    World& w = world();
+    const Input& in = w.input();
+    const float dt = w.time().deltaTime;
+
+    if (DevKeysOn()) {
+        if (in.KeyDown(Key::C)) Clear();
+        if (in.KeyDown(Key::B)) {
+            Clear();
+            // The jump goes to stage 100, or to the last stage of a shorter table: a stage past the
+            // table has no record to set up.
+            const int stages = static_cast<int>(DataManager::I()->StageDB.size());
+            UserData::I()->stage = std::max(1, std::min(kDevJumpStage, stages));
+        }
+    }
+
+    if (b_fire || onUI) return;
+
+    if (b_NextStage) {
+        NextStageTime += dt;
+        if (NextStageTime >= NextStageTimeMax) {
+            b_NextStage = false;
+            NextStage();
+        }
+    }
+
+    NudgeGunHolder();
+
+    if (b_StartDelay) {
+        StartDelayTime += dt;
+        if (StartDelayTime < StartDelayMax) return;
+        b_StartDelay = false;
+    }
+
+    UserData* user = UserData::I();
+    const Vec2 p = in.PointerPosition();
+    const float dpi = in.Dpi();
+
+    if (in.PointerDown() && !b_touch) {
+        b_touch = true;
+        startPos = Vec3(p.x, p.y, 0);
+        touchTime = 0;
+        b_zoom = false;
+        b_zoomOff = false;
+        if (GameObject* hud = IngameHud()) hud->SetActive(false);
+        return;
+    }
+
+    if (in.PointerHeld() && b_touch) {
+        touchTime += dt;
+        Transform* cam = t_Cam.Get();
+        if (b_zoom) {
+            const float f = (user->controlSpeed() + 4) / 3;
+            if (cam)
+                cam->SetEulerAngles(cam->EulerAngles() + Vec3(dpi * (startPos.y - p.y) / 10000 * f,
+                                                              (p.x - startPos.x) * dpi / 10000 * f, 0));
+            startPos = Vec3(p.x, p.y, 0);
+            return;
+        }
+        if (!b_zoomOff && touchTime > touchTimeStandard) {
+            if (cam)
+                if (Animator* a = cam->GetComponent<Animator>()) a->SetEnabled(false);
+            b_zoom = true;
+            if (Camera* c = mCam.Get()) c->fieldOfView = fovZoomIn;
+            if (GameObject* aim = At(g_Aim, user->selArm)) aim->SetActive(true);
+            if (SoundManager* sound = SoundManager::soundManager()) sound->AimSound();
+            StartRoutine(AimRunOut());
+            if (GameObject* gun = IngameGun()) gun->SetActive(false);
+        }
+        if (glm::length(Vec2(startPos) - p) > disStandard * dpi) {
+            b_zoomOff = true;
+            if (cam)
+                cam->SetEulerAngles(cam->EulerAngles() +
+                                    Vec3(dpi * (startPos.y - p.y) / 10000, (p.x - startPos.x) * dpi / 10000, 0));
+            startPos = Vec3(p.x, p.y, 0);
+        }
+        return;
+    }
+
+    if (in.PointerUp() && b_touch) {
+        b_touch = false;
+        if (!b_zoom) return;
+
+        b_fire = true;
+        b_zoom = false;
+        if (GameObject* gun = IngameGun()) gun->SetActive(true);
+        if (GameObject* aim = At(g_Aim, user->selArm))
+            if (Animator* a = aim->GetComponent<Animator>()) a->Play("aim");
+        Hit();
+        StartRoutine(ZoomOutDelay());
+        if (GameObject* hud = IngameHud()) hud->SetActive(true);
+
+        GameObject* bonus = At(g_bullet, kBonusSlot);
+        if (bonus && bonus->activeSelf()) {
+            bonus->SetActive(false);
+        } else {
+            bullet -= 1;
+            if (GameObject* icon = At(g_bullet, bullet)) icon->SetActive(false);
+        }
+
+        if (b_clear) {
+            b_StartDelay = true;
+            StartDelayTime = -10;
+            b_clear = false;
+        } else if (bullet <= 0) {
+            onUI = true;
+            StartRoutine(ResultWin(true));
+        }
+    }
+}
+
+void InGameManager::OnDisable() {
+    if (SoundManager* sound = SoundManager::soundManager()) sound->IngameBGSoundOff();
+    b_touch = false;
+    // The zoom-out routine ends with this object; left pending, b_fire would block the loop for good
+    // once the screen comes back. Finish it now instead.
+    if (b_fire) {
+        if (Camera* c = mCam.Get()) c->fieldOfView = fovZoomOut;
+        if (UserData* user = UserData::I())
+            if (GameObject* aim = At(g_Aim, user->selArm)) aim->SetActive(false);
+        b_fire = false;
+    }
+}
+
+void InGameManager::bulletSet() {
+    UserData* user = UserData::I();
+    const ArmoryData& arm = DataManager::I()->ArmoryDB[static_cast<size_t>(user->selArm)];
+    const UserData::myArmory& mine = user->myArmoryList[static_cast<size_t>(user->selArm)];
+    bullet = arm.bullet[static_cast<size_t>(mine.bulletLv)];
+    for (int i = 0; i < static_cast<int>(g_bulletBack.size()); ++i) {
+        const bool on = i < bullet;
+        SetActive(g_bulletBack[static_cast<size_t>(i)], on);
+        if (GameObject* icon = At(g_bullet, i)) icon->SetActive(on);
+    }
+    if (GameObject* bonus = At(g_bullet, kBonusSlot)) bonus->SetActive(false);
+}
+
+Routine InGameManager::AimRunOut() {
+    UserData* user = UserData::I();
+    const ArmoryData& arm = DataManager::I()->ArmoryDB[static_cast<size_t>(user->selArm)];
+    const float moveTime = 1;
+    const float speed = 100 * arm.control[static_cast<size_t>(user->myArmoryList[static_cast<size_t>(user->selArm)].controlLv)];
+    Random& random = world().random();
+    while (b_zoom) {
+        Vec3 v(random.Range(-speed, speed), random.Range(-speed, speed), 0);
+        Vec3 to2(0, 0, 0);
+        float t = 0;
+        while (t < moveTime * 0.5f && b_zoom) {
+            const float limit = std::sin(std::min(1.0f, std::max(0.0f, t / moveTime)) * kPi / 2);
+            const float len = glm::length(v);
+            const Vec3 offset = len <= limit ? v : v * (limit / len);
+            if (Transform* cam = t_Cam.Get()) cam->SetEulerAngles(cam->EulerAngles() + offset - to2);
+            to2 = offset;
+            co_await NextFrame();
+            t += world().time().deltaTime;
+        }
+    }
+}
+
+Routine InGameManager::ZoomOutDelay() {
+    co_await Seconds(0.2f);
+    if (Camera* c = mCam.Get()) c->fieldOfView = fovZoomOut;
+    if (GameObject* aim = At(g_Aim, UserData::I()->selArm)) aim->SetActive(false);
+    b_fire = false;
+}
+
+void InGameManager::Init() {
+    UserData* user = UserData::I();
+    DataManager* data = DataManager::I();
+
+    for (const Ref<GameObject>& aim : g_Aim) SetActive(aim, false);
+    if (Transform* cam = t_Cam.Get()) cam->SetLocalEulerAngles(Vec3(0, 0, 0));
+    b_fire = false;
+    onUI = false;
+
+    if (GameObject* g = ParentObject(DamageCountNor.Get())) g->SetActive(false);
+    if (GameObject* g = ParentObject(DamageCountCritical.Get())) g->SetActive(false);
+    SetActive(g_Miss, false);
+    SetActive(g_eff_destroy, false);
+    SetActive(g_eff_bump, false);
+
+    if (Text* t = text_gold.Get()) t->text = FormatN0(getgold);
+    if (Text* t = text_stage.Get()) {
+        const std::string n = std::to_string(user->stage);
+        t->text = "STAGE." + (user->stage >= 0 && user->stage <= 9 ? "0" + n : n);
+    }
+
+    if (user->best_stage() < user->stage) user->best_stage(user->stage);
+
+    if (GameObject* dots = g_stageDot.Get())
+        if (Transform* marker = t_thisDot.Get()) {
+            const int i = ((user->stage - 1) % 10 + 10) % 10;
+            if (Transform* dot = dots->transform().GetChild(i)) marker->SetPosition(dot->Position());
+        }
+
+    if (Image* g = i_HPGauge.Get()) g->SetFillAmount(1);
+    if (Image* g = i_HPGaugeBack.Get()) g->SetFillAmount(1);
+
+    const StageData& stage = StageOf(*data, user->stage);
+    if (Text* t = text_npcName.Get()) {
+        const MainUI* lobby = MainUI::I();
+        const int m = lobby ? lobby->monsterIndex : 0;
+        t->text = m >= 0 && m < static_cast<int>(stage.Monster.size()) ? stage.Monster[static_cast<size_t>(m)].Name : "";
+    }
+
+    SetActive(AdViewBounsWin, stage.b_BonusBullet);
+    onUI = stage.b_BonusBullet;
+
+    bulletSet();
+
+    hp = static_cast<float>(stage.HP);
+    if (Text* t = text_HPCount.Get()) t->text = std::to_string(stage.HP) + " HP";
+
+    b_StartDelay = true;
+    StartDelayTime = 0;
+
+    NudgeGunHolder();
+
+    mCam.Reset(t_Cam ? t_Cam->GetComponent<Camera>() : nullptr);
+    if (Camera* c = mCam.Get()) c->fieldOfView = fovZoomOut;
+
+    b_NextStage = false;
+}
+
+void InGameManager::NextStage() {
+    if (MainUI* lobby = MainUI::I()) {
+        lobby->MakeMonster();
+        if (Transform* cam = t_Cam.Get()) Util::forciblyPlay(&cam->gameObject(), "Camera_IngameOn");
+        Util::forciblyPlay(world().Find("IngameWin"), "IngameOpen");
+        Util::forciblyPlay(world().Find("Plane"), "StageBase_NewOpen");
+        Util::forciblyPlay(lobby->TargetObj.Get(), "Target_Reflash");
+    }
+    Init();
+}
+
+void InGameManager::Clear() {
+    UserData* user = UserData::I();
+    DataManager* data = DataManager::I();
+    b_clear = true;
+    if (Image* g = i_HPGauge.Get()) g->SetFillAmount(0);
+
+    MainUI* lobby = MainUI::I();
+    GameObject* monster = lobby ? lobby->g_monster.Get() : nullptr;
+    if (monster && monster->destroyRequested()) monster = nullptr;
+    if (GameObject* eff = g_eff_destroy.Get()) {
+        eff->SetActive(true);
+        if (auto* animator = eff->GetComponent<Animator>()) animator->Play("CameraShake_Reflash");
+        if (monster) eff->transform().SetPosition(monster->transform().Position());
+        Util::reBirthEff(eff);
+    }
+    if (monster) world().Destroy(monster);
+
+    const StageData& stage = StageOf(*data, user->stage);
+    user->gold(user->gold() + stage.GetGold);
+    if (Text* t = text_gold.Get()) t->text = FormatN0(getgold);
+    getgold += stage.GetGold;
+
+    const int stages = static_cast<int>(data->StageDB.size());
+    log::Write(std::to_string(stages) + " " + std::to_string(user->stage));
+    if (user->stage < stages) {
+        user->stage += 1;
+        b_NextStage = true;
+        NextStageTime = 0;
+    } else {
+        StartRoutine(ResultWin(false));
+    }
+}
+
+Routine InGameManager::ResultWin(bool b_retry) {
+    onUI = true;
+    if (CustomButton* pause = btn_Pause.Get()) pause->SetEnabled(false);
     co_await Seconds(2.0f);
+    if (CustomButton* pause = btn_Pause.Get()) pause->SetEnabled(true);
+    if (hf::ResultWin* win = mResultWin.Get()) win->Init(b_retry);
+    if (GameObject* hud = IngameHud()) hud->SetActive(false);
+}
+
+// ================================================================ state dump
+
+void InGameManager::DumpState(World& world, Json& out) {
+    // Looks things up without creating them: a dump must not change what it shows.
+    const UserData* user = world.FindObjectOfType<UserData>(true);
+    const InGameManager* igm = world.FindObjectOfType<InGameManager>(true);
+    if (user) {
+        out["stage"] = user->stage;
+        out["gold"] = user->gold();
+        out["total_score"] = user->total_score;
+        out["best_stage"] = user->best_stage();
+        out["best_score"] = user->best_score();
+    }
+    if (!igm) return;
+    out["hp"] = igm->hp;
+    out["bullet"] = igm->bullet;
+    const GameObject* bonus = At(igm->g_bullet, kBonusSlot);
+    out["bonus_bullet"] = bonus && bonus->activeSelf();
+    out["getgold"] = igm->getgold;
+    out["onUI"] = igm->onUI;
+    out["b_zoom"] = igm->b_zoom;
+    out["b_fire"] = igm->b_fire;
+    if (const Transform* cam = igm->t_Cam.Get()) {
+        const Camera* c = cam->GetComponent<Camera>();
+        out["camera_fov"] = c ? Json(c->fieldOfView) : Json();
+        const Vec3 e = cam->EulerAngles();
+        out["camera_euler"] = {e.x, e.y, e.z};
+    }
 }
 
 // ================================================================ designer fields
@@ -199,11 +552,11 @@ void InGameManager::Describe(Fields<InGameManager>& f) {
         .Field("text_HPCount", &InGameManager::text_HPCount)
         .Field("text_npcName", &InGameManager::text_npcName)
         .Field("btn_Pause", &InGameManager::btn_Pause)
-        // mResultWin joins here once the result window's type exists.
         .Field("g_Orgbullet", &InGameManager::g_Orgbullet)
         .Field("g_OrgbulletBack", &InGameManager::g_OrgbulletBack)
         .Field("g_bulletBack", &InGameManager::g_bulletBack)
         .Field("g_bullet", &InGameManager::g_bullet)
+        .Field("mResultWin", &InGameManager::mResultWin)
         .Field("DamageCountNor", &InGameManager::DamageCountNor)
         .Field("DamageCountCritical", &InGameManager::DamageCountCritical)
         .Field("g_Miss", &InGameManager::g_Miss)
@@ -214,7 +567,12 @@ void InGameManager::Describe(Fields<InGameManager>& f) {
         .Field("NextStageTimeMax", &InGameManager::NextStageTimeMax)
         .Field("b_StartDelay", &InGameManager::b_StartDelay)
         .Field("StartDelayTime", &InGameManager::StartDelayTime)
-        .Field("StartDelayMax", &InGameManager::StartDelayMax);
+        .Field("StartDelayMax", &InGameManager::StartDelayMax)
+        .Method("b_onUI", &InGameManager::b_onUI)
+        .Method("bulletSet", &InGameManager::bulletSet)
+        .Method("Init", &InGameManager::Init)
+        .Method("NextStage", &InGameManager::NextStage)
+        .Method("Clear", &InGameManager::Clear);
 }
 
 }  // namespace hf

@@ -78,10 +78,42 @@ public:
     Routine HPGaugeEff();
 
     // ---- input loop and stage flow (aim, zoom, fire; set-up, next stage, result) ----
+    void Start() override;
+    // Every frame: developer keys, the blocks, the next-stage countdown, the input delay, then press,
+    // hold (zoom, drag, zoomed drag) and release (fire).
+    void Update() override;
+    // A touch in progress is forgotten, and the in-game music stops.
+    void OnDisable() override;
+
+    // The pause button's press: input stays blocked until something clears onUI.
+    void OnPointerDown(CustomButton* eventData);
+    // Clears onUI (for bindings in the layout); the argument is not used.
+    void b_onUI(bool mbool);
+    // Refills the regular bullets of the selected weapon and redraws the bullet display.
+    void bulletSet();
+    // The sway while zoomed: half-second drifts in a random direction, scaled by the control part.
+    Routine AimRunOut();
+    // Back to the wide view 0.2 s after a shot.
+    Routine ZoomOutDelay();
+
+    // Sets the current stage up (HUD, best stage, dot marker, bonus offer, bullets, hit points).
+    void Init();
+    // The next stage's monster, the opening animations, then Init.
+    void NextStage();
+    // Developer shortcut: kills the stage's monster without a shot.
+    void Clear();
     // Opens the result window after 2 s; b_retry: out of bullets (continue offered) rather than won.
     Routine ResultWin(bool b_retry);
 
+    // Whether the developer keys C (clear) and B (clear, then jump to the last stage) work: the
+    // setting "devKeys", by default on in debug builds and off in release builds.
+    bool DevKeysOn() const;
+    // The child "IngameUI" of the object "IngameWin" (null when the scene has none).
+    GameObject* IngameHud() const;
+
     static void Describe(Fields<InGameManager>& f);
+    // The run as --dump-state shows it: stage, hit points, bullets, gold, scores, blocks, the camera.
+    static void DumpState(World& world, Json& out);
 };
 
 }  // namespace hf

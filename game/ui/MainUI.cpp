@@ -7,6 +7,9 @@
 #include "engine/core/World.h"
 #include "game/data/DataManager.h"
 #include "game/data/UserData.h"
+#include "game/ingame/InGameManager.h"
+#include "game/sound/SoundManager.h"
+#include "game/ui/ResultWin.h"
 #include "game/ui/Util.h"
 
 namespace hf {
@@ -19,6 +22,8 @@ GameObject* Live(const Ref<GameObject>& r) {
 }
 
 constexpr int kMonsterDraws = 10;
+// The layer that only the in-game gun's camera draws.
+constexpr int kIngameGunLayer = 8;
 }  // namespace
 
 MainUI* MainUI::I() {
@@ -122,6 +127,34 @@ void MainUI::DestroyMonster() {
     g_monster.Reset();
 }
 
+void MainUI::Start() {
+    if (Button* go = Btn_Go.Get()) go->onClick.AddListener([this] { StartRun(); });
+}
+
+void MainUI::StartRun() {
+    UserData* ud = UserData::I();
+    ud->stage = 1;
+
+    GameObject* lobbyGun = Live(Gun_Main);
+    Transform* holder = lobbyGun ? lobbyGun->transform().Parent() : nullptr;
+    if (holder) Util::ChangeObjectIns(Gun_Ingame, &holder->gameObject());
+    else log::Write("MainUI: the lobby gun has no holder to copy into play");
+    Util::Change_layer(Live(Gun_Ingame), kIngameGunLayer);
+
+    if (SoundManager* sound = SoundManager::soundManager()) sound->IngameBGSoundOn();
+
+    SelMon = {};
+    MakeMonster();
+
+    if (InGameManager* igm = world().FindObjectOfType<InGameManager>(true)) {
+        igm->getgold = 0;
+        igm->Init();
+    }
+    if (ResultWin* result = world().FindObjectOfType<ResultWin>(true)) result->b_ContinueOnOff = true;
+
+    ud->total_score = 0;
+}
+
 void MainUI::Describe(Fields<MainUI>& f) {
     f.Field("Gun_Main", &MainUI::Gun_Main)
         .Field("Gun_Damage", &MainUI::Gun_Damage)
@@ -147,7 +180,8 @@ void MainUI::Describe(Fields<MainUI>& f) {
         .Field("monsterIndex", &MainUI::monsterIndex)
         .Method("MakeMonster", &MainUI::MakeMonster)
         .Method("DestroyMonster", &MainUI::DestroyMonster)
-        .Method("MakeGun", &MainUI::MakeGun);
+        .Method("MakeGun", &MainUI::MakeGun)
+        .Method("StartRun", &MainUI::StartRun);
 }
 
 }  // namespace hf

@@ -52,6 +52,13 @@ public:
     void MakeMonster();
     void DestroyMonster();
 
+    // Attaches the start button's handler.
+    void Start() override;
+    // The start button's handler, the start of a run: stage 1, the in-game gun made a copy of the
+    // lobby gun (on layer 8), the in-game music, a fresh monster list and the first monster, the
+    // in-game controller set up with no run gold, the result window's continue re-armed, score 0.
+    void StartRun();
+
     static void Describe(Fields<MainUI>& f);
 };
 

@@ -1,0 +1,39 @@
+#include "game/ui/AdViewBounsWin.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "game/ingame/InGameManager.h"
+
+namespace hf {
+
+void AdViewBounsWin::Start() {
+    if (!mManager) mManager.Reset(world().FindObjectOfType<InGameManager>(true));
+    if (Button* b = CloseBtn.Get()) b->onClick.AddListener([this] { Close(); });
+}
+
+void AdViewBounsWin::Close() {
+    gameObject().SetActive(false);
+    if (InGameManager* m = mManager.Get()) m->onUI = false;
+}
+
+void AdViewBounsWin::Reward() {
+    if (InGameManager* m = mManager.Get()) {
+        if (m->g_bullet.size() > 6)
+            if (GameObject* bonus = m->g_bullet[6].Get()) {
+                bonus->SetActive(true);
+                bonus->transform().SetLocalPosition(Vec3(0, 90.0f * static_cast<float>(m->bullet), 0));
+            }
+    }
+    gameObject().SetActive(false);
+    if (InGameManager* m = mManager.Get()) m->onUI = false;
+}
+
+void AdViewBounsWin::Describe(Fields<AdViewBounsWin>& f) {
+    f.Field("CloseBtn", &AdViewBounsWin::CloseBtn)
+        .Field("AdBtn", &AdViewBounsWin::AdBtn)
+        .Field("mManager", &AdViewBounsWin::mManager)
+        .Method("Close", &AdViewBounsWin::Close)
+        .Method("Reward", &AdViewBounsWin::Reward);
+}
+
+}  // namespace hf

@@ -1,0 +1,129 @@
+#pragma once
+// The real Main scene with a run started as at launch (the setting "autoStart"), stepped at the
+// headless frame time, with a finger driven by hand. Screen 1920 x 1080 at 400 dpi.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "backend/headless/HeadlessRunner.h"
+#include "engine/anim/Animator.h"
+#include "engine/content/Content.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "game/GameTypes.h"
+#include "game/data/DataManager.h"
+#include "game/data/UserData.h"
+#include "game/ingame/InGameManager.h"
+#include "game/ui/MainUI.h"
+
+namespace hf::testing {
+
+inline constexpr float kFrame = HeadlessRunner::kDefaultFrameTime;
+
+// Signed difference b - a of two angles in degrees, in (-180, 180].
+inline float DeltaAngle(float a, float b) {
+    float d = std::fmod(b - a, 360.0f);
+    if (d > 180) d -= 360;
+    if (d <= -180) d += 360;
+    return d;
+}
+
+class IngameScene : public ::testing::Test {
+public:
+    void SetUp() override {
+        log::SetEcho(false);
+        RegisterEngineTypes();
+        RegisterGameTypes();
+        w.input().SetScreen(1920, 1080, 400);
+        w.SetSetting("autoStart", "true");
+        Configure();
+        Content(w).LoadScene(w, "Main");
+        runner.Step();  // the run starts on the first frame
+        igm = w.FindObjectOfType<InGameManager>(true);
+        ud = UserData::I();
+        dm = DataManager::I();
+        ASSERT_NE(igm, nullptr);
+        ASSERT_TRUE(igm->isActiveAndEnabled());
+    }
+    // Settings a test wants before the scene loads.
+    virtual void Configure() {}
+
+    // Steps until the input delay after the stage set-up has passed.
+    void WaitForInput() {
+        for (int i = 0; i < 600 && (igm->b_StartDelay || igm->onUI || igm->b_fire); ++i) runner.Step();
+        ASSERT_FALSE(igm->b_StartDelay);
+    }
+    void Steps(int n) {
+        for (int i = 0; i < n; ++i) runner.Step();
+    }
+    void StepSeconds(float s) { Steps(static_cast<int>(std::lround(s / kFrame))); }
+
+    void Queue(InputEvent::Type type, float x, float y) {
+        InputEvent e;
+        e.type = type;
+        e.x = x;
+        e.y = y;
+        w.QueueInput(e);
+    }
+    void Press(float x = 960, float y = 540) {
+        Queue(InputEvent::Type::PointerDown, x, y);
+        runner.Step();
+    }
+    void Move(float x, float y) {
+        Queue(InputEvent::Type::PointerMove, x, y);
+        runner.Step();
+    }
+    void Release(float x = 960, float y = 540) {
+        Queue(InputEvent::Type::PointerUp, x, y);
+        runner.Step();
+    }
+    void Key(hf::Key k) {
+        InputEvent down, up;
+        down.type = InputEvent::Type::KeyDown;
+        down.key = k;
+        up.type = InputEvent::Type::KeyUp;
+        up.key = k;
+        w.QueueInput(down);
+        w.QueueInput(up);
+        runner.Step();
+    }
+    // A held press that zooms, then a release: one shot.
+    void Shoot() {
+        Press();
+        runner.Step();
+        Release();
+    }
+    // No sway: the weapon's control part at 0, so angles move only by drags.
+    void StillAim() {
+        for (float& c : dm->ArmoryDB[static_cast<size_t>(ud->selArm)].control) c = 0;
+    }
+
+    GameObject* Obj(const std::string& path) const {
+        size_t slash = path.find('/');
+        GameObject* root = nullptr;
+        for (auto& o : w.Objects())
+            if (!o->transform().Parent() && o->name() == path.substr(0, slash)) root = o.get();
+        if (!root || slash == std::string::npos) return root;
+        Transform* t = root->transform().Find(path.substr(slash + 1));
+        return t ? &t->gameObject() : nullptr;
+    }
+    bool Shown(const std::string& path) const {
+        GameObject* g = Obj(path);
+        return g && g->activeInHierarchy();
+    }
+    GameObject* Hud() const { return Obj("IngameWin/IngameUI"); }
+    GameObject* Scope() const { return igm->g_Aim[static_cast<size_t>(ud->selArm)].Get(); }
+    Camera& MainCam() const { return *igm->t_Cam->GetComponent<Camera>(); }
+    Camera& GunCam() const { return *Obj("CameraRig/Camera/GunCamera")->GetComponent<Camera>(); }
+    GameObject* Gun() const { return MainUI::I()->Gun_Ingame.Get(); }
+
+    World w{7};
+    HeadlessRunner runner{w};
+    InGameManager* igm = nullptr;
+    UserData* ud = nullptr;
+    DataManager* dm = nullptr;
+};
+
+}  // namespace hf::testing
