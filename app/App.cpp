@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <random>
@@ -140,6 +141,7 @@ int Play(const AppOptions& o, std::ostream& out, std::ostream& err) {
                 }
         }
         wo.fullscreen = o.fullscreen;
+        if (std::string msaa = world.Setting("msaa"); !msaa.empty() && msaa != "auto") wo.samples = std::atoi(msaa.c_str());
         std::string error;
         window = SdlWindow::Open(wo, error);
         if (!window) {

@@ -112,6 +112,7 @@ struct SdlWindow::Impl {
         }
         scene.reset();
         ui.reset();
+        if (context) FreeMsaa();
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
         if (videoInit) SDL_Quit();
@@ -132,10 +133,60 @@ struct SdlWindow::Impl {
         }
     }
 
+    // The multisampled target, kept at the drawable size.
+    int samples = 0;
+    GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
+    int msaaWidth = 0, msaaHeight = 0;
+
+    void FreeMsaa() {
+        if (msaaFbo) glDeleteFramebuffers(1, &msaaFbo);
+        if (msaaColor) glDeleteRenderbuffers(1, &msaaColor);
+        if (msaaDepth) glDeleteRenderbuffers(1, &msaaDepth);
+        msaaFbo = msaaColor = msaaDepth = 0;
+        msaaWidth = msaaHeight = 0;
+    }
+
+    bool BindMsaa(int width, int height) {
+        if (samples <= 0 || width <= 0 || height <= 0) return false;
+        if (msaaFbo && msaaWidth == width && msaaHeight == height) {
+            glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
+            return true;
+        }
+        FreeMsaa();
+        glGenFramebuffers(1, &msaaFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
+        glGenRenderbuffers(1, &msaaColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
+        glGenRenderbuffers(1, &msaaDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            log::Write("window: multisampling is not available here; drawing without it");
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            FreeMsaa();
+            samples = 0;
+            return false;
+        }
+        msaaWidth = width;
+        msaaHeight = height;
+        return true;
+    }
+
     void Draw(World& w) {
         int width = screen.drawableWidth, height = screen.drawableHeight;
+        bool msaa = BindMsaa(width, height);
         scene->Draw(w, width, height);
         ui->Draw(w, width, height);
+        if (msaa) {
+            // Resolved before the end of the frame, so a capture then sees the finished picture.
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
         if (overlay) {
             double gap = 0;
             for (double g : presentGaps) gap += g;
@@ -179,6 +230,15 @@ struct SdlWindow::Impl {
     }
 };
 
+// Mesa's llvmpipe and softpipe and other renderers that draw on the processor.
+static bool IsSoftwareRenderer() {
+    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string name = r ? r : "";
+    for (const char* soft : {"llvmpipe", "softpipe", "SwiftShader", "Software"})
+        if (name.find(soft) != std::string::npos) return true;
+    return false;
+}
+
 std::string MissingDisplayReason() {
 #if defined(__linux__) && !defined(__ANDROID__)
     const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -210,21 +270,16 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& o, std::string& 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     // Multisampling first; a display that does not offer it still gets a window.
-    for (int samples : {4, 0}) {
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-        impl->window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
-        if (impl->window) impl->context = SDL_GL_CreateContext(impl->window);
-        if (impl->context) break;
-        if (impl->window) SDL_DestroyWindow(impl->window);
-        impl->window = nullptr;
-    }
+    // The window's own framebuffer stays single-sampled; smoothing, when wanted, draws into a
+    // multisampled one that is resolved into it at the end of the frame.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    impl->window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    if (impl->window) impl->context = SDL_GL_CreateContext(impl->window);
     if (!impl->context) {
         error = std::string("cannot open an OpenGL 3.3 window (") + SDL_GetError() + ")";
         return nullptr;
@@ -236,7 +291,13 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& o, std::string& 
         return nullptr;
     }
     SDL_SetWindowMinimumSize(impl->window, 320, 180);
-    if (!gl::IsEs()) glEnable(GL_MULTISAMPLE);
+    impl->samples = o.samples >= 0 ? o.samples : IsSoftwareRenderer() ? 0 : 4;
+    if (impl->samples > 0) {
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        impl->samples = std::min(impl->samples, static_cast<int>(most));
+        if (impl->samples < 2) impl->samples = 0;
+    }
 
     impl->scene = std::make_unique<SceneRenderer>();
     impl->ui = std::make_unique<UiRenderer>();

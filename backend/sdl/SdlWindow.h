@@ -19,6 +19,9 @@ namespace hf {
 struct WindowOptions {
     int width = 1280, height = 720;
     bool fullscreen = false;
+    // Multisampling: samples per pixel; -1 picks 4 on a graphics card and none on a software
+    // renderer, which would spend most of its frame on it (the "msaa" setting).
+    int samples = -1;
     std::string title = "holdfire";
 };
 

@@ -48,10 +48,10 @@ vec4 over(vec4 dst, vec3 rgb, float a) {
     vec3 c = oa > 0.0 ? (rgb * a + dst.rgb * dst.a * (1.0 - a)) / oa : vec3(0.0);
     return vec4(c, oa);
 }
-// 1 within `halfWidth` of a distance of 0, smoothed over a pixel.
-float band(float d, float halfWidth) {
-    float aa = max(fwidth(d), 0.001);
-    return clamp((halfWidth - d) / aa + 0.5, 0.0, 1.0);
+// 1 within `halfWidth` of a distance of 0, smoothed over a pixel of size `px` (derivatives are
+// taken before any branch, where they are defined).
+float bandPx(float d, float halfWidth, float px) {
+    return clamp((halfWidth - d) / px + 0.5, 0.0, 1.0);
 }
 float roundedBox(vec2 p, vec2 h, float r) {
     vec2 q = abs(p) - h + vec2(r);
@@ -75,33 +75,43 @@ void main() {
     } else if (mode < 2.5) {
         c.a *= texture(uTex, vLocal).r;
     } else if (mode < 3.5) {
+        // Derivatives first: the branches below skip work where nothing is drawn.
+        float px = max(max(fwidth(vLocal.x), fwidth(vLocal.y)), 0.001);
         bool full = vParam.x < 0.5;
         vec2 p = vLocal;
         float R = min(vHalf.x, vHalf.y) * 0.97;
         float d = length(p);
-        vec4 o = vec4(0.0);
-        if (full) o = over(o, vColor.rgb, smoothstep(R * 0.62, R, d) * 0.7 * vColor.a);
-        float inside = 1.0 - smoothstep(R - 1.0, R + 1.0, d);
-        float w = max(0.8, R * 0.0042);
-        float thin = max(band(abs(p.y), w) * step(abs(p.x), R), band(abs(p.x), w) * step(abs(p.y), R));
-        float pw = w * 3.2;
-        float posts = max(band(abs(p.y), pw) * step(R * 0.55, abs(p.x)), band(abs(p.x), pw) * step(R * 0.55, abs(p.y)));
-        float ticks = 0.0;
-        for (int i = 1; i <= 4; ++i) {
-            float t = R * 0.11 * float(i);
-            float len = (i == 4 ? 6.0 : 3.5) * w;
-            ticks = max(ticks, band(abs(abs(p.x) - t), w) * band(abs(p.y), len));
-            ticks = max(ticks, band(abs(abs(p.y) - t), w) * band(abs(p.x), len));
+        if (full && d > R + 2.0 * px) {
+            c = vColor;  // outside the lens
+        } else {
+            vec4 o = vec4(0.0);
+            if (full) o = over(o, vColor.rgb, smoothstep(R * 0.62, R, d) * 0.7 * vColor.a);
+            float inside = 1.0 - clamp((d - R) / px + 0.5, 0.0, 1.0);
+            float w = max(0.8 * px, R * 0.0042);
+            float pw = w * 3.2;
+            float ax = abs(p.x), ay = abs(p.y);
+            float reticle = 0.0;
+            if (min(ax, ay) < 6.0 * w + 2.0 * px) {
+                float thin = max(bandPx(ay, w, px), bandPx(ax, w, px));
+                float posts = max(bandPx(ay, pw, px) * step(R * 0.55, ax), bandPx(ax, pw, px) * step(R * 0.55, ay));
+                float ticks = 0.0;
+                for (int i = 1; i <= 4; ++i) {
+                    float t = R * 0.11 * float(i);
+                    float len = (i == 4 ? 6.0 : 3.5) * w;
+                    ticks = max(ticks, bandPx(abs(ax - t), w, px) * bandPx(ay, len, px));
+                    ticks = max(ticks, bandPx(abs(ay - t), w, px) * bandPx(ax, len, px));
+                }
+                reticle = max(max(thin, posts), ticks) * inside;
+            }
+            vec3 ink = full ? vec3(0.03, 0.03, 0.04) : vColor.rgb;
+            o = over(o, ink, reticle * (full ? 0.9 : vColor.a));
+            o = over(o, vec3(1.0, 0.23, 0.19), bandPx(d, max(1.8 * px, R * 0.011), px) * inside * (full ? 1.0 : vColor.a));
+            if (full) {
+                o = over(o, vec3(0.55, 0.62, 0.70), bandPx(abs(d - R), max(0.8 * px, R * 0.004), px) * 0.35 * vColor.a);
+                o = over(o, vColor.rgb, clamp((d - R) / px + 0.5, 0.0, 1.0) * vColor.a);
+            }
+            c = o;
         }
-        float reticle = max(max(thin, posts), ticks) * inside;
-        vec3 ink = full ? vec3(0.03, 0.03, 0.04) : vColor.rgb;
-        o = over(o, ink, reticle * (full ? 0.9 : vColor.a));
-        o = over(o, vec3(1.0, 0.23, 0.19), band(d, max(1.8, R * 0.011)) * inside * (full ? 1.0 : vColor.a));
-        if (full) {
-            o = over(o, vec3(0.55, 0.62, 0.70), band(abs(d - R), max(0.8, R * 0.004)) * 0.35 * vColor.a);
-            o = over(o, vColor.rgb, smoothstep(R - 1.0, R + 1.0, d) * vColor.a);
-        }
-        c = o;
     } else {
         vec2 q = vLocal / max(vHalf, vec2(0.001));
         c.a *= smoothstep(0.45, 1.45, length(q));

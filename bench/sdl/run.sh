@@ -20,4 +20,5 @@ export SDL_AUDIODRIVER=dummy
 run() { xvfb-run -a -s "-screen 0 1280x720x24" "$measure" 5 10 "$@" 2>/dev/null | tail -1; }
 echo "floor (clear and present):   $(run "$build/bench/sdl/sdl_floor" 300)"
 echo "holdfire, first screen:      $(run "$build/app/holdfire" --frames 300 --seed 1 --data-dir "$data")"
-echo "holdfire, zoomed stage:      $(run "$build/app/holdfire" --replay "$here/zoomed.rec" --data-dir "$data")"
+zoomed() { xvfb-run -a -s "-screen 0 1280x720x24" "$measure" 5 100 "$@" 2>/dev/null | tail -1; }
+echo "holdfire, zoomed stage:      $(zoomed "$build/app/holdfire" --replay "$here/zoomed.rec" --frames 420 --data-dir "$data")"
