@@ -242,13 +242,13 @@ int main(int argc, char** argv) {
         return Fail("the picture is " + std::to_string(p.w) + "x" + std::to_string(p.h) + ", not 1280x720");
     Stats whole = Measure(p, 0, 0, p.w, p.h);
     if (whole.spread < 4) return Fail("the picture is one flat colour");
-    // The sky: a band above the horizon, below the HUD, away from the middle where the target stands.
+    // The sky: a band above the horizon and the trees, below the HUD, left of the stage panel.
     int skyY0 = p.h * 16 / 100, skyY1 = p.h * 26 / 100;
-    Stats sky = Measure(p, p.w * 5 / 100, skyY0, p.w * 30 / 100, skyY1);
+    Stats sky = Measure(p, p.w * 2 / 100, skyY0, p.w * 24 / 100, skyY1);
     if (sky.spread > 25) return Fail("the sky band is not sky (spread " + std::to_string(sky.spread) + ")");
     // The HUD: the top band, where texts and gauges stand out from the sky's colour.
     int hudUnlike = CountUnlike(p, 0, 0, p.w, p.h * 11 / 100, sky.mean);
-    int skyUnlike = CountUnlike(p, p.w * 5 / 100, skyY0, p.w * 30 / 100, skyY1, sky.mean);
+    int skyUnlike = CountUnlike(p, p.w * 2 / 100, skyY0, p.w * 24 / 100, skyY1, sky.mean);
     std::printf("window smoke: sky colour %.0f %.0f %.0f, HUD pixels unlike the sky %d, sky pixels unlike it %d\n",
                 sky.mean[0], sky.mean[1], sky.mean[2], hudUnlike, skyUnlike);
     if (hudUnlike < 400) return Fail("the HUD band looks like the sky: nothing drawn over it");
