@@ -324,6 +324,7 @@ void SdlWindow::Attach(World& world) {
     m.screen.dpi = world.input().Dpi();
     world.GetSystem<WindowRenderSystem>().draw = [&m](World& w) { m.Draw(w); };
     SetScreenCapture(world, MakeGlScreenCapture(m.window));
+    m.overlay = world.Setting("frameOverlay") == "true";
     m.ui->LoadFont(world);
     // Something to look at while the scene and its sounds are made.
     m.ui->DrawSplash(m.screen.drawableWidth, m.screen.drawableHeight);

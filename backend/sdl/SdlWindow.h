@@ -4,8 +4,9 @@
 //
 // Frames are stepped at the fixed frame time of the headless backend (1/60 s) and paced to the
 // wall clock, so a run recorded in the window replays frame for frame, headless or not.
-// Keys the backend keeps for itself: F11 full screen on and off, F3 the frame-time overlay. They
-// still reach the game as keys.
+// Keys the backend keeps for itself: F11 full screen on and off, F3 the frame-time overlay (on from
+// the start with the setting frameOverlay=true). They still reach the game as keys.
+// Settings read: "font" (see Font.h), "dpi" (when the display reports none), "msaa", "frameOverlay".
 #include <cstdint>
 #include <functional>
 #include <memory>
