@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -11,51 +12,51 @@
 namespace hf {
 namespace {
 
-// The object's local-to-world transform applied level by level (scale, then rotation, then
-// position, up to the root): the same as Transform::LocalToWorld, exact under any scale and
-// shear, without building matrices on every ray.
-inline Vec3 ToWorldPoint(const Transform& tr, Vec3 p) {
-    for (const Transform* t = &tr; t; t = t->Parent()) p = t->LocalRotation() * (t->LocalScale() * p) + t->LocalPosition();
-    return p;
+// An object's own level (scale, then rotation, then position) is applied directly and its
+// parent's placement, when it has one, as a matrix: the same map as Transform::LocalToWorld.
+inline Vec3 ToWorldPoint(const Transform& t, const Placement* parent, const Vec3& p) {
+    Vec3 q = t.LocalRotation() * (t.LocalScale() * p) + t.LocalPosition();
+    return parent ? parent->Point(q) : q;
 }
 
-inline Vec3 LossyScale(const Transform& tr) {
-    Vec3 s(1);
-    for (const Transform* t = &tr; t; t = t->Parent()) s *= t->LocalScale();
-    return s;
+inline Vec3 ToWorldVector(const Transform& t, const Placement* parent, const Vec3& v) {
+    Vec3 q = t.LocalRotation() * (t.LocalScale() * v);
+    return parent ? parent->linear * q : q;
 }
 
-// The ray in the object's local space (through the inverse, root first). The direction keeps the
-// scale, so a parameter along the local ray is still the world distance. False when a scale
-// component is zero somewhere up the chain (the shape is flat: nothing to meet).
-bool ToLocalRay(const Transform& tr, const Ray& ray, Vec3& o, Vec3& d) {
-    const Transform* chain[32];
-    std::vector<const Transform*> deep;
-    int n = 0;
-    for (const Transform* t = &tr; t; t = t->Parent()) {
-        if (n < 32) chain[n++] = t;
-        else deep.push_back(t);
-    }
+inline Vec3 LossyScale(const Transform& t, const Placement* parent) {
+    return parent ? parent->lossyScale * t.LocalScale() : t.LocalScale();
+}
+
+inline bool HasZero(const Vec3& v) { return v.x == 0 || v.y == 0 || v.z == 0; }
+
+// The ray in the object's local space (through the inverse map, parent first). The direction keeps
+// the scale, so a parameter along the local ray is still the world distance. False when a scale
+// somewhere up the chain is zero (the shape is flat: nothing to meet). `parentInv` is the inverse
+// of the parent's linear map, for the normal on the way back.
+bool ToLocalRay(const Transform& t, const Placement* parent, const Ray& ray, glm::mat3& parentInv, Vec3& o,
+                Vec3& d) {
     o = ray.origin;
     d = ray.direction;
-    auto step = [&](const Transform* t) {
-        Vec3 s = t->LocalScale();
-        if (s.x == 0 || s.y == 0 || s.z == 0) return false;
-        Quat inv = glm::conjugate(t->LocalRotation());
-        o = (inv * (o - t->LocalPosition())) / s;
-        d = (inv * d) / s;
-        return true;
-    };
-    for (size_t i = deep.size(); i-- > 0;)
-        if (!step(deep[i])) return false;
-    for (int i = n; i-- > 0;)
-        if (!step(chain[i])) return false;
-    return true;
+    if (parent) {
+        if (HasZero(parent->lossyScale)) return false;
+        parentInv = glm::inverse(parent->linear);
+        o = parentInv * (o - parent->position);
+        d = parentInv * d;
+    }
+    Vec3 s = t.LocalScale();
+    if (HasZero(s)) return false;
+    Quat inv = glm::conjugate(t.LocalRotation());
+    o = (inv * (o - t.LocalPosition())) / s;
+    d = (inv * d) / s;
+    return std::isfinite(o.x) && std::isfinite(o.y) && std::isfinite(o.z) && std::isfinite(d.x) &&
+           std::isfinite(d.y) && std::isfinite(d.z);
 }
 
-// A local normal to world space: the inverse transpose, leaf first.
-inline Vec3 ToWorldNormal(const Transform& tr, Vec3 n) {
-    for (const Transform* t = &tr; t; t = t->Parent()) n = t->LocalRotation() * (n / t->LocalScale());
+// A local normal to world space: the inverse transpose, own level first.
+inline Vec3 ToWorldNormal(const Transform& t, const Placement* parent, const glm::mat3& parentInv, Vec3 n) {
+    n = t.LocalRotation() * (n / t.LocalScale());
+    if (parent) n = glm::transpose(parentInv) * n;
     return glm::normalize(n);
 }
 
@@ -88,6 +89,132 @@ inline bool EnterSphere(const Ray& ray, const Vec3& c, float r, float& t) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- placement
+
+Placement Placement::Compose(const Placement* parent, const Transform& t) {
+    glm::mat3 l = glm::mat3_cast(t.LocalRotation());
+    Vec3 ls = t.LocalScale();
+    l[0] *= ls.x;
+    l[1] *= ls.y;
+    l[2] *= ls.z;
+    float grow = std::max(MaxAbs(ls.x, ls.y), std::abs(ls.z));
+    Placement out;
+    if (!parent) {
+        out.linear = l;
+        out.position = t.LocalPosition();
+        out.lossyScale = ls;
+        out.stretch = grow;
+        return out;
+    }
+    out.linear = parent->linear * l;
+    out.position = parent->Point(t.LocalPosition());
+    out.lossyScale = parent->lossyScale * ls;
+    out.stretch = parent->stretch * grow;
+    return out;
+}
+
+bool Collider::Intersect(const Ray& ray, float maxDistance, float& distance, Vec3& normal) const {
+    const Transform* parent = transform().Parent();
+    if (!parent) return Intersect(ray, nullptr, maxDistance, distance, normal);
+    Placement pl = Placement::Of(*parent);
+    return Intersect(ray, &pl, maxDistance, distance, normal);
+}
+
+Placement Placement::Of(const Transform& t) {
+    const Transform* chain[32];
+    std::vector<const Transform*> deep;
+    int n = 0;
+    for (const Transform* p = &t; p; p = p->Parent()) {
+        if (n < 32) chain[n++] = p;
+        else deep.push_back(p);
+    }
+    Placement pl;
+    bool root = true;
+    auto down = [&](const Transform* p) {
+        pl = Compose(root ? nullptr : &pl, *p);
+        root = false;
+    };
+    for (size_t i = deep.size(); i-- > 0;) down(deep[i]);
+    for (int i = n; i-- > 0;) down(chain[i]);
+    return pl;
+}
+
+void ColliderSet::BeginCast() {
+    if (++stamp_ == 0) {  // wrapped: old stamps could match again
+        for (MemoEntry& e : memo_) e.stamp = 0;
+        stamp_ = 1;
+    }
+}
+
+namespace {
+void LocalValues(const Transform& t, float out[10]) {
+    Vec3 p = t.LocalPosition(), s = t.LocalScale();
+    Quat q = t.LocalRotation();
+    const float v[10] = {p.x, p.y, p.z, q.w, q.x, q.y, q.z, s.x, s.y, s.z};
+    std::memcpy(out, v, sizeof v);
+}
+}  // namespace
+
+ColliderSet::MemoEntry* ColliderSet::MemoSet(const Transform* t) {
+    auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(t));
+    size_t set = static_cast<size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull >> 40) & (kMemoSets - 1);
+    return &memo_[set * kMemoWays];
+}
+
+const ColliderSet::MemoEntry* ColliderSet::MemoFind(const Transform* t) {
+    MemoEntry* ways = MemoSet(t);
+    for (size_t i = 0; i < kMemoWays; ++i)
+        if (ways[i].key == t) return &ways[i];
+    return nullptr;
+}
+
+ColliderSet::MemoEntry& ColliderSet::MemoSlot(const Transform* t, const MemoEntry* keep) {
+    MemoEntry* ways = MemoSet(t);
+    MemoEntry* oldest = nullptr;
+    for (size_t i = 0; i < kMemoWays; ++i) {
+        if (ways[i].key == t) return ways[i];
+        if (&ways[i] != keep && (!oldest || ways[i].stamp < oldest->stamp)) oldest = &ways[i];
+    }
+    *oldest = MemoEntry{};
+    return *oldest;
+}
+
+const Placement& ColliderSet::PlacementOf(const Transform& t) {
+    if (const MemoEntry* known = MemoFind(&t); known && known->stamp == stamp_) return known->placed;
+    // Up to the nearest ancestor already confirmed in this cast (or the root), then back down,
+    // confirming or composing each level.
+    chain_.clear();
+    const MemoEntry* above = nullptr;
+    for (const Transform* p = &t; p; p = p->Parent()) {
+        const MemoEntry* m = MemoFind(p);
+        if (m && m->stamp == stamp_) {
+            above = m;
+            break;
+        }
+        chain_.push_back(p);
+    }
+    for (size_t i = chain_.size(); i-- > 0;) {
+        const Transform& cur = *chain_[i];
+        MemoEntry& m = MemoSlot(&cur, above);
+        float local[10];
+        LocalValues(cur, local);
+        bool same = m.key == &cur && m.parent == cur.Parent() && m.version != 0 &&
+                    (above ? m.parentVersion == above->version : m.parentVersion == 0) &&
+                    std::memcmp(m.local, local, sizeof local) == 0;
+        if (!same) {
+            m.placed = Placement::Compose(above ? &above->placed : nullptr, cur);
+            m.key = &cur;
+            m.parent = cur.Parent();
+            m.parentVersion = above ? above->version : 0;
+            m.version = ++versions_;
+            std::memcpy(m.local, local, sizeof local);
+        }
+        m.stamp = stamp_;
+        above = &m;
+    }
+    return above->placed;
+}
 
 // ---------------------------------------------------------------- registration
 
@@ -126,10 +253,11 @@ void ColliderSet::Remove(Collider& c) {
 
 // ---------------------------------------------------------------- shapes
 
-bool SphereCollider::Intersect(const Ray& ray, float maxDistance, float& distance, Vec3& normal) const {
+bool SphereCollider::Intersect(const Ray& ray, const Placement* parent, float maxDistance, float& distance,
+                               Vec3& normal) const {
     const Transform& tr = transform();
-    Vec3 c = ToWorldPoint(tr, center);
-    Vec3 s = LossyScale(tr);
+    Vec3 c = ToWorldPoint(tr, parent, center);
+    Vec3 s = LossyScale(tr, parent);
     float r = std::max(radius, 0.0f) * MaxAbs(MaxAbs(s.x, s.y), s.z);
     if (!(r > 0)) return false;
     float t;
@@ -139,11 +267,19 @@ bool SphereCollider::Intersect(const Ray& ray, float maxDistance, float& distanc
     return true;
 }
 
-bool BoxCollider::Intersect(const Ray& ray, float maxDistance, float& distance, Vec3& normal) const {
+bool BoxCollider::Intersect(const Ray& ray, const Placement* parent, float maxDistance, float& distance,
+                            Vec3& normal) const {
     const Transform& tr = transform();
-    Vec3 lo, ld;
-    if (!ToLocalRay(tr, ray, lo, ld)) return false;
     Vec3 half = glm::abs(size) * 0.5f;
+    {
+        // A sphere around the box, however the chain turns, scales or shears it.
+        Vec3 ls = tr.LocalScale();
+        float stretch = std::max(MaxAbs(ls.x, ls.y), std::abs(ls.z)) * (parent ? parent->stretch : 1.0f);
+        if (!MayReach(ray, ToWorldPoint(tr, parent, center), glm::length(half) * stretch, maxDistance)) return false;
+    }
+    glm::mat3 parentInv(1);
+    Vec3 lo, ld;
+    if (!ToLocalRay(tr, parent, ray, parentInv, lo, ld)) return false;
     Vec3 bmin = center - half, bmax = center + half;
     float tmin = -std::numeric_limits<float>::infinity();
     float tmax = std::numeric_limits<float>::infinity();
@@ -173,22 +309,19 @@ bool BoxCollider::Intersect(const Ray& ray, float maxDistance, float& distance, 
     Vec3 n(0);
     n[axis] = side;
     distance = tmin;
-    normal = ToWorldNormal(tr, n);
+    normal = ToWorldNormal(tr, parent, parentInv, n);
     return true;
 }
 
-bool CapsuleCollider::Intersect(const Ray& ray, float maxDistance, float& distance, Vec3& normal) const {
+bool CapsuleCollider::Intersect(const Ray& ray, const Placement* parent, float maxDistance, float& distance,
+                                Vec3& normal) const {
+    const Transform& tr = transform();
     int ax = std::clamp(static_cast<int>(direction), 0, 2);
-    Vec3 c = center, axisDir(0);
-    axisDir[ax] = 1;
-    Vec3 s(1);
-    for (const Transform* t = &transform(); t; t = t->Parent()) {
-        Quat q = t->LocalRotation();
-        Vec3 ls = t->LocalScale();
-        c = q * (ls * c) + t->LocalPosition();
-        axisDir = q * (ls * axisDir);
-        s *= ls;
-    }
+    Vec3 c = ToWorldPoint(tr, parent, center);
+    Vec3 unitAxis(0);
+    unitAxis[ax] = 1;
+    Vec3 axisDir = ToWorldVector(tr, parent, unitAxis);
+    Vec3 s = LossyScale(tr, parent);
     float r = std::max(radius, 0.0f) * MaxAbs(s[(ax + 1) % 3], s[(ax + 2) % 3]);
     if (!(r > 0)) return false;
     float halfLen = std::max(std::abs(height * s[ax]) * 0.5f - r, 0.0f);

@@ -15,19 +15,28 @@ bool Raycast(World& world, Vec3 origin, Vec3 direction, RaycastHit& hit, float m
     direction /= big;
     direction /= glm::length(direction);
 
-    const ColliderSet* set = world.FindSystem<ColliderSet>();
+    ColliderSet* set = world.FindSystem<ColliderSet>();
     if (!set) return false;
+    set->BeginCast();
     const Ray ray{origin, direction};
     const unsigned mask = static_cast<unsigned>(layerMask) & ~(1u << layers::kIgnoreRaycast);
     Collider* found = nullptr;
     float best = maxDistance;
     Vec3 bestNormal(0);
+    // Colliders of one object or model tend to follow each other, sharing a parent.
+    const Transform* lastParent = nullptr;
+    const Placement* lastPlaced = nullptr;
     for (Collider* c : set->Live()) {
         int layer = c->gameObject().layer();
         if (layer < 0 || layer > 31 || !(mask & (1u << layer))) continue;
         float t;
         Vec3 n;
-        if (!c->Intersect(ray, best, t, n)) continue;
+        const Transform* parent = c->transform().Parent();
+        if (parent && parent != lastParent) {
+            lastParent = parent;
+            lastPlaced = &set->PlacementOf(*parent);
+        }
+        if (!c->Intersect(ray, parent ? lastPlaced : nullptr, best, t, n)) continue;
         if (found ? t < best : t <= best) {
             found = c;
             best = t;
