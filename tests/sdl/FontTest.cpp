@@ -5,6 +5,9 @@
 #include <fstream>
 
 #include "backend/sdl/Font.h"
+#include "backend/sdl/UiRenderer.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
 
 namespace hf {
 namespace {
@@ -68,6 +71,25 @@ TEST(Font, TheDefaultFaceLoadsWhenInstalled) {
     std::string error;
     EXPECT_TRUE(fonts.Load(kDefaultFont, "/nonexistent/Bold.ttf", error)) << error;  // bold falls back to regular
     EXPECT_TRUE(fonts.Loaded());
+}
+
+}  // namespace
+}  // namespace hf
+
+namespace hf {
+namespace {
+
+// A font setting that points nowhere: one line that names the file and says what to do; the
+// renderer keeps going without texts.
+TEST(Font, UiWithAMissingFontSettingSaysSoOnce) {
+    World world;
+    world.SetSetting("font", "/nonexistent/Game.ttf");
+    LogCapture logs;
+    UiRenderer ui;
+    ui.LoadFont(world);
+    EXPECT_EQ(logs.Count("text: no font"), 1u);
+    EXPECT_TRUE(logs.Contains("/nonexistent/Game.ttf: cannot be read"));
+    EXPECT_TRUE(logs.Contains("set \"font\""));
 }
 
 }  // namespace
