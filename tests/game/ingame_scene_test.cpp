@@ -103,6 +103,28 @@ TEST_F(Scene, TheStateDumpShowsTheRun) {
         EXPECT_TRUE(j.contains(k)) << k;
 }
 
+TEST(IngameLobby, WithoutAutoStartTheSceneStaysInTheLobby) {
+    log::SetEcho(false);
+    RegisterEngineTypes();
+    RegisterGameTypes();
+    World world(1);
+    HeadlessRunner runner(world);
+    Content(world).LoadScene(world, "Main");
+    runner.Run(5);
+    InGameManager* igm = world.FindObjectOfType<InGameManager>(true);
+    ASSERT_NE(igm, nullptr);
+    EXPECT_FALSE(igm->gameObject().activeInHierarchy());
+    EXPECT_TRUE(world.Find("MainUI")) << "the lobby shows";
+    EXPECT_FALSE(MainUI::I()->g_monster) << "no run, no monster";
+
+    // The start button's handler, as the lobby's button runs it.
+    igm->gameObject().SetActive(true);
+    MainUI::I()->StartRun();
+    EXPECT_TRUE(MainUI::I()->g_monster);
+    EXPECT_EQ(igm->text_stage->text, "STAGE.01");
+    EXPECT_EQ(MainUI::I()->Gun_Ingame->layer(), 8);
+}
+
 // Reads a replay and plays it on a fresh scene; the dump when its frames end.
 Json PlayScript(const InputScript& script) {
     World world(script.seed.value_or(1));

@@ -130,6 +130,25 @@ TEST_F(Stage, TheLastBulletWithoutAKillOpensTheResultTwoSecondsLater) {
     EXPECT_FALSE(Hud()->activeSelf());
 }
 
+TEST_F(Stage, ALastBulletThatKillsGoesOnToTheNextStage) {
+    WaitForInput();
+    igm->hp = 1e6f;
+    Shoot();
+    Steps(15);
+    Shoot();
+    Steps(15);
+    ASSERT_EQ(igm->bullet, 1);
+    igm->hp = 1;
+    Shoot();
+    EXPECT_EQ(igm->bullet, 0);
+    EXPECT_FALSE(igm->onUI) << "a kill is not a run out of bullets";
+    EXPECT_TRUE(igm->b_NextStage);
+    StepSeconds(2.3f);
+    EXPECT_EQ(igm->text_stage->text, "STAGE.02");
+    EXPECT_EQ(igm->bullet, 3);
+    EXPECT_FALSE(igm->mResultWin->gameObject().activeSelf());
+}
+
 TEST_F(Stage, ClearingTheLastStageOpensTheFinalResult) {
     WaitForInput();
     const int last = static_cast<int>(dm->StageDB.size());
