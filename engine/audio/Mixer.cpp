@@ -24,6 +24,11 @@ bool MixLink::Take(std::vector<VoiceState>& out) {
 
 // ---- frame thread ----
 
+namespace {
+// A place in a clip of `length` seconds; NaN counts as the start.
+double InClip(double seconds, double length) { return std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, length); }
+}  // namespace
+
 Mixer::Voice* Mixer::Find(VoiceId id) {
     auto it = std::lower_bound(voices_.begin(), voices_.end(), id,
                                [](const Voice& v, VoiceId x) { return v.state.id < x; });
@@ -37,7 +42,7 @@ VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, float gain, bool loop
     Voice v;
     v.state.id = nextId_++;
     v.state.clip = std::move(clip);
-    v.state.position = std::clamp(startSeconds, 0.0, v.state.clip->lengthExact());
+    v.state.position = InClip(startSeconds, v.state.clip->lengthExact());
     v.state.gain = std::max(0.f, gain);
     v.state.loop = loop;
     voices_.push_back(std::move(v));  // ids grow, so the order holds
@@ -77,7 +82,7 @@ void Mixer::SetLoop(VoiceId id, bool loop) {
 
 void Mixer::Seek(VoiceId id, double seconds) {
     if (Voice* v = Find(id)) {
-        v->state.position = std::clamp(seconds, 0.0, v->state.clip->lengthExact());
+        v->state.position = InClip(seconds, v->state.clip->lengthExact());
         ++v->state.seek;
         dirty_ = true;
     }
@@ -186,6 +191,15 @@ void Mixer::Render(DeviceVoice& v, float* out, size_t frames, int channels) {
     if (n == 0 || cc <= 0) {
         v.finished = true;
         return;
+    }
+    // A voice put at the very end of its clip (or a place that rounds to it) has no frame there.
+    if (!(v.cursor >= 0) || !std::isfinite(v.cursor)) v.cursor = 0;
+    if (v.cursor >= static_cast<double>(n)) {
+        if (!v.loop) {
+            v.finished = true;
+            return;
+        }
+        v.cursor = std::fmod(v.cursor, static_cast<double>(n));
     }
     const double step = static_cast<double>(c.sampleRate) / outputRate_;
     const float ramp = 1.f / (0.005f * static_cast<float>(outputRate_));  // 5 ms from full to silent

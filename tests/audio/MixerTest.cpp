@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -71,12 +74,19 @@ TEST(MixerLogic, NothingToPlayGivesNoVoice) {
 }
 
 TEST(MixerLogic, SeekIsKeptInsideTheClip) {
-    Mixer m;
-    VoiceId v = m.Play(ConstantClip(1.f), 1, true);
-    m.Seek(v, -3);
-    EXPECT_DOUBLE_EQ(m.Position(v), 0.0);
-    m.Seek(v, 0.75);
-    EXPECT_DOUBLE_EQ(m.Position(v), 0.75);
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double to, expected;
+    } cases[] = {{-3, 0}, {0.75, 0.75}, {5, 1}, {inf, 1}, {-inf, 0}, {nan, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        Mixer m;
+        VoiceId v = m.Play(ConstantClip(1.f), 1, true);
+        m.Seek(v, c.to);
+        EXPECT_DOUBLE_EQ(m.Position(v), c.expected);
+        Mixer started;
+        EXPECT_DOUBLE_EQ(started.Position(started.Play(ConstantClip(1.f), 1, true, c.to)), c.expected);
+    }
 }
 
 // ---- what the device thread hears ----
@@ -141,6 +151,27 @@ TEST(MixerOutput, NonLoopingClipEndsLoopingClipWraps) {
     l.Advance(0);
     std::vector<float> looped = Pull(l, 300, 1);
     EXPECT_FLOAT_EQ(looped[299], 0.5f);
+}
+
+// Put at the very end of its clip (a seek or a start there): a clip that plays once has nothing left
+// to sound, a looping one goes on from its start; neither reads past its samples.
+TEST(MixerOutput, VoicePutAtTheEndOfItsClip) {
+    for (bool loop : {false, true})
+        for (bool bySeek : {false, true}) {
+            SCOPED_TRACE(std::string(loop ? "looping" : "once") + (bySeek ? ", seek" : ", start"));
+            auto clip = RampClip(100);
+            Mixer m;
+            VoiceId v = m.Play(clip, 1, loop, bySeek ? 0 : clip->lengthExact());
+            if (bySeek) m.Seek(v, 1e9);
+            m.Advance(0);
+            std::vector<float> out = Pull(m, 400, 1);
+            for (float s : out) ASSERT_TRUE(std::isfinite(s));
+            if (loop) {
+                EXPECT_NEAR(out[250], 0.5f, 0.05f);  // from the start, faded in
+            } else {
+                for (float s : out) ASSERT_EQ(s, 0.f);
+            }
+        }
 }
 
 TEST(MixerOutput, ResamplesToTheDeviceRate) {
