@@ -67,7 +67,7 @@ void Animator::Play(const std::string& state, int layer, float normalizedTime) {
         log::Write(Who() + ": no state named \"" + state + "\"");
         return;
     }
-    if (normalizedTime == kKeepTime || std::isnan(normalizedTime)) {
+    if (!std::isfinite(normalizedTime)) {  // kKeepTime, or no place in the clip
         if (rt_->entered && rt_->current == i) return;
         Enter(i, 0);
         return;

@@ -33,7 +33,8 @@ public:
     static void Describe(Fields<Animator>& f);
 
     void Play(const std::string& state);
-    // normalizedTime 0 is the start, 1 the end; kKeepTime behaves as Play(state). Layer 0 or -1.
+    // normalizedTime 0 is the start, 1 the end; kKeepTime (as any time that is not finite) behaves
+    // as Play(state). Layer 0 or -1.
     void Play(const std::string& state, int layer, float normalizedTime = kKeepTime);
     void PlayInFixedTime(const std::string& state, int layer, float seconds);
     void PlayFromStart(const std::string& state) { Play(state, 0, 0.0f); }

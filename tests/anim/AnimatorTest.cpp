@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <string>
+
 #include "AnimTestUtil.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/Types.h"
@@ -114,6 +118,28 @@ TEST_F(AnimatorFixture, PlayDoesNotRestartButPlayFromStartDoes) {
     anim.PlayInFixedTime("Move", 0, 0.25f);
     world.Step(kDt);
     EXPECT_NEAR(X(), 0.25f, 1e-5f);
+}
+
+// Times that are no place in a clip never reach the scene as NaN: a jump to an infinite or NaN
+// normalized time is a plain Play, and an infinite or NaN fixed time starts from 0.
+TEST_F(AnimatorFixture, NonFiniteJumpsKeepTheSceneFinite) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (const char* state : {"Move", "Spin"})
+        for (float t : {inf, nan, 1e30f})
+            for (bool fixed : {false, true}) {
+                SCOPED_TRACE(std::string(state) + " at " + std::to_string(t) + (fixed ? " seconds" : ""));
+                RigSetup f;
+                if (fixed) f.anim.PlayInFixedTime(state, 0, t);
+                else f.anim.Play(state, 0, t);
+                for (int i = 0; i < 3; ++i) {
+                    f.world.Step(kDt);
+                    ASSERT_TRUE(std::isfinite(f.X())) << "step " << i;
+                    EXPECT_TRUE(std::isfinite(f.anim.NormalizedTime()));
+                    EXPECT_GE(f.X(), 0);
+                    EXPECT_LE(f.X(), 1);
+                }
+                EXPECT_EQ(f.anim.CurrentState(), state);
+            }
 }
 
 TEST_F(AnimatorFixture, NonLoopingClipHoldsItsLastKeyAndLoopsWrap) {
