@@ -339,3 +339,42 @@ TEST(DrawList, BottomFirstAndSwitchedOffPartsLeftOut) {
 }
 
 }  // namespace hf
+
+namespace hf {
+namespace {
+// A click that takes its own window away (hidden and destroyed) and opens another in its place;
+// a second tap in the same frame reaches the new window, and the gone button hears nothing more.
+TEST(PointerRouting, ClickThatSwapsWindowsInTheSameFrame) {
+    UiWorld ui;
+    GameObject& first = ui.Element("First", nullptr, {0, 0}, {400, 300});
+    GameObject& second = ui.Element("Second", nullptr, {0, 0}, {400, 300});
+    auto& a = ui.MakeButton("A", {0, 0}, {200, 100}, &first);
+    auto& b = ui.MakeButton("B", {0, 0}, {200, 100}, &second);
+    second.SetActive(false);
+    int aClicks = 0, bClicks = 0;
+    a.onClick.AddListener([&] {
+        ++aClicks;
+        first.SetActive(false);
+        ui.world.Destroy(&first);
+        second.SetActive(true);
+    });
+    b.onClick.AddListener([&] { ++bClicks; });
+    Ref<GameObject> aAlive(&a.gameObject());
+
+    ui.Down(kCentre.x, kCentre.y);
+    ui.Up(kCentre.x, kCentre.y);
+    ui.Down(kCentre.x, kCentre.y);
+    ui.Up(kCentre.x, kCentre.y);
+    ui.Frame();
+    EXPECT_EQ(aClicks, 1);
+    EXPECT_EQ(bClicks, 1);
+    EXPECT_FALSE(aAlive);
+    ui.Move(kOutside.x, kOutside.y);
+    ui.Frame();
+    ui.Tap(kCentre, kCentre);
+    EXPECT_EQ(aClicks, 1);
+    EXPECT_EQ(bClicks, 2);
+    EXPECT_EQ(b.calls, (Calls{"enter", "down", "up", "click", "exit", "enter", "down", "up", "click"}));
+}
+}  // namespace
+}  // namespace hf
