@@ -1,6 +1,8 @@
 // A ray cast against 100 live colliders (spheres, boxes and capsules, a third each), as a shot does.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
 
@@ -47,6 +49,28 @@ void RaycastHundred(benchmark::State& state) {
     }
     state.counters["hit_rate"] = benchmark::Counter(hits, benchmark::Counter::kAvgIterations);
 }
+
+// The same five levels deep, with every model's root moved before each cast (as monsters move
+// between shots): what is remembered of the placements must be composed again each time.
+void RaycastHundredModelsMoving(benchmark::State& state) {
+    World w;
+    Build(w, 5);
+    std::vector<Transform*> roots;
+    for (auto& go : w.Objects())
+        if (!go->transform().Parent()) roots.push_back(&go->transform());
+    RaycastHit hit;
+    float jitter = 0;
+    int hits = 0;
+    for (auto _ : state) {
+        jitter = jitter > 1 ? 0 : jitter + 0.01f;
+        for (Transform* r : roots) r->SetLocalPosition({jitter * 0.01f, 0, 0});
+        hits += Raycast(w, {jitter, 1.5f, 0}, {0.02f, -0.01f, 1}, hit);
+        benchmark::DoNotOptimize(hit);
+    }
+    state.counters["hit_rate"] = benchmark::Counter(hits, benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(RaycastHundredModelsMoving)->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(RaycastHundred)
     ->ArgName("depth")
