@@ -6,7 +6,8 @@
 namespace hf {
 
 void HeadlessSink::Pull(Mixer& mixer, double seconds) {
-    owed_ += std::max(0.0, seconds) * rate_;
+    if (!(seconds > 0) || !std::isfinite(seconds)) return;  // no time passed (or none that can be counted)
+    owed_ += seconds * rate_;
     const size_t frames = static_cast<size_t>(owed_);
     owed_ -= static_cast<double>(frames);
     if (frames == 0) return;

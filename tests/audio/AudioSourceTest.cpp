@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <functional>
 #include <vector>
 
@@ -379,6 +381,26 @@ TEST(HeadlessSinkTest, PullsAtTheFramePaceAndHearsTheSource) {
     }
     EXPECT_NEAR(sink.peak(), 0.3f, 1e-6);
     EXPECT_EQ(sink.framesPulled(), 48000);  // one second, nothing lost to rounding
+}
+
+}  // namespace
+}  // namespace hf
+
+namespace hf {
+namespace {
+
+// A frame time that is no time at all pulls nothing and leaves what is owed as it was.
+TEST(HeadlessSinkTest, FrameTimesThatAreNoTimePullNothing) {
+    Mixer mixer;
+    HeadlessSink sink(48000, 2);
+    sink.Pull(mixer, 0.5 / 48000);  // half a frame owed
+    for (double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::quiet_NaN(), -1.0}) {
+        sink.Pull(mixer, bad);
+        EXPECT_EQ(sink.framesPulled(), 0) << bad;
+    }
+    sink.Pull(mixer, 0.5 / 48000);
+    EXPECT_EQ(sink.framesPulled(), 1);
 }
 
 }  // namespace
