@@ -28,7 +28,8 @@ struct RaycastHit {
 // A collider meets the ray when its object's layer is in layerMask; objects on
 // layers::kIgnoreRaycast are never met, whatever the mask, and so are layers outside 0..31.
 // Disabled colliders and colliders on inactive objects are never met. A ray that starts inside a
-// shape does not meet that shape (it may meet others further on).
+// shape does not meet that shape (it may meet others further on). Frame thread only: the world's
+// ColliderSet remembers parents' placements from one cast to the next.
 bool Raycast(World& world, Vec3 origin, Vec3 direction, RaycastHit& hit,
              float maxDistance = std::numeric_limits<float>::infinity(), int layerMask = kDefaultRaycastLayers);
 
