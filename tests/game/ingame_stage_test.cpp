@@ -223,7 +223,11 @@ TEST_F(Stage, AGrantedBonusSitsOnTopOfTheRegularBullets) {
     EXPECT_FALSE(igm->onUI);
 }
 
-TEST_F(Stage, DeveloperKeyCClearsTheStage) {
+class DevKeys : public IngameScene {
+    void Configure() override { w.SetSetting("devKeys", "true"); }
+};
+
+TEST_F(DevKeys, KeyCClearsTheStage) {
     WaitForInput();
     Key(Key::C);
     EXPECT_EQ(ud->stage, 2);
@@ -236,7 +240,7 @@ TEST_F(Stage, DeveloperKeyCClearsTheStage) {
 }
 
 // The jump of key B goes to the last stage of the table: stage 100 has no record.
-TEST_F(Stage, DeveloperKeyBJumpsToTheLastStage) {
+TEST_F(DevKeys, KeyBJumpsToTheLastStage) {
     WaitForInput();
     const int last = static_cast<int>(dm->StageDB.size());
     ASSERT_LT(last, 100);
@@ -250,6 +254,10 @@ TEST_F(Stage, DeveloperKeyBJumpsToTheLastStage) {
 class NoDevKeys : public IngameScene {
     void Configure() override { w.SetSetting("devKeys", "false"); }
 };
+TEST_F(Stage, DeveloperKeysFollowTheBuildUnlessSet) {
+    EXPECT_EQ(igm->DevKeysOn(), static_cast<bool>(HF_DEV_KEYS_DEFAULT));
+}
+
 TEST_F(NoDevKeys, KeysDoNothing) {
     WaitForInput();
     Key(Key::C);
