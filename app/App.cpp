@@ -142,6 +142,7 @@ int Play(const AppOptions& o, std::ostream& out, std::ostream& err) {
         }
         wo.fullscreen = o.fullscreen;
         if (std::string msaa = world.Setting("msaa"); !msaa.empty() && msaa != "auto") wo.samples = std::atoi(msaa.c_str());
+        if (std::string shadows = world.Setting("shadows"); shadows == "true" || shadows == "false") wo.shadows = shadows == "true";
         std::string error;
         window = SdlWindow::Open(wo, error);
         if (!window) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "backend/sdl/GlUtil.h"
@@ -43,6 +44,9 @@ uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform float uUnlit;
+uniform highp sampler2DShadow uShadowMap;
+uniform mat4 uLightViewProj;
+uniform float uShadowOn;
 layout(location = 0) out vec4 oColor;
 // Lit colours above 0.8 roll off towards white instead of clipping, so sunlit faces keep their hue.
 vec3 shoulder(vec3 x) {
@@ -55,6 +59,24 @@ void main() {
         vec3 l = -uLightDir;
         vec3 v = normalize(uCameraPos - vWorld);
         float ndl = max(dot(n, l), 0.0);
+        if (uShadowOn > 0.5 && ndl > 0.0) {
+            // Pushed out along the normal and towards the light a little, against self-shadowing.
+            vec4 lp = uLightViewProj * vec4(vWorld + n * 0.03, 1.0);
+            vec3 s = lp.xyz / lp.w * 0.5 + 0.5;
+            if (s.x > 0.0 && s.x < 1.0 && s.y > 0.0 && s.y < 1.0 && s.z < 1.0) {
+                float bias = 0.0008 + 0.0025 * (1.0 - ndl);
+                vec2 t = vec2(1.0) / vec2(textureSize(uShadowMap, 0));
+                float lit = 0.0;
+                lit += texture(uShadowMap, vec3(s.xy + vec2(-0.5, -0.5) * t, s.z - bias));
+                lit += texture(uShadowMap, vec3(s.xy + vec2(0.5, -0.5) * t, s.z - bias));
+                lit += texture(uShadowMap, vec3(s.xy + vec2(-0.5, 0.5) * t, s.z - bias));
+                lit += texture(uShadowMap, vec3(s.xy + vec2(0.5, 0.5) * t, s.z - bias));
+                // Shadows fade out towards the edge of the map instead of ending in a line.
+                vec2 edge = min(s.xy, vec2(1.0) - s.xy);
+                float fade = clamp(min(edge.x, edge.y) * 12.0, 0.0, 1.0);
+                ndl *= mix(1.0, lit * 0.25, fade);
+            }
+        }
         // Sky above, ground below: a little more ambient on what faces up.
         vec3 amb = uAmbient * mix(0.62, 1.0, 0.5 + 0.5 * n.y);
         vec3 h = normalize(l + v);
@@ -98,6 +120,25 @@ void main() {
     oColor = vec4(c, 1.0);
 }
 )";
+
+const char* kShadowVs = R"(
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+void main() {
+    gl_Position = uViewProj * (uModel * vec4(aPos, 1.0));
+}
+)";
+
+const char* kShadowFs = R"(
+layout(location = 0) out vec4 oColor;
+void main() {
+    oColor = vec4(1.0);
+}
+)";
+
+constexpr int kShadowSize = 1024;
+constexpr float kShadowHalfExtent = 14.0f;  // metres around the spot the camera looks at
 
 const char* kParticleVs = R"(
 layout(location = 0) in vec3 aPos;
@@ -156,9 +197,12 @@ SceneRenderer::~SceneRenderer() {
     if (meshProgram_) glDeleteProgram(meshProgram_);
     if (skyProgram_) glDeleteProgram(skyProgram_);
     if (particleProgram_) glDeleteProgram(particleProgram_);
+    if (shadowProgram_) glDeleteProgram(shadowProgram_);
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
 }
 
-bool SceneRenderer::Init(std::string& error) {
+bool SceneRenderer::Init(std::string& error, bool shadows) {
     meshProgram_ = gl::BuildProgram(kMeshVs, kMeshFs, error);
     if (!meshProgram_) return false;
     skyProgram_ = gl::BuildProgram(kSkyVs, kSkyFs, error);
@@ -174,6 +218,39 @@ bool SceneRenderer::Init(std::string& error) {
     su_ = {loc(skyProgram_, "uInvViewProj"), loc(skyProgram_, "uZenith"), loc(skyProgram_, "uHorizon"),
            loc(skyProgram_, "uGround"),      loc(skyProgram_, "uSunDir"), loc(skyProgram_, "uSunColor")};
     pu_ = {loc(particleProgram_, "uViewProj")};
+    mu_.shadowMap = loc(meshProgram_, "uShadowMap");
+    mu_.lightViewProj = loc(meshProgram_, "uLightViewProj");
+    mu_.shadowOn = loc(meshProgram_, "uShadowOn");
+
+    if (shadows) {
+        std::string shadowError;
+        shadowProgram_ = gl::BuildProgram(kShadowVs, kShadowFs, shadowError);
+        if (shadowProgram_) {
+            shadowModel_ = loc(shadowProgram_, "uModel");
+            shadowViewProj_ = loc(shadowProgram_, "uViewProj");
+            glGenTextures(1, &shadowTexture_);
+            glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                         GL_UNSIGNED_SHORT, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+            glGenFramebuffers(1, &shadowFbo_);
+            glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+            GLenum none = GL_NONE;
+            glDrawBuffers(1, &none);
+            glReadBuffer(GL_NONE);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                glDeleteFramebuffers(1, &shadowFbo_);
+                shadowFbo_ = 0;
+            }
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
+    }
 
     for (size_t i = 0; i < meshes_.size(); ++i) {
         Mesh mesh = MakePrimitiveMesh(static_cast<PrimitiveType>(i), 32);
@@ -218,9 +295,7 @@ bool SceneRenderer::Init(std::string& error) {
     return true;
 }
 
-void SceneRenderer::Draw(World& world, int width, int height) {
-    drawCalls_ = 0;
-    glViewport(0, 0, width, height);
+SceneRenderer::Light3 SceneRenderer::LightOf(World& world) {
     Light3 light;
     if (const Light* l = world.FindObjectOfType<Light>()) {
         Vec3 d = l->Direction();
@@ -231,6 +306,13 @@ void SceneRenderer::Draw(World& world, int width, int height) {
     } else {
         light.direction = glm::normalize(light.direction);
     }
+    return light;
+}
+
+void SceneRenderer::Draw(World& world, int width, int height) {
+    drawCalls_ = 0;
+    glViewport(0, 0, width, height);
+    Light3 light = LightOf(world);
     std::vector<Camera*> cameras = CamerasInDrawOrder(world);
     if (cameras.empty()) {
         // Nothing looks at the scene: a calm backdrop rather than garbage.
@@ -239,7 +321,76 @@ void SceneRenderer::Draw(World& world, int width, int height) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         return;
     }
-    for (Camera* camera : cameras) DrawCamera(world, *camera, light, width, height);
+    // The world's view: the first camera that draws a background.
+    Camera* view = nullptr;
+    for (Camera* c : cameras)
+        if (c->clearFlags == CameraClearFlags::Skybox || c->clearFlags == CameraClearFlags::SolidColor) {
+            view = c;
+            break;
+        }
+    bool shadowed = view && shadowReady_;
+    for (Camera* camera : cameras) DrawCamera(world, *camera, light, width, height, shadowed && camera == view);
+}
+
+void SceneRenderer::PrepareShadows(World& world) {
+    shadowReady_ = false;
+    std::vector<Camera*> cameras = CamerasInDrawOrder(world);
+    for (Camera* c : cameras)
+        if (c->clearFlags == CameraClearFlags::Skybox || c->clearFlags == CameraClearFlags::SolidColor) {
+            GLint target = 0;
+            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+            shadowReady_ = DrawShadowMap(world, *c, LightOf(world));
+            glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+            return;
+        }
+}
+
+bool SceneRenderer::DrawShadowMap(World& world, const Camera& camera, const Light3& light) {
+    if (!shadowFbo_) return false;
+    // Centred a little ahead of the camera, where the stage is; steady while the view only turns.
+    const Transform& t = camera.transform();
+    Vec3 forward = t.Forward();
+    Vec3 flat(forward.x, 0, forward.z);
+    flat = glm::length(flat) > 1e-4f ? glm::normalize(flat) : Vec3(0, 0, 1);
+    Vec3 focus = t.Position() + flat * 10.0f;
+    focus.y = 0;
+    // Texel steps, so the shadows do not crawl when the camera moves.
+    const float texel = 2.0f * kShadowHalfExtent / static_cast<float>(kShadowSize);
+    Vec3 dir = light.direction;
+    Vec3 up = std::fabs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    Mat4 view = glm::lookAt(Vec3(0), dir, up);
+    Vec3 f = Vec3(view * Vec4(focus, 1));
+    f.x = std::round(f.x / texel) * texel;
+    f.y = std::round(f.y / texel) * texel;
+    Mat4 proj = glm::ortho(f.x - kShadowHalfExtent, f.x + kShadowHalfExtent, f.y - kShadowHalfExtent,
+                           f.y + kShadowHalfExtent, -f.z - 60.0f, -f.z + 60.0f);
+    lightViewProj_ = proj * view;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(shadowProgram_);
+    glUniformMatrix4fv(shadowViewProj_, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+    int casters = 0;
+    for (const MeshRenderer* r : world.FindObjectsOfType<MeshRenderer>()) {
+        if (r->unlit || r->color.a < 0.999f || !camera.DrawsLayer(r->Layer())) continue;
+        size_t type = static_cast<size_t>(r->primitive);
+        if (type >= meshes_.size()) continue;
+        Mat4 model = r->transform().LocalToWorld();
+        // Ground and hills only take shadows: what is that big casts nothing worth the fill.
+        if (glm::length(Vec3(model[0])) > 12.0f || glm::length(Vec3(model[2])) > 12.0f) continue;
+        glUniformMatrix4fv(shadowModel_, 1, GL_FALSE, glm::value_ptr(model));
+        glBindVertexArray(meshes_[type].vao);
+        glDrawElements(GL_TRIANGLES, meshes_[type].count, GL_UNSIGNED_INT, nullptr);
+        ++drawCalls_;
+        ++casters;
+    }
+    return casters > 0;
 }
 
 void SceneRenderer::DrawSky(const Mat4& viewProj, const Light3& light, const Vec3& zenith, const Vec3& horizon,
@@ -260,7 +411,7 @@ void SceneRenderer::DrawSky(const Mat4& viewProj, const Light3& light, const Vec
     ++drawCalls_;
 }
 
-void SceneRenderer::DrawCamera(World& world, Camera& camera, const Light3& light, int width, int height) {
+void SceneRenderer::DrawCamera(World& world, Camera& camera, const Light3& light, int width, int height, bool shadowed) {
     float aspect = static_cast<float>(std::max(width, 1)) / static_cast<float>(std::max(height, 1));
     Mat4 view = ViewMatrix(camera);
     Mat4 proj = ProjectionMatrix(camera, aspect);
@@ -304,6 +455,12 @@ void SceneRenderer::DrawCamera(World& world, Camera& camera, const Light3& light
     glUniform3fv(mu_.fogColor, 1, glm::value_ptr(fogColor));
     // A camera that only keeps depth draws over another view (the gun): no haze on it.
     glUniform1f(mu_.fogDensity, camera.clearFlags == CameraClearFlags::DepthOnly ? 0.0f : kFogDensity);
+    glUniform1f(mu_.shadowOn, shadowed ? 1.0f : 0.0f);
+    glUniformMatrix4fv(mu_.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+    glUniform1i(mu_.shadowMap, 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glActiveTexture(GL_TEXTURE0);
 
     struct Item {
         const MeshRenderer* renderer;

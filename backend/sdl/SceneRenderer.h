@@ -7,6 +7,8 @@
 // SolidColor draws the background colour, a little lighter towards the horizon and deeper overhead;
 // DepthOnly keeps the picture and draws over it (an in-game gun on its own camera); Nothing keeps
 // both. Distant objects fade into the horizon colour, except on DepthOnly cameras.
+// The first camera that clears (the world's view) gets shadows from the light: a depth map over the
+// ground it looks at, sampled with smoothing. Meshes with `unlit` or some transparency cast none.
 #include <epoxy/gl.h>
 
 #include <array>
@@ -28,9 +30,14 @@ public:
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     // Compiles the shaders and uploads the primitive meshes; false with `error` when it cannot.
-    bool Init(std::string& error);
+    bool Init(std::string& error, bool shadows = true);
     // Draws every camera into the current framebuffer of `width` x `height` pixels.
     void Draw(World& world, int width, int height);
+
+    // Renders the shadow map that the next Draw uses. Called after the frame's drawing, so the
+    // renderer works on it while the frame is presented instead of stalling the next frame; its
+    // shadows are one frame behind what moves.
+    void PrepareShadows(World& world);
 
     // Drawn in the last Draw, for the overlay.
     int DrawCalls() const { return drawCalls_; }
@@ -51,7 +58,11 @@ private:
         float u, v;
     };
 
-    void DrawCamera(World& world, Camera& camera, const Light3& light, int width, int height);
+    static Light3 LightOf(World& world);
+    void DrawCamera(World& world, Camera& camera, const Light3& light, int width, int height, bool shadowed);
+    // Renders the depth of every lit, opaque mesh that `camera` draws as seen from the light, over
+    // the stretch of ground the camera looks at; false when there is nothing to cast.
+    bool DrawShadowMap(World& world, const Camera& camera, const Light3& light);
     void DrawSky(const Mat4& viewProj, const Light3& light, const Vec3& zenith, const Vec3& horizon, const Vec3& ground,
                  float sunAmount);
     void DrawParticles(World& world, Camera& camera, const Mat4& viewProj);
@@ -65,7 +76,12 @@ private:
 
     struct {
         GLint model, viewProj, normalMat, color, lightDir, lightColor, ambient, cameraPos, fogColor, fogDensity, unlit;
+        GLint shadowMap, lightViewProj, shadowOn;
     } mu_{};
+    GLuint shadowProgram_ = 0, shadowFbo_ = 0, shadowTexture_ = 0;
+    GLint shadowModel_ = -1, shadowViewProj_ = -1;
+    Mat4 lightViewProj_{1};
+    bool shadowReady_ = false;
     struct {
         GLint invViewProj, zenith, horizon, ground, sunDir, sunColor;
     } su_{};

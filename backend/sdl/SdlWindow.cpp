@@ -187,6 +187,7 @@ struct SdlWindow::Impl {
             glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
         }
+        scene->PrepareShadows(w);
         if (overlay) {
             double gap = 0;
             for (double g : presentGaps) gap += g;
@@ -302,7 +303,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& o, std::string& 
     impl->scene = std::make_unique<SceneRenderer>();
     impl->ui = std::make_unique<UiRenderer>();
     std::string glError;
-    if (!impl->scene->Init(glError) || !impl->ui->Init(glError)) {
+    bool shadows = o.shadows >= 0 ? o.shadows > 0 : !IsSoftwareRenderer();
+    if (!impl->scene->Init(glError, shadows) || !impl->ui->Init(glError)) {
         error = "the renderer cannot start: " + glError;
         return nullptr;
     }

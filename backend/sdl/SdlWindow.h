@@ -6,7 +6,7 @@
 // wall clock, so a run recorded in the window replays frame for frame, headless or not.
 // Keys the backend keeps for itself: F11 full screen on and off, F3 the frame-time overlay (on from
 // the start with the setting frameOverlay=true). They still reach the game as keys.
-// Settings read: "font" (see Font.h), "dpi" (when the display reports none), "msaa", "frameOverlay".
+// Settings read: "font" (see Font.h), "dpi" (when the display reports none), "msaa", "shadows", "frameOverlay".
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +23,9 @@ struct WindowOptions {
     // Multisampling: samples per pixel; -1 picks 4 on a graphics card and none on a software
     // renderer, which would spend most of its frame on it (the "msaa" setting).
     int samples = -1;
+    // Shadows from the light: -1 on with a graphics card and off on a software renderer, 0 off,
+    // 1 on (the "shadows" setting).
+    int shadows = -1;
     std::string title = "holdfire";
 };
 
