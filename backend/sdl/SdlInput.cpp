@@ -112,7 +112,8 @@ void SdlInputMapper::Map(const SDL_Event& e, const SdlScreen& screen, std::vecto
     }
 }
 
-InputEvent ResizeEvent(const SdlScreen& screen) {
+std::optional<InputEvent> ResizeEvent(const SdlScreen& screen) {
+    if (screen.drawableWidth <= 0 || screen.drawableHeight <= 0) return std::nullopt;
     InputEvent e;
     e.type = InputEvent::Type::Resize;
     e.width = screen.drawableWidth;

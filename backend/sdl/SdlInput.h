@@ -15,6 +15,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/input/Input.h"
@@ -54,7 +55,9 @@ private:
     std::vector<Finger> fingers_;
 };
 
-InputEvent ResizeEvent(const SdlScreen& screen);
+// The Resize for a new drawable size; none while the window has no area (minimised), so the game
+// keeps laying out for the last real size.
+std::optional<InputEvent> ResizeEvent(const SdlScreen& screen);
 
 // Drops every pointer move that a later move of the same pointer overrides before anything else
 // happens to that pointer, so a frame's recording keeps one move per pointer between presses.

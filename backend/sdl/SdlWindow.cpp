@@ -387,7 +387,7 @@ bool SdlWindow::Run(const WindowRun& run, const std::function<void()>& step, std
         if (resized) {
             m.ReadScreen();
             if (m.screen.dpi <= 0) m.screen.dpi = world.input().Dpi();
-            pending.insert(pending.begin(), ResizeEvent(m.screen));
+            if (std::optional<InputEvent> resize = ResizeEvent(m.screen)) pending.insert(pending.begin(), *resize);
         }
         CoalesceMoves(pending);
         for (const InputEvent& ev : pending) world.QueueInput(ev);

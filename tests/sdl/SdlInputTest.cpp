@@ -195,11 +195,15 @@ TEST(SdlInput, TouchCountThroughInputCountsALiftedFingerOnce) {
 TEST(SdlInput, ResizeCarriesDrawablePixelsAndDpi) {
     SdlScreen s = Screen(640, 360, 1280, 720);
     s.dpi = 220;
-    InputEvent e = ResizeEvent(s);
-    EXPECT_EQ(e.type, T::Resize);
-    EXPECT_EQ(e.width, 1280);
-    EXPECT_EQ(e.height, 720);
-    EXPECT_FLOAT_EQ(e.dpi, 220);
+    std::optional<InputEvent> e = ResizeEvent(s);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->type, T::Resize);
+    EXPECT_EQ(e->width, 1280);
+    EXPECT_EQ(e->height, 720);
+    EXPECT_FLOAT_EQ(e->dpi, 220);
+    // A minimised window has no area: the game keeps the last size rather than a screen of nothing.
+    EXPECT_FALSE(ResizeEvent(Screen(0, 0, 0, 0)));
+    EXPECT_FALSE(ResizeEvent(Screen(100, 0, 100, 0)));
 }
 
 TEST(SdlInput, CoalescedMovesKeepTheLastBeforeEachPressOrRelease) {
