@@ -31,6 +31,7 @@ void GameObject::Attach(std::unique_ptr<Component> c, const TypeInfo* type) {
     c->type_ = type;
     Component& ref = *c;
     components_.push_back(std::move(c));
+    world_->StructureChanged();
     if (live_ && activeInHierarchy_) world_->ActivateComponent(ref);
 }
 

@@ -52,6 +52,7 @@ World::~World() {
     for (GameObject* r : roots) DestroyNow(r);
     objects_.clear();
     templates_.clear();
+    StructureChanged();
     systems_.clear();
     auto& live = LiveWorlds();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
@@ -81,6 +82,7 @@ GameObject& World::NewObject(std::string name, Transform* parent, bool isTemplat
     auto owned = std::make_unique<GameObject>(*this, std::move(name), isTemplate);
     GameObject& go = *owned;
     (isTemplate ? templates_ : objects_).push_back(std::move(owned));
+    StructureChanged();
     if (parent) go.transform().SetParent(parent, false);
     if (isTemplate) return go;
     if (batchDepth_ > 0) {
@@ -243,6 +245,7 @@ void World::DestroyNow(GameObject* go) {
     for (auto& p : list)
         if (doomed.count(p.get())) dying.push_back(std::move(p));
     list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+    StructureChanged();
     batch_.erase(std::remove_if(batch_.begin(), batch_.end(), [&](GameObject* g) { return doomed.count(g) > 0; }),
                  batch_.end());
     dying.clear();
@@ -259,6 +262,7 @@ void World::DestroyComponentNow(Component* c) {
     if (it != list.end()) {
         std::unique_ptr<Component> dying = std::move(*it);
         list.erase(it);
+        StructureChanged();
     }
 }
 

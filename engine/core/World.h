@@ -70,24 +70,17 @@ public:
     GameObject* Find(std::string_view nameOrPath) const;
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) const {
-        for (auto& go : objects_) {
-            if (!includeInactive && !go->activeInHierarchy_) continue;
-            for (auto& c : go->components_) {
-                if (!includeInactive && !c->enabled_) continue;
-                if (auto p = dynamic_cast<T*>(c.get())) return p;
-            }
-        }
+        for (const TypedComponent& tc : ComponentsOfType<T>())
+            if (includeInactive || (tc.component->owner_->activeInHierarchy_ && tc.component->enabled_))
+                return static_cast<T*>(tc.typed);
         return nullptr;
     }
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (auto& go : objects_) {
-            if (!includeInactive && !go->activeInHierarchy_) continue;
-            for (auto& c : go->components_)
-                if (includeInactive || c->enabled_)
-                    if (auto p = dynamic_cast<T*>(c.get())) out.push_back(p);
-        }
+        for (const TypedComponent& tc : ComponentsOfType<T>())
+            if (includeInactive || (tc.component->owner_->activeInHierarchy_ && tc.component->enabled_))
+                out.push_back(static_cast<T*>(tc.typed));
         return out;
     }
     // Every live scene object in creation order (not templates).
@@ -170,6 +163,31 @@ private:
     friend class GameObject;
     friend class Component;
     friend class Transform;
+
+    // Components of one type (and its subtypes) in scene order, found once per change of the scene's
+    // structure: the renderer, the UI and game code ask for the same types every frame.
+    struct TypedComponent {
+        Component* component;
+        void* typed;  // the same object as a T*
+    };
+    struct TypeCache {
+        uint64_t version = ~uint64_t{0};
+        std::vector<TypedComponent> items;
+    };
+    template <class T>
+    const std::vector<TypedComponent>& ComponentsOfType() const {
+        TypeCache& cache = typeCache_[typeid(T)];
+        if (cache.version != structureVersion_) {
+            cache.items.clear();
+            for (auto& go : objects_)
+                for (auto& c : go->components_)
+                    if (T* p = dynamic_cast<T*>(c.get())) cache.items.push_back({c.get(), static_cast<void*>(p)});
+            cache.version = structureVersion_;
+        }
+        return cache.items;
+    }
+    // Objects or components were added or removed.
+    void StructureChanged() { ++structureVersion_; }
     struct RoutineRecord;
     struct DelayedCall;
 
@@ -210,6 +228,8 @@ private:
     std::vector<std::function<void()>> posted_;
     std::vector<InputEvent> inputQueue_;
     std::function<void(int64_t, const InputEvent&)> inputObserver_;
+    uint64_t structureVersion_ = 0;
+    mutable std::unordered_map<std::type_index, TypeCache> typeCache_;
     World* previousCurrent_ = nullptr;
     bool tearingDown_ = false;
 };

@@ -64,6 +64,36 @@ TEST_F(FindFixture, FindByTypeSkipsInactiveUnlessAsked) {
     EXPECT_EQ(gold->Path(), "IngameWin/IngameUI/Gold");
 }
 
+// Lookups by type are remembered between changes of the scene: each kind of change must be seen.
+TEST_F(FindFixture, FindByTypeFollowsAddsDestroysAndSwitches) {
+    struct Special : Probe {};
+    EXPECT_TRUE(world.FindObjectsOfType<Probe>().empty());
+    Probe& a = gold->AddComponent<Probe>();
+    EXPECT_EQ(world.FindObjectsOfType<Probe>(), std::vector<Probe*>{&a});
+    GameObject& late = world.CreateObject("Late");
+    Special& b = late.AddComponent<Special>();
+    EXPECT_EQ(world.FindObjectsOfType<Probe>(), (std::vector<Probe*>{&a, &b}));  // subtypes, scene order
+    EXPECT_EQ(world.FindObjectOfType<Special>(), &b);
+
+    a.SetEnabled(false);  // switches are read at each call, not remembered
+    EXPECT_EQ(world.FindObjectOfType<Probe>(), &b);
+    EXPECT_EQ(world.FindObjectsOfType<Probe>(true).size(), 2u);
+    a.SetEnabled(true);
+
+    world.Destroy(&b);
+    EXPECT_EQ(world.FindObjectsOfType<Probe>().size(), 2u);  // until the end of the frame
+    world.Step(1 / 60.f);
+    EXPECT_EQ(world.FindObjectsOfType<Probe>(), std::vector<Probe*>{&a});
+    EXPECT_EQ(world.FindObjectOfType<Special>(), nullptr);
+
+    GameObject& copy = world.Instantiate(*gold);
+    EXPECT_EQ(world.FindObjectsOfType<Probe>().size(), 2u);
+    world.Destroy(&copy);
+    world.Destroy(win);
+    world.Step(1 / 60.f);
+    EXPECT_TRUE(world.FindObjectsOfType<Probe>(true).empty());
+}
+
 TEST(Post, CallbackFromAnotherThreadRunsAtStepTwoOfTheNextFrame) {
     struct Watcher : Component {
         std::atomic<bool>* flag = nullptr;
