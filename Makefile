@@ -15,7 +15,8 @@ configure-debug: deps
 
 play: configure-release
 	@cmake --build --preset release -j $(JOBS)
-	@./build/release/app/holdfire $(ARGS)
+	@# Without a display the program says so in one line (and points to --headless); make adds nothing.
+	@./build/release/app/holdfire $(ARGS) || { rc=$$?; [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ] || exit $$rc; }
 
 test: configure-debug
 	@cmake --build --preset debug -j $(JOBS)

@@ -34,7 +34,7 @@ void main() {
 }
 )";
 
-// mode 0 flat, 1 rounded rect or ellipse, 2 text, 3 scope (param 0) or reticle (param 1), 4 vignette
+// mode 0 flat, 1 rounded rect or ellipse, 2 text, 3 scope lens (param 0) or reticle (param 1), 4 vignette
 const char* kUiFs = R"(
 in vec4 vColor;
 in vec2 vLocal;
@@ -91,7 +91,8 @@ void main() {
             float pw = w * 3.2;
             float ax = abs(p.x), ay = abs(p.y);
             float reticle = 0.0;
-            if (min(ax, ay) < 6.0 * w + 2.0 * px) {
+            // The lens ("scope") leaves the cross hairs to the scene's own reticle images.
+            if (!full && min(ax, ay) < 6.0 * w + 2.0 * px) {
                 float thin = max(bandPx(ay, w, px), bandPx(ax, w, px));
                 float posts = max(bandPx(ay, pw, px) * step(R * 0.55, ax), bandPx(ax, pw, px) * step(R * 0.55, ay));
                 float ticks = 0.0;
@@ -105,7 +106,7 @@ void main() {
             }
             vec3 ink = full ? vec3(0.03, 0.03, 0.04) : vColor.rgb;
             o = over(o, ink, reticle * (full ? 0.9 : vColor.a));
-            o = over(o, vec3(1.0, 0.23, 0.19), bandPx(d, max(1.8 * px, R * 0.011), px) * inside * (full ? 1.0 : vColor.a));
+            if (!full) o = over(o, vec3(1.0, 0.23, 0.19), bandPx(d, max(1.8 * px, R * 0.011), px) * inside * vColor.a);
             if (full) {
                 o = over(o, vec3(0.55, 0.62, 0.70), bandPx(abs(d - R), max(0.8 * px, R * 0.004), px) * 0.35 * vColor.a);
                 o = over(o, vColor.rgb, clamp((d - R) / px + 0.5, 0.0, 1.0) * vColor.a);

@@ -3,10 +3,11 @@
 // radial fills) and texts, bottom first as the UI system lists them, in screen pixels.
 //
 // Image sprite names that are drawn procedurally (a designer names them in content):
-//   "scope"     the scope view: dark outside a round lens that fills the rect's short side, a soft
-//               dark ring inside its edge, a duplex crosshair with mil ticks and a red centre dot.
+//   "scope"     the scope lens: dark outside a round lens that fills the rect's short side and a
+//               soft dark ring inside its edge; the cross hairs are the scene's own images, so each
+//               weapon keeps its reticle and the two never part when one of them moves.
 //               The image colour is the colour of the dark part.
-//   "reticle"   the crosshair and dot of "scope" alone, in the image colour.
+//   "reticle"   a duplex crosshair with mil ticks and a red centre dot, in the image colour.
 //   "vignette"  edges darkened softly towards the corners, in the image colour.
 //   "circle"    the same as the Circle shape.
 // Other sprite names draw the image's shape.

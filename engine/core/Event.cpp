@@ -1,11 +1,19 @@
 #include "engine/core/Event.h"
 
+#include <climits>
+#include <utility>
+
 namespace hf::detail {
 
 Value JsonToValue(const Json& j, LoadContext& ctx) {
     if (j.is_null()) return std::monostate{};
     if (j.is_boolean()) return j.get<bool>();
-    if (j.is_number_integer()) return j.get<int>();
+    if (j.is_number_integer()) {
+        if (j.is_number_unsigned() ? j.get<unsigned long long>() > static_cast<unsigned long long>(INT_MAX)
+                                   : !std::in_range<int>(j.get<long long>()))
+            ctx.Fail("the number " + j.dump() + " is out of range for an argument");
+        return j.get<int>();
+    }
     if (j.is_number()) return j.get<float>();
     if (j.is_string()) return j.get<std::string>();
     TypeMismatch(ctx, "an argument (true/false, a number, a text or null)", j);

@@ -198,14 +198,11 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
     static void Remap(T&, const RemapTable&) {}
 };
 
+// An enum field needs its names (HF_NAMED_ENUM_CODEC in engine/core/NamedEnum.h), so that content
+// can only hold values the enum has.
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
-    static void Load(T& out, const Json& j, LoadContext& ctx) {
-        if (!j.is_number_integer()) detail::TypeMismatch(ctx, "a whole number", j);
-        out = static_cast<T>(j.get<int>());
-    }
-    static Json Save(const T& v) { return static_cast<int>(v); }
-    static void Remap(T&, const RemapTable&) {}
+    static_assert(sizeof(T) == 0, "declare the enum's names with HF_NAMED_ENUM_CODEC");
 };
 
 template <class T>

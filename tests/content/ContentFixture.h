@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/content/Content.h"
+#include "engine/core/NamedEnum.h"
 #include "engine/core/Event.h"
 #include "engine/core/World.h"
 
@@ -26,6 +27,14 @@ struct Stats {
 };
 
 enum class Mode { A, B, C };
+
+}  // namespace hf::test
+
+namespace hf {
+HF_NAMED_ENUM_CODEC(test::Mode, "A", "B", "C");
+}  // namespace hf
+
+namespace hf::test {
 
 struct TestClip {
     std::string name;
