@@ -1,13 +1,16 @@
 #include "app/App.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <random>
+#include <thread>
 
 #include "backend/headless/HeadlessRunner.h"
 #include "backend/headless/InputScript.h"
+#include "engine/audio/ClipLibrary.h"
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
 #include "engine/core/StateDump.h"
@@ -97,6 +100,11 @@ int Play(const AppOptions& o, std::ostream& out, std::ostream& err) {
         err << contentDir << ": content folder not found\n";
         return exit_code::kContent;
     }
+
+    // Music loops take a while to synthesise: every clip renders on worker threads while the window
+    // opens and the scene loads; the scene waits only for a clip that is still being made. Joined when
+    // the run ends (the clips are plain data; no World is touched).
+    std::jthread warmUp([contentDir] { ClipLibrary::RenderAll(contentDir, std::max(1u, std::thread::hardware_concurrency())); });
 
     std::optional<InputScript> replay;
     if (!o.replayFile.empty()) {

@@ -1,10 +1,14 @@
 #include "engine/audio/ClipLibrary.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <unordered_map>
 
 #include "engine/audio/Synth.h"
@@ -24,19 +28,35 @@ bool ValidName(const std::string& name) {
 // Rendering a music loop takes a noticeable moment, and every fresh World (each test, each tool run
 // over a scene) asks for the same clips again. Rendering is deterministic and clips are immutable,
 // so finished clips are shared process-wide, keyed by name and the exact recipe text: an edited
-// file renders anew.
+// file renders anew. A clip being rendered is shared too: whoever asks for it meanwhile waits for
+// that one rendering (the start-up warm-up renders on worker threads while the scene loads).
 class RenderedClips {
 public:
-    std::shared_ptr<const AudioClip> Find(const std::string& name, const std::string& text) {
-        std::lock_guard lock(mutex_);
-        auto it = clips_.find(name);
-        return it != clips_.end() && it->second.text == text ? it->second.clip : nullptr;
+    using Result = std::shared_future<std::shared_ptr<const AudioClip>>;
+
+    // The rendering of `text`, started by this call (`render` runs here) or by an earlier one.
+    Result Get(const std::string& name, const std::string& text,
+               const std::function<std::shared_ptr<const AudioClip>()>& render) {
+        std::promise<std::shared_ptr<const AudioClip>> promise;
+        Result result = promise.get_future().share();
+        {
+            std::lock_guard lock(mutex_);
+            auto it = clips_.find(name);
+            if (it != clips_.end() && it->second.text == text) return it->second.result;
+            clips_[name] = {text, result};
+        }
+        try {
+            promise.set_value(render());
+        } catch (...) {
+            // A recipe that fails is not kept: the next request reads and reports it again.
+            promise.set_exception(std::current_exception());
+            std::lock_guard lock(mutex_);
+            auto it = clips_.find(name);
+            if (it != clips_.end() && it->second.text == text) clips_.erase(it);
+        }
+        return result;
     }
-    void Keep(const std::string& name, const std::string& text, std::shared_ptr<const AudioClip> clip) {
-        std::lock_guard lock(mutex_);
-        clips_[name] = {text, std::move(clip)};
-    }
-    static RenderedClips& Get() {
+    static RenderedClips& Instance() {
         static RenderedClips instance;
         return instance;
     }
@@ -44,7 +64,7 @@ public:
 private:
     struct Entry {
         std::string text;
-        std::shared_ptr<const AudioClip> clip;
+        Result result;
     };
     std::mutex mutex_;
     std::unordered_map<std::string, Entry> clips_;
@@ -61,10 +81,25 @@ std::shared_ptr<const AudioClip> ClipLibrary::Load(const std::string& contentDir
     std::ostringstream buf;
     buf << in.rdbuf();
     const std::string text = buf.str();
-    if (auto done = RenderedClips::Get().Find(name, text)) return done;
-    std::shared_ptr<const AudioClip> clip = Synth::BuildText(text, name, file);
-    RenderedClips::Get().Keep(name, text, clip);
-    return clip;
+    return RenderedClips::Instance().Get(name, text, [&] { return Synth::BuildText(text, name, file); }).get();
+}
+
+void ClipLibrary::RenderAll(const std::string& contentDir, unsigned workers) {
+    const std::vector<std::string> names = Names(contentDir);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next++) < names.size();) {
+            try {
+                Load(contentDir, names[i]);
+            } catch (const std::exception&) {
+                // The load that needs the clip reports it, with its place in the content.
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned w = 1; w < std::max(1u, workers); ++w) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
 }
 
 std::shared_ptr<const AudioClip> ClipLibrary::Get(const std::string& name) {

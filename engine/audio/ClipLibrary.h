@@ -21,6 +21,10 @@ public:
     // Renders audio/<name>.json under `contentDir`. A recipe whose text was rendered before in this
     // process gives that same (immutable) clip.
     static std::shared_ptr<const AudioClip> Load(const std::string& contentDir, const std::string& name);
+    // Renders every recipe of audio/ on `workers` threads (this one among them) and returns when all
+    // are done; errors are left for the load that needs the clip. Safe to run while the frame thread
+    // loads a scene: a clip being rendered is waited for, not rendered twice.
+    static void RenderAll(const std::string& contentDir, unsigned workers);
     // The names of every recipe in audio/, sorted.
     static std::vector<std::string> Names(const std::string& contentDir);
 

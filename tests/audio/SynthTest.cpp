@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,6 +96,31 @@ TEST(ClipLibrary, AnEditedRecipeRendersAnew) {
     auto second = ClipLibrary::Load(dir.string(), "Tone");
     EXPECT_NEAR(second->length(), 0.2f, 1e-4f);
     EXPECT_NEAR(first->length(), 0.1f, 1e-4f);  // a clip already handed out never changes
+    std::filesystem::remove_all(dir);
+}
+
+// The start-up warm-up renders on worker threads while the scene asks for the same clips.
+TEST(ClipLibrary, WarmUpAndLoadsMeanwhileShareOneRendering) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "hf_audio_warm";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "audio");
+    for (int i = 0; i < 6; ++i)
+        std::ofstream(dir / "audio" / ("T" + std::to_string(i) + ".json"))
+            << R"({"length": 0.5, "layers": [{"osc": "saw", "freq": )" << 200 + 50 * i << "}]}";
+    std::ofstream(dir / "audio" / "Broken.json") << R"({"length": )";
+
+    std::vector<std::shared_ptr<const AudioClip>> meanwhile(6);
+    std::thread warm([&] { ClipLibrary::RenderAll(dir.string(), 3); });  // a broken recipe throws nothing
+    for (int i = 5; i >= 0; --i) meanwhile[i] = ClipLibrary::Load(dir.string(), "T" + std::to_string(i));
+    warm.join();
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(meanwhile[i]);
+        EXPECT_EQ(ClipLibrary::Load(dir.string(), "T" + std::to_string(i)).get(), meanwhile[i].get());
+    }
+    // The broken one is reported to the load that needs it, every time it is asked for.
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_THROW(ClipLibrary::Load(dir.string(), "Broken"), ContentError);
     std::filesystem::remove_all(dir);
 }
 
