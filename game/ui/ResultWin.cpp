@@ -4,15 +4,62 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Format.h"
+#include "game/data/DataManager.h"
 #include "game/data/UserData.h"
 #include "game/ingame/InGameManager.h"
 #include "game/sound/SoundManager.h"
+#include "game/ui/MainUI.h"
+#include "game/ui/Util.h"
 
 namespace hf {
 
+namespace {
+constexpr float kRewardDelay = 0.5f;
+
+void Show(GameObject* g, bool on) {
+    if (g && !g->destroyRequested()) g->SetActive(on);
+}
+
+// The lobby screen as it stands at launch: lobby window and gun shown, the in-game screen and its
+// gun hidden, the camera back on its lobby spot, the stage base's opening, the lobby music.
+// This stands in for the screen switcher's lobby transition (and its result-off and stage-base
+// bindings on the home button); once the switcher exists, the button binds to it and this goes.
+void ShowLobby(World& world, InGameManager* igm) {
+    if (igm) Show(&igm->gameObject(), false);
+    MainUI* lobby = world.FindObjectOfType<MainUI>(true);
+    if (lobby) {
+        Show(lobby->Gun_Ingame.Get(), false);
+        Show(&lobby->gameObject(), true);
+        if (GameObject* gun = lobby->Gun_Main.Get())
+            if (Transform* holder = gun->transform().Parent()) Show(&holder->gameObject(), true);
+    }
+    if (Transform* cam = igm ? igm->t_Cam.Get() : nullptr) {
+        Util::forciblyPlay(&cam->gameObject(), "New State");
+        cam->SetLocalEulerAngles(Vec3(0, 0, 0));
+        if (Camera* c = cam->GetComponent<Camera>()) c->fieldOfView = 60;
+    }
+    if (GameObject* plane = world.Find("Plane"))
+        if (Animator* a = plane->GetComponent<Animator>()) a->Play("StageBase_NewOpen");
+    if (SoundManager* sound = SoundManager::soundManager()) sound->LobbyBGSoundOn();
+}
+}  // namespace
+
 void ResultWin::PlayResultFace() {
     if (Animator* a = GetComponent<Animator>()) a->Play("Result_ResultOn");
+}
+
+void ResultWin::Start() {
+    if (Text* t = text_AdRewardGold.Get()) t->text = "+" + FormatN0(DataManager::I()->AdRewardGold);
+    if (Button* b = btn_Share.Get()) b->onClick.AddListener([] {
+        // Sharing a screenshot waits for the share module; until then the button does nothing.
+    });
+    if (Button* b = btn_AdTry.Get()) b->onClick.AddListener([this] { OnContinue(); });
+    if (Button* b = btn_Ad.Get()) b->onClick.AddListener([this] { OnGoldVideo(); });
+    if (Button* b = btn_AdClose.Get()) b->onClick.AddListener([this] { OnDecline(); });
+    if (Button* b = btn_Replay.Get()) b->onClick.AddListener([this] { OnReplay(); });
+    if (Button* b = btn_Home.Get()) b->onClick.AddListener([this] { OnHome(); });
 }
 
 void ResultWin::OnEnable() {
@@ -30,6 +77,77 @@ void ResultWin::Init(bool b_retry) {
     if (!b_retry) PlayResultFace();
 }
 
+void ResultWin::ShowNoVideoWindow() {
+    if (MainUI* lobby = world().FindObjectOfType<MainUI>(true)) Show(lobby->g_NotADWin.Get(), true);
+}
+
+void ResultWin::OnContinue() {
+    // No ad controller yet, so no video is ever ready: the no-video path. The continue is spent
+    // either way, as it will be when a video can be shown (RewardTry is its completion action).
+    ShowNoVideoWindow();
+    b_ContinueOnOff = false;
+}
+
+void ResultWin::OnGoldVideo() {
+    // As for the continue: with no video ready, the no-video window (Reward is the completion action).
+    ShowNoVideoWindow();
+}
+
+void ResultWin::OnDecline() {
+    PlayResultFace();
+    if (autoAdCount >= 2 && world().random().Range(0, 10) <= 2) {
+        autoAdCount = 0;
+        // The automatic interstitial is requested here once an ad controller exists.
+    }
+    ++autoAdCount;
+}
+
+void ResultWin::OnReplay() {
+    gameObject().SetActive(false);
+    if (MainUI* lobby = world().FindObjectOfType<MainUI>(true)) lobby->DestroyMonster();
+    UserData::I()->stage = 1;
+    if (InGameManager* igm = world().FindObjectOfType<InGameManager>(true)) {
+        igm->getgold = 0;
+        if (Text* t = igm->text_gold.Get()) t->text = "0";
+        igm->NextStage();
+        igm->onUI = false;
+        if (GameObject* hud = igm->IngameHud()) hud->SetActive(true);
+    }
+    b_ContinueOnOff = true;
+}
+
+void ResultWin::Close() {
+    if (InGameManager* igm = world().FindObjectOfType<InGameManager>(true)) igm->onUI = false;
+    if (SoundManager* sound = SoundManager::soundManager()) sound->IngameBGSoundOff();
+}
+
+void ResultWin::OnHome() {
+    Close();
+    ShowLobby(world(), world().FindObjectOfType<InGameManager>(true));
+    gameObject().SetActive(false);
+}
+
+void ResultWin::Reward() {
+    UserData* user = UserData::I();
+    user->gold(user->gold() + DataManager::I()->AdRewardGold);
+    Invoke("RewardHome", kRewardDelay);
+}
+
+void ResultWin::RewardHome() {
+    if (Button* b = btn_Home.Get()) b->onClick.Invoke();
+}
+
+void ResultWin::RewardTry() { Invoke("RewardTry2", kRewardDelay); }
+
+void ResultWin::RewardTry2() {
+    gameObject().SetActive(false);
+    if (InGameManager* igm = world().FindObjectOfType<InGameManager>(true)) {
+        igm->onUI = false;
+        igm->bulletSet();
+        if (GameObject* hud = igm->IngameHud()) hud->SetActive(true);
+    }
+}
+
 void ResultWin::Describe(Fields<ResultWin>& f) {
     f.Field("MainAnimator", &ResultWin::MainAnimator)
         .Field("text_stage", &ResultWin::text_stage)
@@ -44,7 +162,12 @@ void ResultWin::Describe(Fields<ResultWin>& f) {
         .Field("b_ContinueOnOff", &ResultWin::b_ContinueOnOff)
         .Field("autoAdCount", &ResultWin::autoAdCount)
         .Method("Init", &ResultWin::Init)
-        .Method("ContinueOnOff", &ResultWin::ContinueOnOff);
+        .Method("ContinueOnOff", &ResultWin::ContinueOnOff)
+        .Method("Close", &ResultWin::Close)
+        .Method("Reward", &ResultWin::Reward)
+        .Method("RewardHome", &ResultWin::RewardHome)
+        .Method("RewardTry", &ResultWin::RewardTry)
+        .Method("RewardTry2", &ResultWin::RewardTry2);
 }
 
 }  // namespace hf

@@ -1,8 +1,10 @@
 #pragma once
 // The window that ends a stretch of play: the stage reached and the gold won in the run. Its
 // animator's default state is the continue offer; "Result_ResultOn" is the result proper.
-// For now it opens and shows the figures; the continue, reward, replay, home and share buttons
-// are declared for the layout and get their handlers with the rest of the window.
+// Replay starts again from stage 1 without a screen change; home lifts the in-game block, stops
+// the in-game music and brings the lobby back. Until an ad controller exists no rewarded video is
+// ever ready, so the two video buttons take their "no video" path and no interstitial is shown;
+// sharing waits for the share module and does nothing yet.
 #include "engine/anim/Animator.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -26,6 +28,7 @@ public:
     Ref<Button> btn_Share;
     // The continue is still available in this run.
     bool b_ContinueOnOff = true;
+    // Declines counted towards the next automatic interstitial; not stored.
     int autoAdCount = 0;
 
     // Opens the window with the stage and the run's gold; b_retry false (the last stage cleared)
@@ -33,6 +36,19 @@ public:
     void Init(bool b_retry);
     void ContinueOnOff(bool on) { b_ContinueOnOff = on; }
 
+    // The home button's own part: lifts the in-game block and stops the in-game music.
+    void Close();
+    // The gold video's reward: AdRewardGold into the profile, then home half a second later.
+    void Reward();
+    // Presses the home button: every click listener runs, coded and bound.
+    void RewardHome();
+    // The continue video's reward: play resumes half a second later.
+    void RewardTry();
+    // Back to the same stage and monster with the bullets refilled.
+    void RewardTry2();
+
+    // Attaches the button handlers and writes the offered video gold.
+    void Start() override;
     // Every opening: without the continue the result face shows; the aim sound plays.
     void OnEnable() override;
 
@@ -40,6 +56,12 @@ public:
 
 private:
     void PlayResultFace();
+    void OnContinue();
+    void OnGoldVideo();
+    void OnDecline();
+    void OnReplay();
+    void OnHome();
+    void ShowNoVideoWindow();
 };
 
 }  // namespace hf
