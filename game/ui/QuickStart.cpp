@@ -11,21 +11,27 @@ void QuickStart::Update() {
     // Once, on the first frame: every component of the scene has started, so the start button
     // carries its handler.
     SetEnabled(false);
-    if (!Wanted(world())) return;
+    if (Wanted(world())) Go();
+}
+
+void QuickStart::Go() {
     MainUI* lobby = MainUI::I();
     for (const Ref<GameObject>& g : show)
         if (GameObject* o = g.Get()) o->SetActive(true);
     onStart.Invoke();
     if (lobby) {
-        if (Button* go = lobby->Btn_Go.Get()) go->onClick.Invoke();
+        // The start button's own bindings would call back here; its handler is what starts the run.
+        if (Button* go = lobby->Btn_Go.Get(); go && go->onClick.bindings.empty()) go->onClick.Invoke();
         else lobby->StartRun();
     }
+    // Hidden only now, so that the in-game gun is copied from a lobby gun that still shows.
     for (const Ref<GameObject>& g : hide)
         if (GameObject* o = g.Get()) o->SetActive(false);
 }
 
 void QuickStart::Describe(Fields<QuickStart>& f) {
     f.Field("show", &QuickStart::show).Field("hide", &QuickStart::hide).Field("onStart", &QuickStart::onStart);
+    f.Method("Go", &QuickStart::Go);
 }
 
 }  // namespace hf

@@ -1,9 +1,9 @@
 #pragma once
-// Starts a run at launch when the setting "autoStart" is "true" (content/settings.json ships it on;
-// without the setting, as in a scene loaded by a test, the game stays in the lobby). It stands in for
-// the screen change that the start button's bindings make: on its first frame it shows and hides the
-// listed objects, runs its own bindings (camera and stage animations), then presses the lobby's start
-// button, or runs the start button's handler when the lobby has no button.
+// Stands in for the screen change that the start button's bindings will make with the screen
+// switcher: `Go` shows and hides the listed objects, runs its own bindings (camera and stage
+// animations) and, between the two, the start button's handler. The lobby's PLAY button is bound to
+// `Go`. At launch, when the setting "autoStart" is "true" (content/settings.json ships it on; without
+// it, as in a scene loaded by a test, the game stays in the lobby), the first frame runs `Go` too.
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -24,6 +24,7 @@ public:
     static bool Wanted(const World& world);
 
     void Update() override;
+    void Go();
 
     static void Describe(Fields<QuickStart>& f);
 };

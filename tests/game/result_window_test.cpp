@@ -143,6 +143,31 @@ TEST_F(Result, HomeShowsTheLobbyAndHidesPlay) {
     EXPECT_LT(glm::distance(igm->t_Cam->LocalPosition(), Vec3(0, 1.3f, 0)), 1e-3f) << "the lobby spot";
 }
 
+// PLAY (bottom centre of the lobby) starts the next run after going home.
+TEST_F(Result, PlayInTheLobbyStartsAFreshRunAfterHome) {
+    RunOutOfBullets();
+    Tap(kDecline);
+    Tap(kHome);
+    ASSERT_TRUE(Shown("MainUI"));
+
+    Tap(At{960, 160});
+    EXPECT_TRUE(Shown("IngameWin"));
+    EXPECT_FALSE(Shown("MainUI"));
+    EXPECT_FALSE(Shown("MainGun"));
+    EXPECT_EQ(ud->stage, 1);
+    EXPECT_EQ(igm->bullet, 3);
+    EXPECT_EQ(igm->getgold, 0);
+    ASSERT_NE(Gun(), nullptr);
+    EXPECT_TRUE(Gun()->activeSelf()) << "the in-game gun is back";
+
+    WaitForInput();
+    Press();
+    runner.Step();
+    EXPECT_TRUE(igm->b_zoom);
+    Release();
+    EXPECT_EQ(igm->bullet, 2);
+}
+
 TEST_F(Result, ContinueWithoutAVideoIsSpentUntilAReplay) {
     RunOutOfBullets();
     ASSERT_EQ(Face(), "Result_ContinueOn");
