@@ -57,16 +57,19 @@ void Animator::OnDisable() {
 
 void Animator::Play(const std::string& state) { Play(state, -1, kKeepTime); }
 
-void Animator::Play(const std::string& state, int layer, float normalizedTime) {
+int Animator::StateIndex(const std::string& state, int layer) const {
     if (layer != 0 && layer != -1) {
         log::Write(Who() + ": no layer " + std::to_string(layer) + " (only layer 0) for state \"" + state + "\"");
-        return;
+        return -1;
     }
     int i = FindClip(states, state);
-    if (i < 0) {
-        log::Write(Who() + ": no state named \"" + state + "\"");
-        return;
-    }
+    if (i < 0) log::Write(Who() + ": no state named \"" + state + "\"");
+    return i;
+}
+
+void Animator::Play(const std::string& state, int layer, float normalizedTime) {
+    const int i = StateIndex(state, layer);
+    if (i < 0) return;
     if (!std::isfinite(normalizedTime)) {  // kKeepTime, or no place in the clip
         if (rt_->entered && rt_->current == i) return;
         Enter(i, 0);
@@ -76,15 +79,8 @@ void Animator::Play(const std::string& state, int layer, float normalizedTime) {
 }
 
 void Animator::PlayInFixedTime(const std::string& state, int layer, float seconds) {
-    if (layer != 0 && layer != -1) {
-        log::Write(Who() + ": no layer " + std::to_string(layer) + " (only layer 0) for state \"" + state + "\"");
-        return;
-    }
-    int i = FindClip(states, state);
-    if (i < 0) {
-        log::Write(Who() + ": no state named \"" + state + "\"");
-        return;
-    }
+    const int i = StateIndex(state, layer);
+    if (i < 0) return;
     Enter(i, std::isfinite(seconds) ? seconds : 0);
 }
 

@@ -56,6 +56,9 @@ public:
     void AdvanceFrame(float dt);
 
 private:
+    // The state's index, or -1 with a log line for an unknown state or a layer other than 0.
+    int StateIndex(const std::string& state, int layer) const;
+
     struct Runtime {
         int current = -1;
         double time = 0;
