@@ -1,17 +1,12 @@
 #include "engine/core/Event.h"
 
-#include <climits>
-#include <utility>
-
 namespace hf::detail {
 
 Value JsonToValue(const Json& j, LoadContext& ctx) {
     if (j.is_null()) return std::monostate{};
     if (j.is_boolean()) return j.get<bool>();
     if (j.is_number_integer()) {
-        if (j.is_number_unsigned() ? j.get<unsigned long long>() > static_cast<unsigned long long>(INT_MAX)
-                                   : !std::in_range<int>(j.get<long long>()))
-            ctx.Fail("the number " + j.dump() + " is out of range for an argument");
+        if (!FitsIn<int>(j)) ctx.Fail("the number " + j.dump() + " is out of range for an argument");
         return j.get<int>();
     }
     if (j.is_number()) return j.get<float>();

@@ -158,6 +158,14 @@ template <class T, class Enable = void>
 struct FieldCodec;
 
 namespace detail {
+// A whole JSON number that `T` holds as it is: read wide, then checked, so 300 never lands in an
+// 8-bit field as 44.
+template <class T>
+bool FitsIn(const Json& j) {
+    return j.is_number_unsigned()
+               ? j.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<T>::max())
+               : std::in_range<T>(j.get<long long>());
+}
 [[noreturn]] void TypeMismatch(LoadContext& ctx, const char* expected, const Json& got);
 float ReadFloat(const Json& j, LoadContext& ctx);
 Color ReadColor(const Json& j, LoadContext& ctx);
@@ -187,11 +195,7 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static void Load(T& out, const Json& j, LoadContext& ctx) {
         if (!j.is_number_integer()) detail::TypeMismatch(ctx, "a whole number", j);
-        // Read wide, then check the range, so 300 never lands in an 8-bit field as 44.
-        const bool fits = j.is_number_unsigned()
-                              ? j.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<T>::max())
-                              : std::in_range<T>(j.get<long long>());
-        if (!fits) ctx.Fail("the number " + j.dump() + " is out of range for this field");
+        if (!detail::FitsIn<T>(j)) ctx.Fail("the number " + j.dump() + " is out of range for this field");
         out = j.get<T>();
     }
     static Json Save(const T& v) { return v; }
