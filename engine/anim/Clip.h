@@ -26,14 +26,7 @@ enum class AnimProperty { Active, Position, Rotation, Scale, Color, Fill, Fov };
 inline constexpr std::array<const char*, 7> kAnimPropertyNames{"active", "position", "rotation", "scale",
                                                                "color",  "fill",     "fov"};
 
-template <>
-struct FieldCodec<AnimProperty> {
-    static void Load(AnimProperty& out, const Json& j, LoadContext& ctx) {
-        detail::LoadNamedEnum(out, j, ctx, kAnimPropertyNames);
-    }
-    static Json Save(const AnimProperty& v) { return detail::SaveNamedEnum(v, kAnimPropertyNames); }
-    static void Remap(AnimProperty&, const RemapTable&) {}
-};
+HF_NAMED_ENUM_CODEC_OF(AnimProperty, kAnimPropertyNames);
 
 struct AnimTrack {
     std::string path;

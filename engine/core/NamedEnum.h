@@ -2,7 +2,8 @@
 // Designer fields of enum type, written by name in content ("clearFlags": "SolidColor") or by index
 // (1); saved by name. Either declare a codec with the macro:
 //   HF_NAMED_ENUM_CODEC(Image::FillMethod, "Horizontal", "Vertical", "Radial360");
-// or, where the names are needed elsewhere too, keep them in an array and call the two functions.
+// or, where the names are needed elsewhere too, keep them in an array and declare
+//   HF_NAMED_ENUM_CODEC_OF(AnimProperty, kAnimPropertyNames);
 #include <array>
 #include <string>
 #include <string_view>
@@ -48,6 +49,15 @@ Json SaveNamedEnum(E v, const std::array<const char*, N>& names) {
 }
 
 }  // namespace detail
+
+// The codec of an enum whose names already stand in an array that other code reads too.
+#define HF_NAMED_ENUM_CODEC_OF(Enum, namesArray)                                                          \
+    template <>                                                                                          \
+    struct FieldCodec<Enum> {                                                                            \
+        static void Load(Enum& out, const Json& j, LoadContext& ctx) { detail::LoadNamedEnum(out, j, ctx, namesArray); } \
+        static Json Save(const Enum& v) { return detail::SaveNamedEnum(v, namesArray); }                 \
+        static void Remap(Enum&, const RemapTable&) {}                                                   \
+    }
 
 #define HF_NAMED_ENUM_CODEC(Enum, ...)                                                                   \
     template <>                                                                                          \

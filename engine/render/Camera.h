@@ -13,16 +13,8 @@ namespace hf {
 class World;
 
 enum class CameraClearFlags { Skybox, SolidColor, DepthOnly, Nothing };
-inline constexpr std::array<const char*, 4> kCameraClearFlagNames{"Skybox", "SolidColor", "DepthOnly", "Nothing"};
 
-template <>
-struct FieldCodec<CameraClearFlags> {
-    static void Load(CameraClearFlags& out, const Json& j, LoadContext& ctx) {
-        detail::LoadNamedEnum(out, j, ctx, kCameraClearFlagNames);
-    }
-    static Json Save(const CameraClearFlags& v) { return detail::SaveNamedEnum(v, kCameraClearFlagNames); }
-    static void Remap(CameraClearFlags&, const RemapTable&) {}
-};
+HF_NAMED_ENUM_CODEC(CameraClearFlags, "Skybox", "SolidColor", "DepthOnly", "Nothing");
 
 class Camera : public Component, public FovAnimatable {
 public:

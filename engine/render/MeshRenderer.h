@@ -7,16 +7,8 @@
 namespace hf {
 
 enum class PrimitiveType { Box, Sphere, Cylinder, Capsule, Cone, Quad };
-inline constexpr std::array<const char*, 6> kPrimitiveTypeNames{"Box", "Sphere", "Cylinder", "Capsule", "Cone", "Quad"};
 
-template <>
-struct FieldCodec<PrimitiveType> {
-    static void Load(PrimitiveType& out, const Json& j, LoadContext& ctx) {
-        detail::LoadNamedEnum(out, j, ctx, kPrimitiveTypeNames);
-    }
-    static Json Save(const PrimitiveType& v) { return detail::SaveNamedEnum(v, kPrimitiveTypeNames); }
-    static void Remap(PrimitiveType&, const RemapTable&) {}
-};
+HF_NAMED_ENUM_CODEC(PrimitiveType, "Box", "Sphere", "Cylinder", "Capsule", "Cone", "Quad");
 
 class MeshRenderer : public Component, public ColorAnimatable {
 public:
