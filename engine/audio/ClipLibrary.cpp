@@ -102,14 +102,6 @@ void ClipLibrary::RenderAll(const std::string& contentDir, unsigned workers) {
     for (std::thread& t : pool) t.join();
 }
 
-std::shared_ptr<const AudioClip> ClipLibrary::Get(const std::string& name) {
-    auto it = cache_.find(name);
-    if (it != cache_.end()) return it->second;
-    std::shared_ptr<const AudioClip> clip = Load(dir_, name);
-    cache_.emplace(name, clip);
-    return clip;
-}
-
 std::vector<std::string> ClipLibrary::Names(const std::string& contentDir) {
     std::vector<std::string> names;
     std::error_code ec;

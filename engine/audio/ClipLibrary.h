@@ -1,7 +1,6 @@
 #pragma once
 // Clips by name from the content folder: audio/<name>.json is a synth recipe (see Synth.h), rendered
 // once and shared. Errors are ContentError naming "audio/<name>.json", the JSON path and the reason.
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,14 +11,9 @@ namespace hf {
 
 class ClipLibrary {
 public:
-    explicit ClipLibrary(std::string contentDir) : dir_(std::move(contentDir)) {}
-
-    // Rendered on first request, then the same clip.
-    std::shared_ptr<const AudioClip> Get(const std::string& name);
-    const std::string& directory() const { return dir_; }
-
     // Renders audio/<name>.json under `contentDir`. A recipe whose text was rendered before in this
-    // process gives that same (immutable) clip.
+    // process gives that same (immutable) clip. (Each World's content library keeps its own
+    // name -> clip table on top, so a scene reads the file once.)
     static std::shared_ptr<const AudioClip> Load(const std::string& contentDir, const std::string& name);
     // Renders every recipe of audio/ on `workers` threads (this one among them) and returns when all
     // are done; errors are left for the load that needs the clip. Safe to run while the frame thread
@@ -27,10 +21,6 @@ public:
     static void RenderAll(const std::string& contentDir, unsigned workers);
     // The names of every recipe in audio/, sorted.
     static std::vector<std::string> Names(const std::string& contentDir);
-
-private:
-    std::string dir_;
-    std::map<std::string, std::shared_ptr<const AudioClip>> cache_;
 };
 
 }  // namespace hf

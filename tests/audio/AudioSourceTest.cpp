@@ -294,14 +294,14 @@ TEST(AudioWorld, SourcesOfAWorldBeingTornDownStopCleanly) {
 
 class ClipContext : public LoadContext {
 public:
-    explicit ClipContext(std::string dir) : library(std::move(dir)) { file = "scenes/Test.json"; }
+    explicit ClipContext(std::string dir) : dir(std::move(dir)) { file = "scenes/Test.json"; }
     void DeferObject(const std::string&, std::function<std::string(GameObject*)>) override { Fail("no objects here"); }
     GameObject* Prefab(const std::string&) override { Fail("no prefabs here"); }
     std::shared_ptr<const void> Asset(std::type_index type, const std::string& name) override {
         if (type != typeid(AudioClip)) Fail("not a clip");
-        return library.Get(name);
+        return ClipLibrary::Load(dir, name);
     }
-    ClipLibrary library;
+    std::string dir;
 };
 
 TEST_F(SourceFixture, RegisteredWithItsDesignerFieldsAndOperations) {

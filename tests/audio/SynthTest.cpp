@@ -79,9 +79,8 @@ TEST(ShippedClips, EveryRecipeInTheFolderLoads) {
 // ---- the clip library ----
 
 TEST(ClipLibrary, RendersOnceAndSharesTheClip) {
-    ClipLibrary lib(test::ContentDir());
-    auto a = lib.Get("beepSound");
-    auto b = lib.Get("beepSound");
+    auto a = ClipLibrary::Load(test::ContentDir(), "beepSound");
+    auto b = ClipLibrary::Load(test::ContentDir(), "beepSound");
     EXPECT_EQ(a.get(), b.get());
 }
 
@@ -142,9 +141,8 @@ struct BadName {
 class ClipLibraryNames : public testing::TestWithParam<BadName> {};
 
 TEST_P(ClipLibraryNames, UnusableNamesAreContentErrors) {
-    ClipLibrary lib(test::ContentDir());
     try {
-        lib.Get(GetParam().name);
+        ClipLibrary::Load(test::ContentDir(), GetParam().name);
         FAIL() << GetParam().name;
     } catch (const ContentError& e) {
         EXPECT_EQ(e.file, std::string("audio/") + GetParam().name + ".json");
