@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: play test bench deps configure-release configure-debug check-content clean
+.PHONY: play test test-sanitize fuzz soak bench deps configure-release configure-debug check-content clean
 
 deps:
 	@scripts/install-deps
@@ -21,6 +21,23 @@ play: configure-release
 test: configure-debug
 	@cmake --build --preset debug -j $(JOBS)
 	@ctest --preset debug -j $(JOBS)
+
+# The whole suite under AddressSanitizer + UndefinedBehaviorSanitizer (with the bounded fuzz runs),
+# then the programs whose tests use threads under ThreadSanitizer. One configure per sanitizer.
+test-sanitize: deps
+	@cmake --preset asan -DHF_WERROR=$(WERROR) >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@ctest --preset asan -j $(JOBS)
+	@cmake --preset tsan -DHF_WERROR=$(WERROR) >/dev/null
+	@cmake --build --preset tsan -j $(JOBS) --target thread_tests
+	@ctest --preset tsan -j $(JOBS) -E '^app\.|_NOT_BUILT$$'
+
+# Every fuzz target for FUZZ_SECONDS seconds (default 300), growing its corpus in build/asan.
+FUZZ_SECONDS ?= 300
+fuzz: deps
+	@cmake --preset asan -DHF_WERROR=$(WERROR) >/dev/null
+	@cmake --build --preset asan -j $(JOBS) --target fuzz_targets
+	@HF_FUZZ_SECONDS=$(FUZZ_SECONDS) HF_CONTENT_DIR=$(CURDIR)/content bash build/asan/tests/fuzz/long.sh
 
 bench: configure-release
 	@cmake --build --preset release -j $(JOBS)

@@ -12,18 +12,12 @@
 #include <unordered_map>
 
 #include "engine/audio/Synth.h"
+#include "engine/core/Assets.h"
+#include "engine/core/ContentJson.h"
 
 namespace hf {
 
 namespace {
-// A clip name is a file name in audio/, never a path that could leave the folder.
-bool ValidName(const std::string& name) {
-    if (name.empty() || name.size() > 128 || name[0] == '.') return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-               c == '.';
-    });
-}
 
 // Rendering a music loop takes a noticeable moment, and every fresh World (each test, each tool run
 // over a scene) asks for the same clips again. Rendering is deterministic and clips are immutable,
@@ -74,8 +68,12 @@ private:
 
 std::shared_ptr<const AudioClip> ClipLibrary::Load(const std::string& contentDir, const std::string& name) {
     const std::string file = "audio/" + name + ".json";
-    if (!ValidName(name)) throw ContentError(file, "", "\"" + name + "\" is not a clip name (letters, digits, _ - .)");
+    if (!IsPlainContentName(name)) throw ContentError(file, "", "\"" + name + "\" is not a clip name (" + kPlainNameRule + ")");
     const std::filesystem::path path = std::filesystem::path(contentDir) / "audio" / (name + ".json");
+    std::error_code ec;
+    if (uintmax_t size = std::filesystem::file_size(path, ec); !ec && size > JsonLimits::kMaxBytes)
+        throw ContentError(file, "", std::to_string(size) + " bytes, more than the " +
+                                         std::to_string(JsonLimits::kMaxBytes) + " a content file may have");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ContentError(file, "", "no clip named \"" + name + "\" (cannot read " + path.string() + ")");
     std::ostringstream buf;

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <sstream>
 
+#include "engine/core/ContentJson.h"
+
 namespace hf {
 namespace {
 
@@ -673,18 +675,7 @@ std::shared_ptr<AudioClip> Synth::Build(const Json& recipe, const std::string& n
 }
 
 std::shared_ptr<AudioClip> Synth::BuildText(const std::string& text, const std::string& name, const std::string& file) {
-    Json j;
-    try {
-        j = Json::parse(text, nullptr, true, true);
-    } catch (const Json::parse_error& e) {
-        size_t line = 1, col = 1;
-        const size_t upto = std::min(static_cast<size_t>(e.byte), text.size());
-        for (size_t i = 0; i + 1 < upto; ++i) {
-            if (text[i] == '\n') ++line, col = 1;
-            else ++col;
-        }
-        throw ContentError(file, "", "malformed JSON at line " + std::to_string(line) + ", column " + std::to_string(col));
-    }
+    Json j = ParseContentJson(text, file);
     return Build(j, name, file);
 }
 

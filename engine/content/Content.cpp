@@ -25,9 +25,14 @@ namespace {
 // Deeper trees than this are taken for a mistake (and would only exhaust the stack).
 constexpr int kMaxDepth = 64;
 
-std::optional<std::string> ReadTextFile(const fs::path& path) {
+// The text of a content file; nothing when it is not there. A file too large to be content is
+// refused before it is read, as `rel`.
+std::optional<std::string> ReadTextFile(const fs::path& path, const std::string& rel) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    if (uintmax_t size = fs::file_size(path, ec); !ec && size > JsonLimits::kMaxBytes)
+        throw ContentError(rel, "", std::to_string(size) + " bytes, more than the " +
+                                        std::to_string(JsonLimits::kMaxBytes) + " a content file may have");
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream ss;
@@ -64,74 +69,8 @@ std::string DefaultContentDir() {
 }
 
 
-Json ParseContentJson(const std::string& text, const std::string& file) {
-    // A key written twice in one object would silently lose the first value: it is an error, named
-    // by its JSON path, which the parse keeps track of for that purpose.
-    struct Frame {
-        bool object;
-        std::set<std::string> keys;
-        std::string key;
-        long index = -1;
-    };
-    std::vector<Frame> stack;
-    auto element = [&] {
-        if (!stack.empty() && !stack.back().object) ++stack.back().index;
-    };
-    Json::parser_callback_t check = [&](int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-            case Json::parse_event_t::object_start:
-            case Json::parse_event_t::array_start:
-                element();
-                stack.push_back({event == Json::parse_event_t::object_start, {}, {}, -1});
-                break;
-            case Json::parse_event_t::object_end:
-            case Json::parse_event_t::array_end:
-                if (!stack.empty()) stack.pop_back();
-                break;
-            case Json::parse_event_t::key: {
-                if (stack.empty()) break;
-                std::string key = parsed.get<std::string>();
-                if (!stack.back().keys.insert(key).second) {
-                    std::string path;
-                    for (size_t i = 0; i + 1 < stack.size(); ++i)
-                        path += "/" + (stack[i].object ? stack[i].key : std::to_string(stack[i].index));
-                    throw ContentError(file, path + "/" + key, "the key " + Quoted(key) + " appears twice");
-                }
-                stack.back().key = std::move(key);
-                break;
-            }
-            case Json::parse_event_t::value:
-                element();
-                break;
-        }
-        return true;
-    };
-    try {
-        return Json::parse(text, check, /*allow_exceptions*/ true, /*ignore_comments*/ true);
-    } catch (const Json::parse_error& e) {
-        // The parser counts bytes read; the fault is at the last one it read.
-        size_t pos = std::min(e.byte > 0 ? e.byte - 1 : 0, text.size());
-        size_t line = 1, column = 1;
-        for (size_t i = 0; i < pos; ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        std::string what = e.what();
-        size_t at = what.find("parse error");
-        size_t colon = at == std::string::npos ? std::string::npos : what.find(": ", at);
-        std::string detail = colon == std::string::npos ? what : what.substr(colon + 2);
-        throw ContentError(file, "",
-                           "malformed JSON at line " + std::to_string(line) + ", column " + std::to_string(column) +
-                               ": " + detail);
-    }
-}
-
 Json ReadContentFile(const std::string& contentDir, const std::string& relPath) {
-    std::optional<std::string> text = ReadTextFile(fs::path(contentDir) / relPath);
+    std::optional<std::string> text = ReadTextFile(fs::path(contentDir) / relPath, relPath);
     if (!text) throw ContentError(relPath, "", "no such file in " + contentDir);
     return ParseContentJson(*text, relPath);
 }
@@ -178,6 +117,7 @@ public:
     // Fails unless prefabs/<name>.json exists and is not already being read further up.
     void CheckPrefabName(const std::string& name) {
         if (name.empty()) Fail("an empty prefab name (use null for none)");
+        if (!IsPlainContentName(name)) Fail(Quoted(name) + " is not a prefab name (" + kPlainNameRule + ")");
         std::string key = "prefabs/" + name;
         auto it = std::find(lib_.loading_.begin(), lib_.loading_.end(), key);
         if (it != lib_.loading_.end()) {
@@ -559,8 +499,10 @@ void ContentLibrary::CheckSceneText(World& world, const std::string& text, const
 }
 
 std::vector<GameObject*> ContentLibrary::LoadScene(World& world, const std::string& name) {
+    if (!IsPlainContentName(name))
+        throw ContentError("scenes/", "", Quoted(name) + " is not a scene name (" + kPlainNameRule + ")");
     std::string rel = "scenes/" + name + ".json";
-    std::optional<std::string> text = ReadTextFile(fs::path(Directory()) / rel);
+    std::optional<std::string> text = ReadTextFile(fs::path(Directory()) / rel, rel);
     if (!text) throw ContentError(rel, "", "no such file in " + Directory());
     return LoadSceneText(world, *text, rel);
 }
@@ -574,6 +516,8 @@ GameObject& ContentLibrary::Template(World& world, const std::string& folder, co
     std::string key = folder + "/" + name;
     std::string rel = key + ".json";
     if (name.empty()) throw ContentError(rel, "", "an empty name");
+    if (!IsPlainContentName(name))
+        throw ContentError(folder + "/", "", Quoted(name) + " is not a name of " + folder + " (" + kPlainNameRule + ")");
     if (std::find(loading_.begin(), loading_.end(), key) != loading_.end())
         throw ContentError(rel, "", Quoted(name) + " includes itself");
     Json j = ReadContentFile(Directory(), rel);
@@ -636,7 +580,7 @@ void LoadSettingsText(World& world, const std::string& text, const std::string& 
 }
 
 void LoadSettings(World& world, const std::string& contentDir) {
-    std::optional<std::string> text = ReadTextFile(fs::path(contentDir) / "settings.json");
+    std::optional<std::string> text = ReadTextFile(fs::path(contentDir) / "settings.json", "settings.json");
     if (!text) return;
     LoadSettingsText(world, *text, "settings.json");
 }
@@ -726,7 +670,7 @@ int CheckContent(const std::string& contentDir, std::ostream& out) {
     for (const std::string& name : filesOf("scenes")) {
         std::string rel = "scenes/" + name + ".json";
         attempt(rel, [&] {
-            std::optional<std::string> text = ReadTextFile(fs::path(contentDir) / rel);
+            std::optional<std::string> text = ReadTextFile(fs::path(contentDir) / rel, rel);
             if (!text) throw ContentError(rel, "", "cannot be read");
             lib.CheckSceneText(world, *text, rel);
         });

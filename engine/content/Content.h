@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Assets.h"
+#include "engine/core/ContentJson.h"
 #include "engine/core/World.h"
 
 namespace hf {
@@ -25,9 +26,8 @@ std::string DefaultContentDir();
 
 // Asset loaders are registered through engine/core/Assets.h (RegisterAssetLoader).
 
-// JSON text with // and /* */ comments. Malformed or truncated text throws ContentError naming
-// `file` and the line and column of the fault.
-Json ParseContentJson(const std::string& text, const std::string& file);
+// JSON text is read by ParseContentJson (engine/core/ContentJson.h): comments allowed, limits
+// checked while reading, every fault a ContentError naming the file.
 // `relPath` (e.g. "audio/Gun4Sound.json") under `contentDir`, parsed as above; a missing file throws
 // ContentError(relPath, "", "no such file ...").
 Json ReadContentFile(const std::string& contentDir, const std::string& relPath);

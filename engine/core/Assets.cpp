@@ -41,4 +41,12 @@ std::vector<AssetKind> AssetKinds() {
     return Kinds();
 }
 
+bool IsPlainContentName(std::string_view name) {
+    if (name.empty() || name.size() > 128 || name[0] == '.') return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.'))
+            return false;
+    return true;
+}
+
 }  // namespace hf

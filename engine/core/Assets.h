@@ -4,10 +4,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <vector>
 
 namespace hf {
+
+// A name that content uses for a file of its own folder (a prefab, resource, scene or clip): letters,
+// digits, "_", "-" and "." (not first), at most 128; never a path, so no name reaches outside.
+bool IsPlainContentName(std::string_view name);
+inline constexpr const char* kPlainNameRule = "letters, digits, _ - . and no path";
 
 // Makes the asset `name` from the files under the content folder; throws ContentError when it can't.
 using AssetLoader = std::function<std::shared_ptr<const void>(const std::string& contentDir, const std::string& name)>;

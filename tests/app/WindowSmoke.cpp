@@ -130,6 +130,9 @@ int RunWithDisplay(const std::vector<std::string>& argv, const std::string& disp
         ::unsetenv("WAYLAND_DISPLAY");
         ::unsetenv("SDL_VIDEODRIVER");
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);  // no sound card is needed to look at a picture
+        // Under the leak checker the GL driver must stay mapped until the check runs, or its
+        // allocations show as an unknown module that no suppression can name.
+        if (const char* keep = std::getenv("HF_SMOKE_PRELOAD"); keep && *keep) ::setenv("LD_PRELOAD", keep, 1);
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
