@@ -1,5 +1,6 @@
 #include "game/GameTypes.h"
 
+#include "engine/content/Content.h"
 #include "engine/core/Registry.h"
 #include "game/sound/AmiSoundOn.h"
 #include "game/sound/BeepSoundOn.h"
@@ -35,5 +36,7 @@ void RegisterGameTypes() {
     r.Register<AdViewBounsWin>("AdViewBounsWin");
     r.Register<QuickStart>("QuickStart");
     RegisterStateDumper("ingame", &InGameManager::DumpState);
+    // The tables are read from this resource when the game starts.
+    RequireResource("DataManager", "DataManager");
 }
 }  // namespace hf

@@ -43,6 +43,24 @@ std::optional<std::string> ReadTextFile(const fs::path& path, const std::string&
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 
+struct Requirement {
+    std::string resource, component;
+};
+std::vector<Requirement>& Requirements() {
+    static std::vector<Requirement> all;
+    return all;
+}
+std::mutex& RequirementsMutex() {
+    static std::mutex m;
+    return m;
+}
+std::string RequiredComponent(const std::string& resource) {
+    std::lock_guard lock(RequirementsMutex());
+    for (const Requirement& r : Requirements())
+        if (r.resource == resource) return r.component;
+    return {};
+}
+
 // Keys that an object description may carry, for the unknown-key check.
 bool IsOneOf(const std::string& key, std::initializer_list<const char*> keys) {
     for (const char* k : keys)
@@ -61,6 +79,16 @@ void RegisterEngineTypes() {
         RegisterUiTypes();
         RegisterAudioTypes();
     });
+}
+
+void RequireResource(const std::string& name, const std::string& componentType) {
+    std::lock_guard lock(RequirementsMutex());
+    for (Requirement& r : Requirements())
+        if (r.resource == name) {
+            r.component = componentType;
+            return;
+        }
+    Requirements().push_back({name, componentType});
 }
 
 std::string DefaultContentDir() {
@@ -527,7 +555,13 @@ GameObject& ContentLibrary::Template(World& world, const std::string& folder, co
         ~Pop() { v.pop_back(); }
     } pop{loading_};
     ContentLoader loader(world, *this, rel);
-    GameObject& root = loader.Guarded([&]() -> GameObject& { return loader.BuildTemplate(j, name); });
+    const std::string required = folder == "resources" ? RequiredComponent(name) : std::string();
+    GameObject& root = loader.Guarded([&]() -> GameObject& {
+        GameObject& built = loader.BuildTemplate(j, name);
+        if (!required.empty() && !FindComponentByTypeName(&built, required))
+            throw ContentError(rel, "/components", "carries no " + required + " component, which the game needs");
+        return built;
+    });
     cache[name] = Ref<GameObject>(&root);
     return root;
 }
@@ -663,6 +697,20 @@ int CheckContent(const std::string& contentDir, std::ostream& out) {
         attempt("prefabs/" + name + ".json", [&] { lib.Prefab(world, name); });
     for (const std::string& name : filesOf("resources"))
         attempt("resources/" + name + ".json", [&] { lib.Resource(world, name); });
+    {
+        std::vector<Requirement> required;
+        {
+            std::lock_guard lock(RequirementsMutex());
+            required = Requirements();
+        }
+        for (const Requirement& r : required) {
+            if (r.component.empty()) continue;
+            std::error_code e;
+            if (!fs::is_regular_file(fs::path(contentDir) / "resources" / (r.resource + ".json"), e))
+                report("resources/" + r.resource + ".json: /: missing; the game needs it, with a " + r.component +
+                       " component");
+        }
+    }
     // Every asset file, also those no scene names yet.
     for (const AssetKind& kind : AssetKinds())
         for (const std::string& name : filesOf(kind.folder))

@@ -78,6 +78,12 @@ private:
 
 inline ContentLibrary& Content(World& world) { return world.GetSystem<ContentLibrary>(); }
 
+// A resource the program needs at run time and the component type its root must carry. Loading
+// that resource fails without the component, and the content check also fails when the file is
+// missing, so a folder that passes the check is one the program can start on. An empty type takes
+// the requirement back.
+void RequireResource(const std::string& name, const std::string& componentType);
+
 // content/settings.json into the World's settings (text by key); overrides are applied after it.
 // The file is a flat object of texts, numbers and true/false (a nested value is an error, and then
 // no setting of the file is applied). A missing file leaves the settings as they are.

@@ -101,8 +101,8 @@ private:
         if (levels_.empty()) return &root;
         Level& l = levels_.back();
         if (l.node->is_array()) {
+            segments_.back() = std::to_string(l.entries);
             Count(l, nullptr);
-            segments_.back() = std::to_string(l.entries - 1);
             l.node->push_back(Json());
             return &l.node->back();
         }

@@ -3,6 +3,7 @@
 // positive x (pitch) looks down, positive y (yaw) turns right, applied in the order z, x, y.
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <limits>
 
 namespace hf {
 
@@ -30,5 +31,13 @@ Quat EulerToQuat(const Vec3& eulerDegrees);
 Vec3 QuatToEuler(const Quat& q);
 
 inline Vec3 Forward(const Quat& q) { return q * Vec3(0, 0, 1); }
+
+// a + b held at the limits of an int instead of wrapping round (gold and scores).
+inline constexpr int SaturatingAdd(int a, int b) {
+    const long long s = static_cast<long long>(a) + b;
+    return s > std::numeric_limits<int>::max()   ? std::numeric_limits<int>::max()
+           : s < std::numeric_limits<int>::min() ? std::numeric_limits<int>::min()
+                                                 : static_cast<int>(s);
+}
 
 }  // namespace hf

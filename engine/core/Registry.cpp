@@ -1,6 +1,8 @@
 #include "engine/core/Registry.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "engine/core/GameObject.h"
 
@@ -74,7 +76,11 @@ namespace detail {
 
 float ReadFloat(const Json& j, LoadContext& ctx) {
     if (!j.is_number()) TypeMismatch(ctx, "a number", j);
-    return j.get<float>();
+    // A number past what a float holds would arrive as infinity.
+    const double d = j.get<double>();
+    if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())))
+        ctx.Fail("the number " + j.dump() + " is out of range for this field");
+    return static_cast<float>(d);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/FieldRange.h"
 #include "engine/core/GameObject.h"
 
 namespace hf {
@@ -60,6 +61,16 @@ void ArmoryData::Validate(const ArmoryData& a, LoadContext& ctx) {
     CheckLevels(a.criticalPrice.size(), "criticalPrice", ctx);
     CheckLevels(a.controlPrice.size(), "controlPrice", ctx);
     CheckLevels(a.bulletPrice.size(), "bulletPrice", ctx);
+    // Bounds that keep damage, scores and prices inside 32-bit arithmetic in play.
+    CheckRange(ctx, "price", a.price, 0, kMaxPrice);
+    CheckRange(ctx, "damageMin", a.damageMin, 0.0f, kMaxDamage);
+    CheckRange(ctx, "damageMax", a.damageMax, 0.0f, kMaxDamage);
+    CheckRange(ctx, "critical", a.critical, 0.0f, kMaxCritical);
+    CheckRange(ctx, "control", a.control, 0.0f, kMaxControl);
+    CheckRange(ctx, "damagePrice", a.damagePrice, 0, kMaxPrice);
+    CheckRange(ctx, "criticalPrice", a.criticalPrice, 0, kMaxPrice);
+    CheckRange(ctx, "controlPrice", a.controlPrice, 0, kMaxPrice);
+    CheckRange(ctx, "bulletPrice", a.bulletPrice, 0, kMaxPrice);
     for (size_t i = 0; i < a.bullet.size(); ++i) {
         // Each bullet is a slot of the display; a stage with none would spend a slot that is not there.
         if (a.bullet[i] < 1 || a.bullet[i] > kMaxBullets) {

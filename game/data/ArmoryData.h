@@ -14,6 +14,11 @@ using PartKey = int;
 struct ArmoryData {
     static constexpr int kLevels = 5;
     static constexpr int kMaxBullets = 6;  // slot 6 of the bullet display is the bonus bullet's
+    // Largest designer values: a critical hit of the strongest part stays far inside an int.
+    static constexpr int kMaxPrice = 100000000;
+    static constexpr float kMaxDamage = 1000000;
+    static constexpr float kMaxCritical = 100;
+    static constexpr float kMaxControl = 1000;
 
     std::string Name;
     int price = 0;
@@ -37,7 +42,8 @@ struct ArmoryData {
     const std::vector<Prefab>* g_part(PartKey key) const;
 
     static void Describe(Fields<ArmoryData>& f);
-    // Every per-level array has kLevels entries; bullets stay within 1..kMaxBullets.
+    // Every per-level array has kLevels entries; bullets stay within 1..kMaxBullets; every number
+    // within the bounds above.
     static void Validate(const ArmoryData& a, LoadContext& ctx);
 };
 

@@ -1,6 +1,7 @@
 #include "game/data/DataManager.h"
 
 #include "engine/content/Content.h"
+#include "engine/core/FieldRange.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -42,6 +43,9 @@ void DataManager::Validate(const DataManager& d, LoadContext& ctx) {
         JsonPathScope p(ctx, "StageDB");
         ctx.Fail("needs at least one stage");
     }
+    CheckRange(ctx, "AdRewardGold", d.AdRewardGold, 0, StageData::kMaxGold);
+    CheckRange(ctx, "BonusStageProbability", d.BonusStageProbability, 0.0f, 100.0f);
+    CheckRange(ctx, "BonusStageCoolTime", d.BonusStageCoolTime, 0.0f, 3600.0f);
     // Records checked themselves as they were read; a table built in code goes through here too.
     for (size_t i = 0; i < d.ArmoryDB.size(); ++i) {
         JsonPathScope p(ctx, "ArmoryDB");

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/FieldRange.h"
 #include "engine/core/GameObject.h"
 
 namespace hf {
@@ -20,6 +21,10 @@ void StageData::Validate(const StageData& s, LoadContext& ctx) {
         JsonPathScope p(ctx, "HP");
         ctx.Fail("stage hit points must be above 0, found " + std::to_string(s.HP));
     }
+    CheckRange(ctx, "HP", s.HP, 1, kMaxHP);
+    CheckRange(ctx, "Stage", s.Stage, 0, kMaxLabel);
+    CheckRange(ctx, "GetGold", s.GetGold, 0, kMaxGold);
+    CheckRange(ctx, "BonusGold", s.BonusGold, 0, kMaxGold);
     if (s.Monster.empty()) {
         JsonPathScope p(ctx, "Monster");
         ctx.Fail("a stage needs at least one monster");

@@ -15,8 +15,12 @@ struct StageData {
     std::vector<MonsterData> Monster;
     bool b_BonusBullet = false;
 
+    static constexpr int kMaxHP = 100000000;
+    static constexpr int kMaxGold = 1000000;  // gold of one kill; a run of every stage stays far inside an int
+    static constexpr int kMaxLabel = 1000000;
+
     static void Describe(Fields<StageData>& f);
-    // The hit-point gauge divides by HP and the lobby draws from Monster.
+    // The hit-point gauge divides by HP and the lobby draws from Monster; numbers within the bounds.
     static void Validate(const StageData& s, LoadContext& ctx);
 };
 

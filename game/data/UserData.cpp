@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
+#include <sstream>
+#include <type_traits>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -16,7 +19,21 @@ namespace hf {
 
 namespace {
 constexpr int kTopLevel = ArmoryData::kLevels - 1;
+constexpr float kMaxControlSpeed = 5;  // the options slider's range is 0..5
+
+// A stored number outside what the game can use (a NaN sensitivity would turn the camera's angles
+// into NaN for good) loads as its default, with a log line, and is written back repaired.
+template <class T>
+T Stored(const Preferences& prefs, const std::string& key, T def, T lo, T hi) {
+    T v = std::is_same_v<T, int> ? static_cast<T>(prefs.GetInt(key, static_cast<int>(def)))
+                                 : static_cast<T>(prefs.GetFloat(key, static_cast<float>(def)));
+    if (v >= lo && v <= hi) return v;  // false for NaN
+    std::ostringstream line;
+    line << "UserData: \"" << key << "\" holds " << v << ", outside " << lo << " to " << hi << "; using " << def;
+    log::Write(line.str());
+    return def;
 }
+}  // namespace
 
 // ---------------------------------------------------------------- myArmory
 
@@ -89,7 +106,7 @@ void UserData::Awake() {
     const int weapons = static_cast<int>(data->ArmoryDB.size());
 
     // 1
-    gold(prefs.GetInt("text_gold", 1000));
+    gold(Stored(prefs, "text_gold", 1000, 0, std::numeric_limits<int>::max()));
 
     // 2
     myArmoryList.clear();
@@ -130,9 +147,9 @@ void UserData::Awake() {
     if (MainUI* lobby = MainUI::I()) lobby->MakeGun(selArm);
 
     // 7
-    best_stage(prefs.GetInt("best_stage", 0));
-    best_score(prefs.GetInt("best_score", 0));
-    controlSpeed(prefs.GetFloat("controlSpeed", 3.0f));
+    best_stage(Stored(prefs, "best_stage", 0, 0, std::numeric_limits<int>::max()));
+    best_score(Stored(prefs, "best_score", 0, 0, std::numeric_limits<int>::max()));
+    controlSpeed(Stored(prefs, "controlSpeed", 3.0f, 0.0f, kMaxControlSpeed));
 
     // 8
     Leaderboard& board = Leaderboard::Of(w);

@@ -94,7 +94,7 @@ void InGameManager::HitProcess(const RaycastHit& m_Hit) {
             if (Text* t = DamageCountNor.Get()) t->text = std::to_string(damage);
         }
         hp -= static_cast<float>(damage);
-        user->total_score += damage;
+        user->total_score = SaturatingAdd(user->total_score, damage);
         StartRoutine(HPGaugeEff());
         if (user->total_score > user->best_score()) user->best_score(user->total_score);
     } else if (GameObject* miss = g_Miss.Get()) {
@@ -121,8 +121,8 @@ void InGameManager::HitProcess(const RaycastHit& m_Hit) {
             if (GameObject* monster = lobby->g_monster.Get()) world().Destroy(monster);
         const int stages = static_cast<int>(data->StageDB.size());
         const StageData& stage = StageOf(*data, user->stage);
-        user->gold(user->gold() + stage.GetGold);
-        getgold += stage.GetGold;
+        user->gold(SaturatingAdd(user->gold(), stage.GetGold));
+        getgold = SaturatingAdd(getgold, stage.GetGold);
         if (Text* t = text_gold.Get()) t->text = FormatN0(getgold);
         if (user->stage < stages) {
             user->stage += 1;
@@ -465,9 +465,9 @@ void InGameManager::Clear() {
     if (monster) world().Destroy(monster);
 
     const StageData& stage = StageOf(*data, user->stage);
-    user->gold(user->gold() + stage.GetGold);
+    user->gold(SaturatingAdd(user->gold(), stage.GetGold));
     if (Text* t = text_gold.Get()) t->text = FormatN0(getgold);
-    getgold += stage.GetGold;
+    getgold = SaturatingAdd(getgold, stage.GetGold);
 
     const int stages = static_cast<int>(data->StageDB.size());
     log::Write(std::to_string(stages) + " " + std::to_string(user->stage));

@@ -129,7 +129,7 @@ void ResultWin::OnHome() {
 
 void ResultWin::Reward() {
     UserData* user = UserData::I();
-    user->gold(user->gold() + DataManager::I()->AdRewardGold);
+    user->gold(SaturatingAdd(user->gold(), DataManager::I()->AdRewardGold));
     Invoke("RewardHome", kRewardDelay);
 }
 

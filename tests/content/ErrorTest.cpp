@@ -34,6 +34,18 @@ std::string Nested(int depth) {
 
 const char* kScene = "scenes/Test.json";
 
+// A scene whose one component field holds `value`.
+std::string WithField(const std::string& field, const std::string& value) {
+    return R"({"objects": [{"name": "A", "components": [{"type": "Everything", "fields": {")" + field + "\": " + value +
+           "}}]}]}";
+}
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+const std::string kFieldPath = "/objects/0/components/0/fields/";
+
 std::vector<BrokenCase> Cases() {
     return {
         {"MalformedJson", {}, "{\n  \"objects\": [\n    {\"name\": \"A\",, }\n  ]\n}", kScene, "",
@@ -150,6 +162,18 @@ std::vector<BrokenCase> Cases() {
         {"UnknownPlacedPrefabKey", {{"prefabs/P.json", "{}"}}, R"({"objects": [{"prefab": "P", "components": []}]})",
          kScene, "/objects/0/components", "unknown key \"components\" of a placed prefab"},
         {"TooDeep", {}, Nested(70), kScene, NestedPath(65), "deeper than 64 levels"},
+        // Refused while the text is read, before anything recurses over it.
+        {"ArrayNestedThousandsDeep", {}, WithField("list", Repeat("[", 5000) + Repeat("]", 5000)), kScene,
+         kFieldPath + "list" + Repeat("/0", 250), "nested deeper than 256 levels"},
+        {"TooManyEntries", {}, WithField("list", "[" + Repeat("0, ", 100000) + "0]"), kScene,
+         kFieldPath + "list/100000", "more than 100000 entries"},
+        {"NumberNoDoubleHolds", {}, WithField("count", "1e400"), kScene, kFieldPath + "count",
+         "the number 1e400 is out of range"},
+        {"NumberNoFloatHolds", {}, WithField("speed", "1e39"), kScene, kFieldPath + "speed", "out of range for this field"},
+        {"PrefabNameWithPathParts", {}, R"({"objects": [{"prefab": "../../outside/evil"}]})", kScene, "/objects/0/prefab",
+         "is not a prefab name"},
+        {"PrefabFieldWithPathParts", {}, WithField("bullet", R"("sub/Good")"), kScene, kFieldPath + "bullet",
+         "is not a prefab name"},
         {"SettingsNestedObject", {}, R"({"a": 1, "b": {"c": 2}})", "settings.json", "/b", "found an object",
          Load::Settings},
         {"SettingsArray", {}, R"({"ids": ["x", "y"]})", "settings.json", "/ids", "found an array", Load::Settings},
@@ -240,6 +264,42 @@ TEST_F(ContentTest, CheckLoadsAssetsThatNoSceneNames) {
     EXPECT_EQ(CheckContent(dir, out), 2);
     EXPECT_NE(out.str().find("testclips/Unused.json: "), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("malformed JSON"), std::string::npos) << out.str();
+}
+
+TEST_F(ContentTest, ResourceAndSceneNamesArePlainNames) {
+    Write("outside.json", R"({"components": [{"type": "Receiver"}]})");
+    for (const char* name : {"../outside", "/etc/passwd", ".hidden", "a/b", ""}) {
+        EXPECT_THROW(lib().Resource(world, name), ContentError) << name;
+        EXPECT_THROW(lib().LoadScene(world, name), ContentError) << name;
+    }
+    EXPECT_EQ(world.ObjectCount(), 0u);
+}
+
+TEST_F(ContentTest, ARequiredResourceMustCarryItsComponentAndExist) {
+    RequireResource("Tables", "Receiver");
+    Write("resources/Tables.json", R"({"components": [{"type": "Recorder"}]})");
+    try {
+        lib().Resource(world, "Tables");
+        FAIL() << "loaded without the required component";
+    } catch (const ContentError& e) {
+        EXPECT_EQ(e.file, "resources/Tables.json");
+        EXPECT_NE(e.reason.find("carries no Receiver component"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(world.ObjectCount(), 0u);
+    std::ostringstream broken;
+    EXPECT_EQ(CheckContent(dir, broken), 2);
+    EXPECT_NE(broken.str().find("resources/Tables.json: /components: carries no Receiver"), std::string::npos)
+        << broken.str();
+
+    std::filesystem::remove(dir + "/resources/Tables.json");
+    std::ostringstream missing;
+    EXPECT_EQ(CheckContent(dir, missing), 2);
+    EXPECT_NE(missing.str().find("resources/Tables.json: /: missing"), std::string::npos) << missing.str();
+
+    Write("resources/Tables.json", R"({"components": [{"type": "Receiver"}]})");
+    std::ostringstream clean;
+    EXPECT_EQ(CheckContent(dir, clean), 0) << clean.str();
+    RequireResource("Tables", "");  // the other tests of this program need no such resource
 }
 
 TEST_F(ContentTest, CheckOfAMissingFolderSaysSo) {

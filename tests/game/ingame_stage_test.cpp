@@ -2,6 +2,8 @@
 // last bullet and the result window, the best stage, and the developer keys.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/Preferences.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
@@ -249,6 +251,25 @@ TEST_F(DevKeys, KeyBJumpsToTheLastStage) {
     StepSeconds(2.1f);
     EXPECT_EQ(igm->text_stage->text, "STAGE." + std::to_string(last));
     EXPECT_FLOAT_EQ(igm->hp, static_cast<float>(dm->StageDB.back().HP));
+}
+
+// Saved gold at the top of its range: a kill holds it at the largest int instead of wrapping round
+// to a negative balance that would then be saved.
+class GoldAtTheTop : public IngameScene {
+    void Configure() override {
+        w.SetSetting("devKeys", "true");
+        w.prefs().SetInt("text_gold", std::numeric_limits<int>::max() - 10);
+    }
+};
+
+TEST_F(GoldAtTheTop, AKillSaturatesInsteadOfWrapping) {
+    WaitForInput();
+    ASSERT_EQ(ud->gold(), std::numeric_limits<int>::max() - 10);
+    Key(Key::C);
+    EXPECT_EQ(ud->stage, 2);
+    EXPECT_EQ(ud->gold(), std::numeric_limits<int>::max());
+    EXPECT_EQ(w.prefs().GetInt("text_gold", 0), std::numeric_limits<int>::max());
+    EXPECT_EQ(igm->getgold, 50);
 }
 
 class NoDevKeys : public IngameScene {

@@ -3,6 +3,8 @@
 // hand-over at the end of the load.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <memory>
 #include <string>
 #include <thread>
@@ -170,6 +172,41 @@ TEST_F(Profile, StoredValuesOutsideTheTablesAreBroughtBackIntoRange) {
         UserData& u = Start();
         EXPECT_EQ(u.myArmoryList[0].criticalLv, c.loaded);
         EXPECT_EQ(u.selArm, 0);
+        Quit();
+    }
+}
+
+TEST_F(Profile, StoredNumbersTheGameCannotUseLoadAsTheirDefaults) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float stored : {nan, inf, -inf, -0.5f, 5.5f, 1e30f}) {
+        SCOPED_TRACE(stored);
+        store = std::make_unique<MemoryPreferences>();
+        store->SetFloat("controlSpeed", stored);
+        LogCapture log;
+        UserData& u = Start();
+        EXPECT_EQ(u.controlSpeed(), 3.0f);
+        EXPECT_EQ(w->prefs().GetFloat("controlSpeed", -1), 3.0f);  // repaired in the store too
+        EXPECT_TRUE(log.Contains("\"controlSpeed\" holds")) << ::testing::PrintToString(log.Lines());
+        Quit();
+    }
+    for (float edge : {0.0f, 5.0f}) {
+        store = std::make_unique<MemoryPreferences>();
+        store->SetFloat("controlSpeed", edge);
+        EXPECT_EQ(Start().controlSpeed(), edge);
+        Quit();
+    }
+    struct IntCase {
+        const char* key;
+        int stored, loaded;
+    };
+    for (IntCase c : {IntCase{"text_gold", -2147483599, 1000}, IntCase{"text_gold", -1, 1000},
+                      IntCase{"best_stage", -3, 0}, IntCase{"best_score", std::numeric_limits<int>::min(), 0}}) {
+        SCOPED_TRACE(c.key);
+        store = std::make_unique<MemoryPreferences>();
+        store->SetInt(c.key, c.stored);
+        Start();
+        EXPECT_EQ(w->prefs().GetInt(c.key, 12345), c.loaded);
         Quit();
     }
 }
