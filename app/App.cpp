@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
+#include <limits>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -27,12 +29,15 @@ namespace fs = std::filesystem;
 
 std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions& o) {
     CLI::App cli("holdfire: hold to zoom, drag to aim, release to fire.", "holdfire");
+    // Numbers are taken as text and read strictly below: plain decimal digits, in range, so that
+    // "-1" is not a huge seed and "010" is not eight frames.
+    std::string framesText, seedText, widthText, heightText;
     cli.add_flag("--headless", o.headless, "Run without a window, at a fixed frame time of 1/60 s");
-    cli.add_option("--frames", o.frames, "Frames to run, then exit (default: a replay's length; headless 600; the window until closed)")
+    cli.add_option("--frames", framesText, "Frames to run, then exit (default: a replay's length; headless 600; the window until closed)")
         ->option_text("N");
     cli.add_option("--data-dir", o.dataDir, "Folder of the preference store (default: the player's data folder)")
         ->option_text("DIR");
-    cli.add_option("--seed", o.seed, "Seed of the random source (default: a fresh one, written to the log)")
+    cli.add_option("--seed", seedText, "Seed of the random source (default: a fresh one, written to the log)")
         ->option_text("N");
     cli.add_option("--check-content", o.checkContent,
                    "Check every content file of DIR (default: the content folder) and exit: 0 clean, 2 errors")
@@ -43,8 +48,8 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
     cli.add_flag("--dump-state", o.dumpState, "Print the state as one JSON object when the frames end");
     cli.add_option("--screenshot", o.screenshotFile, "Write the last frame to FILE (PNG; needs the window)")
         ->option_text("FILE");
-    cli.add_option("--width", o.width, "Screen width in pixels (default 1920; the window 1280)")->option_text("W");
-    cli.add_option("--height", o.height, "Screen height in pixels (default 1080; the window 720)")->option_text("H");
+    cli.add_option("--width", widthText, "Screen width in pixels (default 1920; the window 1280)")->option_text("W");
+    cli.add_option("--height", heightText, "Screen height in pixels (default 1080; the window 720)")->option_text("H");
     cli.add_flag("--fullscreen", o.fullscreen, "Open the window full screen (the headless run ignores it)");
     cli.add_option("--set", o.settings, "Override settings.json: key=value (several may follow one --set)")
         ->option_text("KEY=VALUE ...");
@@ -61,8 +66,36 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
         return exit_code::kFailure;
     };
     o.sizeGiven = cli.count("--width") + cli.count("--height") > 0;
-    if (o.frames && *o.frames < 0) return usage("--frames must be 0 or more");
-    if (o.width <= 0 || o.height <= 0) return usage("--width and --height must be above 0");
+    // A whole number in [lo, hi] written in decimal digits only.
+    auto number = [&](const char* option, const std::string& text, uint64_t lo, uint64_t hi, uint64_t& out) {
+        auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+        bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        bool plain = text.size() == 1 || text[0] != '0';
+        if (digits && plain && ec == std::errc() && p == text.data() + text.size() && out >= lo && out <= hi) return true;
+        std::cerr << "holdfire: " << option << " wants a whole number from " << lo << " to " << hi << " in decimal digits, got \""
+                  << text << "\"\nRun with --help for more information.\n";
+        return false;
+    };
+    uint64_t n = 0;
+    if (cli.count("--frames")) {
+        if (!number("--frames", framesText, 0, static_cast<uint64_t>(std::numeric_limits<int64_t>::max()), n))
+            return exit_code::kFailure;
+        o.frames = static_cast<int64_t>(n);
+    }
+    if (cli.count("--seed")) {
+        if (!number("--seed", seedText, 0, std::numeric_limits<uint64_t>::max(), n)) return exit_code::kFailure;
+        o.seed = n;
+    }
+    if (cli.count("--width")) {
+        if (!number("--width", widthText, 1, static_cast<uint64_t>(std::numeric_limits<int>::max()), n)) return exit_code::kFailure;
+        o.width = static_cast<int>(n);
+    }
+    if (cli.count("--height")) {
+        if (!number("--height", heightText, 1, static_cast<uint64_t>(std::numeric_limits<int>::max()), n))
+            return exit_code::kFailure;
+        o.height = static_cast<int>(n);
+    }
+    if (cli.count("--data-dir") && o.dataDir.empty()) return usage("--data-dir wants a folder, got an empty name");
     for (const std::string& s : o.settings) {
         size_t eq = s.find('=');
         if (eq == std::string::npos || eq == 0) {

@@ -44,11 +44,23 @@ constexpr EventKind kPointerKinds[] = {
     {"touch-move", InputEvent::Type::PointerMove, true},  {"touch-up", InputEvent::Type::PointerUp, true},
 };
 
+// A word of the file in quotes; control bytes are shown escaped, so a message never drives the
+// terminal it is printed on.
 std::string Quoted(std::string_view s) {
     std::string q;
     q.reserve(s.size() + 2);
     q += '"';
-    q += s;
+    for (char c : s) {
+        auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            static const char* hex = "0123456789abcdef";
+            q += "\\x";
+            q += hex[u >> 4];
+            q += hex[u & 15];
+        } else {
+            q += c;
+        }
+    }
     q += '"';
     return q;
 }
@@ -121,11 +133,16 @@ std::optional<InputScript> ParseInputScript(std::string_view text, const std::st
         error = source + ":" + std::to_string(lineNo) + ": " + reason;
         return std::nullopt;
     };
+    if (text.size() > kMaxInputScriptBytes)
+        return fail("larger than " + std::to_string(kMaxInputScriptBytes) + " bytes; not a replay");
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte-order mark that some editors write
     while (pos <= text.size()) {
         size_t nl = text.find('\n', pos);
         std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
         ++lineNo;
+        if (line.size() > kMaxInputScriptLine)
+            return fail("a line longer than " + std::to_string(kMaxInputScriptLine) + " characters; not a replay");
         if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         std::vector<std::string_view> w = Words(line);
         if (w.empty()) continue;
@@ -167,13 +184,22 @@ std::optional<InputScript> ReadInputScript(const std::string& path, std::string&
         error = path + ": cannot be read";
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    // Read in pieces up to the bound, so an endless source (a device, a pipe) ends in an error.
+    std::string text;
+    char buf[1 << 16];
+    while (in && text.size() <= kMaxInputScriptBytes) {
+        in.read(buf, sizeof buf);
+        text.append(buf, static_cast<size_t>(in.gcount()));
+    }
     if (in.bad()) {
         error = path + ": cannot be read";
         return std::nullopt;
     }
-    return ParseInputScript(text.str(), path, error);
+    if (text.size() > kMaxInputScriptBytes) {
+        error = path + ": larger than " + std::to_string(kMaxInputScriptBytes) + " bytes; not a replay";
+        return std::nullopt;
+    }
+    return ParseInputScript(text, path, error);
 }
 
 namespace {

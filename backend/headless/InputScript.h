@@ -39,7 +39,11 @@ struct InputScript {
     int64_t LastEventFrame() const { return events.empty() ? 0 : events.back().frame; }
 };
 
-// Parses script text. On a bad line returns nothing and sets `error` to "<source>:<line>: <reason>".
+// Bounds of a script: an hour of recorded play is a few megabytes with lines under 60 characters.
+inline constexpr size_t kMaxInputScriptBytes = 64u << 20;
+inline constexpr size_t kMaxInputScriptLine = 1024;
+
+// Parses script text (a UTF-8 byte-order mark at the start is skipped). On a bad line returns nothing and sets `error` to "<source>:<line>: <reason>".
 std::optional<InputScript> ParseInputScript(std::string_view text, const std::string& source, std::string& error);
 // Reads and parses a file; an unreadable file is an error too.
 std::optional<InputScript> ReadInputScript(const std::string& path, std::string& error);

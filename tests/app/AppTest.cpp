@@ -131,9 +131,15 @@ TEST_F(App, BadCommandLinesExitWithAMessage) {
         const char* message;
     };
     const Case cases[] = {
-        {{"--frames", "-1"}, "--frames must be 0 or more"},
+        {{"--frames", "-1"}, "--frames wants a whole number from 0 to"},
         {{"--frames", "ten"}, "--frames"},
-        {{"--width", "0"}, "--width and --height must be above 0"},
+        {{"--frames", "010"}, "--frames wants a whole number from 0 to 9223372036854775807 in decimal digits, got \"010\""},
+        {{"--frames", "0x10"}, "--frames wants a whole number"},
+        {{"--seed", "-1"}, "--seed wants a whole number from 0 to 18446744073709551615"},
+        {{"--seed", "18446744073709551616"}, "--seed wants a whole number"},
+        {{"--seed", "+5"}, "--seed wants a whole number"},
+        {{"--width", "0"}, "--width wants a whole number from 1 to 2147483647"},
+        {{"--height", "4294967297"}, "--height wants a whole number from 1 to 2147483647"},
         {{"--set", "novalue"}, "--set wants key=value, got \"novalue\""},
         {{"--set", "=x"}, "--set wants key=value"},
         {{"--bogus"}, "--bogus"},
@@ -154,6 +160,19 @@ TEST_F(App, BadCommandLinesExitWithAMessage) {
         EXPECT_LT(r.status, 128) << "crashed";
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+}
+
+TEST_F(App, AnEmptyDataDirIsAnErrorNotTheDefault) {
+    Result r = Run({"--headless", "--frames", "1", "--data-dir", ""});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("--data-dir wants a folder, got an empty name"), std::string::npos) << r.err;
+}
+
+TEST_F(App, TheLargestSeedIsTakenAsWritten) {
+    Result r = Run({"--headless", "--frames", "1", "--seed", "18446744073709551615", "--dump-state", "--data-dir",
+                    (dir / "data").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"seed\": 18446744073709551615"), std::string::npos) << r.out;
 }
 
 TEST_F(App, HelpExitsCleanly) {
@@ -212,6 +231,10 @@ TEST_F(App, BrokenContentExitsTwoNamingTheFile) {
         {"scenes/Main.json", "{\"objects\": [ {\"name\": \"A\", \"components\": [{\"type\": \"NoSuchType\"}]} ]}",
          {"--headless", "--frames", "1"}},
         {"scenes/Main.json", "{\"objects\": [ {\"name\": ", {"--check-content"}},
+        // A number no double holds is content the game cannot use, not an unexpected error.
+        {"settings.json", "{\"dpi\": 1e400}", {"--headless", "--frames", "1"}},
+        {"resources/DataManager.json", "{\"name\": \"DataManager\", \"components\": []}", {"--check-content"}},
+        {"resources/DataManager.json", "{\"name\": \"DataManager\", \"components\": []}", {"--headless", "--frames", "1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " with " + c.mode[0]);

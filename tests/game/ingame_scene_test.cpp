@@ -1,6 +1,7 @@
 // The in-game screen as the scene lays it out: the in-game gun stays in view of its camera, the
 // overlays and animations the controller names exist, and the shipped replay of a first kill.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -140,7 +141,8 @@ TEST(IngameReplay, ARecordedRunReplaysToTheSameState) {
     log::SetEcho(false);
     RegisterEngineTypes();
     RegisterGameTypes();
-    const std::string file = ::testing::TempDir() + "ingame_replay.txt";
+    // One file per process: other builds of the suite may run this test at the same time.
+    const std::string file = ::testing::TempDir() + "ingame_replay_" + std::to_string(::getpid()) + ".txt";
     Json recorded;
     {
         World world(99);

@@ -91,6 +91,8 @@ TEST(InputScript, BadLinesNameTheLineAndTheReason) {
         {"end many", "t:1: expected \"end N\""},
         {"press 1 2", "t:1: expected \"frame N EVENT ...\", \"seed N\" or \"end N\", got \"press\""},
         {"frame 99999999999999999999 press 1 2", "t:1: frame must be a whole number"},
+        {"frame 1 fire\x1b[2J 1 2", "t:1: unknown event \"fire\\x1b[2J\""},
+        {"seed 1\nframe 2 key \x7f", "t:2: unknown key \"\\x7f\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -118,6 +120,27 @@ TEST(InputScript, OutOfOrderFramesAreSortedKeepingTheOrderWithinAFrame) {
     EXPECT_EQ(s->events[2].event.type, Type::PointerDown);
     EXPECT_EQ(s->events[3].event.type, Type::PointerUp);
     EXPECT_EQ(s->LastEventFrame(), 9);
+}
+
+TEST(InputScript, AByteOrderMarkAtTheStartIsSkipped) {
+    std::string error;
+    auto s = ParseInputScript("\xEF\xBB\xBFseed 7\nframe 3 press 1 2\n", "t", error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->seed, 7u);
+    ASSERT_EQ(s->events.size(), 1u);
+    // Anywhere else it is not part of the format.
+    EXPECT_FALSE(ParseInputScript("seed 7\n\xEF\xBB\xBF" "frame 3 press 1 2\n", "t", error));
+}
+
+TEST(InputScript, OversizedLinesAndFilesAreErrorsNamingTheFile) {
+    std::string error;
+    std::string longLine = "frame 1 press 1 2 #" + std::string(kMaxInputScriptLine, 'x');
+    EXPECT_FALSE(ParseInputScript("seed 1\n" + longLine, "t", error));
+    EXPECT_EQ(error.rfind("t:2: a line longer than 1024 characters", 0), 0u) << error;
+
+    // An endless source stops at the bound instead of filling memory.
+    EXPECT_FALSE(ReadInputScript("/dev/zero", error));
+    EXPECT_EQ(error, "/dev/zero: larger than " + std::to_string(kMaxInputScriptBytes) + " bytes; not a replay");
 }
 
 TEST(InputScript, MissingFileOrAFolderIsAnError) {
