@@ -39,6 +39,12 @@ fuzz: deps
 	@cmake --build --preset asan -j $(JOBS) --target fuzz_targets
 	@HF_FUZZ_SECONDS=$(FUZZ_SECONDS) HF_CONTENT_DIR=$(CURDIR)/content bash build/asan/tests/fuzz/long.sh
 
+# 100,000 headless frames through lobby, runs and results: memory and objects flat, no error line.
+SOAK_FRAMES ?= 100000
+soak: configure-debug
+	@cmake --build --preset debug -j $(JOBS) --target soak
+	@HF_CONTENT_DIR=$(CURDIR)/content ./build/debug/tests/soak/soak --frames $(SOAK_FRAMES)
+
 bench: configure-release
 	@cmake --build --preset release -j $(JOBS)
 	@scripts/run-benchmarks build/release

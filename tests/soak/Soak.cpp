@@ -1,0 +1,213 @@
+// The soak: the real game played headless for many frames, as a player would go round it: lobby,
+// runs (shots at the monster until the bullets are gone or the stages end), the result window
+// (declining the continue offer, asking for the gold video, replaying, going home), the bonus-bullet
+// offer, with the leaderboard stand-in failing every other minute. Afterwards resident memory and
+// the object count must be flat after warm-up and the log must hold no error line.
+//
+//   soak [--frames N] [--data-dir DIR]     (default 100000 frames, a fresh folder under /tmp)
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+
+#include "backend/headless/HeadlessRunner.h"
+#include "engine/content/Content.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/store/SqlitePreferences.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Layout.h"
+#include "game/GameTypes.h"
+#include "sdk/Leaderboard.h"
+
+namespace hf {
+namespace {
+
+long RssKb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A line a healthy run never writes.
+bool IsError(const std::string& line) {
+    std::string l = line;
+    std::transform(l.begin(), l.end(), l.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* word : {"error", "unexpected", "cannot", "could not", "not in the stage table", "corrupt",
+                             "unusable", "kept in memory"})
+        if (l.find(word) != std::string::npos) return true;
+    return false;
+}
+
+class Player {
+public:
+    Player(World& w, HeadlessRunner& r, unsigned seed) : w_(w), r_(r), rng_(seed) {}
+
+    // One decision, then the frames it takes.
+    void Act() {
+        ++turn_;
+        if (Tap("btn_AdClose")) return;            // decline the continue offer
+        if (Shown("btn_Replay")) {
+            const char* pick[] = {"btn_Replay", "btn_Share", "btn_Home", "btn_Ad"};
+            if (Tap(pick[results_++ % 4])) return;
+            if (Tap("btn_Replay")) return;
+        }
+        if (Tap(turn_ % 2 ? "AdBtn" : "CloseBtn")) return;  // the bonus-bullet offer
+        if (Tap("Btn_Play")) return;
+        Shoot();
+    }
+
+private:
+    Button* Find(const std::string& name) {
+        for (Button* b : w_.FindObjectsOfType<Button>())
+            if (b->gameObject().name() == name && b->isActiveAndEnabled() && b->IsInteractable()) return b;
+        return nullptr;
+    }
+    bool Shown(const std::string& name) { return Find(name) != nullptr; }
+    bool Tap(const std::string& name) {
+        Button* b = Find(name);
+        if (!b) return false;
+        std::optional<Rect> r = ScreenRect(b->gameObject());
+        if (!r) return false;
+        ++taps_[name];
+        Vec2 c = r->center();
+        Send(InputEvent::Type::PointerMove, c.x, c.y);
+        Send(InputEvent::Type::PointerDown, c.x, c.y);
+        Send(InputEvent::Type::PointerUp, c.x, c.y);
+        Wait(30);
+        return true;
+    }
+    void Shoot() {
+        ++taps_["(shot)"];
+        std::uniform_real_distribution<float> jitter(-40, 40);
+        float x = 960 + jitter(rng_), y = 540 + jitter(rng_);
+        Send(InputEvent::Type::PointerDown, x, y);
+        for (int i = 0; i < 12; ++i) Send(InputEvent::Type::PointerMove, x + jitter(rng_) / 8, y + jitter(rng_) / 8);
+        Send(InputEvent::Type::PointerUp, x, y);
+        Wait(20);
+    }
+    void Send(InputEvent::Type type, float x, float y) {
+        InputEvent e;
+        e.type = type;
+        e.x = x;
+        e.y = y;
+        w_.QueueInput(e);
+        r_.Step();
+    }
+    void Wait(int frames) {
+        for (int i = 0; i < frames; ++i) r_.Step();
+    }
+
+    World& w_;
+    HeadlessRunner& r_;
+    std::mt19937 rng_;
+    long turn_ = 0, results_ = 0;
+
+public:
+    std::map<std::string, long> taps_;  // what the player did, for the report
+};
+
+int Run(int argc, char** argv) {
+    int64_t frames = 100000;
+    std::string dataDir;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string a = argv[i];
+        if (a == "--frames") frames = std::atoll(argv[i + 1]);
+        else if (a == "--data-dir") dataDir = argv[i + 1];
+    }
+    bool fresh = dataDir.empty();
+    if (fresh) dataDir = (std::filesystem::temp_directory_path() / ("holdfire-soak-" + std::to_string(::getpid()))).string();
+
+    log::SetEcho(false);
+    RegisterEngineTypes();
+    RegisterGameTypes();
+    LogCapture log;
+    World world(2026);
+    world.input().SetScreen(1920, 1080, 160);
+    LoadSettings(world, DefaultContentDir());
+    world.SetSetting("autoStart", "false");
+    world.SetPreferences(SqlitePreferences::Open(dataDir));
+    HeadlessRunner runner(world);
+    Content(world).LoadScene(world, "Main");
+    Leaderboard& board = Leaderboard::Of(world);
+    Player player(world, runner, 7);
+
+    const int64_t warmUp = std::min<int64_t>(frames / 10, 10000);
+    long rssWarm = 0, rssPeak = 0;
+    size_t objectsWarmMax = 0, objectsLateMax = 0;
+    std::printf("soak: %lld frames, warm-up %lld\n", static_cast<long long>(frames), static_cast<long long>(warmUp));
+    std::printf("  frame  rss_kb  objects\n");
+    int64_t nextSample = 0;
+    while (world.time().frameCount < frames) {
+        int64_t f = world.time().frameCount;
+        // The leaderboard stand-in fails its answers every other minute of play.
+        Leaderboard::Simulation sim;
+        sim.latencyMs = 2;
+        sim.reportSucceeds = sim.signInSucceeds = (f / 3600) % 2 == 0;
+        board.SetSimulation(sim);
+        player.Act();
+        f = world.time().frameCount;
+        size_t objects = world.ObjectCount();
+        if (f >= warmUp && rssWarm == 0) rssWarm = RssKb();
+        if (f >= warmUp && f < warmUp + (frames - warmUp) / 2) objectsWarmMax = std::max(objectsWarmMax, objects);
+        if (f >= warmUp + (frames - warmUp) / 2) objectsLateMax = std::max(objectsLateMax, objects);
+        if (f >= warmUp) rssPeak = std::max(rssPeak, RssKb());
+        if (f >= nextSample) {
+            std::printf("%7lld %7ld %8zu\n", static_cast<long long>(f), RssKb(), objects);
+            nextSample += frames / 10;
+        }
+    }
+    long rssEnd = RssKb();
+    board.Drain();
+    world.prefs().Save();
+
+    std::printf("played:");
+    for (auto& [what, n] : player.taps_) std::printf(" %s %ld,", what.c_str(), n);
+    std::printf("\n");
+    std::map<std::string, int> errors;
+    for (const std::string& line : log.Lines())
+        if (IsError(line)) ++errors[line];
+    std::printf("rss after warm-up %ld kB, at the end %ld kB, peak %ld kB\n", rssWarm, rssEnd, rssPeak);
+    std::printf("objects: most in the first half after warm-up %zu, in the second half %zu\n", objectsWarmMax,
+                objectsLateMax);
+    std::printf("log: %zu lines, %zu distinct error lines\n", log.Lines().size(), errors.size());
+    for (auto& [line, n] : errors) std::printf("  %dx %s\n", n, line.c_str());
+    if (fresh) std::filesystem::remove_all(dataDir);
+
+    bool ok = true;
+    // Flat: the allocator may settle a little, a leak of a few bytes a frame would not.
+    if (rssEnd > rssWarm + std::max(2048L, rssWarm / 20)) {
+        std::printf("soak: FAILED: resident memory grew from %ld to %ld kB\n", rssWarm, rssEnd);
+        ok = false;
+    }
+    if (objectsLateMax > objectsWarmMax + 5) {
+        std::printf("soak: FAILED: objects grew from %zu to %zu\n", objectsWarmMax, objectsLateMax);
+        ok = false;
+    }
+    if (!errors.empty()) {
+        std::printf("soak: FAILED: error lines in the log\n");
+        ok = false;
+    }
+    std::printf(ok ? "soak: passed\n" : "");
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace hf
+
+int main(int argc, char** argv) {
+    try {
+        return hf::Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::printf("soak: FAILED: %s\n", e.what());
+        return 1;
+    }
+}
