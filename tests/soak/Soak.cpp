@@ -27,8 +27,24 @@
 #include "game/GameTypes.h"
 #include "sdk/Leaderboard.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define HF_SOAK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HF_SOAK_ASAN 1
+#endif
+#endif
+
 namespace hf {
 namespace {
+
+// AddressSanitizer holds freed memory in quarantine, so resident memory says nothing there; its
+// leak check at exit covers what the memory figure would.
+#ifdef HF_SOAK_ASAN
+constexpr bool kMemoryMeaningful = false;
+#else
+constexpr bool kMemoryMeaningful = true;
+#endif
 
 long RssKb() {
     std::ifstream statm("/proc/self/statm");
@@ -184,7 +200,7 @@ int Run(int argc, char** argv) {
 
     bool ok = true;
     // Flat: the allocator may settle a little, a leak of a few bytes a frame would not.
-    if (rssEnd > rssWarm + std::max(2048L, rssWarm / 20)) {
+    if (kMemoryMeaningful && rssEnd > rssWarm + std::max(2048L, rssWarm / 20)) {
         std::printf("soak: FAILED: resident memory grew from %ld to %ld kB\n", rssWarm, rssEnd);
         ok = false;
     }
