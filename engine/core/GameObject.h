@@ -132,15 +132,13 @@ T* ResolveComponent(GameObject* go) {
 }
 
 template <class T>
-Json FieldCodec<Ref<T>>::Save(const Ref<T>& r) {
+void FieldCodec<Ref<T>>::Save(const Ref<T>& r, Json& out) {
     T* p = r.Get();
-    if (!p) return nullptr;
-    if constexpr (std::is_same_v<T, GameObject>) return p->Path();
-    else return p->gameObject().Path();
+    if (!p) detail::PutNull(out);
+    else if constexpr (std::is_same_v<T, GameObject>) detail::PutText(out, p->Path());
+    else detail::PutText(out, p->gameObject().Path());
 }
 
 inline Prefab::Prefab(GameObject* templ) : ref_(templ) {}
-
-inline Json FieldCodec<Prefab>::Save(const Prefab& p) { return p ? Json(p->name()) : Json(); }
 
 }  // namespace hf

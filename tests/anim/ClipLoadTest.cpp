@@ -5,6 +5,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/anim/ParticleSystem.h"
 #include "engine/anim/Types.h"
+#include "engine/core/Json.h"
 
 namespace hf {
 namespace {

@@ -1,4 +1,5 @@
 // Loading scenes, prefabs and resources: fields of every kind, references, bindings, copies, order.
+#include "engine/core/Json.h"
 #include "tests/content/ContentFixture.h"
 
 namespace hf::test {

@@ -10,6 +10,7 @@
 
 #include "engine/content/Content.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "game/data/DataManager.h"

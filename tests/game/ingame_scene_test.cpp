@@ -9,6 +9,7 @@
 
 #include "backend/headless/InputScript.h"
 #include "engine/anim/Animation.h"
+#include "engine/core/Json.h"
 #include "engine/core/StateDump.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Canvas.h"

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "UiFixture.h"
+#include "engine/core/Json.h"
 #include "engine/ui/Types.h"
 
 namespace hf {
