@@ -12,6 +12,7 @@
 #include "backend/headless/InputScript.h"
 #include "engine/audio/ClipLibrary.h"
 #include "engine/content/Content.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/StateDump.h"
 #include "engine/core/World.h"

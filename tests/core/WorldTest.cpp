@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "tests/core/Probe.h"
