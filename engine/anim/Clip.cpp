@@ -6,6 +6,7 @@
 #include "engine/core/Animatable.h"
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
 
 namespace hf {
 

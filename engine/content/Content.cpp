@@ -13,6 +13,7 @@
 #include "engine/anim/Types.h"
 #include "engine/audio/Types.h"
 #include "engine/core/Json.h"
+#include "engine/core/Transform.h"
 #include "engine/physics/Types.h"
 #include "engine/render/Types.h"
 #include "engine/ui/Types.h"

@@ -5,12 +5,10 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Color.h"
+#include "engine/core/Vec.h"
 
 namespace hf {
 
-using Vec2 = glm::vec2;
-using Vec3 = glm::vec3;
-using Vec4 = glm::vec4;
 using Quat = glm::quat;
 using Mat4 = glm::mat4;
 

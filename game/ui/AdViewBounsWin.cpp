@@ -1,6 +1,7 @@
 #include "game/ui/AdViewBounsWin.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "game/ingame/InGameManager.h"
 

@@ -6,6 +6,7 @@
 #include "engine/anim/ParticleSystem.h"
 #include "engine/anim/Types.h"
 #include "engine/core/Json.h"
+#include "engine/core/Transform.h"
 
 namespace hf {
 namespace {

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "engine/core/Json.h"
+#include "engine/core/Transform.h"
 #include "tests/content/ContentFixture.h"
 
 namespace hf::test {

@@ -4,6 +4,7 @@
 
 #include "UiFixture.h"
 #include "engine/core/Json.h"
+#include "engine/core/Transform.h"
 #include "engine/ui/Types.h"
 
 namespace hf {
