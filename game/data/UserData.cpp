@@ -6,11 +6,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/platform/Leaderboard.h"
 #include "engine/ui/Format.h"
 #include "engine/ui/Graphic.h"
 #include "game/data/DataManager.h"
 #include "game/ui/MainUI.h"
-#include "sdk/Leaderboard.h"
 
 namespace hf {
 
@@ -135,7 +135,7 @@ void UserData::Awake() {
     controlSpeed(prefs.GetFloat("controlSpeed", 3.0f));
 
     // 8
-    Leaderboard& board = Leaderboard::Of(w);
+    Leaderboard& board = Platform(w).Get<Leaderboard>();
     board.Configure(Leaderboard::ClientConfig{});
     board.SetDebugLog(false);
     board.Activate();
