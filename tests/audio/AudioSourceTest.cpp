@@ -161,6 +161,20 @@ TEST_F(SourceFixture, PauseHoldsOneShotsTooAndUnPauseResumesThem) {
     EXPECT_EQ(src.voiceCount(), 1u);
 }
 
+// Sounding counts the one-shots that isPlaying leaves out, and nothing that is paused.
+TEST_F(SourceFixture, SoundingCountsOneShotsButNotAPause) {
+    EXPECT_FALSE(src.isSounding());
+    src.PlayOneShot(ConstantClip(0.3f));
+    EXPECT_TRUE(src.isSounding());
+    EXPECT_FALSE(src.isPlaying());
+    src.Pause();
+    EXPECT_FALSE(src.isSounding());
+    src.UnPause();
+    EXPECT_TRUE(src.isSounding());
+    Frames(30);
+    EXPECT_FALSE(src.isSounding()) << "played out";
+}
+
 struct LevelCase {
     float volume;
     bool mute;
