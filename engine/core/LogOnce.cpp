@@ -25,7 +25,8 @@ bool LogOnce(World& world, std::string_view line) {
 }
 
 void LogMissingReference(const Component& owner, std::string_view field) {
-    const std::string type = owner.Type() ? owner.Type()->name : std::string("component");
+    const TypeInfo* info = owner.Type();
+    const std::string type = info && !info->name.empty() ? info->name : std::string("component");
     LogOnce(owner.world(), type + " " + owner.gameObject().Path() + ": " + std::string(field) +
                                " is not set (or its target is gone)");
 }

@@ -114,6 +114,52 @@ TEST_F(Loop, ADragBeforeTheZoomNeverZoomsAndItsReleaseFiresNothing) {
     EXPECT_FALSE(Hud()->activeSelf()) << "hidden at the press until a fired shot shows it";
 }
 
+// A fast click or a touchpad tap: down and up within one frame. The release ends the touch as it
+// would a frame later (no zoom yet, so no shot), and the next press starts a touch of its own.
+TEST_F(Loop, APressAndReleaseInOneFrameEndTheTouch) {
+    StillAim();
+    WaitForInput();
+    const int bullets = igm->bullet;
+    Queue(InputEvent::Type::PointerDown, 400, 300);
+    Queue(InputEvent::Type::PointerUp, 400, 300);
+    runner.Step();
+    EXPECT_FALSE(igm->b_touch);
+    EXPECT_FALSE(igm->b_zoom);
+    EXPECT_FALSE(igm->b_fire);
+    EXPECT_EQ(igm->bullet, bullets);
+    EXPECT_FALSE(Hud()->activeSelf()) << "as after any release without the zoom";
+    Steps(5);
+    EXPECT_FALSE(igm->b_zoom) << "no touch is held";
+
+    const Vec3 before = igm->t_Cam->EulerAngles();
+    Press(1400, 800);
+    EXPECT_TRUE(igm->b_touch);
+    EXPECT_FALSE(igm->b_zoom) << "a new touch, not a held one";
+    EXPECT_EQ(igm->t_Cam->EulerAngles(), before) << "no drag from where the tap was";
+    runner.Step();
+    EXPECT_TRUE(igm->b_zoom);
+    igm->hp = 1e6f;
+    Release(1400, 800);
+    EXPECT_TRUE(igm->b_fire);
+    EXPECT_EQ(igm->bullet, bullets - 1);
+    EXPECT_TRUE(Hud()->activeSelf());
+}
+
+// A designer reference left empty skips what needed it and says so once, not at every shot.
+TEST_F(Loop, AMissingDesignerReferenceIsLoggedOnceWithThePath) {
+    WaitForInput();
+    igm->text_HPCount.Reset();
+    igm->hp = 1e6f;
+    const int bullets = igm->bullet;
+    LogCapture cap;
+    for (int shot = 0; shot < 2; ++shot) {
+        Shoot();
+        Steps(20);
+    }
+    EXPECT_EQ(igm->bullet, bullets - 2) << "both shots went on without the text";
+    EXPECT_EQ(cap.Count("InGameManager " + igm->gameObject().Path() + ": text_HPCount is not set"), 1u);
+}
+
 TEST_F(Loop, OnePixelOfJitterStillZooms) {
     WaitForInput();
     Press(960, 540);
