@@ -504,7 +504,7 @@ void InGameManager::NextStage() {
         if (Transform* cam = Need(*this, t_Cam, "t_Cam")) Util::forciblyPlay(&cam->gameObject(), "Camera_IngameOn");
         Util::forciblyPlay(world().Find("IngameWin"), "IngameOpen");
         Util::forciblyPlay(world().Find("Plane"), "StageBase_NewOpen");
-        Util::forciblyPlay(lobby->TargetObj.Get(), "Target_Reflash");
+        Util::forciblyPlay(Need(*lobby, lobby->TargetObj, "TargetObj"), "Target_Reflash");
     }
     Init();
 }

@@ -118,7 +118,7 @@ void MainUI::MakeMonster() {
     }
     GameObject& copy = world().Instantiate(*templ);
     g_monster.Reset(&copy);
-    if (GameObject* stand = TargetObj.Get()) {
+    if (GameObject* stand = Need(*this, TargetObj, "TargetObj")) {
         copy.transform().SetParent(&stand->transform(), true);
         copy.transform().SetLocalPosition(Vec3(0, 0, 0));
         copy.transform().SetLocalScale(Vec3(1, 1, 1));
@@ -156,6 +156,7 @@ void MainUI::OnDestroy() {
 }
 
 void MainUI::Start() {
+    // Optional: a layout may start runs through QuickStart.Go instead, which falls back to StartRun.
     if (Button* go = Btn_Go.Get()) go->onClick.AddListener([this] { StartRun(); });
 }
 
