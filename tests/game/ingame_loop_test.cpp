@@ -96,7 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DragCase{0, true, 0, 30, -1.6f, 0}, DragCase{3, true, 0, 30, -2.8f, 0},
                       DragCase{5, true, 0, 30, -3.6f, 0}, DragCase{3, true, 30, 0, 0, 2.8f},
                       DragCase{3, true, -30, -30, 2.8f, -2.8f}, DragCase{0, false, 0, 30, -1.2f, 0},
-                      DragCase{3, false, 0, 30, -1.2f, 0}, DragCase{5, false, 30, 0, 0, 1.2f}));
+                      DragCase{3, false, 0, 30, -1.2f, 0}, DragCase{5, false, 30, 0, 0, 1.2f}),
+    // Speed3ZoomedUp: the sensitivity, zoomed or not, and which way the finger goes.
+    [](const ::testing::TestParamInfo<DragCase>& i) {
+        const DragCase& c = i.param;
+        std::string name = "Speed" + std::to_string(static_cast<int>(c.controlSpeed)) + (c.zoomed ? "Zoomed" : "Wide");
+        if (c.dx != 0) name += c.dx > 0 ? "Right" : "Left";
+        if (c.dy != 0) name += c.dy > 0 ? "Up" : "Down";
+        return name;
+    });
 
 TEST_F(Loop, ADragBeforeTheZoomNeverZoomsAndItsReleaseFiresNothing) {
     igm->touchTimeStandard = 0.1f;

@@ -60,7 +60,8 @@ TEST_P(Dots, TheMarkerSitsOnTheStagesPlaceInItsBlockOfTen) {
 }
 INSTANTIATE_TEST_SUITE_P(Stages, Dots,
                          ::testing::Values(DotCase{1, 0, "STAGE.01"}, DotCase{7, 6, "STAGE.07"}, DotCase{10, 9, "STAGE.10"},
-                                           DotCase{11, 0, "STAGE.11"}, DotCase{30, 9, "STAGE.30"}));
+                                           DotCase{11, 0, "STAGE.11"}, DotCase{30, 9, "STAGE.30"}),
+                         [](const ::testing::TestParamInfo<DotCase>& i) { return "Stage" + std::to_string(i.param.stage); });
 
 TEST_F(Stage, BestStageRisesOnAHigherStageOnly) {
     ud->best_stage(3);
