@@ -152,7 +152,8 @@ bool Backend::Shutdown(std::string& error) {
     if (world_) {
         if (statsPath_) WriteStats();
         if (!options_.screenshot.empty() && !shotWritten_ && error_.empty() && Draws())
-            error_ = options_.screenshot + ": no screenshot was written (the window was closed before the last frame)";
+            error_ = options_.screenshot + ": no screenshot was written (" +
+                     (endedEarly_ ? "the window was closed before the last frame)" : "no frame was drawn)");
         ClosePlatform();
         world_ = nullptr;
         steps_ = nullptr;
