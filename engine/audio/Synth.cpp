@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/core/ContentJson.h"
+#include "engine/core/Json.h"
 
 namespace hf {
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Json.h"
 #include "engine/core/Registry.h"
 
 namespace hf {

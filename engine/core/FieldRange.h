@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Json.h"
 #include "engine/core/Registry.h"
 
 namespace hf {

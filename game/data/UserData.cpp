@@ -9,11 +9,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/ui/Format.h"
-#include "engine/ui/Graphic.h"
+#include "engine/platform/Leaderboard.h"
 #include "game/data/DataManager.h"
-#include "game/ui/MainUI.h"
-#include "sdk/Leaderboard.h"
+#include "game/data/ProfileEvents.h"
 
 namespace hf {
 
@@ -143,8 +141,8 @@ void UserData::Awake() {
         selArm = 0;
     }
 
-    // 6
-    if (MainUI* lobby = MainUI::I()) lobby->MakeGun(selArm);
+    // 6: the lobby builds the selected weapon's gun
+    ProfileEvents::Of(w).armoryLoaded.Invoke(selArm);
 
     // 7
     best_stage(Stored(prefs, "best_stage", 0, 0, std::numeric_limits<int>::max()));
@@ -152,7 +150,7 @@ void UserData::Awake() {
     controlSpeed(Stored(prefs, "controlSpeed", 3.0f, 0.0f, kMaxControlSpeed));
 
     // 8
-    Leaderboard& board = Leaderboard::Of(w);
+    Leaderboard& board = Platform(w).Get<Leaderboard>();
     board.Configure(Leaderboard::ClientConfig{});
     board.SetDebugLog(false);
     board.Activate();
@@ -160,16 +158,14 @@ void UserData::Awake() {
 
 void UserData::gold(int value) {
     _gold = value;
-    if (MainUI* lobby = MainUI::I())
-        if (Text* t = lobby->text_gold.Get()) t->text = FormatN0(value);
+    ProfileEvents::Of(world()).goldChanged.Invoke(value);
     world().prefs().SetInt("text_gold", value);
     world().prefs().Save();
 }
 
 void UserData::best_stage(int value) {
     _best_stage = value;
-    if (MainUI* lobby = MainUI::I())
-        if (Text* t = lobby->text_Best_Stage.Get()) t->text = FormatN0(value);
+    ProfileEvents::Of(world()).bestStageChanged.Invoke(value);
     world().prefs().SetInt("best_stage", value);
     world().prefs().Save();
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "engine/content/Content.h"
+#include "engine/platform/desktop/DesktopPaths.h"
 #include "engine/core/Log.h"
 #include "game/GameTypes.h"
 
@@ -57,7 +58,7 @@ inline const std::string& ScratchContent() {
     static std::string dir = [] {
         namespace fs = std::filesystem;
         fs::path root = ScratchDir("content") / "content";
-        fs::path shipped = DefaultContentDir();
+        fs::path shipped = DesktopPaths().ContentDirectory();
         fs::create_directories(root);
         for (auto& entry : fs::recursive_directory_iterator(shipped)) {
             fs::path rel = fs::relative(entry.path(), shipped);

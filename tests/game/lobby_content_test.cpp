@@ -7,6 +7,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
@@ -118,7 +119,8 @@ TEST_P(MonsterModel, BodyAndWeakSpotTakeShotsFromTheFront) {
     EXPECT_TRUE(glowing);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, MonsterModel, ::testing::Range(1, 7));
+INSTANTIATE_TEST_SUITE_P(Models, MonsterModel, ::testing::Range(1, 7),
+                         [](const ::testing::TestParamInfo<int>& i) { return "Monster" + std::to_string(i.param); });
 
 }  // namespace
 }  // namespace hf

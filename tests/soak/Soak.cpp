@@ -14,10 +14,12 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "backend/headless/HeadlessRunner.h"
 #include "engine/content/Content.h"
+#include "engine/platform/desktop/DesktopPaths.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -25,7 +27,9 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
 #include "game/GameTypes.h"
-#include "sdk/Leaderboard.h"
+#include "engine/platform/Services.h"
+#include "sdk/LeaderboardStandIn.h"
+#include "sdk/StandIns.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define HF_SOAK_ASAN 1
@@ -148,12 +152,14 @@ int Run(int argc, char** argv) {
     LogCapture log;
     World world(2026);
     world.input().SetScreen(1920, 1080, 160);
-    LoadSettings(world, DefaultContentDir());
+    LoadSettings(world, DesktopPaths().ContentDirectory());
     world.SetSetting("autoStart", "false");
     world.SetPreferences(SqlitePreferences::Open(dataDir));
+    RegisterStandIns(world);
+    auto* board = dynamic_cast<LeaderboardStandIn*>(&Platform(world).Get<Leaderboard>());
+    if (!board) throw std::runtime_error("no leaderboard stand-in");
     HeadlessRunner runner(world);
     Content(world).LoadScene(world, "Main");
-    Leaderboard& board = Leaderboard::Of(world);
     Player player(world, runner, 7);
 
     const int64_t warmUp = std::min<int64_t>(frames / 10, 10000);
@@ -164,11 +170,12 @@ int Run(int argc, char** argv) {
     int64_t nextSample = 0;
     while (world.time().frameCount < frames) {
         int64_t f = world.time().frameCount;
-        // The leaderboard stand-in fails its answers every other minute of play.
-        Leaderboard::Simulation sim;
-        sim.latencyMs = 2;
+        // The leaderboard stand-in fails its answers every other minute of play, and answers
+        // within 1 to 60 frames.
+        LeaderboardStandIn::Simulation sim;
+        sim.latency.frames = 1 + static_cast<int>(f % 60);
         sim.reportSucceeds = sim.signInSucceeds = (f / 3600) % 2 == 0;
-        board.SetSimulation(sim);
+        board->SetSimulation(sim);
         player.Act();
         f = world.time().frameCount;
         size_t objects = world.ObjectCount();
@@ -182,7 +189,7 @@ int Run(int argc, char** argv) {
         }
     }
     long rssEnd = RssKb();
-    board.Drain();
+    for (int i = 0; i < 120 && board->Pending() > 0; ++i) runner.Step();
     world.prefs().Save();
 
     std::printf("played:");

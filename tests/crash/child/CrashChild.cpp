@@ -19,10 +19,12 @@
 #include "backend/headless/HeadlessRunner.h"
 #include "backend/headless/InputScript.h"
 #include "engine/content/Content.h"
+#include "engine/platform/desktop/DesktopPaths.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/store/SqlitePreferences.h"
 #include "game/GameTypes.h"
+#include "sdk/StandIns.h"
 #include "tests/crash/SideFile.h"
 
 namespace hf {
@@ -98,7 +100,7 @@ int Run(int argc, char** argv) {
         }
         World world(script->seed.value_or(1));
         world.input().SetScreen(1920, 1080, 160);
-        LoadSettings(world, DefaultContentDir());
+        LoadSettings(world, DesktopPaths().ContentDirectory());
         world.SetSetting("autoStart", "true");
         world.SetSetting("devKeys", "true");
         auto store = SqlitePreferences::Open(argv[1]);
@@ -107,6 +109,7 @@ int Run(int argc, char** argv) {
             return 1;
         }
         world.SetPreferences(std::make_unique<JournalingPreferences>(std::move(store), fd));
+        RegisterStandIns(world);
         HeadlessRunner runner(world);
         runner.Load(*script);
         Content(world).LoadScene(world, "Main");

@@ -1,0 +1,77 @@
+#pragma once
+// Draws the UI canvases over the 3D view: images (plain, rounded, circle; horizontal, vertical and
+// radial fills) and texts, bottom first as the UI system lists them, in screen pixels.
+//
+// Image sprite names that are drawn procedurally (a designer names them in content):
+//   "scope"     the scope lens: dark outside a round lens that fills the rect's short side and a
+//               soft dark ring inside its edge; the cross hairs are the scene's own images, so each
+//               weapon keeps its reticle and the two never part when one of them moves.
+//               The image colour is the colour of the dark part.
+//   "reticle"   a duplex crosshair with mil ticks and a red centre dot, in the image colour.
+//   "vignette"  edges darkened softly towards the corners, in the image colour.
+//   "circle"    the same as the Circle shape.
+// Other sprite names draw the image's shape.
+#include "backend/gl/Gl.h"
+
+#include <string>
+#include <vector>
+
+#include "backend/gl/Font.h"
+#include "engine/core/Math.h"
+
+namespace hf {
+
+class World;
+
+class UiRenderer {
+public:
+    UiRenderer() = default;
+    ~UiRenderer();
+    UiRenderer(const UiRenderer&) = delete;
+    UiRenderer& operator=(const UiRenderer&) = delete;
+
+    bool Init(std::string& error);
+    // Reads the font file `font` (empty: the default); a missing font is one log line and texts are
+    // left out, the rest of the UI still draws.
+    void LoadFont(const std::string& font);
+
+    // Draws every canvas of the world. `screenWidth` x `screenHeight` is the screen the UI lays out
+    // in (the World's); it is stretched over the `width` x `height` viewport.
+    void Draw(World& world, int width, int height);
+    // A small panel of text lines at the top left (the F3 overlay), drawn over everything.
+    void DrawOverlay(const std::vector<std::string>& lines, int width, int height, float dpi);
+
+    // The first frame, shown while the game loads: the title on a dusk-blue backdrop.
+    void DrawSplash(int width, int height);
+
+    int DrawCalls() const { return drawCalls_; }
+
+    struct Vertex {
+        float x, y;
+        float r, g, b, a;
+        float lx, ly;      // point in the shape's own rect (pixels from its centre), or texture uv
+        float hx, hy;      // half the shape's size
+        float param, mode;  // corner radius (-1: ellipse) or sprite variant; what to draw
+    };
+
+private:
+    void Begin(int screenWidth, int screenHeight);
+    void Flush();
+    void UseTexture(GLuint texture);
+
+    GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
+    GLint uScreen_ = -1, uTex_ = -1;
+    size_t capacity_ = 0;
+    std::vector<Vertex> vertices_;
+    struct Batch {
+        GLuint texture;
+        size_t first, count;
+    };
+    std::vector<Batch> batches_;
+    Fonts fonts_;
+    int drawCalls_ = 0;
+
+    friend struct UiEmitter;
+};
+
+}  // namespace hf
