@@ -4,6 +4,8 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <string>
 
 #include "engine/core/Log.h"
 
@@ -105,18 +107,198 @@ std::vector<char32_t> DecodeUtf8(std::string_view s) {
 
 namespace {
 
-bool ReadFace(const std::string& path, FontFace& face, std::string& error) {
+// stb_truetype trusts every offset and count in the file it is given: a file cut short or a few
+// stray bytes make it read past the buffer, a composite glyph that contains itself recurses without
+// end. So the structure stb walks is checked first, for every glyph of the face: the table
+// directory, the tables it reads with their sizes, the character map it picks, the glyph index,
+// the horizontal metrics, and each glyph's outline or components. An empty reason means usable.
+class TrueTypeCheck {
+public:
+    explicit TrueTypeCheck(std::vector<unsigned char>& data) : d_(data) {}
+
+    std::string Run() {
+        if (d_.size() < 12) return "too short to be a font";
+        uint32_t font = 0;
+        if (Tag(0) == "ttcf") {
+            if (U32(8) < 1 || !Has(12, 4)) return "a font collection without fonts";
+            font = U32(12);
+        }
+        if (!Has(font, 12)) return "the table directory is cut short";
+        const uint32_t version = U32(font);
+        if (version != 0x00010000 && Tag(font) != "true") return "not TrueType outlines";
+        const uint32_t tables = U16(font + 4);
+        if (!Has(font + 12, 16 * tables)) return "the table directory is cut short";
+        for (uint32_t i = 0; i < tables; ++i) {
+            uint32_t rec = font + 12 + 16 * i;
+            uint32_t off = U32(rec + 8), len = U32(rec + 12);
+            if (!Has(off, len)) return "the table \"" + Tag(rec) + "\" lies outside the file";
+            tables_[Tag(rec)] = {off, len};
+        }
+        for (const char* need : {"cmap", "head", "hhea", "hmtx", "maxp", "loca", "glyf"})
+            if (!tables_.count(need)) return std::string("no \"") + need + "\" table";
+        if (Len("head") < 54 || Len("hhea") < 36 || Len("maxp") < 6) return "a header table is cut short";
+        const uint32_t unitsPerEm = U16(Off("head") + 18);
+        if (unitsPerEm < 16 || unitsPerEm > 16384) return "units per em out of range";
+        const int locFormat = static_cast<int16_t>(U16(Off("head") + 50));
+        if (locFormat != 0 && locFormat != 1) return "an unknown glyph index format";
+        glyphs_ = U16(Off("maxp") + 4);
+        const uint32_t metrics = U16(Off("hhea") + 34);
+        if (glyphs_ == 0 || metrics == 0 || metrics > glyphs_) return "no glyphs or metrics";
+        if (Len("hmtx") < 4 * metrics + 2 * (glyphs_ - metrics)) return "the metrics are cut short";
+        // The glyph index: offsets into "glyf", in order, inside it.
+        const uint32_t entry = locFormat ? 4 : 2;
+        if (Len("loca") < entry * (glyphs_ + 1)) return "the glyph index is cut short";
+        starts_.resize(glyphs_ + 1);
+        for (uint32_t g = 0; g <= glyphs_; ++g) {
+            uint32_t at = Off("loca") + entry * g;
+            starts_[g] = locFormat ? U32(at) : 2u * U16(at);
+            if (starts_[g] > Len("glyf") || (g > 0 && starts_[g] < starts_[g - 1])) return "the glyph index points outside the glyphs";
+        }
+        if (std::string why = CheckCmap(); !why.empty()) return why;
+        state_.assign(glyphs_, 0);
+        for (uint32_t g = 0; g < glyphs_; ++g)
+            if (std::string why = CheckGlyph(g, 0); !why.empty()) return "glyph " + std::to_string(g) + ": " + why;
+        return {};
+    }
+
+private:
+    struct Table {
+        uint32_t off, len;
+    };
+
+    bool Has(uint64_t off, uint64_t len) const { return off <= d_.size() && len <= d_.size() - off; }
+    uint32_t U16(uint32_t at) const { return Has(at, 2) ? (uint32_t(d_[at]) << 8) | d_[at + 1] : 0; }
+    uint32_t U32(uint32_t at) const { return Has(at, 4) ? (U16(at) << 16) | U16(at + 2) : 0; }
+    void Put16(uint32_t at, uint32_t v) {
+        d_[at] = static_cast<unsigned char>(v >> 8);
+        d_[at + 1] = static_cast<unsigned char>(v);
+    }
+    std::string Tag(uint32_t at) const { return Has(at, 4) ? std::string(d_.begin() + at, d_.begin() + at + 4) : ""; }
+    uint32_t Off(const char* t) const { return tables_.at(t).off; }
+    uint32_t Len(const char* t) const { return tables_.at(t).len; }
+
+    // The subtable stb picks (the last Unicode one), with everything its lookups can read inside it.
+    std::string CheckCmap() {
+        const uint32_t cmap = Off("cmap"), cmapLen = Len("cmap");
+        if (cmapLen < 4) return "the character map is cut short";
+        const uint32_t records = U16(cmap + 2);
+        if (cmapLen < 4 + 8 * records) return "the character map is cut short";
+        uint32_t map = 0;
+        bool found = false;
+        for (uint32_t i = 0; i < records; ++i) {
+            uint32_t rec = cmap + 4 + 8 * i;
+            uint32_t platform = U16(rec), encoding = U16(rec + 2);
+            if (platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10))) {
+                map = cmap + U32(rec + 4);
+                found = true;
+            }
+        }
+        if (!found) return "no Unicode character map";
+        if (!Has(map, 4)) return "the character map points outside the file";
+        const uint32_t format = U16(map);
+        if (format == 0) return Has(map, 6 + 256) ? "" : "the character map is cut short";
+        if (format == 6) return Has(map, 10 + 2 * uint64_t(U16(map + 8))) ? "" : "the character map is cut short";
+        if (format == 12 || format == 13) return Has(map, 16 + 12 * uint64_t(U32(map + 12))) ? "" : "the character map is cut short";
+        if (format != 4) return "a character map of format " + std::to_string(format);
+        const uint32_t segX2 = U16(map + 6), seg = segX2 / 2;
+        if (seg == 0 || !Has(map, 16 + 8 * uint64_t(seg))) return "the character map is cut short";
+        // The binary search steps come from the file; they are put right, so the search stays
+        // inside the segment table whatever the file said.
+        uint32_t pow = 1, log2 = 0;
+        while (pow * 2 <= seg) pow *= 2, ++log2;
+        Put16(map + 8, 2 * pow);
+        Put16(map + 10, log2);
+        Put16(map + 12, 2 * (seg - pow));
+        for (uint32_t i = 0; i < seg; ++i) {
+            uint32_t last = U16(map + 14 + 2 * i), start = U16(map + 16 + segX2 + 2 * i);
+            uint32_t rangeAt = map + 16 + 3 * segX2 + 2 * i;
+            uint32_t range = U16(rangeAt);
+            if (range == 0 || start > last) continue;
+            if (!Has(uint64_t(rangeAt) + range + 2 * uint64_t(last - start), 2)) return "the character map points outside the file";
+        }
+        return {};
+    }
+
+    // 0 not seen, 1 being walked (a component that contains itself), 2 good.
+    std::string CheckGlyph(uint32_t g, int depth) {
+        if (state_[g] == 2) return {};
+        if (state_[g] == 1 || depth > 16) return "made of itself";
+        state_[g] = 1;
+        uint32_t begin = Off("glyf") + starts_[g], end = Off("glyf") + starts_[g + 1];
+        if (begin != end) {
+            if (end - begin < 10) return "cut short";
+            auto need = [&](uint64_t at, uint64_t n) { return at + n <= end; };
+            const int contours = static_cast<int16_t>(U16(begin));
+            uint32_t at = begin + 10;
+            if (contours > 0) {
+                if (!need(at, 2 * uint64_t(contours) + 2)) return "cut short";
+                const uint32_t points = U16(at + 2 * (contours - 1)) + 1;
+                at += 2 * contours;
+                at += 2 + U16(at);  // instructions
+                uint32_t xBytes = 0, yBytes = 0;
+                for (uint32_t p = 0; p < points;) {
+                    if (!need(at, 1)) return "cut short";
+                    const uint32_t flags = d_[at++];
+                    uint32_t repeat = 1;
+                    if (flags & 8) {
+                        if (!need(at, 1)) return "cut short";
+                        repeat += d_[at++];
+                    }
+                    repeat = std::min(repeat, points - p);
+                    xBytes += repeat * ((flags & 2) ? 1 : (flags & 16) ? 0 : 2);
+                    yBytes += repeat * ((flags & 4) ? 1 : (flags & 32) ? 0 : 2);
+                    p += repeat;
+                }
+                if (!need(at, uint64_t(xBytes) + yBytes)) return "cut short";
+            } else if (contours < 0) {
+                for (bool more = true; more;) {
+                    if (!need(at, 4)) return "cut short";
+                    const uint32_t flags = U16(at), part = U16(at + 2);
+                    at += 4 + ((flags & 1) ? 4 : 2);
+                    at += (flags & 8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0;
+                    if (!need(at, 0)) return "cut short";
+                    // stb reads the part as a signed number and only places parts by offsets.
+                    if (part >= glyphs_ || part >= 0x8000) return "a part that is not a glyph";
+                    if (!(flags & 2)) return "a part placed by matching points";
+                    if (std::string why = CheckGlyph(part, depth + 1); !why.empty()) return why;
+                    more = flags & 0x20;
+                }
+            }
+        }
+        state_[g] = 2;
+        return {};
+    }
+
+    std::vector<unsigned char>& d_;
+    std::map<std::string, Table> tables_;
+    uint32_t glyphs_ = 0;
+    std::vector<uint32_t> starts_;
+    std::vector<unsigned char> state_;
+};
+
+bool ReadFace(const std::string& path, const std::vector<int>& codepoints, FontFace& face, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot be read";
         return false;
     }
     face.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    int offset = face.data.empty() ? -1 : stbtt_GetFontOffsetForIndex(face.data.data(), 0);
+    if (std::string why = TrueTypeCheck(face.data).Run(); !why.empty()) {
+        error = path + ": not a TrueType font (" + why + ")";
+        return false;
+    }
+    int offset = stbtt_GetFontOffsetForIndex(face.data.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&face.info, face.data.data(), offset)) {
         error = path + ": not a TrueType font";
         return false;
     }
+    // The metrics of a glyph are read by its number unchecked: each character drawn must map to
+    // a glyph the face has.
+    for (int cp : codepoints)
+        if (stbtt_FindGlyphIndex(&face.info, cp) >= face.info.numGlyphs) {
+            error = path + ": not a TrueType font (a character maps to a glyph it does not have)";
+            return false;
+        }
     return true;
 }
 
@@ -144,11 +326,11 @@ Fonts::~Fonts() = default;
 bool Fonts::Load(const std::string& regularPath, const std::string& boldPath, std::string& error) {
     atlases_.clear();
     auto regular = std::make_unique<FontFace>();
-    if (!ReadFace(regularPath, *regular, error)) return false;
+    if (!ReadFace(regularPath, codepoints_, *regular, error)) return false;
     regular_ = std::move(regular);
     auto bold = std::make_unique<FontFace>();
     std::string boldError;
-    if (!boldPath.empty() && ReadFace(boldPath, *bold, boldError)) bold_ = std::move(bold);
+    if (!boldPath.empty() && ReadFace(boldPath, codepoints_, *bold, boldError)) bold_ = std::move(bold);
     else bold_.reset();
     return true;
 }

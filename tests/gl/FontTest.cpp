@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "backend/gl/Font.h"
 #include "backend/gl/UiRenderer.h"
@@ -14,6 +15,20 @@
 
 namespace hf {
 namespace {
+
+// Texture names handed out and taken back, as a driver would reuse them.
+class CountingTextures : public GlyphTextures {
+public:
+    GLuint Create(int, int, const unsigned char*) override {
+        live.insert(++last);
+        ++made;
+        return last;
+    }
+    void Destroy(GLuint texture) override { EXPECT_EQ(live.erase(texture), 1u) << "texture " << texture << " twice"; }
+    std::set<GLuint> live;
+    GLuint last = 0;
+    int made = 0;
+};
 
 TEST(Font, BoldFaceNameFollowsTheRegularOne) {
     const std::pair<std::string, std::string> cases[] = {
@@ -61,11 +76,82 @@ TEST(Font, MissingOrBrokenFontFileIsAnErrorNamingIt) {
         std::string error;
         EXPECT_FALSE(fonts.Load(c.path, "", error));
         EXPECT_FALSE(fonts.Loaded());
-        EXPECT_EQ(error, c.path + ": " + c.reason);
+        EXPECT_EQ(error.rfind(c.path + ": " + c.reason, 0), 0u) << error;
         // Without a font nothing is laid out, and nothing breaks.
         EXPECT_TRUE(fonts.LayoutText("Gold 100", 24, false, 0).lines.empty());
     }
     fs::remove_all(dir);
+}
+
+// Damaged font files: refused at load, before the TrueType reader walks them (it trusts every offset
+// and count), so the window takes the missing-font path instead of reading past the file.
+TEST(Font, ADamagedFontFileIsRefusedBeforeUse) {
+    if (!std::filesystem::exists(kDefaultFont)) GTEST_SKIP() << kDefaultFont << " is not installed (fonts-dejavu-core)";
+    namespace fs = std::filesystem;
+    std::ifstream in(kDefaultFont, std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(good.size(), 1000u);
+    // A table's offset and length as stored in the directory.
+    auto be32 = [&](size_t at) {
+        return (uint32_t(uint8_t(good[at])) << 24) | (uint32_t(uint8_t(good[at + 1])) << 16) |
+               (uint32_t(uint8_t(good[at + 2])) << 8) | uint8_t(good[at + 3]);
+    };
+    auto tableAt = [&](const char* tag) -> size_t {
+        const size_t tables = (uint8_t(good[4]) << 8) | uint8_t(good[5]);
+        for (size_t i = 0; i < tables; ++i)
+            if (good.compare(12 + 16 * i, 4, tag) == 0) return 12 + 16 * i;
+        return 0;
+    };
+    auto withU32 = [&](size_t at, uint32_t v) {
+        std::string d = good;
+        for (int k = 0; k < 4; ++k) d[at + k] = static_cast<char>(v >> (24 - 8 * k));
+        return d;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::vector<Case> cases = {
+        {"a few bytes", "\x00\x01\x00\x00\x00"},
+        {"the sfnt header alone", good.substr(0, 12)},
+        {"the table directory cut in half", good.substr(0, 12 + 8 * 16)},
+        {"cut after a tenth", good.substr(0, good.size() / 10)},
+        {"cut in the middle", good.substr(0, good.size() / 2)},
+        {"cut just before the end", good.substr(0, good.size() - 1)},
+        {"a collection without fonts", std::string("ttcf\x00\x01\x00\x00\x00\x00\x00\x00", 12)},
+        {"a table that lies outside the file", withU32(tableAt("glyf") + 12, 0x7fffffff)},
+        {"the glyph index pointing past the glyphs", withU32(tableAt("loca") + 8, be32(tableAt("glyf") + 8))},
+    };
+    fs::path dir = fs::temp_directory_path() / ("hf_badfont_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path file = dir / "bad.ttf";
+        std::ofstream(file, std::ios::binary).write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
+        Fonts fonts(std::make_unique<CountingTextures>());
+        std::string error;
+        EXPECT_FALSE(fonts.Load(file.string(), "", error));
+        EXPECT_FALSE(fonts.Loaded());
+        EXPECT_EQ(error.rfind(file.string() + ": not a TrueType font", 0), 0u) << error;
+        EXPECT_TRUE(fonts.LayoutText("Gold 100", 24, false, 0).lines.empty());
+    }
+    fs::remove_all(dir);
+}
+
+// The check refuses damaged files only: every TrueType font installed here loads.
+TEST(Font, EveryInstalledTrueTypeFontPassesTheCheck) {
+    namespace fs = std::filesystem;
+    int tried = 0;
+    std::error_code ec;
+    for (auto& e : fs::recursive_directory_iterator("/usr/share/fonts", ec)) {
+        if (e.path().extension() != ".ttf") continue;
+        Fonts fonts(std::make_unique<CountingTextures>());
+        std::string error;
+        EXPECT_TRUE(fonts.Load(e.path().string(), "", error)) << error;
+        EXPECT_FALSE(fonts.LayoutText("Gold 1,000", 24, false, 0).lines.empty()) << e.path();
+        ++tried;
+    }
+    if (tried == 0) GTEST_SKIP() << "no TrueType fonts installed";
 }
 
 TEST(Font, TheDefaultFaceLoadsWhenInstalled) {
@@ -98,20 +184,6 @@ TEST(Font, UiWithAMissingFontSettingSaysSoOnce) {
 
 namespace hf {
 namespace {
-
-// Texture names handed out and taken back, as a driver would reuse them.
-class CountingTextures : public GlyphTextures {
-public:
-    GLuint Create(int, int, const unsigned char*) override {
-        live.insert(++last);
-        ++made;
-        return last;
-    }
-    void Destroy(GLuint texture) override { EXPECT_EQ(live.erase(texture), 1u) << "texture " << texture << " twice"; }
-    std::set<GLuint> live;
-    GLuint last = 0;
-    int made = 0;
-};
 
 // Quads are drawn when the frame ends: every texture a layout of the frame named must still be
 // there then, even when the frame brings more sizes than the cache keeps (a HUD scaling in).
