@@ -156,6 +156,7 @@ public:
         }
         if (std::string why = CheckCmap(); !why.empty()) return why;
         state_.assign(glyphs_, 0);
+        box_.assign(glyphs_, Box{});
         for (uint32_t g = 0; g < glyphs_; ++g)
             if (std::string why = CheckGlyph(g, 0); !why.empty()) return "glyph " + std::to_string(g) + ": " + why;
         return {};
@@ -164,6 +165,20 @@ public:
 private:
     struct Table {
         uint32_t off, len;
+    };
+    struct Box {
+        bool has[2] = {false, false};
+        double lo[2] = {0, 0}, hi[2] = {0, 0};
+        bool Empty() const { return !has[0] && !has[1]; }
+        void Add(int axis, double v) {
+            lo[axis] = has[axis] ? std::min(lo[axis], v) : v;
+            hi[axis] = has[axis] ? std::max(hi[axis], v) : v;
+            has[axis] = true;
+        }
+        // Within the box of the glyph's header, give or take the rounding of a moved part.
+        bool Inside(int x0, int y0, int x1, int y1) const {
+            return (!has[0] || (lo[0] >= x0 - 1 && hi[0] <= x1 + 1)) && (!has[1] || (lo[1] >= y0 - 1 && hi[1] <= y1 + 1));
+        }
     };
 
     bool Has(uint64_t off, uint64_t len) const { return off <= d_.size() && len <= d_.size() - off; }
@@ -229,6 +244,10 @@ private:
             if (end - begin < 10) return "cut short";
             auto need = [&](uint64_t at, uint64_t n) { return at + n <= end; };
             const int contours = static_cast<int16_t>(U16(begin));
+            // The box sizes the glyph's place in the atlas: a negative one breaks the packer.
+            const int xMin = static_cast<int16_t>(U16(begin + 2)), yMin = static_cast<int16_t>(U16(begin + 4));
+            const int xMax = static_cast<int16_t>(U16(begin + 6)), yMax = static_cast<int16_t>(U16(begin + 8));
+            if (xMin > xMax || yMin > yMax) return "a box turned inside out";
             uint32_t at = begin + 10;
             if (contours > 0) {
                 if (!need(at, 2 * uint64_t(contours) + 2)) return "cut short";
@@ -236,6 +255,7 @@ private:
                 at += 2 * contours;
                 at += 2 + U16(at);  // instructions
                 uint32_t xBytes = 0, yBytes = 0;
+                flags_.assign(points, 0);
                 for (uint32_t p = 0; p < points;) {
                     if (!need(at, 1)) return "cut short";
                     const uint32_t flags = d_[at++];
@@ -247,22 +267,83 @@ private:
                     repeat = std::min(repeat, points - p);
                     xBytes += repeat * ((flags & 2) ? 1 : (flags & 16) ? 0 : 2);
                     yBytes += repeat * ((flags & 4) ? 1 : (flags & 32) ? 0 : 2);
+                    for (uint32_t k = 0; k < repeat; ++k) flags_[p + k] = static_cast<unsigned char>(flags);
                     p += repeat;
                 }
                 if (!need(at, uint64_t(xBytes) + yBytes)) return "cut short";
+                // Where the points are (read as the reader does): inside the glyph's box, which
+                // sizes its bitmap; the rasterizer stops on an outline that leaves it.
+                Box box;
+                for (int axis = 0; axis < 2; ++axis) {
+                    const unsigned shortBit = axis ? 4 : 2, sameBit = axis ? 32 : 16;
+                    int32_t v = 0;
+                    for (uint32_t p = 0; p < points; ++p) {
+                        const unsigned f = flags_[p];
+                        if (f & shortBit) {
+                            int32_t delta = d_[at++];
+                            v += (f & sameBit) ? delta : -delta;
+                        } else if (!(f & sameBit)) {
+                            v += static_cast<int16_t>(U16(at));
+                            at += 2;
+                        }
+                        box.Add(axis, static_cast<int16_t>(v));
+                    }
+                }
+                if (!box.Inside(xMin, yMin, xMax, yMax)) return "points outside its box";
+                box_[g] = box;
+                // A contour that starts off the curve is closed through its next point; one that
+                // starts at the very last point has none (the reader would look past its points).
+                const uint32_t ends = begin + 10;
+                uint32_t nextStart = 0;
+                for (int c = 0; c < contours && nextStart < points; ++c) {
+                    if (!(flags_[nextStart] & 1) && nextStart + 1 >= points) return "a contour of one point off the curve";
+                    uint32_t end = U16(ends + 2 * c);
+                    if (end + 1 <= nextStart) break;  // the reader starts no contour there either
+                    nextStart = end + 1;
+                }
             } else if (contours < 0) {
+                Box box;
                 for (bool more = true; more;) {
                     if (!need(at, 4)) return "cut short";
                     const uint32_t flags = U16(at), part = U16(at + 2);
-                    at += 4 + ((flags & 1) ? 4 : 2);
-                    at += (flags & 8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0;
-                    if (!need(at, 0)) return "cut short";
-                    // stb reads the part as a signed number and only places parts by offsets.
+                    at += 4;
+                    const uint32_t argBytes = (flags & 1) ? 4 : 2;
+                    const uint32_t scaleBytes = (flags & 8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0;
+                    if (!need(at, uint64_t(argBytes) + scaleBytes)) return "cut short";
+                    // The reader takes the part's number as signed and places parts by offsets only.
                     if (part >= glyphs_ || part >= 0x8000) return "a part that is not a glyph";
                     if (!(flags & 2)) return "a part placed by matching points";
+                    double dx, dy;
+                    if (flags & 1) {
+                        dx = static_cast<int16_t>(U16(at));
+                        dy = static_cast<int16_t>(U16(at + 2));
+                    } else {
+                        dx = static_cast<int8_t>(d_[at]);
+                        dy = static_cast<int8_t>(d_[at + 1]);
+                    }
+                    at += argBytes;
+                    auto f2dot14 = [&](uint32_t k) { return static_cast<int16_t>(U16(at + 2 * k)) / 16384.0; };
+                    double m0 = 1, m1 = 0, m2 = 0, m3 = 1;
+                    if (flags & 8) m0 = m3 = f2dot14(0);
+                    else if (flags & 0x40) m0 = f2dot14(0), m3 = f2dot14(1);
+                    else if (flags & 0x80) m0 = f2dot14(0), m1 = f2dot14(1), m2 = f2dot14(2), m3 = f2dot14(3);
+                    at += scaleBytes;
                     if (std::string why = CheckGlyph(part, depth + 1); !why.empty()) return why;
+                    // Where the part's points land, as the reader moves them (it keeps 16-bit numbers).
+                    const Box& pb = box_[part];
+                    if (!pb.Empty()) {
+                        const double sx = std::sqrt(m0 * m0 + m1 * m1), sy = std::sqrt(m2 * m2 + m3 * m3);
+                        for (double px : {pb.lo[0], pb.hi[0]})
+                            for (double py : {pb.lo[1], pb.hi[1]}) {
+                                const double x = sx * (m0 * px + m2 * py + dx), y = sy * (m1 * px + m3 * py + dy);
+                                if (std::abs(x) > 32767 || std::abs(y) > 32767) return "a part placed outside the coordinate range";
+                                box.Add(0, x);
+                                box.Add(1, y);
+                            }
+                    }
                     more = flags & 0x20;
                 }
+                box_[g] = box;
             }
         }
         state_[g] = 2;
@@ -274,6 +355,8 @@ private:
     uint32_t glyphs_ = 0;
     std::vector<uint32_t> starts_;
     std::vector<unsigned char> state_;
+    std::vector<unsigned char> flags_;  // of the simple glyph being read, per point
+    std::vector<Box> box_;              // per glyph: where its points are
 };
 
 bool ReadFace(const std::string& path, const std::vector<int>& codepoints, FontFace& face, std::string& error) {

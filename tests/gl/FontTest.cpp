@@ -138,6 +138,14 @@ TEST(Font, ADamagedFontFileIsRefusedBeforeUse) {
     fs::remove_all(dir);
 }
 
+// The font fuzzer's seed, a hand-made face of three glyphs (one built from another), is usable.
+TEST(Font, TheSmallestSeedFontLoadsAndLaysOut) {
+    Fonts fonts(std::make_unique<CountingTextures>());
+    std::string error;
+    ASSERT_TRUE(fonts.Load(std::string(HF_SOURCE_DIR) + "/tests/fuzz/font/tiny.ttf", "", error)) << error;
+    EXPECT_FALSE(fonts.LayoutText("AB az", 24, false, 0).lines.empty());
+}
+
 // The check refuses damaged files only: every TrueType font installed here loads.
 TEST(Font, EveryInstalledTrueTypeFontPassesTheCheck) {
     namespace fs = std::filesystem;
