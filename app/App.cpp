@@ -208,7 +208,7 @@ int Play(const AppOptions& o, std::ostream& out, std::ostream& err) {
         run.pace = !o.frames;
         run.screenshot = o.screenshotFile;
         std::string error;
-        if (!window->Run(run, [&runner] { runner.Step(); }, error)) {
+        if (!window->Run(run, [&runner] { return runner.Step(); }, error)) {
             err << "holdfire: " << error << "\n";
             status = exit_code::kFailure;
         }
@@ -219,6 +219,10 @@ int Play(const AppOptions& o, std::ostream& out, std::ostream& err) {
 #else
     runner.Run(frames);
 #endif
+    if (!runner.error().empty()) {
+        err << "holdfire: " << runner.error() << "\n";
+        status = exit_code::kFailure;
+    }
 
     world.SetInputObserver(nullptr);
     if (recorder.IsOpen() && !recorder.Finish(world.time().frameCount)) {

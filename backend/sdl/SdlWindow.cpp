@@ -336,7 +336,7 @@ void SdlWindow::Attach(World& world) {
     m.OpenAudio(world);
 }
 
-bool SdlWindow::Run(const WindowRun& run, const std::function<void()>& step, std::string& error) {
+bool SdlWindow::Run(const WindowRun& run, const std::function<bool()>& step, std::string& error) {
     Impl& m = *impl_;
     World& world = *m.world;
     SDL_GL_SetSwapInterval(run.pace ? 1 : 0);
@@ -392,7 +392,7 @@ bool SdlWindow::Run(const WindowRun& run, const std::function<void()>& step, std
         CoalesceMoves(pending);
         for (const InputEvent& ev : pending) world.QueueInput(ev);
 
-        step();
+        if (!step()) break;  // the run stopped itself (a replay's tap found no button)
         ++done;
         Clock::time_point t1 = Clock::now();
         m.lastCpuMs = Ms(t1 - t0);

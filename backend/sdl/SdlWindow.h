@@ -50,9 +50,9 @@ public:
     void Attach(World& world);
 
     // Runs frames: each polls the window, queues the player's input, calls `step` (which queues any
-    // scripted input and steps the World once), and presents. False with `error` when the
+    // scripted input and steps the World once; false ends the run), and presents. False with `error` when the
     // screenshot could not be written.
-    bool Run(const WindowRun& run, const std::function<void()>& step, std::string& error);
+    bool Run(const WindowRun& run, const std::function<bool()>& step, std::string& error);
 
     int DrawableWidth() const;
     int DrawableHeight() const;
