@@ -13,7 +13,11 @@
 #include "game/ingame/Target.h"
 #include "game/ingame/CamLink.h"
 #include "game/ui/AdViewBounsWin.h"
-#include "game/ui/QuickStart.h"
+#include "game/ui/UIGamePanel.h"
+#include "game/ui/OptionWin.h"
+#include "game/ui/PauseWin.h"
+#include "game/ui/GuideWin.h"
+#include "game/ads/AdControll.h"
 #include "game/ui/ResultWin.h"
 #include "engine/core/StateDump.h"
 
@@ -33,7 +37,12 @@ void RegisterGameTypes() {
     r.Register<CamLink>("CamLink");
     r.Register<ResultWin>("ResultWin");
     r.Register<AdViewBounsWin>("AdViewBounsWin");
-    r.Register<QuickStart>("QuickStart");
+    r.Register<UIGamePanel>("UIGamePanel");
+    r.Register<AdControll>("AdControll");
+    r.Register<OptionWin>("OptionWin");
+    r.Register<PauseWin>("PauseWin");
+    r.Register<GuideWin>("GuideWin");
     RegisterStateDumper("ingame", &InGameManager::DumpState);
+    RegisterStateDumper("window", &UIGamePanel::DumpState);
 }
 }  // namespace hf

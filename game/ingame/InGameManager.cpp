@@ -45,6 +45,15 @@ const StageData& StageOf(const DataManager& data, int stage) {
     return data.StageDB[static_cast<size_t>(i)];
 }
 
+// The "+N" of gold a kill pays, under the HUD's gold (the child "GoldWon" of the in-game window).
+void ShowGoldWon(Component& igm, int gold) {
+    Transform* sign = igm.transform().Find("GoldWon");
+    if (!sign) return;
+    if (Transform* count = sign->Find("Count"))
+        if (Text* t = count->GetComponent<Text>()) t->text = "+" + FormatN0(gold);
+    Replay(&sign->gameObject(), "GoldWon");
+}
+
 GameObject* ParentObject(Text* t) {
     if (!t) return nullptr;
     Transform* p = t->transform().Parent();
@@ -124,6 +133,7 @@ void InGameManager::HitProcess(const RaycastHit& m_Hit) {
         user->gold(user->gold() + stage.GetGold);
         getgold += stage.GetGold;
         if (Text* t = text_gold.Get()) t->text = FormatN0(getgold);
+        ShowGoldWon(*this, stage.GetGold);
         if (user->stage < stages) {
             user->stage += 1;
             b_NextStage = true;
@@ -468,6 +478,7 @@ void InGameManager::Clear() {
     user->gold(user->gold() + stage.GetGold);
     if (Text* t = text_gold.Get()) t->text = FormatN0(getgold);
     getgold += stage.GetGold;
+    ShowGoldWon(*this, stage.GetGold);
 
     const int stages = static_cast<int>(data->StageDB.size());
     log::Write(std::to_string(stages) + " " + std::to_string(user->stage));

@@ -5,11 +5,15 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/ui/Format.h"
+#include "game/ads/AdControll.h"
 #include "game/data/DataManager.h"
 #include "game/data/UserData.h"
 #include "game/ingame/InGameManager.h"
 #include "game/sound/SoundManager.h"
 #include "game/ui/ResultWin.h"
+#include "game/ui/UIGamePanel.h"
+#include "sdk/Leaderboard.h"
 #include "game/ui/Util.h"
 
 namespace hf {
@@ -128,7 +132,49 @@ void MainUI::DestroyMonster() {
 }
 
 void MainUI::Start() {
-    if (Button* go = Btn_Go.Get()) go->onClick.AddListener([this] { StartRun(); });
+    if (Button* b = Btn_MoreGames.Get()) b->onClick.AddListener([this] { OnMoreGames(); });
+    if (Button* b = Btn_Go.Get()) b->onClick.AddListener([this] { StartRun(); });
+    if (Button* b = Btn_AdView.Get()) b->onClick.AddListener([this] { OnAdView(); });
+    if (Button* b = Btn_Rank.Get()) b->onClick.AddListener([this] { OnRank(); });
+}
+
+void MainUI::OnAdView() {
+    AdControll* ads = AdControll::I();
+    if (ads && ads->IsRewardBasedVide()) ads->RewardBasedVideoShow([this] { Reward(); });
+    else if (GameObject* g = Live(g_NotADWin)) g->SetActive(true);
+}
+
+void MainUI::Reward() {
+    UserData* user = UserData::I();
+    const int gold = DataManager::I()->AdRewardGold;
+    user->gold(user->gold() + gold);
+    if (Text* t = text_RewardWinGold.Get()) t->text = FormatN0(gold);
+    if (UIGamePanel* panel = UIGamePanel::instance()) panel->RewardOn();
+}
+
+void MainUI::OnRank() {
+    const int score = UserData::I()->total_score;
+    const std::string board = world().Setting("leaderboardId");
+    Leaderboard& service = Leaderboard::Of(world());
+    World* w = &world();
+    auto report = [w, score, board](bool allBoards) {
+        Leaderboard::Of(*w).ReportScore(score, board, [w, board, allBoards](bool ok) {
+            if (!ok) {
+                log::Write("Failed to report achievement");
+                return;
+            }
+            log::Write("Successfully reported achievement progress");
+            if (allBoards) Leaderboard::Of(*w).ShowLeaderboards();
+            else Leaderboard::Of(*w).ShowLeaderboard(board);
+        });
+    };
+    if (service.IsSignedIn()) report(true);
+    else service.SignIn([report](bool) { report(false); });
+}
+
+void MainUI::OnMoreGames() {
+    // Opening the address in the browser is the platform's; until it can, the address is logged.
+    log::Write("MainUI: other games at " + world().Setting("otherGamesUrl"));
 }
 
 void MainUI::StartRun() {
@@ -140,6 +186,8 @@ void MainUI::StartRun() {
     if (holder) Util::ChangeObjectIns(Gun_Ingame, &holder->gameObject());
     else log::Write("MainUI: the lobby gun has no holder to copy into play");
     Util::Change_layer(Live(Gun_Ingame), kIngameGunLayer);
+    // The start button's bindings may already have hidden the lobby gun, and a copy keeps that.
+    if (GameObject* gun = Live(Gun_Ingame)) gun->SetActive(true);
 
     if (SoundManager* sound = SoundManager::soundManager()) sound->IngameBGSoundOn();
 
@@ -181,7 +229,8 @@ void MainUI::Describe(Fields<MainUI>& f) {
         .Method("MakeMonster", &MainUI::MakeMonster)
         .Method("DestroyMonster", &MainUI::DestroyMonster)
         .Method("MakeGun", &MainUI::MakeGun)
-        .Method("StartRun", &MainUI::StartRun);
+        .Method("StartRun", &MainUI::StartRun)
+        .Method("Reward", &MainUI::Reward);
 }
 
 }  // namespace hf

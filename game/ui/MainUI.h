@@ -52,14 +52,21 @@ public:
     void MakeMonster();
     void DestroyMonster();
 
-    // Attaches the start button's handler.
+    // Attaches the handlers of the start, video, leaderboard and other-games buttons.
     void Start() override;
+    // The lobby video's completion action: AdRewardGold into the profile, shown in the reward popup.
+    void Reward();
     // The start button's handler, the start of a run: stage 1, the in-game gun made a copy of the
     // lobby gun (on layer 8), the in-game music, a fresh monster list and the first monster, the
     // in-game controller set up with no run gold, the result window's continue re-armed, score 0.
     void StartRun();
 
     static void Describe(Fields<MainUI>& f);
+
+private:
+    void OnAdView();
+    void OnRank();
+    void OnMoreGames();
 };
 
 }  // namespace hf

@@ -46,8 +46,10 @@ TEST(HeadlessRunner, StepsAtTheFixedFrameTimeAndAppliesEventsInTheirFrame) {
     runner.Run(10);
     EXPECT_EQ(world.time().frameCount, 10);
     EXPECT_NEAR(world.time().time, 10.0 / 60.0, 1e-6);
-    EXPECT_EQ(log.seen, (std::vector<std::string>{"3 down 960,100", "5 up 970,110", "7 key b", "8 down 5,5",
-                                                  "8 touches 1", "9 up 5,5", "9 touches 1"}));
+    // The mouse counts as one touch from its press to the frame of its release.
+    EXPECT_EQ(log.seen, (std::vector<std::string>{"3 down 960,100", "3 touches 1", "4 touches 1", "5 up 970,110",
+                                                  "5 touches 1", "7 key b", "8 down 5,5", "8 touches 1", "9 up 5,5",
+                                                  "9 touches 1"}));
     EXPECT_EQ(runner.PendingEvents(), 0u);
 }
 
@@ -130,7 +132,7 @@ TEST(HeadlessRunner, ATapPressesTheButtonCentreAndReleasesItNextFrame) {
     runner.Load(Script("frame 2 tap Btn_Go\n"));
     EXPECT_TRUE(runner.Run(4));
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(log.seen, (std::vector<std::string>{"2 down 840,260", "3 up 840,260"}));
+    EXPECT_EQ(log.seen, (std::vector<std::string>{"2 down 840,260", "2 touches 1", "3 up 840,260", "3 touches 1"}));
 }
 
 TEST(HeadlessRunner, ATapWithoutExactlyOneButtonToTakeItStopsTheRun) {
