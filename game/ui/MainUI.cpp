@@ -4,10 +4,12 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/LogOnce.h"
 #include "engine/core/World.h"
 #include "engine/ui/Format.h"
 #include "game/ads/AdControll.h"
 #include "game/data/DataManager.h"
+#include "game/data/ProfileEvents.h"
 #include "game/data/UserData.h"
 #include "game/ingame/InGameManager.h"
 #include "game/sound/SoundManager.h"
@@ -32,7 +34,13 @@ constexpr int kIngameGunLayer = 8;
 
 MainUI* MainUI::I() {
     World* w = World::Current();
-    return w ? w->Singleton<MainUI>() : nullptr;
+    if (!w) return nullptr;
+    // The lobby is hidden during play and still the one lobby: found whether it shows or not.
+    Ref<Component>& slot = w->SingletonSlot(typeid(MainUI));
+    if (Component* c = slot.Get()) return static_cast<MainUI*>(c);
+    MainUI* found = w->FindObjectOfType<MainUI>(true);
+    slot.Reset(found);
+    return found;
 }
 
 void MainUI::MakeGun(int sel) {
@@ -119,7 +127,7 @@ void MainUI::MakeMonster() {
     }
     GameObject& copy = world().Instantiate(*templ);
     g_monster.Reset(&copy);
-    if (GameObject* stand = TargetObj.Get()) {
+    if (GameObject* stand = Need(*this, TargetObj, "TargetObj")) {
         copy.transform().SetParent(&stand->transform(), true);
         copy.transform().SetLocalPosition(Vec3(0, 0, 0));
         copy.transform().SetLocalScale(Vec3(1, 1, 1));
@@ -129,6 +137,31 @@ void MainUI::MakeMonster() {
 void MainUI::DestroyMonster() {
     if (GameObject* g = Live(g_monster)) world().Destroy(g);
     g_monster.Reset();
+}
+
+void MainUI::Awake() {
+    ProfileEvents& profile = ProfileEvents::Of(world());
+    goldListener_ = profile.goldChanged.AddListener([this](int gold) {
+        if (Text* t = Need(*this, text_gold, "text_gold")) t->text = FormatN0(gold);
+    });
+    bestStageListener_ = profile.bestStageChanged.AddListener([this](int stage) {
+        if (Text* t = Need(*this, text_Best_Stage, "text_Best_Stage")) t->text = FormatN0(stage);
+    });
+    armoryListener_ = profile.armoryLoaded.AddListener([this](int selArm) { MakeGun(selArm); });
+    // A profile that woke first has announced its values already; found, not made, here.
+    if (const UserData* user = world().FindObjectOfType<UserData>(true)) {
+        if (Text* t = text_gold.Get()) t->text = FormatN0(user->gold());
+        if (Text* t = text_Best_Stage.Get()) t->text = FormatN0(user->best_stage());
+    }
+}
+
+void MainUI::OnDestroy() {
+    // The events outlive this lobby (they belong to the World).
+    if (ProfileEvents* profile = world().FindSystem<ProfileEvents>()) {
+        profile->goldChanged.RemoveListener(goldListener_);
+        profile->bestStageChanged.RemoveListener(bestStageListener_);
+        profile->armoryLoaded.RemoveListener(armoryListener_);
+    }
 }
 
 void MainUI::Start() {

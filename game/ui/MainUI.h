@@ -39,7 +39,8 @@ public:
     std::vector<Prefab> SelMon;
     int monsterIndex = 0;
 
-    // The cached lobby, else the first live one in the current World (null when there is none).
+    // The cached lobby, else the first live one in the current World, shown or hidden (null when
+    // there is none).
     static MainUI* I();
 
     // Assembles the displayed gun of weapon `sel` at the player's part levels.
@@ -52,6 +53,10 @@ public:
     void MakeMonster();
     void DestroyMonster();
 
+    // Listens to the profile: its gold and best stage in the lobby's texts (shown at once when a
+    // profile is there already), and the gun of the weapon it loads as selected.
+    void Awake() override;
+    void OnDestroy() override;
     // Attaches the handlers of the start, video, leaderboard and other-games buttons.
     void Start() override;
     // The lobby video's completion action: AdRewardGold into the profile, shown in the reward popup.
@@ -67,6 +72,7 @@ private:
     void OnAdView();
     void OnRank();
     void OnMoreGames();
+    int goldListener_ = 0, bestStageListener_ = 0, armoryListener_ = 0;
 };
 
 }  // namespace hf

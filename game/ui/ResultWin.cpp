@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/LogOnce.h"
 #include "engine/core/World.h"
 #include "engine/ui/Format.h"
 #include "game/ads/AdControll.h"
@@ -30,13 +31,13 @@ void ResultWin::PlayResultFace() {
 }
 
 void ResultWin::Start() {
-    if (Text* t = text_AdRewardGold.Get()) t->text = "+" + FormatN0(DataManager::I()->AdRewardGold);
-    if (Button* b = btn_Share.Get()) b->onClick.AddListener([this] { OnShare(); });
-    if (Button* b = btn_AdTry.Get()) b->onClick.AddListener([this] { OnContinue(); });
-    if (Button* b = btn_Ad.Get()) b->onClick.AddListener([this] { OnGoldVideo(); });
-    if (Button* b = btn_AdClose.Get()) b->onClick.AddListener([this] { OnDecline(); });
-    if (Button* b = btn_Replay.Get()) b->onClick.AddListener([this] { OnReplay(); });
-    if (Button* b = btn_Home.Get()) b->onClick.AddListener([this] { OnHome(); });
+    if (Text* t = Need(*this, text_AdRewardGold, "text_AdRewardGold")) t->text = "+" + FormatN0(DataManager::I()->AdRewardGold);
+    if (Button* b = Need(*this, btn_Share, "btn_Share")) b->onClick.AddListener([this] { OnShare(); });
+    if (Button* b = Need(*this, btn_AdTry, "btn_AdTry")) b->onClick.AddListener([this] { OnContinue(); });
+    if (Button* b = Need(*this, btn_Ad, "btn_Ad")) b->onClick.AddListener([this] { OnGoldVideo(); });
+    if (Button* b = Need(*this, btn_AdClose, "btn_AdClose")) b->onClick.AddListener([this] { OnDecline(); });
+    if (Button* b = Need(*this, btn_Replay, "btn_Replay")) b->onClick.AddListener([this] { OnReplay(); });
+    if (Button* b = Need(*this, btn_Home, "btn_Home")) b->onClick.AddListener([this] { OnHome(); });
 }
 
 void ResultWin::OnEnable() {
@@ -46,8 +47,8 @@ void ResultWin::OnEnable() {
 
 void ResultWin::Init(bool b_retry) {
     gameObject().SetActive(true);
-    if (Text* t = text_stage.Get()) t->text = std::to_string(UserData::I()->stage);
-    if (Text* t = text_GetCoin.Get()) {
+    if (Text* t = Need(*this, text_stage, "text_stage")) t->text = std::to_string(UserData::I()->stage);
+    if (Text* t = Need(*this, text_GetCoin, "text_GetCoin")) {
         InGameManager* igm = world().FindObjectOfType<InGameManager>(true);
         t->text = FormatN0(igm ? igm->getgold : 0);
     }
@@ -56,7 +57,7 @@ void ResultWin::Init(bool b_retry) {
 }
 
 void ResultWin::ShowNoVideoWindow() {
-    if (MainUI* lobby = world().FindObjectOfType<MainUI>(true)) Show(lobby->g_NotADWin.Get(), true);
+    if (MainUI* lobby = world().FindObjectOfType<MainUI>(true)) Show(Need(*lobby, lobby->g_NotADWin, "g_NotADWin"), true);
 }
 
 void ResultWin::OnContinue() {
@@ -103,7 +104,7 @@ void ResultWin::OnReplay() {
     UserData::I()->stage = 1;
     if (InGameManager* igm = world().FindObjectOfType<InGameManager>(true)) {
         igm->getgold = 0;
-        if (Text* t = igm->text_gold.Get()) t->text = "0";
+        if (Text* t = Need(*igm, igm->text_gold, "text_gold")) t->text = "0";
         igm->NextStage();
         igm->onUI = false;
         if (GameObject* hud = igm->IngameHud()) hud->SetActive(true);
@@ -125,7 +126,7 @@ void ResultWin::Reward() {
 }
 
 void ResultWin::RewardHome() {
-    if (Button* b = btn_Home.Get()) b->onClick.Invoke();
+    if (Button* b = Need(*this, btn_Home, "btn_Home")) b->onClick.Invoke();
 }
 
 void ResultWin::RewardTry() { Invoke("RewardTry2", kRewardDelay); }
