@@ -8,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "app/Services.h"
 #include "backend/headless/HeadlessRunner.h"
 #include "backend/headless/InputScript.h"
 #include "engine/audio/ClipLibrary.h"
@@ -15,6 +16,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/StateDump.h"
 #include "engine/core/World.h"
+#include "engine/platform/Paths.h"
+#include "engine/platform/desktop/DesktopPaths.h"
 #include "engine/store/SqlitePreferences.h"
 #include "game/GameTypes.h"
 #if HF_HAVE_SDL
@@ -94,7 +97,7 @@ uint64_t FreshSeed() {
 
 // Runs the frames and what surrounds them; exit status.
 int Play(const AppOptions& o, std::ostream& out, std::ostream& err) {
-    std::string contentDir = o.contentDir.empty() ? DefaultContentDir() : o.contentDir;
+    std::string contentDir = o.contentDir.empty() ? DesktopPaths().ContentDirectory() : o.contentDir;
     std::error_code ec;
     if (!o.contentDir.empty() && !fs::is_directory(contentDir, ec)) {
         err << contentDir << ": content folder not found\n";
@@ -123,6 +126,7 @@ int Play(const AppOptions& o, std::ostream& out, std::ostream& err) {
 
     World world(seed);
     world.input().SetScreen(o.width, o.height, 0);
+    RegisterDesktopServices(world);
 
     try {
         LoadSettings(world, contentDir);
@@ -130,7 +134,13 @@ int Play(const AppOptions& o, std::ostream& out, std::ostream& err) {
         err << e.what() << "\n";
         return exit_code::kContent;
     }
-    for (const std::string& s : o.settings) ApplySettingOverride(world, s);
+    for (const std::string& s : o.settings) {
+        std::string error;
+        if (!ApplySettingOverride(world, s, &error)) {
+            err << "holdfire: --set " << s << ": " << error << "\n";
+            return exit_code::kFailure;
+        }
+    }
 
 #if HF_HAVE_SDL
     // The window comes before the scene, so the scene wakes with the window's screen size.
@@ -158,10 +168,11 @@ int Play(const AppOptions& o, std::ostream& out, std::ostream& err) {
             return exit_code::kFailure;
         }
         window->Attach(world);
+        UseWindowServices(world, /*liveLatency=*/!replay && o.recordFile.empty());
     }
 #endif
 
-    std::string dataDir = o.dataDir.empty() ? SqlitePreferences::DefaultDataDirectory() : o.dataDir;
+    std::string dataDir = o.dataDir.empty() ? Platform(world).Get<Paths>().DataDirectory() : o.dataDir;
     if (dataDir.empty()) {
         log::Write("holdfire: no data directory is known (no home directory); use --data-dir. "
                    "Preferences are kept in memory for this run");
@@ -246,7 +257,7 @@ int RunApp(const AppOptions& o, std::ostream& out, std::ostream& err) {
         if (o.checkContent) {
             std::string dir = !o.checkContent->empty() ? *o.checkContent
                               : !o.contentDir.empty()  ? o.contentDir
-                                                       : DefaultContentDir();
+                                                       : DesktopPaths().ContentDirectory();
             return CheckContent(dir, out);
         }
 #if HF_HAVE_SDL

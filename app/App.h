@@ -21,7 +21,7 @@ struct AppOptions {
     bool sizeGiven = false;                 // --width or --height was given (the window's default is 1280x720)
     bool fullscreen = false;
     std::vector<std::string> settings;      // "key=value"
-    std::string contentDir;                 // empty: DefaultContentDir()
+    std::string contentDir;                 // empty: the platform's content folder (engine/platform/Paths.h)
 
     static constexpr int64_t kDefaultFrames = 600;  // ten seconds at the headless frame time
 };

@@ -1,6 +1,7 @@
 #include "engine/ui/Types.h"
 
 #include "engine/core/Registry.h"
+#include "engine/core/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -25,5 +26,6 @@ void RegisterUiTypes() {
                 list.push_back({{"name", b.name}, {"x", b.center.x}, {"y", b.center.y}});
         out["buttons"] = std::move(list);
     });
+    DeclareSetting(SettingDecl::Text("font", "", "TrueType font file for texts; empty: DejaVu Sans of the system"));
 }
 }  // namespace hf

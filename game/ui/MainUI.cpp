@@ -7,6 +7,9 @@
 #include "engine/core/LogOnce.h"
 #include "engine/core/World.h"
 #include "engine/ui/Format.h"
+#include "engine/platform/Browser.h"
+#include "engine/platform/Leaderboard.h"
+#include "engine/platform/Services.h"
 #include "game/ads/AdControll.h"
 #include "game/data/DataManager.h"
 #include "game/data/ProfileEvents.h"
@@ -15,7 +18,6 @@
 #include "game/sound/SoundManager.h"
 #include "game/ui/ResultWin.h"
 #include "game/ui/UIGamePanel.h"
-#include "sdk/Leaderboard.h"
 #include "game/ui/Util.h"
 
 namespace hf {
@@ -188,27 +190,24 @@ void MainUI::Reward() {
 void MainUI::OnRank() {
     const int score = UserData::I()->total_score;
     const std::string board = world().Setting("leaderboardId");
-    Leaderboard& service = Leaderboard::Of(world());
-    World* w = &world();
-    auto report = [w, score, board](bool allBoards) {
-        Leaderboard::Of(*w).ReportScore(score, board, [w, board, allBoards](bool ok) {
+    Leaderboard& service = Platform(world()).Get<Leaderboard>();
+    // The service outlives this call; its answers come on the frame thread in a later frame.
+    auto report = [&service, score, board](bool allBoards) {
+        service.ReportScore(score, board, [&service, board, allBoards](bool ok) {
             if (!ok) {
                 log::Write("Failed to report achievement");
                 return;
             }
             log::Write("Successfully reported achievement progress");
-            if (allBoards) Leaderboard::Of(*w).ShowLeaderboards();
-            else Leaderboard::Of(*w).ShowLeaderboard(board);
+            if (allBoards) service.ShowLeaderboards();
+            else service.ShowLeaderboard(board);
         });
     };
     if (service.IsSignedIn()) report(true);
     else service.SignIn([report](bool) { report(false); });
 }
 
-void MainUI::OnMoreGames() {
-    // Opening the address in the browser is the platform's; until it can, the address is logged.
-    log::Write("MainUI: other games at " + world().Setting("otherGamesUrl"));
-}
+void MainUI::OnMoreGames() { Platform(world()).Get<Browser>().OpenAddress(world().Setting("otherGamesUrl")); }
 
 void MainUI::StartRun() {
     UserData* ud = UserData::I();
