@@ -178,6 +178,7 @@ int Play(const AppOptions& o, std::ostream& out, std::ostream& err) {
                    "Preferences are kept in memory for this run");
     } else {
         world.SetPreferences(SqlitePreferences::Open(dataDir));
+        UseDataDirectory(world, dataDir);
     }
 
     HeadlessRunner runner(world);

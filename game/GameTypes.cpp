@@ -20,6 +20,7 @@
 #include "game/ui/OptionWin.h"
 #include "game/ui/PauseWin.h"
 #include "game/ui/GuideWin.h"
+#include "game/ui/LeaderboardWin.h"
 #include "game/ads/AdControll.h"
 #include "game/ui/ResultWin.h"
 #include "engine/core/StateDump.h"
@@ -45,6 +46,7 @@ void RegisterGameTypes() {
     r.Register<OptionWin>("OptionWin");
     r.Register<PauseWin>("PauseWin");
     r.Register<GuideWin>("GuideWin");
+    r.Register<LeaderboardWin>("LeaderboardWin");
     RegisterStateDumper("ingame", &InGameManager::DumpState);
     RegisterStateDumper("window", &UIGamePanel::DumpState);
 

@@ -181,7 +181,7 @@ void UIGamePanel::ViewAlram() {
 
 GameObject* UIGamePanel::FrontWindowObject(std::string* name) const {
     const MainUI* lobby = world().FindObjectOfType<MainUI>(true);
-    GameObject* board = world().Find("LeaderboardWin");
+    GameObject* board = world().Find("LeaderboardWin/Window");
     struct Window {
         const char* name;
         GameObject* object;
