@@ -3,6 +3,7 @@
 // key. No ad network is connected, so every video offer takes its no-video path.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/audio/AudioSource.h"
