@@ -211,11 +211,12 @@ private:
         if (!found) return "no Unicode character map";
         if (!Has(map, 4)) return "the character map points outside the file";
         const uint32_t format = U16(map);
-        if (format == 0) return Has(map, 6 + 256) ? "" : "the character map is cut short";
+        // Format 0 is read as far as its own length says.
+        if (format == 0) return Has(map, std::max<uint32_t>(6, U16(map + 2))) ? "" : "the character map is cut short";
         if (format == 6) return Has(map, 10 + 2 * uint64_t(U16(map + 8))) ? "" : "the character map is cut short";
         if (format == 12 || format == 13) return Has(map, 16 + 12 * uint64_t(U32(map + 12))) ? "" : "the character map is cut short";
         if (format != 4) return "a character map of format " + std::to_string(format);
-        const uint32_t segX2 = U16(map + 6), seg = segX2 / 2;
+        const uint32_t seg = U16(map + 6) / 2, segX2 = 2 * seg;  // an odd count is read rounded down
         if (seg == 0 || !Has(map, 16 + 8 * uint64_t(seg))) return "the character map is cut short";
         // The binary search steps come from the file; they are put right, so the search stays
         // inside the segment table whatever the file said.
@@ -378,7 +379,7 @@ bool ReadFace(const std::string& path, const std::vector<int>& codepoints, FontF
     // The metrics of a glyph are read by its number unchecked: each character drawn must map to
     // a glyph the face has.
     for (int cp : codepoints)
-        if (stbtt_FindGlyphIndex(&face.info, cp) >= face.info.numGlyphs) {
+        if (int glyph = stbtt_FindGlyphIndex(&face.info, cp); glyph < 0 || glyph >= face.info.numGlyphs) {
             error = path + ": not a TrueType font (a character maps to a glyph it does not have)";
             return false;
         }
