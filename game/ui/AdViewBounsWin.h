@@ -18,6 +18,8 @@ public:
     Ref<InGameManager> mManager;
 
     void Start() override;
+    // A video for the bonus when one is ready, else the no-video window.
+    void WatchVideo();
     // Closes the offer and gives play back.
     void Close();
     // The granted bonus: the bonus bullet's icon shows on top of the regular ones, play goes on.
