@@ -40,12 +40,18 @@ bool Shows(const Ref<GameObject>& r) {
 void SetText(const Ref<Text>& t, const std::string& s) {
     if (Text* p = t.Get()) p->text = s;
 }
-// The end marker takes segment `seg`'s place; both lie in the same gauge.
+// The end marker takes segment `seg`'s place (its anchors too: a gauge may stretch with its slot);
+// both lie in the same gauge.
 void PlaceAt(Transform& marker, const GameObject& seg) {
     RectTransform* to = marker.gameObject().GetComponent<RectTransform>();
     RectTransform* from = seg.GetComponent<RectTransform>();
-    if (to && from) to->SetAnchoredPosition(from->anchoredPosition());
-    else marker.SetPosition(seg.transform().Position());
+    if (to && from) {
+        to->anchorMin = from->anchorMin;
+        to->anchorMax = from->anchorMax;
+        to->SetAnchoredPosition(from->anchoredPosition());
+    } else {
+        marker.SetPosition(seg.transform().Position());
+    }
 }
 // The lobby's field that holds the displayed part of key k.
 Ref<GameObject>& PartField(MainUI& lobby, int k) {
