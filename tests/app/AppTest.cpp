@@ -322,6 +322,23 @@ TEST_F(App, TheArmoryReplayBuysAndUpgradesAWeaponAndPlaysWithIt) {
     EXPECT_EQ(store->GetInt("selArm", -1), 1);
 }
 
+// --record writes where a tap pressed, so the recording replays without knowing the buttons.
+TEST_F(App, ARecordedTapIsAPressAndAReleaseThatReplayTheSame) {
+    fs::path replay = dir / "tap.txt", rec = dir / "rec.txt";
+    Write(replay, "seed 2\nframe 5 tap Btn_Option\nend 20\n");
+    Result first = Run({"--headless", "--replay", replay.string(), "--record", rec.string(), "--dump-state",
+                        "--data-dir", (dir / "a").string()});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string text = Slurp(rec);
+    EXPECT_NE(text.find("frame 5 press "), std::string::npos) << text;
+    EXPECT_NE(text.find("frame 6 release "), std::string::npos) << text;
+    EXPECT_EQ(text.find(" tap "), std::string::npos) << text;
+    Result again = Run({"--headless", "--replay", rec.string(), "--dump-state", "--data-dir", (dir / "b").string()});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(nlohmann::json::parse(again.out)["window"], "options");
+    EXPECT_EQ(nlohmann::json::parse(first.out)["window"], "options");
+}
+
 TEST_F(App, ATapOnAButtonThatIsNotThereStopsTheRun) {
     fs::path replay = dir / "tap.txt";
     Write(replay, "seed 1\nframe 5 tap Btn_Resume\n");
