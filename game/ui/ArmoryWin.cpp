@@ -373,7 +373,8 @@ Routine ArmoryWin::UpgradeMakeUI(int sel) {
             if (ps && !ps->loop && ps->IsPlaying()) playing = true;
         co_await NextFrame();
     }
-    MakeUI(sel);
+    // The player may have stepped to another weapon meanwhile: the window shows that one.
+    MakeUI(sel == selArm ? sel : selArm);
 }
 
 void ArmoryWin::Describe(Fields<ArmoryWin>& f) {

@@ -420,6 +420,19 @@ INSTANTIATE_TEST_SUITE_P(Effects, Refresh,
                                            RefreshCase{"LongParticles", 2.5f, 2.3f, 2.8f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(TopPart, AStepToAnotherWeaponDuringTheEffectKeepsTheWindowOnTheShownWeapon) {
+    OpenArmory();
+    Tap("Slot_Damage");
+    Tap("Btn_UpgradeBuy");
+    Tap("Btn_Next");
+    StepSeconds(3);
+    EXPECT_EQ(Armory().selArm, 1);
+    EXPECT_EQ(Armory().text_GunName->text, dm->ArmoryDB[1].Name);
+    EXPECT_TRUE(Shown("ArmoryWin/Lock"));
+    EXPECT_EQ(Armory().SlopList[0].text_Lv->text, "Lv. 1");
+    EXPECT_EQ(Armory().text_Gold->text, FormatN0(ud->gold())) << "the spent gold shows";
+}
+
 TEST_F(ArmoryScene, TheBackKeyClosesThePopupFirstThenTheArmory) {
     OpenArmory();
     Tap("Slot_Damage");
