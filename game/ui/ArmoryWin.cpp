@@ -56,10 +56,14 @@ void PlaceAt(Transform& marker, const GameObject& seg) {
 // The lobby's field that holds the displayed part of key k.
 Ref<GameObject>& PartField(MainUI& lobby, int k) {
     switch (k) {
-        case 0: return lobby.Gun_Damage;
-        case 1: return lobby.Gun_Critical;
-        case 2: return lobby.Gun_Control;
-        default: return lobby.Gun_Bullet;
+        case 0:
+            return lobby.Gun_Damage;
+        case 1:
+            return lobby.Gun_Critical;
+        case 2:
+            return lobby.Gun_Control;
+        default:
+            return lobby.Gun_Bullet;
     }
 }
 }  // namespace
@@ -72,14 +76,19 @@ void ArmoryWin::Awake() {
         if (!slot) continue;
         Slop& rec = SlopList[i];
         if (Transform* gauge = slot->transform().Find("Gauge")) {
-            for (int c = 0; c + 1 < gauge->ChildCount(); ++c) rec.g_gauge.emplace_back(&gauge->GetChild(c)->gameObject());
+            for (int c = 0; c + 1 < gauge->ChildCount(); ++c)
+                rec.g_gauge.emplace_back(&gauge->GetChild(c)->gameObject());
             rec.t_End_pos.Reset(gauge->Find("End_pos"));
         }
-        if (Transform* lv = slot->transform().Find("Lv")) rec.text_Lv.Reset(lv->gameObject().GetComponent<Text>());
+        if (Transform* lv = slot->transform().Find("Lv"))
+            rec.text_Lv.Reset(lv->gameObject().GetComponent<Text>());
         if (rec.g_gauge.empty() || !rec.t_End_pos || !rec.text_Lv)
-            LogOnce(world(), "ArmoryWin: slot " + slot->Path() + " needs the children Gauge (segments, then End_pos) and Lv");
-        if (auto* b = slot->GetComponent<CustomButton>()) b->onCustomClick.AddListener([this](CustomButton* c) { Click_Slot(c); });
-        else LogOnce(world(), "ArmoryWin: slot " + slot->Path() + " has no CustomButton");
+            LogOnce(world(), "ArmoryWin: slot " + slot->Path() +
+                                 " needs the children Gauge (segments, then End_pos) and Lv");
+        if (auto* b = slot->GetComponent<CustomButton>())
+            b->onCustomClick.AddListener([this](CustomButton* c) { Click_Slot(c); });
+        else
+            LogOnce(world(), "ArmoryWin: slot " + slot->Path() + " has no CustomButton");
     }
 
     auto on = [this](const Ref<Button>& ref, const char* field, void (ArmoryWin::*fn)()) {
@@ -122,7 +131,8 @@ void ArmoryWin::OnDisable() {
     RemovePreview();
     MainUI* lobby = MainUI::I();
     if (lobby)
-        if (GameObject* part = lobby->GunPart(selPart); part && !part->destroyRequested()) part->SetActive(true);
+        if (GameObject* part = lobby->GunPart(selPart); part && !part->destroyRequested())
+            part->SetActive(true);
     UserData* ud = UserData::I();
     if (Owned(selArm)) {
         ud->selArm = selArm;
@@ -134,7 +144,8 @@ void ArmoryWin::OnDisable() {
 
 bool ArmoryWin::Owned(int sel) const {
     const UserData* ud = UserData::I();
-    return sel >= 0 && sel < static_cast<int>(ud->myArmoryList.size()) && ud->myArmoryList[static_cast<size_t>(sel)].b_buyed;
+    return sel >= 0 && sel < static_cast<int>(ud->myArmoryList.size()) &&
+           ud->myArmoryList[static_cast<size_t>(sel)].b_buyed;
 }
 
 int ArmoryWin::GaugeCount(int sel, int k) const {
@@ -144,11 +155,19 @@ int ArmoryWin::GaugeCount(int sel, int k) const {
     const auto L = static_cast<size_t>(level);
     float value = 0;
     switch (k) {
-        case 0: value = a.damageMax[L]; break;
-        case 1: value = a.critical[L]; break;
+        case 0:
+            value = a.damageMax[L];
+            break;
+        case 1:
+            value = a.critical[L];
+            break;
         // A steadier aim (a smaller control value) gives a longer gauge.
-        case 2: value = GaugeMax[2] + 1 - a.control[L]; break;
-        default: value = static_cast<float>(a.bullet[L]); break;
+        case 2:
+            value = GaugeMax[2] + 1 - a.control[L];
+            break;
+        default:
+            value = static_cast<float>(a.bullet[L]);
+            break;
     }
     float c = kGaugeScale / GaugeMax[static_cast<size_t>(k)];
     c = c * value;
@@ -158,7 +177,8 @@ int ArmoryWin::GaugeCount(int sel, int k) const {
 void ArmoryWin::MakeUI(int sel) {
     DataManager* dm = DataManager::I();
     UserData* ud = UserData::I();
-    if (sel < 0 || sel >= static_cast<int>(dm->ArmoryDB.size()) || sel >= static_cast<int>(ud->myArmoryList.size())) {
+    if (sel < 0 || sel >= static_cast<int>(dm->ArmoryDB.size()) ||
+        sel >= static_cast<int>(ud->myArmoryList.size())) {
         log::Write("ArmoryWin: weapon " + std::to_string(sel) + " is not in the weapon table");
         return;
     }
@@ -218,7 +238,9 @@ void ArmoryWin::StepWeapon(int delta) {
     Show(g_UpgradeWin, false);
 }
 
-void ArmoryWin::Prev() { StepWeapon(-1); }
+void ArmoryWin::Prev() {
+    StepWeapon(-1);
+}
 
 void ArmoryWin::Next() {
     StepWeapon(+1);
@@ -236,7 +258,9 @@ void ArmoryWin::OpenBuyPopup() {
     Show(g_BuyPopupWin, true);
 }
 
-void ArmoryWin::CloseBuyPopup() { Show(g_BuyPopupWin, false); }
+void ArmoryWin::CloseBuyPopup() {
+    Show(g_BuyPopupWin, false);
+}
 
 void ArmoryWin::ToShop() {
     if (Button* b = Need(*this, Btn_Close, "Btn_Close")) b->onClick.Invoke();
@@ -275,7 +299,8 @@ void ArmoryWin::Click_Slot(CustomButton* button) {
     }
     if (Text* lv1 = Text_UpgradeLv1.Get()) {
         if (Transform* box = lv1->transform().Parent())
-            if (Image* img = box->gameObject().GetComponent<Image>()) img->color = slotLvColor[static_cast<size_t>(k)];
+            if (Image* img = box->gameObject().GetComponent<Image>())
+                img->color = slotLvColor[static_cast<size_t>(k)];
     }
     SetText(Text_UpgradeTitle, slotName[static_cast<size_t>(k)]);
     SetText(Text_UpgradeLv1, "LV." + Format00(level + 1));
@@ -292,7 +317,9 @@ Routine ArmoryWin::UpgradeEff() {
         const ArmoryData& a = DataManager::I()->ArmoryDB[static_cast<size_t>(selArm)];
         const int next = UserData::I()->myArmoryList[static_cast<size_t>(selArm)][selPart] + 1;
         const std::vector<Prefab>* models = a.g_part(selPart);
-        GameObject* templ = models && next >= 0 && next < static_cast<int>(models->size()) ? (*models)[static_cast<size_t>(next)].Get() : nullptr;
+        GameObject* templ = models && next >= 0 && next < static_cast<int>(models->size())
+                                ? (*models)[static_cast<size_t>(next)].Get()
+                                : nullptr;
         GameObject* body = lobby ? Live(lobby->Gun_Main) : nullptr;
         if (templ && body) {
             GameObject& copy = world().Instantiate(*templ);
@@ -365,7 +392,8 @@ Routine ArmoryWin::UpgradeMakeUI(int sel) {
     std::vector<Ref<ParticleSystem>> effects;
     if (MainUI* lobby = MainUI::I())
         if (GameObject* eff = Live(lobby->Gun_UpgradeEff))
-            for (ParticleSystem* ps : eff->GetComponentsInChildren<ParticleSystem>(true)) effects.emplace_back(ps);
+            for (ParticleSystem* ps : eff->GetComponentsInChildren<ParticleSystem>(true))
+                effects.emplace_back(ps);
     bool playing = true;
     while (playing) {
         playing = false;
@@ -417,7 +445,8 @@ void ArmoryWin::Validate(const ArmoryWin& a, LoadContext& ctx) {
     auto four = [&ctx](size_t n, const char* field) {
         if (n == static_cast<size_t>(kParts)) return;
         JsonPathScope p(ctx, field);
-        ctx.Fail("needs 4 entries, one per part (damage, critical, control, bullet), found " + std::to_string(n));
+        ctx.Fail("needs 4 entries, one per part (damage, critical, control, bullet), found " +
+                 std::to_string(n));
     };
     four(a.g_Slot.size(), "g_Slot");
     four(a.GaugeMax.size(), "GaugeMax");

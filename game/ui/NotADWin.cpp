@@ -4,8 +4,12 @@
 
 namespace hf {
 
-void NotADWin::End() { gameObject().SetActive(false); }
+void NotADWin::End() {
+    gameObject().SetActive(false);
+}
 
-void NotADWin::Describe(Fields<NotADWin>& f) { f.Method("End", &NotADWin::End); }
+void NotADWin::Describe(Fields<NotADWin>& f) {
+    f.Method("End", &NotADWin::End);
+}
 
 }  // namespace hf

@@ -25,13 +25,18 @@ void ShopWin::Start() {
         return;
     }
     Transform* gold = item->transform().Find("Gold");
-    if (Text* t = gold ? gold->gameObject().GetComponent<Text>() : nullptr) t->text = "+" + FormatN0(DataManager::I()->AdRewardGold);
-    else LogOnce(world(), "ShopWin: the item " + item->gameObject().Path() + " has no child Gold with a text");
+    if (Text* t = gold ? gold->gameObject().GetComponent<Text>() : nullptr)
+        t->text = "+" + FormatN0(DataManager::I()->AdRewardGold);
+    else
+        LogOnce(world(), "ShopWin: the item " + item->gameObject().Path() + " has no child Gold with a text");
     for (const Ref<CustomButton>& b : Btn_Item)
-        if (CustomButton* p = b.Get()) p->onCustomClick.AddListener([this](CustomButton* c) { Click_Item(c); });
+        if (CustomButton* p = b.Get())
+            p->onCustomClick.AddListener([this](CustomButton* c) { Click_Item(c); });
 }
 
-void ShopWin::Update() { keydelay += world().time().deltaTime; }
+void ShopWin::Update() {
+    keydelay += world().time().deltaTime;
+}
 
 void ShopWin::Click_Item(CustomButton* button) {
     if (!(keydelay > 0)) return;

@@ -14,8 +14,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "game/ui/AdViewBounsWin.h"
-#include "game/ui/CustomButton.h"
 #include "game/ui/ArmoryWin.h"
+#include "game/ui/CustomButton.h"
 #include "game/ui/NotADWin.h"
 #include "game/ui/ShopWin.h"
 #include "game/ui/UIGamePanel.h"
@@ -57,10 +57,13 @@ public:
     std::string GunName() const { return Lobby().Gun_Main->name(); }
     int Lit(int slot) const {
         int n = 0;
-        for (const Ref<GameObject>& g : Armory().SlopList[static_cast<size_t>(slot)].g_gauge) n += g->activeSelf() ? 1 : 0;
+        for (const Ref<GameObject>& g : Armory().SlopList[static_cast<size_t>(slot)].g_gauge)
+            n += g->activeSelf() ? 1 : 0;
         return n;
     }
-    GameObject& Marker(int slot) const { return Armory().SlopList[static_cast<size_t>(slot)].t_End_pos->gameObject(); }
+    GameObject& Marker(int slot) const {
+        return Armory().SlopList[static_cast<size_t>(slot)].t_End_pos->gameObject();
+    }
     UserData::myArmory& Record(int sel) const { return ud->myArmoryList[static_cast<size_t>(sel)]; }
 
     int startGold = 1000;
@@ -79,7 +82,8 @@ TEST_F(ArmoryScene, OpensOnTheSelectedWeaponWithItsGoldNameAndLevels) {
     EXPECT_FALSE(Shown("MainUI"));
     EXPECT_EQ(DumpState(w)["window"], "armory");
     EXPECT_EQ(Armory().SlopList[0].g_gauge.size(), 14u);
-    EXPECT_EQ(Obj("GunStand")->GetComponent<Animator>()->CurrentState(), "Stand_Turn") << "the gun turns on its stand";
+    EXPECT_EQ(Obj("GunStand")->GetComponent<Animator>()->CurrentState(), "Stand_Turn")
+        << "the gun turns on its stand";
     Tap("Btn_Close");
     EXPECT_EQ(Window(), "lobby");
     EXPECT_EQ(Obj("GunStand")->GetComponent<Animator>()->CurrentState(), "Stand_Idle");
@@ -141,11 +145,12 @@ class LevelText : public ArmoryScene, public ::testing::WithParamInterface<Level
 TEST_P(LevelText, ShowsTheNextLevelsNumberOrMax) {
     for (int k = 0; k < 4; ++k) Record(0)[k] = GetParam().level;
     OpenArmory();
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(Armory().SlopList[static_cast<size_t>(k)].text_Lv->text, GetParam().text) << k;
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(Armory().SlopList[static_cast<size_t>(k)].text_Lv->text, GetParam().text) << k;
 }
 INSTANTIATE_TEST_SUITE_P(Levels, LevelText,
-                         ::testing::Values(LevelCase{0, "Lv. 1"}, LevelCase{1, "Lv. 2"}, LevelCase{2, "Lv. 3"},
-                                           LevelCase{3, "Lv. 4"}, LevelCase{4, "Max"}),
+                         ::testing::Values(LevelCase{0, "Lv. 1"}, LevelCase{1, "Lv. 2"},
+                                           LevelCase{2, "Lv. 3"}, LevelCase{3, "Lv. 4"}, LevelCase{4, "Max"}),
                          [](const auto& info) { return "Level" + std::to_string(info.param.level); });
 
 // The damage gauge at full scale 30: segments lit and where the end marker stands (-1: hidden).
@@ -173,14 +178,16 @@ TEST_P(Gauge, LightsOneSegmentAFrameUpToTheEndMarker) {
     EXPECT_EQ(Marker(0).activeSelf(), c.marker >= 0);
     if (c.marker >= 0) {
         Vec2 at = Marker(0).GetComponent<RectTransform>()->anchoredPosition();
-        Vec2 seg = slot.g_gauge[static_cast<size_t>(c.marker)]->GetComponent<RectTransform>()->anchoredPosition();
+        Vec2 seg =
+            slot.g_gauge[static_cast<size_t>(c.marker)]->GetComponent<RectTransform>()->anchoredPosition();
         EXPECT_FLOAT_EQ(at.x, seg.x);
         EXPECT_FLOAT_EQ(at.y, seg.y);
     }
 }
 INSTANTIATE_TEST_SUITE_P(Counts, Gauge,
                          ::testing::Values(GaugeCase{"FullScale", 30, 13, 13}, GaugeCase{"Half", 15, 6, 6},
-                                           GaugeCase{"MarkerOnly", 3, 0, 0}, GaugeCase{"BeyondTheSegments", 40, 14, -1}),
+                                           GaugeCase{"MarkerOnly", 3, 0, 0},
+                                           GaugeCase{"BeyondTheSegments", 40, 14, -1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ArmoryScene, BuyingShortOfGoldClosesTheArmoryOpensTheShopAndStoresNothing) {
@@ -266,8 +273,10 @@ TEST_P(UpgradeTexts, NameThePartItsLevelsAndThePriceOfTheNext) {
     EXPECT_EQ(Armory().Text_UpgradeTitle->text, "CRITICAL");
     EXPECT_EQ(Armory().Text_UpgradeLv1->text, GetParam().lv1);
     EXPECT_EQ(Armory().Text_UpgradeLv2->text, GetParam().lv2);
-    EXPECT_EQ(Armory().Text_UpgradePrice->text, FormatN0(dm->ArmoryDB[0].criticalPrice[static_cast<size_t>(GetParam().level + 1)]));
-    const Color box = Armory().Text_UpgradeLv1->transform().Parent()->gameObject().GetComponent<Image>()->color;
+    EXPECT_EQ(Armory().Text_UpgradePrice->text,
+              FormatN0(dm->ArmoryDB[0].criticalPrice[static_cast<size_t>(GetParam().level + 1)]));
+    const Color box =
+        Armory().Text_UpgradeLv1->transform().Parent()->gameObject().GetComponent<Image>()->color;
     EXPECT_FLOAT_EQ(box.r, 0.99609375f);
     EXPECT_FLOAT_EQ(box.g, 0.32421875f);
     EXPECT_FLOAT_EQ(box.b, 0.65625f);
@@ -455,7 +464,8 @@ TEST_F(ArmoryScene, TheShopOffersTheVideosGold) {
     Tap("Btn_Shop");
     EXPECT_EQ(Window(), "shop");
     EXPECT_EQ(DumpState(w)["window"], "shop");
-    EXPECT_EQ(Obj("ShopWin/Panel/Btn_Item/Gold")->GetComponent<Text>()->text, "+" + FormatN0(dm->AdRewardGold));
+    EXPECT_EQ(Obj("ShopWin/Panel/Btn_Item/Gold")->GetComponent<Text>()->text,
+              "+" + FormatN0(dm->AdRewardGold));
     EXPECT_EQ(Shop().text_gold->text, "1,000");
     EXPECT_FALSE(Shown("GunStand/MainGun"));
     Tap("Btn_Close");
@@ -502,7 +512,8 @@ class Saver : public ArmoryScene {
     }
 };
 TEST_F(Saver, TapsFromTheLobbyBuyAndUpgradeAWeaponThatTheRunThenUses) {
-    for (const char* name : {"Btn_Armory", "Btn_Next", "Btn_Buy", "Btn_BuyPopupBuy", "Slot_Bullet", "Btn_UpgradeBuy"}) {
+    for (const char* name :
+         {"Btn_Armory", "Btn_Next", "Btn_Buy", "Btn_BuyPopupBuy", "Slot_Bullet", "Btn_UpgradeBuy"}) {
         Tap(name);
         Steps(10);
     }
