@@ -275,9 +275,10 @@ void ArmoryWin::BuyWeapon() {
         return;
     }
     Show(g_BuyPopupWin, false);
+    // Owned before the gold's save: the price and the weapon are committed together.
+    world().prefs().SetString(UserData::ArmBuyKey(selArm), "True");
     ud->gold(ud->gold() - price);
     ud->myArmoryList[static_cast<size_t>(selArm)].b_buyed = true;
-    world().prefs().SetString(UserData::ArmBuyKey(selArm), "True");
     world().prefs().Save();
     MakeUI(selArm);
 }
@@ -366,10 +367,12 @@ void ArmoryWin::BuyUpgrade() {
         ToShop();
         return;
     }
-    ud->gold(ud->gold() - price);
+    // The level is set before the gold's save, so the price and what it bought are committed
+    // together: a crash in between cannot leave the gold spent and the part as it was.
     const int level = rec[selPart] + 1;
-    rec[selPart] = level;
     world().prefs().SetInt(UserData::ArmKey(selArm, selPart), level);
+    ud->gold(ud->gold() - price);
+    rec[selPart] = level;
     world().prefs().Save();
 
     StartRoutine(UpgradeMakeUI(selArm));

@@ -26,9 +26,12 @@ namespace {
 namespace fs = std::filesystem;
 using State = std::map<std::string, std::string>;
 
-// The runs the child plays, one after another; a later run (the armory: buying and upgrading)
-// joins this list.
-const std::vector<std::string> kRuns = {std::string(HF_SOURCE_DIR) + "/tests/crash/earn_gold.txt"};
+// The runs the child plays, one after another: a run that earns gold, the armory bought from and
+// upgraded in (the shipped replay, once the gold is there: until then its taps find the shop
+// instead and the child goes on to the next run), and upgrades of the selected weapon.
+const std::vector<std::string> kRuns = {std::string(HF_SOURCE_DIR) + "/tests/crash/earn_gold.txt",
+                                        std::string(HF_SOURCE_DIR) + "/tests/replays/armory_upgrade.txt",
+                                        std::string(HF_SOURCE_DIR) + "/tests/crash/upgrade.txt"};
 
 std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -1,10 +1,12 @@
 // The soak: the real game played headless for many frames, as a player would go round it: lobby,
-// runs (shots at the monster until the bullets are gone or the stages end), the result window
-// (declining the continue offer, asking for the gold video, replaying, going home), the bonus-bullet
-// offer, with the leaderboard stand-in failing every other minute. Afterwards resident memory and
+// runs (shots at the monster until the bullets are gone or the stages end, a pause now and then),
+// the result window (declining the continue offer, asking for the gold video, replaying, going
+// home), the bonus-bullet offer, the armory (upgrades, weapons bought), the shop, the options, the
+// leaderboard and the guide, with the leaderboard stand-in failing every other minute. Afterwards resident memory and
 // the object count must be flat after warm-up and the log must hold no error line.
 //
-//   soak [--frames N] [--data-dir DIR]     (default 100000 frames, a fresh folder under /tmp)
+//   soak [--frames N] [--data-dir DIR] [--log all]
+//   (default 100000 frames, a fresh folder under /tmp; --log all prints every distinct log line)
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -24,8 +27,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/store/SqlitePreferences.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Layout.h"
+#include "engine/ui/UISystem.h"
 #include "game/GameTypes.h"
 #include "engine/platform/Services.h"
 #include "sdk/LeaderboardStandIn.h"
@@ -71,37 +73,54 @@ class Player {
 public:
     Player(World& w, HeadlessRunner& r, unsigned seed) : w_(w), r_(r), rng_(seed) {}
 
-    // One decision, then the frames it takes.
+    // One decision, then the frames it takes: the window in front decides what a player would do.
     void Act() {
         ++turn_;
-        if (Tap("btn_AdClose")) return;            // decline the continue offer
+        if (Tap("btn_AdClose")) return;  // decline the continue offer
         if (Shown("btn_Replay")) {
             const char* pick[] = {"btn_Replay", "btn_Share", "btn_Home", "btn_Ad"};
             if (Tap(pick[results_++ % 4])) return;
             if (Tap("btn_Replay")) return;
         }
-        if (Tap(turn_ % 2 ? "AdBtn" : "CloseBtn")) return;  // the bonus-bullet offer
-        if (Tap("Btn_Play")) return;
+        if (Shown("AdBtn") && Tap(bonus_++ % 3 == 0 ? "AdBtn" : "CloseBtn")) return;  // the bonus-bullet offer
+        if (Shown("Btn_Prev") && Shown("Slot_Damage")) {     // the armory
+            const char* pick[] = {"Slot_Damage", "Btn_UpgradeBuy", "Btn_UpgradeClose", "Btn_Next", "Btn_Buy",
+                                  "Btn_BuyPopupBuy", "Btn_BuyPopupClose", "Slot_Critical", "Btn_UpgradeBuy",
+                                  "Btn_Prev", "Btn_Close"};
+            for (int tries = 0; tries < 11; ++tries)
+                if (Tap(pick[armory_++ % 11])) return;
+        }
+        if (Shown("Btn_Item") && shop_++ % 2 == 0 && Tap("Btn_Item")) return;  // the shop's gold video
+        if (Shown("btn_BGM")) {                                              // the options
+            const char* pick[] = {"btn_BGM", "btn_Eff", "Btn_SensitivityUp", "Btn_SensitivityDown", "btn_BGM", "btn_Eff", "Btn_Close"};
+            if (Tap(pick[options_++ % 7])) return;
+        }
+        for (const char* close : {"Btn_Resume", "Btn_Close", "CloseBtn"})
+            if (Tap(close)) return;
+        if (Shown("Btn_Go")) {  // the lobby
+            const char* pick[] = {"Btn_Go", "Btn_Armory", "Btn_Go", "Btn_Shop", "Btn_Go", "Btn_Option",
+                                  "Btn_Go", "Btn_Rank", "Btn_Go", "Btn_Guide", "Btn_Go", "Btn_AdView"};
+            if (Tap(pick[lobby_++ % 12])) return;
+        }
+        if (turn_ % 40 == 0 && Tap("PauseBtn")) return;  // a pause now and then, resumed next turn
         Shoot();
     }
 
 private:
-    Button* Find(const std::string& name) {
-        for (Button* b : w_.FindObjectsOfType<Button>())
-            if (b->gameObject().name() == name && b->isActiveAndEnabled() && b->IsInteractable()) return b;
-        return nullptr;
+    // The button of that name that would take a click now (the one the pointer routing reaches).
+    std::optional<Vec2> Find(const std::string& name) {
+        for (const ClickableButton& b : w_.GetSystem<UISystem>().ClickableButtons(w_))
+            if (b.name == name) return b.center;
+        return std::nullopt;
     }
-    bool Shown(const std::string& name) { return Find(name) != nullptr; }
+    bool Shown(const std::string& name) { return Find(name).has_value(); }
     bool Tap(const std::string& name) {
-        Button* b = Find(name);
-        if (!b) return false;
-        std::optional<Rect> r = ScreenRect(b->gameObject());
-        if (!r) return false;
+        std::optional<Vec2> c = Find(name);
+        if (!c) return false;
         ++taps_[name];
-        Vec2 c = r->center();
-        Send(InputEvent::Type::PointerMove, c.x, c.y);
-        Send(InputEvent::Type::PointerDown, c.x, c.y);
-        Send(InputEvent::Type::PointerUp, c.x, c.y);
+        Send(InputEvent::Type::PointerMove, c->x, c->y);
+        Send(InputEvent::Type::PointerDown, c->x, c->y);
+        Send(InputEvent::Type::PointerUp, c->x, c->y);
         Wait(30);
         return true;
     }
@@ -129,7 +148,7 @@ private:
     World& w_;
     HeadlessRunner& r_;
     std::mt19937 rng_;
-    long turn_ = 0, results_ = 0;
+    long turn_ = 0, results_ = 0, bonus_ = 0, armory_ = 0, shop_ = 0, options_ = 0, lobby_ = 0;
 
 public:
     std::map<std::string, long> taps_;  // what the player did, for the report
@@ -138,10 +157,12 @@ public:
 int Run(int argc, char** argv) {
     int64_t frames = 100000;
     std::string dataDir;
+    bool showLog = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         if (a == "--frames") frames = std::atoll(argv[i + 1]);
         else if (a == "--data-dir") dataDir = argv[i + 1];
+        else if (a == "--log") showLog = std::string(argv[i + 1]) == "all";
     }
     bool fresh = dataDir.empty();
     if (fresh) dataDir = (std::filesystem::temp_directory_path() / ("holdfire-soak-" + std::to_string(::getpid()))).string();
@@ -195,6 +216,11 @@ int Run(int argc, char** argv) {
     std::printf("played:");
     for (auto& [what, n] : player.taps_) std::printf(" %s %ld,", what.c_str(), n);
     std::printf("\n");
+    if (showLog) {
+        std::map<std::string, int> all;
+        for (const std::string& line : log.Lines()) ++all[line];
+        for (auto& [line, n] : all) std::printf("  log %dx %s\n", n, line.c_str());
+    }
     std::map<std::string, int> errors;
     for (const std::string& line : log.Lines())
         if (IsError(line)) ++errors[line];

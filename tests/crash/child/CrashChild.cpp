@@ -101,7 +101,7 @@ int Run(int argc, char** argv) {
         World world(script->seed.value_or(1));
         world.input().SetScreen(1920, 1080, 160);
         LoadSettings(world, DesktopPaths().ContentDirectory());
-        world.SetSetting("autoStart", "true");
+        world.SetSetting("autoStart", "false");
         world.SetSetting("devKeys", "true");
         auto store = SqlitePreferences::Open(argv[1]);
         if (!store->IsPersistent()) {
@@ -113,7 +113,9 @@ int Run(int argc, char** argv) {
         HeadlessRunner runner(world);
         runner.Load(*script);
         Content(world).LoadScene(world, "Main");
-        runner.Run(script->endFrame.value_or(script->LastEventFrame()));
+        // A tap whose button is not there (the armory before the gold for it) ends this run only.
+        if (!runner.Run(script->endFrame.value_or(script->LastEventFrame())))
+            std::fprintf(stderr, "crash_child: %s\n", runner.error().c_str());
         if (!world.prefs().Save()) return 1;
     }
     ::close(fd);
