@@ -32,7 +32,7 @@ test-sanitize: deps
 	@ctest --preset asan -j $(JOBS)
 	@cmake --preset tsan -DHF_WERROR=$(WERROR) >/dev/null
 	@cmake --build --preset tsan -j $(JOBS) --target thread_tests
-	@ctest --preset tsan -j $(JOBS) -E '^app\.|_NOT_BUILT$$'
+	@ctest --preset tsan -j $(JOBS) -L threads
 
 # Every fuzz target for FUZZ_SECONDS seconds (default 300), growing its corpus in build/asan.
 FUZZ_SECONDS ?= 300
