@@ -4,7 +4,7 @@ WERROR := $(if $(CI),ON,OFF)
 # The builds below run make again inside CMake; their "Entering directory" lines say nothing here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: play test bench deps configure-release configure-debug check-content clean
+.PHONY: play test bench balance deps configure-release configure-debug check-content clean
 
 deps:
 	@scripts/install-deps
@@ -27,6 +27,17 @@ test: configure-debug
 bench: configure-release
 	@cmake --build --preset release -j $(JOBS)
 	@scripts/run-benchmarks build/release
+
+# The balance report at two skills, each with its chart (build/balance/*.png); fails when a check does.
+BALANCE_ARGS ?= --careers 4 --runs 30
+balance: configure-release
+	@scripts/install-deps balance
+	@cmake --build --preset release -j $(JOBS) --target holdfire-balance
+	@mkdir -p build/balance
+	@./build/release/tools/holdfire-balance --skill casual --full-upgrade-runs 0 $(BALANCE_ARGS) --chart build/balance/casual.png > build/balance/casual.txt; \
+	  rc=$$?; cat build/balance/casual.txt; exit $$rc
+	@./build/release/tools/holdfire-balance --skill skilled $(BALANCE_ARGS) --chart build/balance/skilled.png > build/balance/skilled.txt; \
+	  rc=$$?; cat build/balance/skilled.txt; exit $$rc
 
 check-content: configure-release
 	@cmake --build --preset release -j $(JOBS) --target holdfire

@@ -388,6 +388,8 @@ void InGameManager::ReleaseTapZoom() {
     if (b_zoomOff) return;  // a drag before the zoom only turned the view
     if (!b_zoom) ZoomIn();  // a tap quicker than the zoom's hold time
     zoomHeld_ = true;
+    // The HUD (and on it the pause button) comes back while the zoom waits for its next tap.
+    if (GameObject* hud = IngameHud()) hud->SetActive(true);
 }
 
 void InGameManager::DropHeldZoom() {

@@ -248,7 +248,6 @@ void AutoPlayer::PlayFrame(InGameManager& igm) {
             Queue(kPointerUp, pointer_);
             phase_ = Phase::Fired;
             holdFrames_ = 0;
-            ++shotsThisStage_;
             return;
         }
         if (holdFrames_ < reaction) return;
@@ -262,7 +261,12 @@ void AutoPlayer::PlayFrame(InGameManager& igm) {
         if (holdFrames_ == -1) {  // the firing tap of tap to zoom: lift the finger
             Queue(kPointerUp, pointer_);
             holdFrames_ = 0;
-            ++shotsThisStage_;
+            return;
+        }
+        if (tapZoom_ && igm.b_zoom && !igm.b_touch && !igm.b_fire) {
+            // The aiming drag ended without a shot: tap to fire.
+            Queue(kPointerDown, pointer_);
+            holdFrames_ = -1;
             return;
         }
         if (!igm.b_fire && !igm.b_zoom && !igm.b_touch) {
@@ -287,7 +291,10 @@ bool AutoPlayer::PlayRun(RunRecord& out) {
     shotsThisStage_ = 0;
     // An hour of play is far past any run; stop rather than spin.
     const int64_t limit = world_.time().frameCount + static_cast<int64_t>(3600 / runner_.frameTime());
+    bool firing = false;
     while (world_.time().frameCount < limit) {
+        if (igm->b_fire && !firing) ++shotsThisStage_;
+        firing = igm->b_fire;
         if (igm->getgold > lastGold) {
             const int bonus = igm->g_bullet.size() > 6 && igm->g_bullet[6] && igm->g_bullet[6]->activeSelf() ? 1 : 0;
             out.stages.push_back({stage, true, shotsThisStage_, igm->bullet + bonus, igm->getgold - lastGold});

@@ -87,7 +87,7 @@ private:
     bool WaitForWindow(const std::string& window, float seconds = 10);
     bool Fail(const std::string& why);
 
-    // One frame of play: press, aim, release. Returns false when the run left play.
+    // One frame of play: press, aim, release (with tap to zoom: tap, drag, tap).
     void PlayFrame(InGameManager& igm);
     // Angles (pitch down, yaw right) from the camera to `point`, and the camera's current ones.
     Vec2 AnglesTo(const Vec3& point) const;
