@@ -36,7 +36,8 @@ public:
     // Any further arguments of any type go with the server.
     template <class... A>
     void SetServer(Server server, A&&... further) {
-        SetServer(server, std::vector<std::any>{std::any(std::forward<A>(further))...});
+        const std::vector<std::any> args{std::any(std::forward<A>(further))...};
+        SetServer(server, args);  // the virtual one: an exact match beats the template
     }
 };
 
