@@ -22,6 +22,7 @@
 #include "game/ui/GuideWin.h"
 #include "game/ui/LeaderboardWin.h"
 #include "game/ads/AdControll.h"
+#include "game/ads/OfferConnect.h"
 #include "game/ui/ResultWin.h"
 #include "engine/core/StateDump.h"
 
@@ -43,6 +44,7 @@ void RegisterGameTypes() {
     r.Register<AdViewBounsWin>("AdViewBounsWin");
     r.Register<UIGamePanel>("UIGamePanel");
     r.Register<AdControll>("AdControll");
+    r.Register<OfferConnect>("OfferConnect");
     r.Register<OptionWin>("OptionWin");
     r.Register<PauseWin>("PauseWin");
     r.Register<GuideWin>("GuideWin");
