@@ -1,5 +1,7 @@
 #include "engine/ui/Types.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Registry.h"
 #include "engine/core/Settings.h"
 #include "engine/ui/Button.h"

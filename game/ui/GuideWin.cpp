@@ -1,5 +1,6 @@
 #include "game/ui/GuideWin.h"
 
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "game/ingame/InGameManager.h"
 

@@ -1,5 +1,6 @@
 #include "game/ui/LeaderboardWin.h"
 
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/platform/Leaderboard.h"
 #include "engine/platform/Services.h"

@@ -1,6 +1,9 @@
 // Runs the real program and checks what a player, a tool or a bug report relies on.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +11,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
+
+#include "tests/app/PrivateDisplay.h"
 
 namespace fs = std::filesystem;
 
@@ -253,5 +259,176 @@ TEST_F(App, BrokenContentExitsTwoNamingTheFile) {
         fs::remove_all(content);
     }
 }
+
+// A player's round through the screens, as a replay of taps, checked through the state dump after
+// each step: lobby, play, out of bullets, result, home, options, back, guide, leaderboard.
+TEST_F(App, AReplayOfTapsGoesThroughTheScreens) {
+    struct Step {
+        const char* lines;  // added to the replay
+        int64_t end;        // the run stops here
+        const char* window;
+    };
+    // Three shots that miss: the finger drags the zoomed view far off the stand before each release.
+    const std::string shots =
+        "frame 90 press 100 540\nframe 93 move 900 540\nframe 94 move 1900 540\nframe 96 release 1900 540\n"
+        "frame 120 press 100 540\nframe 123 move 900 540\nframe 124 move 1900 540\nframe 126 release 1900 540\n"
+        "frame 150 press 100 540\nframe 153 move 900 540\nframe 154 move 1900 540\nframe 156 release 1900 540\n";
+    const Step steps[] = {
+        {"", 30, "lobby"},
+        {"frame 31 tap Btn_Go\n", 40, "ingame"},
+        {shots.c_str(), 330, "result"},
+        {"frame 331 tap btn_AdClose\nframe 350 tap btn_Home\n", 370, "lobby"},
+        {"frame 371 tap Btn_Option\n", 390, "options"},
+        {"frame 391 keydown escape\nframe 392 keyup escape\n", 400, "lobby"},
+        {"frame 401 tap Btn_Guide\n", 410, "guide"},
+        {"frame 411 tap CloseBtn\nframe 415 tap Btn_Rank\n", 450, "leaderboard"},
+    };
+    std::string script = "seed 5\nframe 0 resize 1920 1080 160\n";
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.window);
+        script += s.lines;
+        fs::path replay = dir / "round.txt";
+        Write(replay, script + "end " + std::to_string(s.end) + "\n");
+        Result r = Run({"--headless", "--replay", replay.string(), "--dump-state", "--data-dir", (dir / "data").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto dump = nlohmann::json::parse(r.out, nullptr, false);
+        ASSERT_FALSE(dump.is_discarded()) << r.out;
+        EXPECT_EQ(dump["window"], s.window);
+        fs::remove_all(dir / "data");
+    }
+}
+
+// --record writes where a tap pressed, so the recording replays without knowing the buttons.
+TEST_F(App, ARecordedTapIsAPressAndAReleaseThatReplayTheSame) {
+    fs::path replay = dir / "tap.txt", rec = dir / "rec.txt";
+    Write(replay, "seed 2\nframe 5 tap Btn_Option\nend 20\n");
+    Result first = Run({"--headless", "--replay", replay.string(), "--record", rec.string(), "--dump-state",
+                        "--data-dir", (dir / "a").string()});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string text = Slurp(rec);
+    EXPECT_NE(text.find("frame 5 press "), std::string::npos) << text;
+    EXPECT_NE(text.find("frame 6 release "), std::string::npos) << text;
+    EXPECT_EQ(text.find(" tap "), std::string::npos) << text;
+    Result again = Run({"--headless", "--replay", rec.string(), "--dump-state", "--data-dir", (dir / "b").string()});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(nlohmann::json::parse(again.out)["window"], "options");
+    EXPECT_EQ(nlohmann::json::parse(first.out)["window"], "options");
+}
+
+TEST_F(App, ATapOnAButtonThatIsNotThereStopsTheRun) {
+    fs::path replay = dir / "tap.txt";
+    Write(replay, "seed 1\nframe 5 tap Btn_Resume\n");
+    Result r = Run({"--headless", "--replay", replay.string(), "--dump-state", "--data-dir", (dir / "data").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(replay.string() + ":2: no button Btn_Resume to tap"), std::string::npos) << r.err;
+}
+
+// Starts the program in the background, with `display` as DISPLAY (empty: none), once the store
+// exists sends `signal`, and waits for it to end.
+Result RunUntilSignalled(const std::vector<std::string>& args, const fs::path& dir, const fs::path& store, int signal,
+                         const std::string& display = "") {
+    Result r;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!display.empty()) {
+            ::setenv("DISPLAY", display.c_str(), 1);
+            ::unsetenv("WAYLAND_DISPLAY");
+            ::unsetenv("SDL_VIDEODRIVER");
+            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        }
+        // A test started from a background job inherits ignored signals; the program would keep them.
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
+        int out = ::open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = ::open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<std::string> all = {HF_APP_BINARY};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (pid < 0) return r;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    bool ended = false;
+    while (!fs::exists(store) && std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ended) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // into the frames
+        ::kill(pid, signal);
+        auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (::waitpid(pid, &status, WNOHANG) != pid) {
+            if (std::chrono::steady_clock::now() > stop) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                r.err = "did not end within 30 s of the signal\n";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    r.out = Slurp(dir / "stdout");
+    r.err += Slurp(dir / "stderr");
+    return r;
+}
+
+// SIGINT and SIGTERM end a run as the end of its frames would: the state and the store are kept.
+TEST_F(App, SignalsEndARunAndKeepTheStore) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        fs::path data = dir / ("data" + std::to_string(signal));
+        Result r = RunUntilSignalled({"--headless", "--frames", "100000000", "--data-dir", data.string(), "--dump-state"},
+                                     dir, data / "prefs.db", signal);
+        EXPECT_EQ(r.status, 0) << r.err;
+        nlohmann::json state = nlohmann::json::parse(r.out, nullptr, false);
+        ASSERT_FALSE(state.is_discarded()) << r.out << r.err;
+        EXPECT_LT(state["frame"].get<int64_t>(), 100000000);
+        EXPECT_EQ(r.err.find("could not be saved"), std::string::npos) << r.err;
+    }
+}
+
+#if HF_HAVE_SDL
+// In the window a signal is the window closed: the store saved and exit 0; a screenshot run that
+// ends so says that no screenshot was written and exits 1.
+TEST_F(App, ASignalClosesTheWindowAndAScreenshotRunSaysItWroteNone) {
+    std::string xvfb = hf::test::FindXvfb();
+    if (xvfb.empty()) GTEST_SKIP() << "no X server can be started (Xvfb is not installed: scripts/install-deps)";
+    hf::test::XServer x;
+    std::string why;
+    if (!x.Start(xvfb, 640, 360, why)) GTEST_SKIP() << "no X server can be started (" << why << ")";
+    struct Case {
+        int signal;
+        bool screenshot;
+        int status;
+    };
+    const Case cases[] = {{SIGINT, false, 0}, {SIGTERM, false, 0}, {SIGTERM, true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.screenshot ? " with --screenshot" : ""));
+        fs::path data = dir / ("window" + std::to_string(c.signal) + (c.screenshot ? "s" : ""));
+        fs::path shot = dir / "shot.png";
+        std::vector<std::string> args = {"--frames", "100000000", "--width", "320", "--height", "180", "--data-dir", data.string()};
+        if (c.screenshot) args.insert(args.end(), {"--screenshot", shot.string()});
+        Result r = RunUntilSignalled(args, dir, data / "prefs.db", c.signal, x.display);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err.find("could not be saved"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(shot));
+        if (c.screenshot) {
+            EXPECT_NE(r.err.find(shot.string() + ": no screenshot was written (the window was closed before the last frame)"),
+                      std::string::npos)
+                << r.err;
+        }
+    }
+}
+#endif
 
 }  // namespace

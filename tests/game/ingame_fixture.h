@@ -10,6 +10,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/UISystem.h"
