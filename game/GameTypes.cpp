@@ -23,6 +23,7 @@
 #include "game/ui/LeaderboardWin.h"
 #include "game/ads/AdControll.h"
 #include "game/ads/OfferConnect.h"
+#include "game/ads/AdOverlay.h"
 #include "game/ui/ResultWin.h"
 #include "engine/core/StateDump.h"
 
@@ -45,6 +46,7 @@ void RegisterGameTypes() {
     r.Register<UIGamePanel>("UIGamePanel");
     r.Register<AdControll>("AdControll");
     r.Register<OfferConnect>("OfferConnect");
+    r.Register<AdOverlay>("AdOverlay");
     r.Register<OptionWin>("OptionWin");
     r.Register<PauseWin>("PauseWin");
     r.Register<GuideWin>("GuideWin");

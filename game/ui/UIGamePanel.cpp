@@ -7,6 +7,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/platform/AdScreen.h"
+#include "engine/platform/Services.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "game/ads/AdControll.h"
@@ -184,12 +186,16 @@ void UIGamePanel::ViewAlram() {
 GameObject* UIGamePanel::FrontWindowObject(std::string* name) const {
     const MainUI* lobby = world().FindObjectOfType<MainUI>(true);
     GameObject* board = world().Find("LeaderboardWin/Window");
+    // A full-screen ad is drawn over everything.
+    GameObject* ad = world().Find("AdOverlay/FullScreen");
+    const char* adKind = AdScreenKindName(Platform(world()).Get<AdScreen>().Showing().kind);
     struct Window {
         const char* name;
         GameObject* object;
     };
     // Front first, in the order the windows' canvases are drawn.
     const Window windows[] = {
+        {adKind, *adKind ? ad : nullptr},
         {"leaderboard", board},
         {"noad", lobby ? lobby->g_NotADWin.Get() : nullptr},
         {"reward", RewardObj.Get()},
@@ -219,6 +225,11 @@ void UIGamePanel::Update() {
     if (!world().input().KeyDown(Key::Escape)) return;
     std::string name;
     GameObject* front = FrontWindowObject(&name);
+    if (name == "video" || name == "interstitial" || name == "web") {
+        // As a phone's back button does to an ad: closes it, early or not.
+        Platform(world()).Get<AdScreen>().Back();
+        return;
+    }
     if (name == "ingame") {
         InGameManager* igm = front->GetComponent<InGameManager>();
         if (!igm) return;
