@@ -24,6 +24,7 @@
 #include "game/ads/AdControll.h"
 #include "game/ads/OfferConnect.h"
 #include "game/ads/AdOverlay.h"
+#include "game/ads/GuideMain.h"
 #include "game/ui/ResultWin.h"
 #include "engine/core/StateDump.h"
 
@@ -47,6 +48,7 @@ void RegisterGameTypes() {
     r.Register<AdControll>("AdControll");
     r.Register<OfferConnect>("OfferConnect");
     r.Register<AdOverlay>("AdOverlay");
+    r.Register<GuideMain>("GuideMain");
     r.Register<OptionWin>("OptionWin");
     r.Register<PauseWin>("PauseWin");
     r.Register<GuideWin>("GuideWin");

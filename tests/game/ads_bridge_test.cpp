@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/JavaBridge.h"
+#include "engine/ui/Graphic.h"
 #include "game/ads/ClientAOS.h"
 #include "game/ads/ClientDummy.h"
+#include "game/ads/GuideMain.h"
 #include "game/ads/Lumit2dClient.h"
 #include "tests/game/ads_fixture.h"
 
@@ -117,6 +119,66 @@ TEST(HouseBridgeDummy, NothingIsReadyAndTheServerIsMinusOne) {
     dummy.SetServer(Server::TEST, 1, 2);
     dummy.CreateAd(Product::BANNER);
     EXPECT_EQ(dummy.GetServer(), -1);
+}
+
+// ---- the house-ad test screen ----
+
+class HouseAdTestScreen : public AdsWorld {
+public:
+    GuideMain& Make() {
+        GameObject& go = w.CreateObject("GuideMain");
+        line = &w.CreateObject("Line").AddComponent<Text>();
+        GuideMain& g = go.AddComponent<GuideMain>();
+        g.text = line;
+        Step();  // Start builds the client and starts the SDK
+        return g;
+    }
+    Text* line = nullptr;
+};
+
+TEST_F(HouseAdTestScreen, EachCallbackIsOneLineInTheLogAndOnTheScreen) {
+    LogCapture cap;
+    GuideMain& g = Make();
+    Step(3);
+    EXPECT_EQ(line->text, "OnInit : True : init ok");
+    g.BANNER_ID = kHouseBanner;
+    g.ReadyAd();
+    Step(3);
+    EXPECT_EQ(line->text, "OnReady : 0 : True : ready");
+    g.CreateAd();
+    Step(3);
+    EXPECT_EQ(line->text, "OnCreate : 0 : True : banner");
+    EXPECT_EQ(Screen().Banner(), "House");
+    g.RemoveBanner();
+    EXPECT_EQ(Screen().Banner(), "");
+    g.CreatePoint();
+    EXPECT_EQ(Screen().Showing().kind, AdScreen::Kind::Web);
+    EXPECT_TRUE(cap.Contains("OnInit : True : init ok"));
+    EXPECT_TRUE(cap.Contains("OnCreate : 0 : True : banner"));
+}
+
+TEST_F(HouseAdTestScreen, CreateAdBeforeTheBannerIsReadyDoesNothingAndWritesNoLine) {
+    GuideMain& g = Make();
+    Step(3);
+    LogCapture cap;
+    g.CreateAd();
+    Step(3);
+    EXPECT_TRUE(cap.Lines().empty());
+    EXPECT_EQ(Screen().Banner(), "");
+}
+
+TEST_F(HouseAdTestScreen, ThePromptAsUnitIdIsPassedUnchangedAndTheAnswerShown) {
+    GuideMain& g = Make();
+    Step(3);
+    g.ReadyAd();
+    Step(3);
+    EXPECT_EQ(line->text, "OnError : 0 : readyAd : unknown unit id: BANNER ID를 입력해 주세요. - ANDROID");
+}
+
+TEST_F(HouseAdTestScreen, ASecondInitDoesNotReachTheSdk) {
+    GuideMain& g = Make();
+    g.client->Init();
+    EXPECT_EQ(Sdk().InitCalls(), 1);
 }
 
 }  // namespace
