@@ -38,6 +38,11 @@ public:
     bool BannerUp() const;
     // The player closes the house banner (the SDK then reports onClose(BANNER, unit)).
     void CloseBanner();
+    // Calls every registered listener now, on the calling thread, as the SDK's own threads do on a
+    // phone (stress tests). Thread-safe.
+    void CallListeners(const std::string& method, const std::string& signature, std::vector<JavaValue> args) {
+        Notify(method, signature, std::move(args));
+    }
     // Unanswered requests.
     size_t Pending() const { return worker_.Pending(); }
 
