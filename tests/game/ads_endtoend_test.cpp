@@ -1,5 +1,5 @@
 // Rewarded videos and interstitials on the real scene with the simulated networks, played by taps:
-// each offer shows a video over everything, game time stands still while it shows, its close button
+// each offer (lobby, shop, result, bonus bullet) shows a video over everything, game time stands still while it shows, its close button
 // comes after the countdown, and the reward is granted once; the back key skips a video unpaid.
 #include <gtest/gtest.h>
 
@@ -95,6 +95,18 @@ TEST_F(LobbyAds, TheBackKeyClosesAVideoEarlyAndNothingIsPaid) {
     EXPECT_EQ(Window(), "lobby");
     EXPECT_EQ(ud->gold(), gold);
     EXPECT_EQ(w.time().timeScale, 1);
+}
+
+TEST_F(LobbyAds, TheShopsVideoPaysTheAdGoldOnce) {
+    Tap("Btn_Shop");
+    ASSERT_EQ(Window(), "shop");
+    StepSeconds(1.1f);  // the shop's click delay
+    const int gold = ud->gold();
+    WatchVideo("Btn_Item");
+    StepSeconds(1);
+    EXPECT_EQ(ud->gold(), gold + dm->AdRewardGold);
+    EXPECT_EQ(w.prefs().GetInt("text_gold"), gold + dm->AdRewardGold);
+    EXPECT_EQ(Window(), "reward");
 }
 
 TEST_F(WithAds, TheResultsContinueRefillsTheBulletsAndPlayGoesOnAtTheSameMonster) {
