@@ -1,6 +1,7 @@
 // Rewarded videos and interstitials on the real scene with the simulated networks, played by taps:
-// each offer (lobby, shop, result, bonus bullet) shows a video over everything, game time stands still while it shows, its close button
-// comes after the countdown, and the reward is granted once; the back key skips a video unpaid.
+// each offer (lobby, shop, result, bonus bullet) shows a video over everything, game time stands
+// still while it shows, its close button comes after the countdown, and the reward is granted once;
+// the back key skips a video unpaid.
 #include <gtest/gtest.h>
 
 #include <string>
