@@ -49,6 +49,18 @@ INSTANTIATE_TEST_SUITE_P(Skills, ShortCareer,
                                            Case{"skilled_tap_zoom", "skilled", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Taking the continue (no video is there to pay for it here) still ends every run at home.
+TEST(Balance, TheContinuePolicyTriesTheOfferAndTheRunsStillEnd) {
+    BalanceOptions o = Short("casual");
+    o.runs = 2;
+    o.continuePolicy = ContinuePolicy::Always;
+    o.maxContinues = 2;
+    std::ostringstream log;
+    const BalanceReport r = RunBalance(o, log);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.stages[0].reached, 2);
+}
+
 TEST(Balance, SameSeedSameReport) {
     std::ostringstream log, a, b;
     const BalanceOptions o = Short("casual");

@@ -117,6 +117,7 @@ BalanceReport RunBalance(const BalanceOptions& o, std::ostream& log) {
             break;
         }
         p.PlayWithTapZoom(o.tapZoom);
+        p.SetContinuePolicy(o.continuePolicy, o.maxContinues);
         int dry = 0;
         for (int r = 1; r <= o.runs; ++r) {
             std::vector<Purchase> bought, affordable;

@@ -18,6 +18,8 @@ struct BalanceOptions {
     int runs = 30;               // runs per career
     uint64_t seed = 1;
     bool tapZoom = false;        // play with "tap to zoom, tap to fire"
+    ContinuePolicy continuePolicy = ContinuePolicy::Never;
+    int maxContinues = 1;        // continues a run may take under ContinuePolicy::Always
     int maxDryRuns = 8;          // runs in a row without anything affordable before the economy fails
     int fullUpgradeRuns = 3;     // runs of the skilled player with everything bought (0: no such check)
     std::string contentDir;      // empty: the source tree's

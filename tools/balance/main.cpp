@@ -32,13 +32,17 @@ int Plot(const std::string& script, const std::string& data, const std::string& 
 
 int main(int argc, char** argv) {
     hf::BalanceOptions o;
-    std::string skill = "skilled", chart, data;
+    std::string skill = "skilled", chart, data, continuePolicy = "never";
     CLI::App cli("holdfire-balance: seeded careers played through the game's input, summed per stage.", "holdfire-balance");
     cli.add_option("--skill", skill, "casual or skilled")->capture_default_str();
     cli.add_option("--careers", o.careers, "careers to play")->capture_default_str()->check(CLI::PositiveNumber);
     cli.add_option("--runs", o.runs, "runs per career")->capture_default_str()->check(CLI::PositiveNumber);
     cli.add_option("--seed", o.seed, "seed of the first career")->capture_default_str();
     cli.add_flag("--tap-zoom", o.tapZoom, "play with \"tap to zoom, tap to fire\"");
+    cli.add_option("--continue", continuePolicy, "the result window's continue: never, or always (up to --max-continues a run)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"never", "always"}));
+    cli.add_option("--max-continues", o.maxContinues, "continues a run may take with --continue always")->capture_default_str();
     cli.add_option("--max-dry-runs", o.maxDryRuns, "runs in a row without an affordable upgrade that fail the economy")
         ->capture_default_str();
     cli.add_option("--full-upgrade-runs", o.fullUpgradeRuns, "runs of a skilled player owning everything (0: skip that check)")
@@ -55,6 +59,7 @@ int main(int argc, char** argv) {
         std::cerr << "holdfire-balance: unknown skill \"" << skill << "\" (casual or skilled)\n";
         return 2;
     }
+    o.continuePolicy = continuePolicy == "always" ? hf::ContinuePolicy::Always : hf::ContinuePolicy::Never;
     if (!chart.empty() && data.empty()) data = chart + ".dat";
 
     hf::BalanceReport report;
