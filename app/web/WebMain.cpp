@@ -1,0 +1,2 @@
+#include <emscripten.h>
+int main() { return 0; }

@@ -1,0 +1,32 @@
+# What the browser build (Emscripten) uses instead of the desktop's find_package calls.
+#
+# No pthreads: a page that runs threads needs cross-origin isolation headers from whatever serves it,
+# which a shared link on an ordinary static host does not get. Everything runs on the page's one
+# thread; the engine's worker paths have a same-thread form for this build.
+#
+# Emscripten's ports are never used (they download at build time): SDL, zlib and the rest stay out.
+
+# The toolchain looks only inside its own sysroot, so the system's header-only libraries are reached
+# through a folder of links that holds nothing else (adding /usr/include would bring in glibc).
+set(HF_WEB_HEADERS "${CMAKE_BINARY_DIR}/web-headers")
+file(MAKE_DIRECTORY "${HF_WEB_HEADERS}")
+foreach(lib glm nlohmann stb)
+  if(NOT EXISTS "/usr/include/${lib}")
+    message(FATAL_ERROR "/usr/include/${lib} not found: run scripts/install-deps")
+  endif()
+  file(CREATE_LINK "/usr/include/${lib}" "${HF_WEB_HEADERS}/${lib}" SYMBOLIC)
+endforeach()
+
+add_library(glm::glm INTERFACE IMPORTED)
+target_include_directories(glm::glm SYSTEM INTERFACE "${HF_WEB_HEADERS}")
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE "${HF_WEB_HEADERS}")
+add_library(Threads::Threads INTERFACE IMPORTED)
+
+# The default font, packed into the page's data.
+set(HF_WEB_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" CACHE FILEPATH "TrueType font packed into the web build")
+
+# Content errors are exceptions, so catching must work (JavaScript-based: this toolchain's libraries
+# have no wasm exception-handling build).
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
