@@ -29,4 +29,6 @@ set(HF_WEB_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" CACHE FILEPATH
 # Content errors are exceptions, so catching must work (JavaScript-based: this toolchain's libraries
 # have no wasm exception-handling build).
 add_compile_options(-fexceptions)
+# Its standard library has coroutines only as <experimental/coroutine>, which clang 14 calls deprecated.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>)
 add_link_options(-fexceptions)

@@ -1,0 +1,57 @@
+#pragma once
+// The page the game runs in: its canvas (a WebGL 2 context), the canvas's place and size, and the
+// player's pointer and key events. The page's own script (index.html) sizes the canvas: it fills
+// the page at the game's aspect with bars beside or above it, at the device pixel ratio's pixels.
+//
+// Dots per inch: a browser does not say. A CSS pixel is meant to look the same size on any screen
+// (about 1/160 inch on a phone), so the screen's dpi is `cssDpi` times the device pixel ratio.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backend/web/WebInput.h"
+#include "engine/input/Input.h"
+
+namespace hf {
+
+class WebPage {
+public:
+    WebPage() = default;
+    ~WebPage() { Close(); }
+    WebPage(const WebPage&) = delete;
+    WebPage& operator=(const WebPage&) = delete;
+
+    // Makes the WebGL 2 context on the canvas current and starts listening; false with `error`
+    // when the browser has no WebGL 2.
+    bool Open(float cssDpi, std::string& error);
+    void Close();
+
+    // Appends the player's events since the last call (when `playerInput`; else they are dropped)
+    // and a Resize first when the canvas changed size.
+    void Poll(std::vector<InputEvent>& out, bool playerInput);
+    int Width() const { return screen_.width; }
+    int Height() const { return screen_.height; }
+    float Dpi() const { return dpi_; }
+
+    // The first frame is on the canvas: the page takes down its loading bar and notes the time.
+    void ShowFirstPicture();
+    void ToggleFullscreen();
+
+    // From the page's listeners.
+    void OnPointer(const WebPointerEvent& e);
+    void OnKey(std::string_view key, bool down, bool repeat);
+
+private:
+    void ReadGeometry();
+
+    int context_ = 0;
+    bool listening_ = false, shown_ = false;
+    float cssDpi_ = 160, dpi_ = 160;
+    WebScreen screen_;
+    int reportedWidth_ = 0, reportedHeight_ = 0;
+    float reportedDpi_ = 0;
+    WebInputMapper mapper_;
+    std::vector<InputEvent> pending_;
+};
+
+}  // namespace hf
