@@ -64,6 +64,13 @@ int main() {
     RegisterEngineTypes();
     RegisterGameTypes();
     run = new WebRun();
+    RegisterStateDumper("app", [](World& w, nlohmann::json& j) {
+        j["frame"] = w.time().frameCount;
+        j["time"] = w.time().time;
+        j["objects"] = w.ObjectCount();
+        j["screen"] = {w.input().ScreenWidth(), w.input().ScreenHeight(), w.input().Dpi()};
+        j["log"] = log::Recent(20);
+    });
     run->world = std::make_unique<World>(static_cast<uint64_t>(emscripten_get_now()));
     World& world = *run->world;
     std::string error;

@@ -70,8 +70,9 @@ public:
             error = e->is_string() ? e->get<std::string>() : "unknown error";
             return std::nullopt;
         }
+        const nlohmann::json listed = j.value("items", nlohmann::json::object());
         std::map<std::string, std::string> items;
-        for (const auto& [name, value] : j.value("items", nlohmann::json::object()).items())
+        for (const auto& [name, value] : listed.items())
             if (value.is_string()) items[name] = value.get<std::string>();
         return items;
     }
