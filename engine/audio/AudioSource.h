@@ -3,7 +3,7 @@
 // one-shots that overlap whatever plays.
 //
 // - isPlaying() follows the main clip only: one-shots do not count, and a paused source is not
-//   playing. It turns false when a non-looping clip has played out.
+//   playing. It turns false when a non-looping clip has played out. isSounding() counts both.
 // - Play() restarts the main clip from 0, except on a paused source, where it resumes where the
 //   pause left it (as UnPause does). One-shots carry on across Play.
 // - Pause() holds the main clip and the one-shots sounding then; UnPause() resumes them. Stop()
@@ -42,6 +42,8 @@ public:
     void Stop();
     bool isPlaying() const;
     bool isPaused() const { return paused_; }
+    // Whether anything of this source is heard now: the main clip or a one-shot, not paused.
+    bool isSounding() const { return !paused_ && voiceCount() > 0; }
     // Seconds into the main clip; 0 when it is not playing or paused.
     float time() const;
     // Moves the main clip (while playing or paused) to `seconds`, kept inside the clip.

@@ -6,10 +6,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/ui/Format.h"
-#include "engine/ui/Graphic.h"
 #include "game/data/DataManager.h"
-#include "game/ui/MainUI.h"
+#include "game/data/ProfileEvents.h"
 #include "sdk/Leaderboard.h"
 
 namespace hf {
@@ -126,8 +124,8 @@ void UserData::Awake() {
         selArm = 0;
     }
 
-    // 6
-    if (MainUI* lobby = MainUI::I()) lobby->MakeGun(selArm);
+    // 6: the lobby builds the selected weapon's gun
+    ProfileEvents::Of(w).armoryLoaded.Invoke(selArm);
 
     // 7
     best_stage(prefs.GetInt("best_stage", 0));
@@ -143,16 +141,14 @@ void UserData::Awake() {
 
 void UserData::gold(int value) {
     _gold = value;
-    if (MainUI* lobby = MainUI::I())
-        if (Text* t = lobby->text_gold.Get()) t->text = FormatN0(value);
+    ProfileEvents::Of(world()).goldChanged.Invoke(value);
     world().prefs().SetInt("text_gold", value);
     world().prefs().Save();
 }
 
 void UserData::best_stage(int value) {
     _best_stage = value;
-    if (MainUI* lobby = MainUI::I())
-        if (Text* t = lobby->text_Best_Stage.Get()) t->text = FormatN0(value);
+    ProfileEvents::Of(world()).bestStageChanged.Invoke(value);
     world().prefs().SetInt("best_stage", value);
     world().prefs().Save();
 }

@@ -7,6 +7,7 @@
 #include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/Log.h"
+#include "engine/core/LogOnce.h"
 #include "engine/core/World.h"
 #include "engine/ui/Format.h"
 #include "engine/render/Camera.h"
@@ -55,7 +56,7 @@ GameObject* ParentObject(Text* t) {
 // ================================================================ shot resolution
 
 void InGameManager::Hit() {
-    Transform* cam = t_Cam.Get();
+    Transform* cam = Need(*this, t_Cam, "t_Cam");
     if (!cam) return;
     World& w = world();
     const Vec3 origin = cam->Position();
@@ -73,64 +74,81 @@ void InGameManager::Hit() {
 
 void InGameManager::HitProcess(const RaycastHit& m_Hit) {
     UserData* user = UserData::I();
-    DataManager* data = DataManager::I();
     Target* target = m_Hit.collider ? m_Hit.collider->gameObject().GetComponent<Target>() : nullptr;
 
     if (target) {
-        const ArmoryData& arm = data->ArmoryDB[static_cast<size_t>(user->selArm)];
-        const UserData::myArmory& mine = user->myArmoryList[static_cast<size_t>(user->selArm)];
-        const float max = arm.damageMax[static_cast<size_t>(mine.damageLv)];
-        const float min = arm.damageMin[static_cast<size_t>(mine.damageLv)];
-        const float crit = arm.critical[static_cast<size_t>(mine.criticalLv)];
-        const float base = world().random().Range(min, max);
-        int damage;
-        if (target->b_Critical) {
-            Replay(ParentObject(DamageCountCritical.Get()), "Damage_Cri");
-            damage = static_cast<int>(crit * base);
-            if (Text* t = DamageCountCritical.Get()) t->text = std::to_string(damage);
-        } else {
-            Replay(ParentObject(DamageCountNor.Get()), "Damage_Nor");
-            damage = static_cast<int>(base);
-            if (Text* t = DamageCountNor.Get()) t->text = std::to_string(damage);
-        }
+        const int damage = DamageOf(*target);
         hp -= static_cast<float>(damage);
         user->total_score += damage;
         StartRoutine(HPGaugeEff());
         if (user->total_score > user->best_score()) user->best_score(user->total_score);
-    } else if (GameObject* miss = g_Miss.Get()) {
+    } else if (GameObject* miss = Need(*this, g_Miss, "g_Miss")) {
         miss->SetActive(true);
         if (auto* anim = miss->GetComponent<Animation>()) anim->Play("Damage_Miss");
     }
 
-    if (Text* t = text_HPCount.Get()) t->text = std::to_string(static_cast<int>(std::max(0.0f, hp))) + " HP";
+    if (Text* t = Need(*this, text_HPCount, "text_HPCount"))
+        t->text = std::to_string(static_cast<int>(std::max(0.0f, hp))) + " HP";
     if (SoundManager* sound = SoundManager::soundManager()) sound->GunSound();
-    if (GameObject* bump = g_eff_bump.Get()) {
+    if (GameObject* bump = Need(*this, g_eff_bump, "g_eff_bump")) {
         bump->transform().SetPosition(m_Hit.point);
         Util::reBirthEff(bump);
     }
 
-    if (target && hp <= 0) {
-        b_clear = true;
-        if (Image* g = i_HPGauge.Get()) g->SetFillAmount(0);
-        if (GameObject* eff = g_eff_destroy.Get()) {
-            eff->transform().SetPosition(m_Hit.point);
-            Util::reBirthEff(eff);
-            if (auto* animator = eff->GetComponent<Animator>()) animator->Play("CameraShake_Reflash");
-        }
-        if (MainUI* lobby = MainUI::I())
-            if (GameObject* monster = lobby->g_monster.Get()) world().Destroy(monster);
-        const int stages = static_cast<int>(data->StageDB.size());
-        const StageData& stage = StageOf(*data, user->stage);
-        user->gold(user->gold() + stage.GetGold);
-        getgold += stage.GetGold;
-        if (Text* t = text_gold.Get()) t->text = FormatN0(getgold);
-        if (user->stage < stages) {
-            user->stage += 1;
-            b_NextStage = true;
-            NextStageTime = 0;
-        } else {
-            StartRoutine(ResultWin(false));
-        }
+    if (target && hp <= 0) ClearStage(KillBy::Shot, m_Hit.point);
+}
+
+int InGameManager::DamageOf(const Target& target) {
+    UserData* user = UserData::I();
+    const ArmoryData& arm = DataManager::I()->ArmoryDB[static_cast<size_t>(user->selArm)];
+    const UserData::myArmory& mine = user->myArmoryList[static_cast<size_t>(user->selArm)];
+    const float max = arm.damageMax[static_cast<size_t>(mine.damageLv)];
+    const float min = arm.damageMin[static_cast<size_t>(mine.damageLv)];
+    const float crit = arm.critical[static_cast<size_t>(mine.criticalLv)];
+    const float base = world().random().Range(min, max);
+    const bool critical = target.b_Critical;
+    const Ref<Text>& number = critical ? DamageCountCritical : DamageCountNor;
+    Text* shown = Need(*this, number, critical ? "DamageCountCritical" : "DamageCountNor");
+    Replay(ParentObject(shown), critical ? "Damage_Cri" : "Damage_Nor");
+    const int damage = static_cast<int>(critical ? crit * base : base);
+    if (shown) shown->text = std::to_string(damage);
+    return damage;
+}
+
+void InGameManager::ClearStage(KillBy by, const Vec3& hitPoint) {
+    UserData* user = UserData::I();
+    DataManager* data = DataManager::I();
+    b_clear = true;
+    if (Image* g = Need(*this, i_HPGauge, "i_HPGauge")) g->SetFillAmount(0);
+
+    MainUI* lobby = MainUI::I();
+    GameObject* monster = lobby ? lobby->g_monster.Get() : nullptr;
+    if (monster && monster->destroyRequested()) monster = nullptr;
+    if (GameObject* eff = Need(*this, g_eff_destroy, "g_eff_destroy")) {
+        if (by == KillBy::Shot) eff->transform().SetPosition(hitPoint);
+        else if (monster) eff->transform().SetPosition(monster->transform().Position());
+        Util::reBirthEff(eff);
+        if (auto* animator = eff->GetComponent<Animator>()) animator->Play("CameraShake_Reflash");
+    }
+    if (monster) world().Destroy(monster);
+
+    const StageData& stage = StageOf(*data, user->stage);
+    user->gold(user->gold() + stage.GetGold);
+    // The shortcut's gold text lags behind the run's gold until the next set-up refreshes it.
+    if (by == KillBy::Shortcut)
+        if (Text* t = Need(*this, text_gold, "text_gold")) t->text = FormatN0(getgold);
+    getgold += stage.GetGold;
+    if (by == KillBy::Shot)
+        if (Text* t = Need(*this, text_gold, "text_gold")) t->text = FormatN0(getgold);
+
+    const int stages = static_cast<int>(data->StageDB.size());
+    if (by == KillBy::Shortcut) log::Write(std::to_string(stages) + " " + std::to_string(user->stage));
+    if (user->stage < stages) {
+        user->stage += 1;
+        b_NextStage = true;
+        NextStageTime = 0;
+    } else {
+        StartRoutine(ResultWin(false));
     }
 }
 
@@ -141,8 +159,8 @@ Routine InGameManager::HPGaugeEff() {
         const StageData& s = StageOf(*DataManager::I(), UserData::I()->stage);
         return hp / static_cast<float>(s.HP);
     };
-    if (Image* back = i_HPGaugeBack.Get()) back->color = Color::White();
-    if (Image* front = i_HPGauge.Get()) front->SetFillAmount(fraction());
+    if (Image* back = Need(*this, i_HPGaugeBack, "i_HPGaugeBack")) back->color = Color::White();
+    if (Image* front = Need(*this, i_HPGauge, "i_HPGauge")) front->SetFillAmount(fraction());
     co_await Seconds(0.3f);
     Image* back = i_HPGaugeBack.Get();
     float from = back ? back->fillAmount() : 0.0f;
@@ -162,13 +180,22 @@ Routine InGameManager::HPGaugeEff() {
 // ================================================================ input loop and stage flow
 
 namespace {
-void SetActive(const Ref<GameObject>& r, bool on) {
-    if (GameObject* g = r.Get()) g->SetActive(on);
+// Shows or hides a designer object; a missing one is logged once.
+void SetActive(const Component& owner, const Ref<GameObject>& r, std::string_view field, bool on) {
+    if (GameObject* g = Need(owner, r, field)) g->SetActive(on);
 }
 
 template <class T>
 T* At(const std::vector<Ref<T>>& list, int i) {
     return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<size_t>(i)].Get() : nullptr;
+}
+
+// Entry i of a designer list; a missing one (unset, gone, or past the list) is logged once.
+template <class T>
+T* NeedAt(const Component& owner, const std::vector<Ref<T>>& list, int i, std::string_view field) {
+    if (T* p = At(list, i)) return p;
+    LogMissingReference(owner, std::string(field) + "[" + std::to_string(i) + "]");
+    return nullptr;
 }
 
 // The in-game copy of the lobby gun (a destroyed one counts as none).
@@ -203,8 +230,8 @@ GameObject* InGameManager::IngameHud() const {
 
 void InGameManager::Start() {
     mCam.Reset(t_Cam ? t_Cam->GetComponent<Camera>() : nullptr);
-    if (GameObject* aim = At(g_Aim, UserData::I()->selArm)) aim->SetActive(false);
-    if (CustomButton* pause = btn_Pause.Get())
+    if (GameObject* aim = NeedAt(*this, g_Aim, UserData::I()->selArm, "g_Aim")) aim->SetActive(false);
+    if (CustomButton* pause = Need(*this, btn_Pause, "btn_Pause"))
         pause->onCustomDown.AddListener([this](CustomButton* b) { OnPointerDown(b); });
 }
 
@@ -217,109 +244,136 @@ void InGameManager::Update() {
     const Input& in = w.input();
     const float dt = w.time().deltaTime;
 
-    if (DevKeysOn()) {
-        if (in.KeyDown(Key::C)) Clear();
-        if (in.KeyDown(Key::B)) {
-            Clear();
-            // The jump goes to stage 100, or to the last stage of a shorter table: a stage past the
-            // table has no record to set up.
-            const int stages = static_cast<int>(DataManager::I()->StageDB.size());
-            UserData::I()->stage = std::max(1, std::min(kDevJumpStage, stages));
-        }
-    }
-
+    if (DevKeysOn()) DeveloperKeys(in);
     if (b_fire || onUI) return;
-
-    if (b_NextStage) {
-        NextStageTime += dt;
-        if (NextStageTime >= NextStageTimeMax) {
-            b_NextStage = false;
-            NextStage();
-        }
-    }
-
+    CountDownToNextStage(dt);
     NudgeGunHolder();
+    if (InputDelayRunning(dt)) return;
+    if (Press(in)) return;
+    if (Hold(in, dt)) return;
+    Release(in);
+}
 
-    if (b_StartDelay) {
-        StartDelayTime += dt;
-        if (StartDelayTime < StartDelayMax) return;
-        b_StartDelay = false;
+void InGameManager::DeveloperKeys(const Input& in) {
+    if (in.KeyDown(Key::C)) Clear();
+    if (in.KeyDown(Key::B)) {
+        Clear();
+        // The jump goes to stage 100, or to the last stage of a shorter table: a stage past the
+        // table has no record to set up.
+        const int stages = static_cast<int>(DataManager::I()->StageDB.size());
+        UserData::I()->stage = std::max(1, std::min(kDevJumpStage, stages));
     }
+}
 
-    UserData* user = UserData::I();
+void InGameManager::CountDownToNextStage(float dt) {
+    if (!b_NextStage) return;
+    NextStageTime += dt;
+    if (NextStageTime >= NextStageTimeMax) {
+        b_NextStage = false;
+        NextStage();
+    }
+}
+
+bool InGameManager::InputDelayRunning(float dt) {
+    if (!b_StartDelay) return false;
+    StartDelayTime += dt;
+    if (StartDelayTime < StartDelayMax) return true;
+    b_StartDelay = false;
+    return false;
+}
+
+bool InGameManager::Press(const Input& in) {
+    if (!in.PointerDown() || b_touch) return false;
+    const Vec2 p = in.PointerPosition();
+    b_touch = true;
+    startPos = Vec3(p.x, p.y, 0);
+    touchTime = 0;
+    b_zoom = false;
+    b_zoomOff = false;
+    if (GameObject* hud = IngameHud()) hud->SetActive(false);
+    // Let go within the same frame (a fast click, a touchpad tap): the release ends the touch as it
+    // would a frame later; not zoomed yet, so no shot. Left held, the next press would drag from here.
+    if (in.PointerUp() && !in.PointerHeld()) Release(in);
+    return true;
+}
+
+bool InGameManager::Hold(const Input& in, float dt) {
+    if (!in.PointerHeld() || !b_touch) return false;
     const Vec2 p = in.PointerPosition();
     const float dpi = in.Dpi();
-
-    if (in.PointerDown() && !b_touch) {
-        b_touch = true;
-        startPos = Vec3(p.x, p.y, 0);
-        touchTime = 0;
-        b_zoom = false;
-        b_zoomOff = false;
-        if (GameObject* hud = IngameHud()) hud->SetActive(false);
-        return;
+    touchTime += dt;
+    if (b_zoom) {
+        TurnZoomed(p, dpi);
+        return true;
     }
+    if (!b_zoomOff && touchTime > touchTimeStandard) ZoomIn();
+    if (glm::length(Vec2(startPos) - p) > disStandard * dpi) DragUnzoomed(p, dpi);
+    return true;
+}
 
-    if (in.PointerHeld() && b_touch) {
-        touchTime += dt;
-        Transform* cam = t_Cam.Get();
-        if (b_zoom) {
-            const float f = (user->controlSpeed() + 4) / 3;
-            if (cam)
-                cam->SetEulerAngles(cam->EulerAngles() + Vec3(dpi * (startPos.y - p.y) / 10000 * f,
-                                                              (p.x - startPos.x) * dpi / 10000 * f, 0));
-            startPos = Vec3(p.x, p.y, 0);
-            return;
-        }
-        if (!b_zoomOff && touchTime > touchTimeStandard) {
-            if (cam)
-                if (Animator* a = cam->GetComponent<Animator>()) a->SetEnabled(false);
-            b_zoom = true;
-            if (Camera* c = mCam.Get()) c->fieldOfView = fovZoomIn;
-            if (GameObject* aim = At(g_Aim, user->selArm)) aim->SetActive(true);
-            if (SoundManager* sound = SoundManager::soundManager()) sound->AimSound();
-            StartRoutine(AimRunOut());
-            if (GameObject* gun = IngameGun()) gun->SetActive(false);
-        }
-        if (glm::length(Vec2(startPos) - p) > disStandard * dpi) {
-            b_zoomOff = true;
-            if (cam)
-                cam->SetEulerAngles(cam->EulerAngles() +
-                                    Vec3(dpi * (startPos.y - p.y) / 10000, (p.x - startPos.x) * dpi / 10000, 0));
-            startPos = Vec3(p.x, p.y, 0);
-        }
-        return;
+void InGameManager::TurnZoomed(Vec2 p, float dpi) {
+    const float f = (UserData::I()->controlSpeed() + 4) / 3;
+    if (Transform* cam = Need(*this, t_Cam, "t_Cam"))
+        cam->SetEulerAngles(cam->EulerAngles() + Vec3(dpi * (startPos.y - p.y) / 10000 * f,
+                                                      (p.x - startPos.x) * dpi / 10000 * f, 0));
+    startPos = Vec3(p.x, p.y, 0);
+}
+
+void InGameManager::ZoomIn() {
+    if (Transform* cam = Need(*this, t_Cam, "t_Cam"))
+        if (Animator* a = cam->GetComponent<Animator>()) a->SetEnabled(false);
+    b_zoom = true;
+    if (Camera* c = Need(*this, mCam, "mCam")) c->fieldOfView = fovZoomIn;
+    if (GameObject* aim = NeedAt(*this, g_Aim, UserData::I()->selArm, "g_Aim")) aim->SetActive(true);
+    if (SoundManager* sound = SoundManager::soundManager()) sound->AimSound();
+    StartRoutine(AimRunOut());
+    if (GameObject* gun = IngameGun()) gun->SetActive(false);
+}
+
+void InGameManager::DragUnzoomed(Vec2 p, float dpi) {
+    b_zoomOff = true;
+    if (Transform* cam = Need(*this, t_Cam, "t_Cam"))
+        cam->SetEulerAngles(cam->EulerAngles() +
+                            Vec3(dpi * (startPos.y - p.y) / 10000, (p.x - startPos.x) * dpi / 10000, 0));
+    startPos = Vec3(p.x, p.y, 0);
+}
+
+void InGameManager::Release(const Input& in) {
+    if (!in.PointerUp() || !b_touch) return;
+    b_touch = false;
+    if (b_zoom) Fire();
+}
+
+void InGameManager::Fire() {
+    b_fire = true;
+    b_zoom = false;
+    if (GameObject* gun = IngameGun()) gun->SetActive(true);
+    if (GameObject* aim = NeedAt(*this, g_Aim, UserData::I()->selArm, "g_Aim"))
+        if (Animator* a = aim->GetComponent<Animator>()) a->Play("aim");
+    Hit();
+    StartRoutine(ZoomOutDelay());
+    if (GameObject* hud = IngameHud()) hud->SetActive(true);
+
+    SpendBullet();
+
+    if (b_clear) {
+        b_StartDelay = true;
+        StartDelayTime = -10;
+        b_clear = false;
+    } else if (bullet <= 0) {
+        onUI = true;
+        StartRoutine(ResultWin(true));
     }
+}
 
-    if (in.PointerUp() && b_touch) {
-        b_touch = false;
-        if (!b_zoom) return;
-
-        b_fire = true;
-        b_zoom = false;
-        if (GameObject* gun = IngameGun()) gun->SetActive(true);
-        if (GameObject* aim = At(g_Aim, user->selArm))
-            if (Animator* a = aim->GetComponent<Animator>()) a->Play("aim");
-        Hit();
-        StartRoutine(ZoomOutDelay());
-        if (GameObject* hud = IngameHud()) hud->SetActive(true);
-
-        GameObject* bonus = At(g_bullet, kBonusSlot);
-        if (bonus && bonus->activeSelf()) {
-            bonus->SetActive(false);
-        } else {
-            bullet -= 1;
-            if (GameObject* icon = At(g_bullet, bullet)) icon->SetActive(false);
-        }
-
-        if (b_clear) {
-            b_StartDelay = true;
-            StartDelayTime = -10;
-            b_clear = false;
-        } else if (bullet <= 0) {
-            onUI = true;
-            StartRoutine(ResultWin(true));
-        }
+void InGameManager::SpendBullet() {
+    // The bonus bullet goes first.
+    GameObject* bonus = At(g_bullet, kBonusSlot);
+    if (bonus && bonus->activeSelf()) {
+        bonus->SetActive(false);
+    } else {
+        bullet -= 1;
+        if (GameObject* icon = NeedAt(*this, g_bullet, bullet, "g_bullet")) icon->SetActive(false);
     }
 }
 
@@ -329,9 +383,9 @@ void InGameManager::OnDisable() {
     // The zoom-out routine ends with this object; left pending, b_fire would block the loop for good
     // once the screen comes back. Finish it now instead.
     if (b_fire) {
-        if (Camera* c = mCam.Get()) c->fieldOfView = fovZoomOut;
+        if (Camera* c = Need(*this, mCam, "mCam")) c->fieldOfView = fovZoomOut;
         if (UserData* user = UserData::I())
-            if (GameObject* aim = At(g_Aim, user->selArm)) aim->SetActive(false);
+            if (GameObject* aim = NeedAt(*this, g_Aim, user->selArm, "g_Aim")) aim->SetActive(false);
         b_fire = false;
     }
 }
@@ -343,10 +397,10 @@ void InGameManager::bulletSet() {
     bullet = arm.bullet[static_cast<size_t>(mine.bulletLv)];
     for (int i = 0; i < static_cast<int>(g_bulletBack.size()); ++i) {
         const bool on = i < bullet;
-        SetActive(g_bulletBack[static_cast<size_t>(i)], on);
-        if (GameObject* icon = At(g_bullet, i)) icon->SetActive(on);
+        SetActive(*this, g_bulletBack[static_cast<size_t>(i)], "g_bulletBack[" + std::to_string(i) + "]", on);
+        if (GameObject* icon = NeedAt(*this, g_bullet, i, "g_bullet")) icon->SetActive(on);
     }
-    if (GameObject* bonus = At(g_bullet, kBonusSlot)) bonus->SetActive(false);
+    if (GameObject* bonus = NeedAt(*this, g_bullet, kBonusSlot, "g_bullet")) bonus->SetActive(false);
 }
 
 Routine InGameManager::AimRunOut() {
@@ -356,14 +410,18 @@ Routine InGameManager::AimRunOut() {
     const float speed = 100 * arm.control[static_cast<size_t>(user->myArmoryList[static_cast<size_t>(user->selArm)].controlLv)];
     Random& random = world().random();
     while (b_zoom) {
-        Vec3 v(random.Range(-speed, speed), random.Range(-speed, speed), 0);
+        // Two statements, so every compiler draws in the same order: the yaw first, then the pitch,
+        // as the runs recorded so far were drawn.
+        const float yaw = random.Range(-speed, speed);
+        const float pitch = random.Range(-speed, speed);
+        Vec3 v(pitch, yaw, 0);
         Vec3 to2(0, 0, 0);
         float t = 0;
         while (t < moveTime * 0.5f && b_zoom) {
             const float limit = std::sin(std::min(1.0f, std::max(0.0f, t / moveTime)) * kPi / 2);
             const float len = glm::length(v);
             const Vec3 offset = len <= limit ? v : v * (limit / len);
-            if (Transform* cam = t_Cam.Get()) cam->SetEulerAngles(cam->EulerAngles() + offset - to2);
+            if (Transform* cam = Need(*this, t_Cam, "t_Cam")) cam->SetEulerAngles(cam->EulerAngles() + offset - to2);
             to2 = offset;
             co_await NextFrame();
             t += world().time().deltaTime;
@@ -373,8 +431,8 @@ Routine InGameManager::AimRunOut() {
 
 Routine InGameManager::ZoomOutDelay() {
     co_await Seconds(0.2f);
-    if (Camera* c = mCam.Get()) c->fieldOfView = fovZoomOut;
-    if (GameObject* aim = At(g_Aim, UserData::I()->selArm)) aim->SetActive(false);
+    if (Camera* c = Need(*this, mCam, "mCam")) c->fieldOfView = fovZoomOut;
+    if (GameObject* aim = NeedAt(*this, g_Aim, UserData::I()->selArm, "g_Aim")) aim->SetActive(false);
     b_fire = false;
 }
 
@@ -382,48 +440,52 @@ void InGameManager::Init() {
     UserData* user = UserData::I();
     DataManager* data = DataManager::I();
 
-    for (const Ref<GameObject>& aim : g_Aim) SetActive(aim, false);
-    if (Transform* cam = t_Cam.Get()) cam->SetLocalEulerAngles(Vec3(0, 0, 0));
+    for (int i = 0; i < static_cast<int>(g_Aim.size()); ++i)
+        if (GameObject* aim = NeedAt(*this, g_Aim, i, "g_Aim")) aim->SetActive(false);
+    if (Transform* cam = Need(*this, t_Cam, "t_Cam")) cam->SetLocalEulerAngles(Vec3(0, 0, 0));
     b_fire = false;
     onUI = false;
+    // A kill by the developer shortcut fires no shot to take this back; left set, the next shot that
+    // does not kill would block input as if it had.
+    b_clear = false;
 
-    if (GameObject* g = ParentObject(DamageCountNor.Get())) g->SetActive(false);
-    if (GameObject* g = ParentObject(DamageCountCritical.Get())) g->SetActive(false);
-    SetActive(g_Miss, false);
-    SetActive(g_eff_destroy, false);
-    SetActive(g_eff_bump, false);
+    if (GameObject* g = ParentObject(Need(*this, DamageCountNor, "DamageCountNor"))) g->SetActive(false);
+    if (GameObject* g = ParentObject(Need(*this, DamageCountCritical, "DamageCountCritical"))) g->SetActive(false);
+    SetActive(*this, g_Miss, "g_Miss", false);
+    SetActive(*this, g_eff_destroy, "g_eff_destroy", false);
+    SetActive(*this, g_eff_bump, "g_eff_bump", false);
 
-    if (Text* t = text_gold.Get()) t->text = FormatN0(getgold);
-    if (Text* t = text_stage.Get()) {
+    if (Text* t = Need(*this, text_gold, "text_gold")) t->text = FormatN0(getgold);
+    if (Text* t = Need(*this, text_stage, "text_stage")) {
         const std::string n = std::to_string(user->stage);
         t->text = "STAGE." + (user->stage >= 0 && user->stage <= 9 ? "0" + n : n);
     }
 
     if (user->best_stage() < user->stage) user->best_stage(user->stage);
 
-    if (GameObject* dots = g_stageDot.Get())
-        if (Transform* marker = t_thisDot.Get()) {
+    if (GameObject* dots = Need(*this, g_stageDot, "g_stageDot"))
+        if (Transform* marker = Need(*this, t_thisDot, "t_thisDot")) {
             const int i = ((user->stage - 1) % 10 + 10) % 10;
             if (Transform* dot = dots->transform().GetChild(i)) marker->SetPosition(dot->Position());
         }
 
-    if (Image* g = i_HPGauge.Get()) g->SetFillAmount(1);
-    if (Image* g = i_HPGaugeBack.Get()) g->SetFillAmount(1);
+    if (Image* g = Need(*this, i_HPGauge, "i_HPGauge")) g->SetFillAmount(1);
+    if (Image* g = Need(*this, i_HPGaugeBack, "i_HPGaugeBack")) g->SetFillAmount(1);
 
     const StageData& stage = StageOf(*data, user->stage);
-    if (Text* t = text_npcName.Get()) {
+    if (Text* t = Need(*this, text_npcName, "text_npcName")) {
         const MainUI* lobby = MainUI::I();
         const int m = lobby ? lobby->monsterIndex : 0;
         t->text = m >= 0 && m < static_cast<int>(stage.Monster.size()) ? stage.Monster[static_cast<size_t>(m)].Name : "";
     }
 
-    SetActive(AdViewBounsWin, stage.b_BonusBullet);
+    SetActive(*this, AdViewBounsWin, "AdViewBounsWin", stage.b_BonusBullet);
     onUI = stage.b_BonusBullet;
 
     bulletSet();
 
     hp = static_cast<float>(stage.HP);
-    if (Text* t = text_HPCount.Get()) t->text = std::to_string(stage.HP) + " HP";
+    if (Text* t = Need(*this, text_HPCount, "text_HPCount")) t->text = std::to_string(stage.HP) + " HP";
 
     b_StartDelay = true;
     StartDelayTime = 0;
@@ -431,7 +493,7 @@ void InGameManager::Init() {
     NudgeGunHolder();
 
     mCam.Reset(t_Cam ? t_Cam->GetComponent<Camera>() : nullptr);
-    if (Camera* c = mCam.Get()) c->fieldOfView = fovZoomOut;
+    if (Camera* c = Need(*this, mCam, "mCam")) c->fieldOfView = fovZoomOut;
 
     b_NextStage = false;
 }
@@ -439,53 +501,22 @@ void InGameManager::Init() {
 void InGameManager::NextStage() {
     if (MainUI* lobby = MainUI::I()) {
         lobby->MakeMonster();
-        if (Transform* cam = t_Cam.Get()) Util::forciblyPlay(&cam->gameObject(), "Camera_IngameOn");
+        if (Transform* cam = Need(*this, t_Cam, "t_Cam")) Util::forciblyPlay(&cam->gameObject(), "Camera_IngameOn");
         Util::forciblyPlay(world().Find("IngameWin"), "IngameOpen");
         Util::forciblyPlay(world().Find("Plane"), "StageBase_NewOpen");
-        Util::forciblyPlay(lobby->TargetObj.Get(), "Target_Reflash");
+        Util::forciblyPlay(Need(*lobby, lobby->TargetObj, "TargetObj"), "Target_Reflash");
     }
     Init();
 }
 
-void InGameManager::Clear() {
-    UserData* user = UserData::I();
-    DataManager* data = DataManager::I();
-    b_clear = true;
-    if (Image* g = i_HPGauge.Get()) g->SetFillAmount(0);
-
-    MainUI* lobby = MainUI::I();
-    GameObject* monster = lobby ? lobby->g_monster.Get() : nullptr;
-    if (monster && monster->destroyRequested()) monster = nullptr;
-    if (GameObject* eff = g_eff_destroy.Get()) {
-        eff->SetActive(true);
-        if (auto* animator = eff->GetComponent<Animator>()) animator->Play("CameraShake_Reflash");
-        if (monster) eff->transform().SetPosition(monster->transform().Position());
-        Util::reBirthEff(eff);
-    }
-    if (monster) world().Destroy(monster);
-
-    const StageData& stage = StageOf(*data, user->stage);
-    user->gold(user->gold() + stage.GetGold);
-    if (Text* t = text_gold.Get()) t->text = FormatN0(getgold);
-    getgold += stage.GetGold;
-
-    const int stages = static_cast<int>(data->StageDB.size());
-    log::Write(std::to_string(stages) + " " + std::to_string(user->stage));
-    if (user->stage < stages) {
-        user->stage += 1;
-        b_NextStage = true;
-        NextStageTime = 0;
-    } else {
-        StartRoutine(ResultWin(false));
-    }
-}
+void InGameManager::Clear() { ClearStage(KillBy::Shortcut, Vec3(0, 0, 0)); }
 
 Routine InGameManager::ResultWin(bool b_retry) {
     onUI = true;
-    if (CustomButton* pause = btn_Pause.Get()) pause->SetEnabled(false);
+    if (CustomButton* pause = Need(*this, btn_Pause, "btn_Pause")) pause->SetEnabled(false);
     co_await Seconds(2.0f);
-    if (CustomButton* pause = btn_Pause.Get()) pause->SetEnabled(true);
-    if (hf::ResultWin* win = mResultWin.Get()) win->Init(b_retry);
+    if (CustomButton* pause = Need(*this, btn_Pause, "btn_Pause")) pause->SetEnabled(true);
+    if (hf::ResultWin* win = Need(*this, mResultWin, "mResultWin")) win->Init(b_retry);
     if (GameObject* hud = IngameHud()) hud->SetActive(false);
 }
 

@@ -16,7 +16,9 @@
 namespace hf {
 
 class CustomButton;
+class Input;
 class ResultWin;
+class Target;
 
 class InGameManager : public Component {
 public:
@@ -114,6 +116,39 @@ public:
     static void Describe(Fields<InGameManager>& f);
     // The run as --dump-state shows it: stage, hit points, bullets, gold, scores, blocks, the camera.
     static void DumpState(World& world, Json& out);
+
+private:
+    // ---- the input loop's steps, in the order Update runs them ----
+    // C clears the stage; B clears it and jumps to the last stage.
+    void DeveloperKeys(const Input& in);
+    // The two seconds between a kill and the next stage's set-up.
+    void CountDownToNextStage(float dt);
+    // True while the input delay after a set-up (or the long block after a kill) still runs.
+    bool InputDelayRunning(float dt);
+    // Press, hold and release each say whether they took the frame.
+    bool Press(const Input& in);
+    bool Hold(const Input& in, float dt);
+    void Release(const Input& in);
+    // While held: turn the zoomed view by the drag (with the sensitivity factor).
+    void TurnZoomed(Vec2 pointer, float dpi);
+    void ZoomIn();
+    // A drag past disStandard before the zoom: turns the view without the sensitivity factor and
+    // gives up the zoom for this touch.
+    void DragUnzoomed(Vec2 pointer, float dpi);
+    // A zoomed release: the shot, the bullet it costs, then the kill's block or the result window.
+    void Fire();
+    void SpendBullet();
+
+    // ---- shot resolution and stage flow ----
+    // The damage of a shot on `target` at the selected weapon's levels, shown by its damage number.
+    int DamageOf(const Target& target);
+    enum class KillBy { Shot, Shortcut };
+    // The stage's monster is dead: block the shot's release, empty the gauge, play the destruction
+    // effect, remove the monster, pay the stage's gold into the profile and the run, and move on to
+    // the next stage in two seconds or to the final result. A shot's effect plays where it hit and
+    // the gold text shows the new run gold; the developer shortcut plays it on the monster, logs the
+    // stage count and leaves the gold text to the next set-up.
+    void ClearStage(KillBy by, const Vec3& hitPoint);
 };
 
 }  // namespace hf

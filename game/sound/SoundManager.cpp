@@ -111,7 +111,8 @@ void SoundManager::Stop() {
     playingList.emplace();
     for (const Ref<AudioSource>* r : {&Gun4Source, &BtnClickSoundOn, &MainBGSoundOn, &IngameBGSource}) {
         AudioSource* s = r->Get();
-        if (s && s->isPlaying()) {
+        // Sounding, not just playing: the gun and click sources sound through one-shots only.
+        if (s && s->isSounding()) {
             s->Pause();
             playingList->push_back(*r);
         }
@@ -127,8 +128,13 @@ void SoundManager::RePlay() {
         desc += s && s->clip ? s->clip->name : std::string("none");
     }
     log::Write(desc + "]");
+    // Resumed where they were paused. Play would resume too, but on a source that was paused with
+    // only one-shots sounding it would also start the main clip (a gunshot that was never fired).
     for (const Ref<AudioSource>& r : *playingList)
-        if (AudioSource* s = r.Get()) s->Play();
+        if (AudioSource* s = r.Get()) {
+            if (s->isPaused()) s->UnPause();
+            else s->Play();
+        }
 }
 
 void SoundManager::Describe(Fields<SoundManager>& f) {

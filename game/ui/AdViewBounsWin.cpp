@@ -1,6 +1,7 @@
 #include "game/ui/AdViewBounsWin.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/LogOnce.h"
 #include "engine/core/World.h"
 #include "game/ingame/InGameManager.h"
 
@@ -8,24 +9,26 @@ namespace hf {
 
 void AdViewBounsWin::Start() {
     if (!mManager) mManager.Reset(world().FindObjectOfType<InGameManager>(true));
-    if (Button* b = CloseBtn.Get()) b->onClick.AddListener([this] { Close(); });
+    if (Button* b = Need(*this, CloseBtn, "CloseBtn")) b->onClick.AddListener([this] { Close(); });
 }
 
 void AdViewBounsWin::Close() {
     gameObject().SetActive(false);
-    if (InGameManager* m = mManager.Get()) m->onUI = false;
+    if (InGameManager* m = Need(*this, mManager, "mManager")) m->onUI = false;
 }
 
 void AdViewBounsWin::Reward() {
-    if (InGameManager* m = mManager.Get()) {
-        if (m->g_bullet.size() > 6)
-            if (GameObject* bonus = m->g_bullet[6].Get()) {
-                bonus->SetActive(true);
-                bonus->transform().SetLocalPosition(Vec3(0, 90.0f * static_cast<float>(m->bullet), 0));
-            }
+    if (InGameManager* m = Need(*this, mManager, "mManager")) {
+        GameObject* bonus = m->g_bullet.size() > 6 ? m->g_bullet[6].Get() : nullptr;
+        if (bonus) {
+            bonus->SetActive(true);
+            bonus->transform().SetLocalPosition(Vec3(0, 90.0f * static_cast<float>(m->bullet), 0));
+        } else {
+            LogMissingReference(*m, "g_bullet[6]");
+        }
     }
     gameObject().SetActive(false);
-    if (InGameManager* m = mManager.Get()) m->onUI = false;
+    if (InGameManager* m = Need(*this, mManager, "mManager")) m->onUI = false;
 }
 
 void AdViewBounsWin::Describe(Fields<AdViewBounsWin>& f) {

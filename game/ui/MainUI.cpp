@@ -4,8 +4,11 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/LogOnce.h"
 #include "engine/core/World.h"
+#include "engine/ui/Format.h"
 #include "game/data/DataManager.h"
+#include "game/data/ProfileEvents.h"
 #include "game/data/UserData.h"
 #include "game/ingame/InGameManager.h"
 #include "game/sound/SoundManager.h"
@@ -115,7 +118,7 @@ void MainUI::MakeMonster() {
     }
     GameObject& copy = world().Instantiate(*templ);
     g_monster.Reset(&copy);
-    if (GameObject* stand = TargetObj.Get()) {
+    if (GameObject* stand = Need(*this, TargetObj, "TargetObj")) {
         copy.transform().SetParent(&stand->transform(), true);
         copy.transform().SetLocalPosition(Vec3(0, 0, 0));
         copy.transform().SetLocalScale(Vec3(1, 1, 1));
@@ -127,7 +130,33 @@ void MainUI::DestroyMonster() {
     g_monster.Reset();
 }
 
+void MainUI::Awake() {
+    ProfileEvents& profile = ProfileEvents::Of(world());
+    goldListener_ = profile.goldChanged.AddListener([this](int gold) {
+        if (Text* t = Need(*this, text_gold, "text_gold")) t->text = FormatN0(gold);
+    });
+    bestStageListener_ = profile.bestStageChanged.AddListener([this](int stage) {
+        if (Text* t = Need(*this, text_Best_Stage, "text_Best_Stage")) t->text = FormatN0(stage);
+    });
+    armoryListener_ = profile.armoryLoaded.AddListener([this](int selArm) { MakeGun(selArm); });
+    // A profile that woke first has announced its values already; found, not made, here.
+    if (const UserData* user = world().FindObjectOfType<UserData>(true)) {
+        if (Text* t = text_gold.Get()) t->text = FormatN0(user->gold());
+        if (Text* t = text_Best_Stage.Get()) t->text = FormatN0(user->best_stage());
+    }
+}
+
+void MainUI::OnDestroy() {
+    // The events outlive this lobby (they belong to the World).
+    if (ProfileEvents* profile = world().FindSystem<ProfileEvents>()) {
+        profile->goldChanged.RemoveListener(goldListener_);
+        profile->bestStageChanged.RemoveListener(bestStageListener_);
+        profile->armoryLoaded.RemoveListener(armoryListener_);
+    }
+}
+
 void MainUI::Start() {
+    // Optional: a layout may start runs through QuickStart.Go instead, which falls back to StartRun.
     if (Button* go = Btn_Go.Get()) go->onClick.AddListener([this] { StartRun(); });
 }
 

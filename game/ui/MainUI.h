@@ -52,6 +52,10 @@ public:
     void MakeMonster();
     void DestroyMonster();
 
+    // Listens to the profile: its gold and best stage in the lobby's texts (shown at once when a
+    // profile is there already), and the gun of the weapon it loads as selected.
+    void Awake() override;
+    void OnDestroy() override;
     // Attaches the start button's handler.
     void Start() override;
     // The start button's handler, the start of a run: stage 1, the in-game gun made a copy of the
@@ -60,6 +64,9 @@ public:
     void StartRun();
 
     static void Describe(Fields<MainUI>& f);
+
+private:
+    int goldListener_ = 0, bestStageListener_ = 0, armoryListener_ = 0;
 };
 
 }  // namespace hf

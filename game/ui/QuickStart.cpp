@@ -1,5 +1,8 @@
 #include "game/ui/QuickStart.h"
 
+#include <string>
+
+#include "engine/core/LogOnce.h"
 #include "engine/core/World.h"
 #include "game/ui/MainUI.h"
 
@@ -16,8 +19,8 @@ void QuickStart::Update() {
 
 void QuickStart::Go() {
     MainUI* lobby = MainUI::I();
-    for (const Ref<GameObject>& g : show)
-        if (GameObject* o = g.Get()) o->SetActive(true);
+    for (size_t i = 0; i < show.size(); ++i)
+        if (GameObject* o = Need(*this, show[i], "show[" + std::to_string(i) + "]")) o->SetActive(true);
     onStart.Invoke();
     if (lobby) {
         // The start button's own bindings would call back here; its handler is what starts the run.
@@ -25,8 +28,8 @@ void QuickStart::Go() {
         else lobby->StartRun();
     }
     // Hidden only now, so that the in-game gun is copied from a lobby gun that still shows.
-    for (const Ref<GameObject>& g : hide)
-        if (GameObject* o = g.Get()) o->SetActive(false);
+    for (size_t i = 0; i < hide.size(); ++i)
+        if (GameObject* o = Need(*this, hide[i], "hide[" + std::to_string(i) + "]")) o->SetActive(false);
 }
 
 void QuickStart::Describe(Fields<QuickStart>& f) {

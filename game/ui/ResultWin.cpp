@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/LogOnce.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Format.h"
@@ -51,15 +52,15 @@ void ResultWin::PlayResultFace() {
 }
 
 void ResultWin::Start() {
-    if (Text* t = text_AdRewardGold.Get()) t->text = "+" + FormatN0(DataManager::I()->AdRewardGold);
-    if (Button* b = btn_Share.Get()) b->onClick.AddListener([] {
+    if (Text* t = Need(*this, text_AdRewardGold, "text_AdRewardGold")) t->text = "+" + FormatN0(DataManager::I()->AdRewardGold);
+    if (Button* b = Need(*this, btn_Share, "btn_Share")) b->onClick.AddListener([] {
         // Sharing a screenshot waits for the share module; until then the button does nothing.
     });
-    if (Button* b = btn_AdTry.Get()) b->onClick.AddListener([this] { OnContinue(); });
-    if (Button* b = btn_Ad.Get()) b->onClick.AddListener([this] { OnGoldVideo(); });
-    if (Button* b = btn_AdClose.Get()) b->onClick.AddListener([this] { OnDecline(); });
-    if (Button* b = btn_Replay.Get()) b->onClick.AddListener([this] { OnReplay(); });
-    if (Button* b = btn_Home.Get()) b->onClick.AddListener([this] { OnHome(); });
+    if (Button* b = Need(*this, btn_AdTry, "btn_AdTry")) b->onClick.AddListener([this] { OnContinue(); });
+    if (Button* b = Need(*this, btn_Ad, "btn_Ad")) b->onClick.AddListener([this] { OnGoldVideo(); });
+    if (Button* b = Need(*this, btn_AdClose, "btn_AdClose")) b->onClick.AddListener([this] { OnDecline(); });
+    if (Button* b = Need(*this, btn_Replay, "btn_Replay")) b->onClick.AddListener([this] { OnReplay(); });
+    if (Button* b = Need(*this, btn_Home, "btn_Home")) b->onClick.AddListener([this] { OnHome(); });
 }
 
 void ResultWin::OnEnable() {
@@ -69,8 +70,8 @@ void ResultWin::OnEnable() {
 
 void ResultWin::Init(bool b_retry) {
     gameObject().SetActive(true);
-    if (Text* t = text_stage.Get()) t->text = std::to_string(UserData::I()->stage);
-    if (Text* t = text_GetCoin.Get()) {
+    if (Text* t = Need(*this, text_stage, "text_stage")) t->text = std::to_string(UserData::I()->stage);
+    if (Text* t = Need(*this, text_GetCoin, "text_GetCoin")) {
         InGameManager* igm = world().FindObjectOfType<InGameManager>(true);
         t->text = FormatN0(igm ? igm->getgold : 0);
     }
@@ -78,7 +79,7 @@ void ResultWin::Init(bool b_retry) {
 }
 
 void ResultWin::ShowNoVideoWindow() {
-    if (MainUI* lobby = world().FindObjectOfType<MainUI>(true)) Show(lobby->g_NotADWin.Get(), true);
+    if (MainUI* lobby = world().FindObjectOfType<MainUI>(true)) Show(Need(*lobby, lobby->g_NotADWin, "g_NotADWin"), true);
 }
 
 void ResultWin::OnContinue() {
@@ -108,7 +109,7 @@ void ResultWin::OnReplay() {
     UserData::I()->stage = 1;
     if (InGameManager* igm = world().FindObjectOfType<InGameManager>(true)) {
         igm->getgold = 0;
-        if (Text* t = igm->text_gold.Get()) t->text = "0";
+        if (Text* t = Need(*igm, igm->text_gold, "text_gold")) t->text = "0";
         igm->NextStage();
         igm->onUI = false;
         if (GameObject* hud = igm->IngameHud()) hud->SetActive(true);
@@ -134,7 +135,7 @@ void ResultWin::Reward() {
 }
 
 void ResultWin::RewardHome() {
-    if (Button* b = btn_Home.Get()) b->onClick.Invoke();
+    if (Button* b = Need(*this, btn_Home, "btn_Home")) b->onClick.Invoke();
 }
 
 void ResultWin::RewardTry() { Invoke("RewardTry2", kRewardDelay); }

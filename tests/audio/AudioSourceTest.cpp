@@ -95,7 +95,8 @@ TEST_P(PauseResume, KeepsThePosition) {
     EXPECT_NEAR(src.time(), at + 0.5f, 1e-4);
 }
 
-INSTANTIATE_TEST_SUITE_P(UnPauseOrPlay, PauseResume, testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(UnPauseOrPlay, PauseResume, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Play" : "UnPause"; });
 
 TEST_F(SourceFixture, PlayWhilePlayingRestartsFromZero) {
     src.clip = ConstantClip(2.f);
@@ -161,7 +162,22 @@ TEST_F(SourceFixture, PauseHoldsOneShotsTooAndUnPauseResumesThem) {
     EXPECT_EQ(src.voiceCount(), 1u);
 }
 
+// Sounding counts the one-shots that isPlaying leaves out, and nothing that is paused.
+TEST_F(SourceFixture, SoundingCountsOneShotsButNotAPause) {
+    EXPECT_FALSE(src.isSounding());
+    src.PlayOneShot(ConstantClip(0.3f));
+    EXPECT_TRUE(src.isSounding());
+    EXPECT_FALSE(src.isPlaying());
+    src.Pause();
+    EXPECT_FALSE(src.isSounding());
+    src.UnPause();
+    EXPECT_TRUE(src.isSounding());
+    Frames(30);
+    EXPECT_FALSE(src.isSounding()) << "played out";
+}
+
 struct LevelCase {
+    const char* what;
     float volume;
     bool mute;
     float oneShotScale;
@@ -181,13 +197,14 @@ TEST_P(SourceLevel, VolumeMuteAndOneShotScaleReachTheMixer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SourceLevel,
-                         testing::Values(LevelCase{1, false, 1, 0.8f},     //
-                                         LevelCase{0.5f, false, 1, 0.4f},  //
-                                         LevelCase{1, false, 0.5f, 0.4f},  //
-                                         LevelCase{0.5f, false, 0.5f, 0.2f},
-                                         LevelCase{1, true, 1, 0.f},       //
-                                         LevelCase{0, false, 1, 0.f},      //
-                                         LevelCase{7, false, 1, 0.8f}));   // kept to 0..1
+                         testing::Values(LevelCase{"Full", 1, false, 1, 0.8f},
+                                         LevelCase{"HalfVolume", 0.5f, false, 1, 0.4f},
+                                         LevelCase{"HalfShot", 1, false, 0.5f, 0.4f},
+                                         LevelCase{"HalfVolumeHalfShot", 0.5f, false, 0.5f, 0.2f},
+                                         LevelCase{"Muted", 1, true, 1, 0.f},
+                                         LevelCase{"NoVolume", 0, false, 1, 0.f},
+                                         LevelCase{"VolumeKeptToOne", 7, false, 1, 0.8f}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(SourceFixture, SoundGoesOnUnderATimeScaleOfZero) {
     src.clip = ConstantClip(2.f);
@@ -326,6 +343,7 @@ TEST_F(SourceFixture, RegisteredWithItsDesignerFieldsAndOperations) {
 }
 
 struct FieldError {
+    const char* what;
     const char* fields;
     const char* path;
     const char* reason;
@@ -350,12 +368,14 @@ TEST_P(SourceFieldErrors, NameThePathAndTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SourceFieldErrors,
-    testing::Values(FieldError{R"({"volume": 1.5})", "/objects/0/components/0/fields/volume", "between 0 and 1"},
-                    FieldError{R"({"volume": -0.1})", "/objects/0/components/0/fields/volume", "between 0 and 1"},
-                    FieldError{R"({"clip": "NoSuchClip"})", "", "no clip named \"NoSuchClip\""},
-                    FieldError{R"({"clip": 3})", "/objects/0/components/0/fields/clip", "an asset name or null"},
-                    FieldError{R"({"loop": "yes"})", "/objects/0/components/0/fields/loop", "true or false"},
-                    FieldError{R"({"pitch": 2})", "/objects/0/components/0/fields/pitch", "unknown field"}));
+    testing::Values(
+        FieldError{"VolumeAboveOne", R"({"volume": 1.5})", "/objects/0/components/0/fields/volume", "between 0 and 1"},
+        FieldError{"VolumeBelowZero", R"({"volume": -0.1})", "/objects/0/components/0/fields/volume", "between 0 and 1"},
+        FieldError{"UnknownClip", R"({"clip": "NoSuchClip"})", "", "no clip named \"NoSuchClip\""},
+        FieldError{"ClipNotAName", R"({"clip": 3})", "/objects/0/components/0/fields/clip", "an asset name or null"},
+        FieldError{"LoopNotABoolean", R"({"loop": "yes"})", "/objects/0/components/0/fields/loop", "true or false"},
+        FieldError{"UnknownField", R"({"pitch": 2})", "/objects/0/components/0/fields/pitch", "unknown field"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace hf

@@ -133,7 +133,12 @@ INSTANTIATE_TEST_SUITE_P(Table, MixerChannels,
                                          ChannelCase{1, 0.5f, 0, 2, {0.5f, 0.5f}},    // mono feeds both
                                          ChannelCase{2, 0.2f, 0.6f, 2, {0.2f, 0.6f}},  //
                                          ChannelCase{2, 0.2f, 0.6f, 1, {0.4f}},        // stereo folded down
-                                         ChannelCase{2, 0.2f, 0.6f, 4, {0.2f, 0.6f, 0, 0}}));
+                                         ChannelCase{2, 0.2f, 0.6f, 4, {0.2f, 0.6f, 0, 0}}),
+                         // MonoTo2Channels: the clip's channels and the device's.
+                         [](const testing::TestParamInfo<ChannelCase>& i) {
+                             return std::string(i.param.clipChannels == 1 ? "Mono" : "Stereo") + "To" +
+                                    std::to_string(i.param.outChannels) + "Channels";
+                         });
 
 TEST(MixerOutput, NonLoopingClipEndsLoopingClipWraps) {
     Mixer m;

@@ -134,6 +134,7 @@ TEST(Synth, TheSameRecipeGivesTheSameSamples) {
 }
 
 struct BadName {
+    const char* what;
     const char* name;
     const char* reason;
 };
@@ -151,11 +152,12 @@ TEST_P(ClipLibraryNames, UnusableNamesAreContentErrors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ClipLibraryNames,
-                         testing::Values(BadName{"NoSuchClip", "no clip named"},         //
-                                         BadName{"../settings", "not a clip name"},      //
-                                         BadName{"", "not a clip name"},                 //
-                                         BadName{".hidden", "not a clip name"},          //
-                                         BadName{"a/b", "not a clip name"}));
+                         testing::Values(BadName{"NoSuchClip", "NoSuchClip", "no clip named"},
+                                         BadName{"OutOfTheFolder", "../settings", "not a clip name"},
+                                         BadName{"Empty", "", "not a clip name"},
+                                         BadName{"Hidden", ".hidden", "not a clip name"},
+                                         BadName{"InASubfolder", "a/b", "not a clip name"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // ---- recipes that are wrong ----
 
@@ -294,7 +296,8 @@ TEST_P(LoopWrap, ATailPastTheEndWrapsOnlyInALoop) {
     EXPECT_EQ(PeakBetween(*c, 0.02, 0.15) > 0.1f, GetParam().soundAtStart);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LoopWrap, testing::Values(WrapCase{true, true}, WrapCase{false, false}));
+INSTANTIATE_TEST_SUITE_P(Table, LoopWrap, testing::Values(WrapCase{true, true}, WrapCase{false, false}),
+                         [](const testing::TestParamInfo<WrapCase>& i) { return i.param.loop ? "Loop" : "NoLoop"; });
 
 TEST(Synth, SequenceLengthFollowsTempoStepsAndBars) {
     // 120 BPM, 4 steps a beat: 0.125 s a step; 8 steps a bar; the longest track has 3 bars.

@@ -96,7 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DragCase{0, true, 0, 30, -1.6f, 0}, DragCase{3, true, 0, 30, -2.8f, 0},
                       DragCase{5, true, 0, 30, -3.6f, 0}, DragCase{3, true, 30, 0, 0, 2.8f},
                       DragCase{3, true, -30, -30, 2.8f, -2.8f}, DragCase{0, false, 0, 30, -1.2f, 0},
-                      DragCase{3, false, 0, 30, -1.2f, 0}, DragCase{5, false, 30, 0, 0, 1.2f}));
+                      DragCase{3, false, 0, 30, -1.2f, 0}, DragCase{5, false, 30, 0, 0, 1.2f}),
+    // Speed3ZoomedUp: the sensitivity, zoomed or not, and which way the finger goes.
+    [](const ::testing::TestParamInfo<DragCase>& i) {
+        const DragCase& c = i.param;
+        std::string name = "Speed" + std::to_string(static_cast<int>(c.controlSpeed)) + (c.zoomed ? "Zoomed" : "Wide");
+        if (c.dx != 0) name += c.dx > 0 ? "Right" : "Left";
+        if (c.dy != 0) name += c.dy > 0 ? "Up" : "Down";
+        return name;
+    });
 
 TEST_F(Loop, ADragBeforeTheZoomNeverZoomsAndItsReleaseFiresNothing) {
     igm->touchTimeStandard = 0.1f;
@@ -112,6 +120,52 @@ TEST_F(Loop, ADragBeforeTheZoomNeverZoomsAndItsReleaseFiresNothing) {
     EXPECT_FALSE(igm->b_fire);
     EXPECT_EQ(igm->bullet, bullets);
     EXPECT_FALSE(Hud()->activeSelf()) << "hidden at the press until a fired shot shows it";
+}
+
+// A fast click or a touchpad tap: down and up within one frame. The release ends the touch as it
+// would a frame later (no zoom yet, so no shot), and the next press starts a touch of its own.
+TEST_F(Loop, APressAndReleaseInOneFrameEndTheTouch) {
+    StillAim();
+    WaitForInput();
+    const int bullets = igm->bullet;
+    Queue(InputEvent::Type::PointerDown, 400, 300);
+    Queue(InputEvent::Type::PointerUp, 400, 300);
+    runner.Step();
+    EXPECT_FALSE(igm->b_touch);
+    EXPECT_FALSE(igm->b_zoom);
+    EXPECT_FALSE(igm->b_fire);
+    EXPECT_EQ(igm->bullet, bullets);
+    EXPECT_FALSE(Hud()->activeSelf()) << "as after any release without the zoom";
+    Steps(5);
+    EXPECT_FALSE(igm->b_zoom) << "no touch is held";
+
+    const Vec3 before = igm->t_Cam->EulerAngles();
+    Press(1400, 800);
+    EXPECT_TRUE(igm->b_touch);
+    EXPECT_FALSE(igm->b_zoom) << "a new touch, not a held one";
+    EXPECT_EQ(igm->t_Cam->EulerAngles(), before) << "no drag from where the tap was";
+    runner.Step();
+    EXPECT_TRUE(igm->b_zoom);
+    igm->hp = 1e6f;
+    Release(1400, 800);
+    EXPECT_TRUE(igm->b_fire);
+    EXPECT_EQ(igm->bullet, bullets - 1);
+    EXPECT_TRUE(Hud()->activeSelf());
+}
+
+// A designer reference left empty skips what needed it and says so once, not at every shot.
+TEST_F(Loop, AMissingDesignerReferenceIsLoggedOnceWithThePath) {
+    WaitForInput();
+    igm->text_HPCount.Reset();
+    igm->hp = 1e6f;
+    const int bullets = igm->bullet;
+    LogCapture cap;
+    for (int shot = 0; shot < 2; ++shot) {
+        Shoot();
+        Steps(20);
+    }
+    EXPECT_EQ(igm->bullet, bullets - 2) << "both shots went on without the text";
+    EXPECT_EQ(cap.Count("InGameManager " + igm->gameObject().Path() + ": text_HPCount is not set"), 1u);
 }
 
 TEST_F(Loop, OnePixelOfJitterStillZooms) {

@@ -60,7 +60,8 @@ TEST_P(Dots, TheMarkerSitsOnTheStagesPlaceInItsBlockOfTen) {
 }
 INSTANTIATE_TEST_SUITE_P(Stages, Dots,
                          ::testing::Values(DotCase{1, 0, "STAGE.01"}, DotCase{7, 6, "STAGE.07"}, DotCase{10, 9, "STAGE.10"},
-                                           DotCase{11, 0, "STAGE.11"}, DotCase{30, 9, "STAGE.30"}));
+                                           DotCase{11, 0, "STAGE.11"}, DotCase{30, 9, "STAGE.30"}),
+                         [](const ::testing::TestParamInfo<DotCase>& i) { return "Stage" + std::to_string(i.param.stage); });
 
 TEST_F(Stage, BestStageRisesOnAHigherStageOnly) {
     ud->best_stage(3);
@@ -237,6 +238,25 @@ TEST_F(DevKeys, KeyCClearsTheStage) {
     StepSeconds(2.1f);
     EXPECT_EQ(igm->text_stage->text, "STAGE.02");
     EXPECT_EQ(igm->text_gold->text, "50");
+}
+
+// Key C kills without a shot, so no release takes its clear back; the next stage's set-up does, and
+// the first shot there that does not kill leaves the loop open.
+TEST_F(DevKeys, AfterKeyCTheNextStagesFirstMissBlocksNothing) {
+    WaitForInput();
+    Key(Key::C);
+    ASSERT_TRUE(igm->b_clear);
+    StepSeconds(2.1f);
+    ASSERT_EQ(ud->stage, 2);
+    EXPECT_FALSE(igm->b_clear);
+    WaitForInput();
+    igm->hp = 1e6f;
+    Shoot();
+    ASSERT_TRUE(igm->b_fire);
+    EXPECT_FALSE(igm->b_StartDelay) << "no block as after a kill";
+    StepSeconds(0.3f);
+    Press();
+    EXPECT_TRUE(igm->b_touch) << "the next touch is taken";
 }
 
 // The jump of key B goes to the last stage of the table: stage 100 has no record.

@@ -118,7 +118,8 @@ TEST_P(MonsterModel, BodyAndWeakSpotTakeShotsFromTheFront) {
     EXPECT_TRUE(glowing);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, MonsterModel, ::testing::Range(1, 7));
+INSTANTIATE_TEST_SUITE_P(Models, MonsterModel, ::testing::Range(1, 7),
+                         [](const ::testing::TestParamInfo<int>& i) { return "Monster" + std::to_string(i.param); });
 
 }  // namespace
 }  // namespace hf

@@ -257,22 +257,39 @@ TEST_F(Profile, AccessorFindsTheSceneProfileOrMakesOne) {
     EXPECT_EQ(made->gold(), 1000);
 }
 
+// The profile announces its values and the lobby shows them, whichever of the two wakes first.
 TEST_F(Profile, LobbyShowsGoldAndBestStageAsTheyChange) {
-    store->SetInt("text_gold", 12345);
-    store->SetInt("best_stage", 1234);
-    w = std::make_unique<World>();
-    w->SetPreferences(std::move(store));
-    MakeTables(1);
-    auto& lobby = w->CreateObject("MainUI").AddComponent<MainUI>();
-    lobby.text_gold.Reset(&w->CreateObject("Gold").AddComponent<Text>());
-    lobby.text_Best_Stage.Reset(&w->CreateObject("Best").AddComponent<Text>());
-    UserData& u = w->CreateObject("UserData").AddComponent<UserData>();
-    EXPECT_EQ(lobby.text_gold->text, "12,345");
-    EXPECT_EQ(lobby.text_Best_Stage->text, "1,234");
-    u.gold(999);
-    EXPECT_EQ(lobby.text_gold->text, "999");
-    u.best_stage(1000000);
-    EXPECT_EQ(lobby.text_Best_Stage->text, "1,000,000");
+    for (bool lobbyFirst : {true, false}) {
+        SCOPED_TRACE(lobbyFirst ? "lobby wakes first" : "profile wakes first");
+        store = std::make_unique<MemoryPreferences>();
+        store->SetInt("text_gold", 12345);
+        store->SetInt("best_stage", 1234);
+        w = std::make_unique<World>();
+        w->SetPreferences(std::move(store));
+        MakeTables(1);
+        Text& gold = w->CreateObject("Gold").AddComponent<Text>();
+        Text& best = w->CreateObject("Best").AddComponent<Text>();
+        UserData* u = lobbyFirst ? nullptr : &w->CreateObject("UserData").AddComponent<UserData>();
+        GameObject& lobbyObject = w->CreateObject("MainUI");
+        lobbyObject.SetActive(false);  // woken once its texts are set, as a loaded scene does
+        auto& lobby = lobbyObject.AddComponent<MainUI>();
+        lobby.text_gold.Reset(&gold);
+        lobby.text_Best_Stage.Reset(&best);
+        lobbyObject.SetActive(true);
+        if (!u) u = &w->CreateObject("UserData").AddComponent<UserData>();
+        EXPECT_EQ(gold.text, "12,345");
+        EXPECT_EQ(best.text, "1,234");
+        u->gold(999);
+        EXPECT_EQ(gold.text, "999");
+        u->best_stage(1000000);
+        EXPECT_EQ(best.text, "1,000,000");
+        // A lobby that is gone hears nothing more, and the profile goes on without it.
+        w->DestroyImmediate(&lobbyObject);
+        u->gold(5);
+        EXPECT_EQ(u->gold(), 5);
+        EXPECT_EQ(gold.text, "999");
+        w.reset();
+    }
 }
 
 // ---------------------------------------------------------------- leaderboard

@@ -189,6 +189,42 @@ TEST_F(Sound, StopPausesMusicOnlyAndRePlayResumesWhereItWas) {
     EXPECT_FALSE(Playing(sm.MainBGSoundOn));
 }
 
+// A gunshot or click sounds through a one-shot only: Stop still holds it, and RePlay lets it go on
+// from where it was, without starting the source's own clip on top.
+TEST_F(Sound, StopPausesAGunshotOrClickStillSoundingAndRePlayResumesIt) {
+    struct Case {
+        const char* what;
+        void (SoundManager::*play)();
+        Ref<AudioSource> SoundManager::*source;
+    } cases[] = {
+        {"gunshot", &SoundManager::GunSound, &SoundManager::Gun4Source},
+        {"click", &SoundManager::BtnClickOn, &SoundManager::BtnClickSoundOn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SoundManager& sm = Make();
+        sm.LobbyBGSoundOff();
+        (sm.*c.play)();
+        w.Step(kDt);
+        const Ref<AudioSource>& source = sm.*c.source;
+        ASSERT_EQ(Voices(source), 1u);
+        ASSERT_FALSE(Playing(source)) << "a one-shot is not the source's clip";
+        sm.Stop();
+        ASSERT_EQ(sm.playingList->size(), 1u);
+        EXPECT_EQ((*sm.playingList)[0].Get(), source.Get());
+        EXPECT_TRUE(source->isPaused());
+        for (int i = 0; i < 120; ++i) w.Step(kDt);  // the ad outlasts the one-second shot
+        EXPECT_EQ(Voices(source), 1u) << "held, not played out";
+        sm.RePlay();
+        EXPECT_FALSE(source->isPaused());
+        EXPECT_TRUE(source->isSounding());
+        EXPECT_FALSE(Playing(source)) << "the source's own clip was never started";
+        for (int i = 0; i < 60; ++i) w.Step(kDt);
+        EXPECT_EQ(Voices(source), 0u) << "the rest of the shot played out";
+        sm.gameObject().SetActive(false);
+    }
+}
+
 TEST_F(Sound, StopPausesEachPlayingSourceOfItsFourInOrder) {
     SoundManager& sm = Make();  // lobby music plays
     sm.IngameBGSource->Play();   // both tracks at once (a designer binding can do it)
