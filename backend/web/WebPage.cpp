@@ -7,6 +7,7 @@
 extern "C" {
 EMSCRIPTEN_KEEPALIVE void hf_page_pointer(hf::WebPage* page, int kind, double id, int button, double x, double y);
 EMSCRIPTEN_KEEPALIVE void hf_page_key(hf::WebPage* page, const char* key, int down, int repeat);
+EMSCRIPTEN_KEEPALIVE void hf_page_visibility(hf::WebPage* page, int hidden);
 }
 
 // The listeners: touches on the canvas (the page does not scroll or zoom under a finger), the mouse
@@ -37,11 +38,12 @@ EM_JS(void, hf_page_listen, (hf::WebPage* page), {
         _free(p);
     };
     var menu = function(e) { e.preventDefault(); };
+    var shown = function() { if (Module.hfPage) _hf_page_visibility(Module.hfPage.page, document.hidden ? 1 : 0); };
     var on = [
         [canvas, 'touchstart', touch], [canvas, 'touchmove', touch], [canvas, 'touchend', touch],
         [canvas, 'touchcancel', touch], [canvas, 'mousedown', mouse], [window, 'mousemove', mouse],
         [window, 'mouseup', mouse], [window, 'keydown', key], [window, 'keyup', key],
-        [canvas, 'contextmenu', menu]
+        [canvas, 'contextmenu', menu], [document, 'visibilitychange', shown]
     ];
     on.forEach(function(l) { l[0].addEventListener(l[1], l[2], {passive: false}); });
     Module.hfPage = {page: page, on: on};
@@ -84,6 +86,7 @@ void hf_page_pointer(hf::WebPage* page, int kind, double id, int button, double 
 }
 
 void hf_page_key(hf::WebPage* page, const char* key, int down, int repeat) { page->OnKey(key, down != 0, repeat != 0); }
+void hf_page_visibility(hf::WebPage* page, int hidden) { page->OnVisibility(hidden != 0); }
 
 namespace hf {
 
@@ -149,10 +152,11 @@ void WebPage::Poll(std::vector<InputEvent>& out, bool playerInput) {
 void WebPage::OnPointer(const WebPointerEvent& e) { mapper_.Map(e, screen_, pending_); }
 void WebPage::OnKey(std::string_view key, bool down, bool repeat) { mapper_.MapKey(key, down, repeat, pending_); }
 
-void WebPage::ShowFirstPicture() {
-    if (shown_) return;
+bool WebPage::ShowFirstPicture() {
+    if (shown_) return false;
     shown_ = true;
     hf_page_first_picture();
+    return true;
 }
 
 void WebPage::ToggleFullscreen() { hf_page_toggle_fullscreen(); }

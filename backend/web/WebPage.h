@@ -5,7 +5,9 @@
 //
 // Dots per inch: a browser does not say. A CSS pixel is meant to look the same size on any screen
 // (about 1/160 inch on a phone), so the screen's dpi is `cssDpi` times the device pixel ratio.
+#include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -33,13 +35,17 @@ public:
     int Height() const { return screen_.height; }
     float Dpi() const { return dpi_; }
 
-    // The first frame is on the canvas: the page takes down its loading bar and notes the time.
-    void ShowFirstPicture();
+    // A frame is on the canvas: at the first, the page takes down its loading bar and notes the
+    // time (true then).
+    bool ShowFirstPicture();
+    // The page was hidden (true) or shown again (false) since the last call.
+    std::optional<bool> TakeVisibilityChange() { return std::exchange(visibility_, std::nullopt); }
     void ToggleFullscreen();
 
     // From the page's listeners.
     void OnPointer(const WebPointerEvent& e);
     void OnKey(std::string_view key, bool down, bool repeat);
+    void OnVisibility(bool hidden) { visibility_ = hidden; }
 
 private:
     void ReadGeometry();
@@ -52,6 +58,7 @@ private:
     float reportedDpi_ = 0;
     WebInputMapper mapper_;
     std::vector<InputEvent> pending_;
+    std::optional<bool> visibility_;
 };
 
 }  // namespace hf
