@@ -1,6 +1,8 @@
 # holdfire: `make play` opens the game, `make test` builds and runs every test.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR := $(if $(CI),ON,OFF)
+# The builds below run make again inside CMake; their "Entering directory" lines say nothing here.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: play test bench deps configure-release configure-debug check-content clean web serve-web test-web deps-web
 

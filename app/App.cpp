@@ -8,18 +8,16 @@
 #include <random>
 #include <thread>
 
+#include "backend/Backends.h"
 #include "backend/headless/HeadlessRunner.h"
 #include "backend/headless/InputScript.h"
 #include "engine/audio/ClipLibrary.h"
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
 #include "engine/core/StateDump.h"
+#include "engine/core/Threads.h"
 #include "engine/core/World.h"
-#include "engine/store/SqlitePreferences.h"
 #include "game/GameTypes.h"
-#if HF_HAVE_SDL
-#include "backend/sdl/SdlWindow.h"
-#endif
 
 namespace hf {
 
@@ -92,145 +90,232 @@ uint64_t FreshSeed() {
     return (static_cast<uint64_t>(rd()) << 32) ^ rd();
 }
 
-// Runs the frames and what surrounds them; exit status.
-int Play(const AppOptions& o, std::ostream& out, std::ostream& err) {
-    std::string contentDir = o.contentDir.empty() ? DefaultContentDir() : o.contentDir;
-    std::error_code ec;
-    if (!o.contentDir.empty() && !fs::is_directory(contentDir, ec)) {
-        err << contentDir << ": content folder not found\n";
-        return exit_code::kContent;
-    }
-
-    // Music loops take a while to synthesise: every clip renders on worker threads while the window
-    // opens and the scene loads; the scene waits only for a clip that is still being made. Joined when
-    // the run ends (the clips are plain data; no World is touched).
-    std::jthread warmUp([contentDir] { ClipLibrary::RenderAll(contentDir, std::max(1u, std::thread::hardware_concurrency())); });
-
+// Everything one run holds, declared in the order it is made; the backend lets go of the world
+// before the world goes.
+struct Run {
+    const AppOptions& o;
+    std::ostream& out;
+    std::ostream& err;
+    Backend& backend;
+    std::string contentDir;
     std::optional<InputScript> replay;
-    if (!o.replayFile.empty()) {
-        std::string error;
-        replay = ReadInputScript(o.replayFile, error);
-        if (!replay) {
-            err << "holdfire: " << error << "\n";
-            return exit_code::kFailure;
-        }
+    uint64_t seed = 0;
+    std::optional<World> world;
+    std::optional<HeadlessRunner> steps;
+    InputRecorder recorder;
+
+    ~Run() {
+        std::string ignored;
+        if (world) world->SetInputObserver(nullptr);
+        backend.Shutdown(ignored);
     }
-    uint64_t seed = replay && replay->seed ? *replay->seed : o.seed ? *o.seed : replay ? 1 : FreshSeed();
-    if (replay && replay->seed && o.seed && *o.seed != seed)
-        log::Write("replay: the file's seed " + std::to_string(seed) + " wins over --seed");
-    log::Write("holdfire: seed " + std::to_string(seed));
-    RegisterAppDumpers(seed);
+};
 
-    World world(seed);
-    world.input().SetScreen(o.width, o.height, 0);
+// A status to stop with, or nothing to go on.
+using Stop = std::optional<int>;
 
-    try {
-        LoadSettings(world, contentDir);
-    } catch (const ContentError& e) {
-        err << e.what() << "\n";
+Stop FindContent(Run& r) {
+    r.contentDir = r.o.contentDir.empty() ? DefaultContentDir() : r.o.contentDir;
+    std::error_code ec;
+    if (!r.o.contentDir.empty() && !fs::is_directory(r.contentDir, ec)) {
+        r.err << r.contentDir << ": content folder not found\n";
         return exit_code::kContent;
     }
-    for (const std::string& s : o.settings) ApplySettingOverride(world, s);
+    return std::nullopt;
+}
 
-#if HF_HAVE_SDL
-    // The window comes before the scene, so the scene wakes with the window's screen size.
-    std::unique_ptr<SdlWindow> window;
-    if (!o.headless) {
-        WindowOptions wo;
-        if (o.sizeGiven) {
-            wo.width = o.width;
-            wo.height = o.height;
-        } else if (replay) {
-            // A replay opens the window at the recorded screen size, so the frames look the same.
-            for (const ScriptedEvent& s : replay->events)
-                if (s.frame == 0 && s.event.type == InputEvent::Type::Resize && s.event.width > 0 && s.event.height > 0) {
-                    wo.width = s.event.width;
-                    wo.height = s.event.height;
-                }
-        }
-        wo.fullscreen = o.fullscreen;
-        if (std::string msaa = world.Setting("msaa"); !msaa.empty() && msaa != "auto") wo.samples = std::atoi(msaa.c_str());
-        if (std::string shadows = world.Setting("shadows"); shadows == "true" || shadows == "false") wo.shadows = shadows == "true";
-        std::string error;
-        window = SdlWindow::Open(wo, error);
-        if (!window) {
-            err << "holdfire: " << error << "; run with --headless to play without a window\n";
-            return exit_code::kFailure;
-        }
-        window->Attach(world);
+Stop ReadReplay(Run& r) {
+    if (r.o.replayFile.empty()) return std::nullopt;
+    std::string error;
+    r.replay = ReadInputScript(r.o.replayFile, error);
+    if (!r.replay) {
+        r.err << "holdfire: " << error << "\n";
+        return exit_code::kFailure;
     }
-#endif
+    return std::nullopt;
+}
 
-    std::string dataDir = o.dataDir.empty() ? SqlitePreferences::DefaultDataDirectory() : o.dataDir;
-    if (dataDir.empty()) {
-        log::Write("holdfire: no data directory is known (no home directory); use --data-dir. "
-                   "Preferences are kept in memory for this run");
-    } else {
-        world.SetPreferences(SqlitePreferences::Open(dataDir));
+// The replay's seed wins over --seed; a replay without one runs with 1, a fresh run with a new one.
+void ChooseSeed(Run& r) {
+    const std::optional<InputScript>& replay = r.replay;
+    r.seed = replay && replay->seed ? *replay->seed : r.o.seed ? *r.o.seed : replay ? 1 : FreshSeed();
+    if (replay && replay->seed && r.o.seed && *r.o.seed != r.seed)
+        log::Write("replay: the file's seed " + std::to_string(r.seed) + " wins over --seed");
+    log::Write("holdfire: seed " + std::to_string(r.seed));
+    RegisterAppDumpers(r.seed);
+}
+
+Stop MakeWorld(Run& r) {
+    r.world.emplace(r.seed);
+    r.world->input().SetScreen(r.o.width, r.o.height, 0);
+    try {
+        LoadSettings(*r.world, r.contentDir);
+    } catch (const ContentError& e) {
+        r.err << e.what() << "\n";
+        return exit_code::kContent;
     }
+    for (const std::string& s : r.o.settings) ApplySettingOverride(*r.world, s);
+    return std::nullopt;
+}
 
-    HeadlessRunner runner(world);
-    if (replay) runner.Load(*replay);  // a resize at frame 0 is in place before the scene wakes
+// Frames to run: --frames, else the replay's length, else until the player closes the window
+// (a backend without a player runs the default count).
+std::optional<int64_t> FramesToRun(const Run& r) {
+    if (r.o.frames) return r.o.frames;
+    if (r.replay) return r.replay->endFrame ? *r.replay->endFrame : r.replay->LastEventFrame();
+    if (r.backend.Interactive()) return std::nullopt;
+    return AppOptions::kDefaultFrames;
+}
 
-    InputRecorder recorder;
-    if (!o.recordFile.empty()) {
-        std::string error;
-        if (!recorder.Open(o.recordFile, seed, world, error)) {
-            err << "holdfire: " << error << "\n";
-            return exit_code::kFailure;
-        }
-        recorder.Attach(world);
+// Opens the backend before the scene loads, so the scene wakes with the screen's size.
+Stop OpenBackend(Run& r) {
+    BackendOptions bo;
+    if (r.o.sizeGiven) {
+        bo.width = r.o.width;
+        bo.height = r.o.height;
+    } else if (r.replay) {
+        // A replay opens the window at the recorded screen size, so the frames look the same.
+        for (const ScriptedEvent& s : r.replay->events)
+            if (s.frame == 0 && s.event.type == InputEvent::Type::Resize && s.event.width > 0 && s.event.height > 0) {
+                bo.width = s.event.width;
+                bo.height = s.event.height;
+            }
     }
-
-    fs::path scene = fs::path(contentDir) / "scenes" / "Main.json";
-    if (fs::is_regular_file(scene, ec)) {
-        try {
-            Content(world).SetDirectory(contentDir);
-            Content(world).LoadScene(world, "Main");
-        } catch (const ContentError& e) {
-            world.SetInputObserver(nullptr);
-            err << e.what() << "\n";
-            return exit_code::kContent;
-        }
-    } else {
-        log::Write("holdfire: no scenes/Main.json in " + contentDir + "; running an empty world");
+    bo.fullscreen = r.o.fullscreen;
+    ReadBackendSettings(*r.world, bo);
+    bo.frames = FramesToRun(r);
+    bo.playerInput = !r.replay;
+    bo.pace = !r.o.frames;
+    bo.screenshot = r.o.screenshotFile;
+    std::string error;
+    if (!r.backend.Open(bo, error)) {
+        r.err << "holdfire: " << error << "; run with --headless to play without a window\n";
+        return exit_code::kFailure;
     }
+    r.steps.emplace(*r.world);
+    r.backend.Attach(*r.world, *r.steps);
+    if (r.replay) r.steps->Load(*r.replay);  // a resize at frame 0 is in place before the scene wakes
+    return std::nullopt;
+}
 
+void OpenPreferences(Run& r) {
+    if (std::unique_ptr<Preferences> store = OpenPlayerStore(r.o)) r.world->SetPreferences(std::move(store));
+}
+
+Stop StartRecording(Run& r) {
+    if (r.o.recordFile.empty()) return std::nullopt;
+    std::string error;
+    if (!r.recorder.Open(r.o.recordFile, r.seed, *r.world, error)) {
+        r.err << "holdfire: " << error << "\n";
+        return exit_code::kFailure;
+    }
+    r.recorder.Attach(*r.world);
+    return std::nullopt;
+}
+
+Stop LoadMainScene(Run& r) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(r.contentDir) / "scenes" / "Main.json", ec)) {
+        log::Write("holdfire: no scenes/Main.json in " + r.contentDir + "; running an empty world");
+        return std::nullopt;
+    }
+    try {
+        Content(*r.world).SetDirectory(r.contentDir);
+        Content(*r.world).LoadScene(*r.world, "Main");
+    } catch (const ContentError& e) {
+        r.err << e.what() << "\n";
+        return exit_code::kContent;
+    }
+    return std::nullopt;
+}
+
+// After the frames: the backend lets go (the sound device stops before the world goes), then the
+// recording, the dump and the store.
+int Finish(Run& r) {
     int status = exit_code::kOk;
-    int64_t frames = o.frames ? *o.frames
-                     : replay  ? (replay->endFrame ? *replay->endFrame : replay->LastEventFrame())
-                               : AppOptions::kDefaultFrames;
-#if HF_HAVE_SDL
-    if (window) {
-        WindowRun run;
-        if (o.frames || replay) run.frames = frames;  // else until the window is closed
-        run.playerInput = !replay;
-        run.pace = !o.frames;
-        run.screenshot = o.screenshotFile;
-        std::string error;
-        if (!window->Run(run, [&runner] { runner.Step(); }, error)) {
-            err << "holdfire: " << error << "\n";
-            status = exit_code::kFailure;
-        }
-        window.reset();  // the sound device stops before the world goes
-    } else {
-        runner.Run(frames);
-    }
-#else
-    runner.Run(frames);
-#endif
-
-    world.SetInputObserver(nullptr);
-    if (recorder.IsOpen() && !recorder.Finish(world.time().frameCount)) {
-        err << "holdfire: " << o.recordFile << ": the recording could not be completed\n";
+    std::string error;
+    if (!r.backend.Shutdown(error)) {
+        r.err << "holdfire: " << error << "\n";
         status = exit_code::kFailure;
     }
-    if (o.dumpState) out << DumpState(world).dump(2) << "\n" << std::flush;
+    World& world = *r.world;
+    world.SetInputObserver(nullptr);
+    if (r.recorder.IsOpen() && !r.recorder.Finish(world.time().frameCount)) {
+        r.err << "holdfire: " << r.o.recordFile << ": the recording could not be completed\n";
+        status = exit_code::kFailure;
+    }
+    if (r.o.dumpState) r.out << DumpState(world).dump(2) << "\n" << std::flush;
     if (!world.prefs().Save()) {
-        err << "holdfire: the preferences could not be saved (see the log above)\n";
+        r.err << "holdfire: the preferences could not be saved (see the log above)\n";
         status = exit_code::kFailure;
     }
     return status;
+}
+
+}  // namespace
+
+// Music loops take a while to synthesise: every clip renders on worker threads while the window
+// opens and the scene loads; the scene waits only for a clip that is still being made. Joined when
+// the run ends (the clips are plain data; no World is touched). A build without threads leaves it
+// to the scene, which renders each clip as it loads it.
+struct AppRun::WarmUp {
+    std::thread thread;
+    explicit WarmUp(const std::string& dir) {
+        if (kHaveThreads)
+            thread = std::thread([dir] { ClipLibrary::RenderAll(dir, std::max(1u, std::thread::hardware_concurrency())); });
+    }
+    ~WarmUp() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+struct AppRun::State {
+    AppOptions options;
+    std::unique_ptr<Backend> backend;
+    Run run;
+    std::optional<WarmUp> warmUp;
+    State(const AppOptions& o, std::ostream& out, std::ostream& err, std::unique_ptr<Backend> b)
+        : options(o), backend(std::move(b)), run{options, out, err, *backend} {}
+};
+
+AppRun::AppRun(std::unique_ptr<State> state) : state_(std::move(state)) {}
+AppRun::~AppRun() = default;
+
+std::unique_ptr<AppRun> AppRun::Start(const AppOptions& o, std::unique_ptr<Backend> backend, std::ostream& out,
+                                      std::ostream& err, int& status) {
+    auto state = std::make_unique<State>(o, out, err, std::move(backend));
+    Run& r = state->run;
+    auto stop = [&](Stop s) {
+        status = *s;
+        return nullptr;
+    };
+    if (Stop s = FindContent(r)) return stop(s);
+    state->warmUp.emplace(r.contentDir);
+    if (Stop s = ReadReplay(r)) return stop(s);
+    ChooseSeed(r);
+    if (Stop s = MakeWorld(r)) return stop(s);
+    if (Stop s = OpenBackend(r)) return stop(s);
+    OpenPreferences(r);
+    if (Stop s = StartRecording(r)) return stop(s);
+    if (Stop s = LoadMainScene(r)) return stop(s);
+    status = exit_code::kOk;
+    return std::unique_ptr<AppRun>(new AppRun(std::move(state)));
+}
+
+bool AppRun::Frame() { return state_->backend->Frame(); }
+int AppRun::Finish() { return hf::Finish(state_->run); }
+World& AppRun::world() { return *state_->run.world; }
+
+namespace {
+
+// Runs the frames and what surrounds them; exit status.
+int Play(const AppOptions& o, std::unique_ptr<Backend> backend, std::ostream& out, std::ostream& err) {
+    int status = exit_code::kOk;
+    std::unique_ptr<AppRun> run = AppRun::Start(o, std::move(backend), out, err, status);
+    if (!run) return status;
+    while (run->Frame()) {
+    }
+    return run->Finish();
 }
 
 }  // namespace
@@ -245,19 +330,15 @@ int RunApp(const AppOptions& o, std::ostream& out, std::ostream& err) {
                                                        : DefaultContentDir();
             return CheckContent(dir, out);
         }
-#if HF_HAVE_SDL
-        if (!o.screenshotFile.empty() && o.headless) {
-            err << "holdfire: --screenshot needs the window backend (leave out --headless); nothing was run\n";
+        std::string notice;
+        std::unique_ptr<Backend> backend = MakeBackend(o.headless ? kHeadlessBackend : kWindowBackend, notice);
+        if (!o.screenshotFile.empty() && !backend->Draws()) {
+            err << "holdfire: --screenshot needs the window backend"
+                << (o.headless ? " (leave out --headless)" : ", which is not built yet") << "; nothing was run\n";
             return exit_code::kFailure;
         }
-#else
-        if (!o.screenshotFile.empty()) {
-            err << "holdfire: --screenshot needs the window backend, which is not built yet; nothing was run\n";
-            return exit_code::kFailure;
-        }
-        if (!o.headless) err << "holdfire: the window backend is not built yet; running headless\n";
-#endif
-        return Play(o, out, err);
+        if (!notice.empty()) err << "holdfire: " << notice << "\n";
+        return Play(o, std::move(backend), out, err);
     } catch (const ContentError& e) {
         err << e.what() << "\n";
         return exit_code::kContent;

@@ -10,7 +10,7 @@
 # through a folder of links that holds nothing else (adding /usr/include would bring in glibc).
 set(HF_WEB_HEADERS "${CMAKE_BINARY_DIR}/web-headers")
 file(MAKE_DIRECTORY "${HF_WEB_HEADERS}")
-foreach(lib glm nlohmann stb)
+foreach(lib glm nlohmann stb CLI)
   if(NOT EXISTS "/usr/include/${lib}")
     message(FATAL_ERROR "/usr/include/${lib} not found: run scripts/install-deps")
   endif()
@@ -21,6 +21,8 @@ add_library(glm::glm INTERFACE IMPORTED)
 target_include_directories(glm::glm SYSTEM INTERFACE "${HF_WEB_HEADERS}")
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE "${HF_WEB_HEADERS}")
+add_library(CLI11::CLI11 INTERFACE IMPORTED)
+target_include_directories(CLI11::CLI11 SYSTEM INTERFACE "${HF_WEB_HEADERS}")
 add_library(Threads::Threads INTERFACE IMPORTED)
 
 # The default font, packed into the page's data.

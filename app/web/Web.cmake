@@ -1,8 +1,9 @@
 # The page: index.html, holdfire.js, holdfire.wasm and holdfire.data (the content folder and the
 # default font, at the paths the desktop build reads them from) in HF_WEB_OUT.
 set(HF_WEB_OUT "${CMAKE_SOURCE_DIR}/build/web" CACHE PATH "Folder the page is written to")
-add_executable(holdfire ${CMAKE_CURRENT_SOURCE_DIR}/web/WebMain.cpp)
-target_link_libraries(holdfire PRIVATE hf_game hf_web hf_engine)
+file(GLOB hf_web_app_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/*.cpp)
+add_executable(holdfire ${CMAKE_CURRENT_SOURCE_DIR}/App.cpp ${hf_web_app_sources})
+target_link_libraries(holdfire PRIVATE hf_game hf_backends hf_engine CLI11::CLI11)
 set_target_properties(holdfire PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HF_WEB_OUT}" SUFFIX ".js")
 target_link_options(holdfire PRIVATE
   -sENVIRONMENT=web

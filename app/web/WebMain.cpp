@@ -1,16 +1,17 @@
-// The page's program: loads the packed content, then runs one frame per browser frame callback.
+// The page's program: starts the run as the desktop program does, then hands its frames to the
+// browser's frame callback. The callback comes at the screen's rate; the world steps at its fixed
+// 60 frames a second, so a faster screen skips callbacks and a slower one gets two frames in one.
 #include <emscripten.h>
-#include <GLES3/gl3.h>
 
+#include <algorithm>
+#include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
-#include "backend/web/LocalStoragePreferences.h"
-#include "backend/web/WebAudio.h"
-#include "backend/web/WebPage.h"
-#include "engine/audio/AudioSystem.h"
+#include "app/App.h"
+#include "backend/Backends.h"
 #include "engine/content/Content.h"
-#include "engine/core/Log.h"
 #include "engine/core/StateDump.h"
 #include "engine/core/World.h"
 #include "game/GameTypes.h"
@@ -18,79 +19,74 @@
 namespace hf {
 namespace {
 
-struct WebRun {
-    std::unique_ptr<World> world;
-    WebPage page;
-    WebAudio audio;
+struct Page {
+    std::unique_ptr<AppRun> run;
     double last = 0, owed = 0;
     std::string dump;
 };
 
-constexpr double kFrame = 1.0 / 60.0;
+constexpr double kFrameSeconds = 1.0 / 60.0;
+constexpr int kMostFramesPerCallback = 2;  // after a stall (a hidden tab), go on rather than race
 
-void Frame(void* arg) {
-    auto* r = static_cast<WebRun*>(arg);
-    double now = emscripten_get_now() / 1000.0;
-    r->owed += now - r->last;
-    r->last = now;
-    if (r->owed < kFrame * 0.5) return;  // a screen faster than 60 Hz
-    if (r->owed > 4 * kFrame) r->owed = kFrame;
-    while (r->owed >= kFrame * 0.5) {
-        std::vector<InputEvent> events;
-        r->page.Poll(events, true);
-        for (const InputEvent& e : events) r->world->QueueInput(e);
-        glViewport(0, 0, r->page.Width(), r->page.Height());
-        glClearColor(0.2f, 0.3f, 0.4f, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        r->world->Step(static_cast<float>(kFrame));
-        r->owed -= kFrame;
+// clang-format off
+EM_JS(void, hf_page_failed, (const char* why), {
+    if (Module.onAbort) Module.onAbort(UTF8ToString(why));
+});
+// clang-format on
+
+void Callback(void* arg) {
+    auto* p = static_cast<Page*>(arg);
+    const double now = emscripten_get_now() / 1000.0;
+    p->owed = std::min(p->owed + (now - p->last), kMostFramesPerCallback * kFrameSeconds);
+    p->last = now;
+    // Half a frame of slack: a 60 Hz screen's callbacks come a little early or late.
+    while (p->owed >= kFrameSeconds * 0.5) {
+        p->owed -= kFrameSeconds;
+        if (!p->run->Frame()) {
+            p->run->Finish();
+            p->run.reset();
+            emscripten_cancel_main_loop();
+            return;
+        }
     }
-    r->page.ShowFirstPicture();
 }
 
-WebRun* run = nullptr;
+Page* page = nullptr;  // the page lives as long as the program: the browser owns the loop
 
 }  // namespace
 }  // namespace hf
 
+// The state dump, as --dump-state prints it, for the page's holdfire.state().
 extern "C" EMSCRIPTEN_KEEPALIVE const char* hf_state() {
-    if (!hf::run) return "{}";
-    hf::run->dump = hf::DumpState(*hf::run->world).dump();
-    return hf::run->dump.c_str();
+    if (!hf::page || !hf::page->run) return "{}";
+    hf::page->dump = hf::DumpState(hf::page->run->world()).dump();
+    return hf::page->dump.c_str();
 }
 
 int main() {
     using namespace hf;
-    RegisterEngineTypes();
-    RegisterGameTypes();
-    run = new WebRun();
-    RegisterStateDumper("app", [](World& w, nlohmann::json& j) {
-        j["frame"] = w.time().frameCount;
-        j["time"] = w.time().time;
-        j["objects"] = w.ObjectCount();
-        j["screen"] = {w.input().ScreenWidth(), w.input().ScreenHeight(), w.input().Dpi()};
-        j["log"] = log::Recent(20);
-    });
-    run->world = std::make_unique<World>(static_cast<uint64_t>(emscripten_get_now()));
-    World& world = *run->world;
-    std::string error;
-    if (!run->page.Open(160, error)) {
-        log::Write("holdfire: " + error);
-        return 1;
-    }
-    world.input().SetScreen(run->page.Width(), run->page.Height(), run->page.Dpi());
-    world.SetPreferences(LocalStoragePreferences::Open(BrowserLocalStorage()));
+    std::ostringstream err;
+    int status = exit_code::kOk;
     try {
-        LoadSettings(world, "/content");
-        Content(world).SetDirectory("/content");
-        Content(world).LoadScene(world, "Main");
-    } catch (const ContentError& e) {
-        log::Write(e.what());
-        return 2;
+        RegisterEngineTypes();
+        RegisterGameTypes();
+        AppOptions options;
+        options.contentDir = "/content";  // packed into the page's data
+        std::string notice;
+        page = new Page();
+        page->run = AppRun::Start(options, MakeBackend(kWindowBackend, notice), std::cout, err, status);
+    } catch (const std::exception& e) {
+        err << "holdfire: stopped by an unexpected error: " << e.what() << "\n";
+        status = exit_code::kFailure;
     }
-    run->audio.Open(world.GetSystem<AudioSystem>().mixer());
-    run->last = emscripten_get_now() / 1000.0;
-    run->owed = kFrame;
-    emscripten_set_main_loop_arg(Frame, run, 0, false);
+    if (!page || !page->run) {
+        std::string why = err.str();
+        std::cerr << why;
+        hf_page_failed(why.empty() ? "unknown error" : why.c_str());
+        return status;
+    }
+    page->last = emscripten_get_now() / 1000.0;
+    page->owed = kFrameSeconds;
+    emscripten_set_main_loop_arg(Callback, page, 0, false);
     return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The headless backend: no window, no clock. Steps a World at a fixed frame time and feeds it
-// scripted input, so the same run gives the same frames every time (tests, tools, benchmarks,
-// --headless, --replay).
+// Steps a World at a fixed frame time and feeds it scripted input, so the same run gives the same
+// frames every time. Tests, tools and benchmarks step it directly; every backend steps its frames
+// through it (Backend.h), so a replay plays the same in the window and headless.
 #include <cstdint>
 #include <fstream>
 #include <string>

@@ -40,9 +40,10 @@ WebBackend::~WebBackend() = default;
 
 bool WebBackend::OpenPlatform(const BackendOptions& o, std::string& error) {
     Impl& m = *impl_;
-    if (!m.page.Open(o.dpi, error)) return false;
+    // Smoothing is the browser's ("msaa": 0 turns it off); the renderer draws straight to the canvas.
+    if (!m.page.Open(o.dpi, o.samples != 0, error)) return false;
     m.renderer = std::make_unique<GlRenderer>();
-    if (!m.renderer->Init({o.samples, o.shadows, o.font}, error)) {
+    if (!m.renderer->Init({0, o.shadows, o.font}, error)) {
         m.Close();
         return false;
     }

@@ -90,14 +90,14 @@ void hf_page_visibility(hf::WebPage* page, int hidden) { page->OnVisibility(hidd
 
 namespace hf {
 
-bool WebPage::Open(float cssDpi, std::string& error) {
+bool WebPage::Open(float cssDpi, bool antialias, std::string& error) {
     Close();
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.majorVersion = 2;
     attrs.minorVersion = 0;
     attrs.alpha = false;
-    attrs.antialias = false;  // the renderer multisamples itself where it pays
+    attrs.antialias = antialias;
     attrs.depth = true;
     attrs.stencil = false;
     attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;

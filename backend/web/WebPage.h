@@ -24,8 +24,9 @@ public:
     WebPage& operator=(const WebPage&) = delete;
 
     // Makes the WebGL 2 context on the canvas current and starts listening; false with `error`
-    // when the browser has no WebGL 2.
-    bool Open(float cssDpi, std::string& error);
+    // when the browser has no WebGL 2. `antialias`: the browser smooths the canvas itself (its
+    // framebuffer cannot take a blit from the renderer's own multisampled one: the formats differ).
+    bool Open(float cssDpi, bool antialias, std::string& error);
     void Close();
 
     // Appends the player's events since the last call (when `playerInput`; else they are dropped)

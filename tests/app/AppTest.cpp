@@ -1,6 +1,9 @@
 // Runs the real program and checks what a player, a tool or a bug report relies on.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +11,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
+
+#include "tests/app/PrivateDisplay.h"
 
 namespace fs = std::filesystem;
 
@@ -227,5 +233,113 @@ TEST_F(App, BrokenContentExitsTwoNamingTheFile) {
         fs::remove_all(content);
     }
 }
+
+// Starts the program in the background, with `display` as DISPLAY (empty: none), once the store
+// exists sends `signal`, and waits for it to end.
+Result RunUntilSignalled(const std::vector<std::string>& args, const fs::path& dir, const fs::path& store, int signal,
+                         const std::string& display = "") {
+    Result r;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!display.empty()) {
+            ::setenv("DISPLAY", display.c_str(), 1);
+            ::unsetenv("WAYLAND_DISPLAY");
+            ::unsetenv("SDL_VIDEODRIVER");
+            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        }
+        // A test started from a background job inherits ignored signals; the program would keep them.
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
+        int out = ::open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = ::open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<std::string> all = {HF_APP_BINARY};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (pid < 0) return r;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    bool ended = false;
+    while (!fs::exists(store) && std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ended) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // into the frames
+        ::kill(pid, signal);
+        auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (::waitpid(pid, &status, WNOHANG) != pid) {
+            if (std::chrono::steady_clock::now() > stop) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                r.err = "did not end within 30 s of the signal\n";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    r.out = Slurp(dir / "stdout");
+    r.err += Slurp(dir / "stderr");
+    return r;
+}
+
+// SIGINT and SIGTERM end a run as the end of its frames would: the state and the store are kept.
+TEST_F(App, SignalsEndARunAndKeepTheStore) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        fs::path data = dir / ("data" + std::to_string(signal));
+        Result r = RunUntilSignalled({"--headless", "--frames", "100000000", "--data-dir", data.string(), "--dump-state"},
+                                     dir, data / "prefs.db", signal);
+        EXPECT_EQ(r.status, 0) << r.err;
+        nlohmann::json state = nlohmann::json::parse(r.out, nullptr, false);
+        ASSERT_FALSE(state.is_discarded()) << r.out << r.err;
+        EXPECT_LT(state["frame"].get<int64_t>(), 100000000);
+        EXPECT_EQ(r.err.find("could not be saved"), std::string::npos) << r.err;
+    }
+}
+
+#if HF_HAVE_SDL
+// In the window a signal is the window closed: the store saved and exit 0; a screenshot run that
+// ends so says that no screenshot was written and exits 1.
+TEST_F(App, ASignalClosesTheWindowAndAScreenshotRunSaysItWroteNone) {
+    std::string xvfb = hf::test::FindXvfb();
+    if (xvfb.empty()) GTEST_SKIP() << "no X server can be started (Xvfb is not installed: scripts/install-deps)";
+    hf::test::XServer x;
+    std::string why;
+    if (!x.Start(xvfb, 640, 360, why)) GTEST_SKIP() << "no X server can be started (" << why << ")";
+    struct Case {
+        int signal;
+        bool screenshot;
+        int status;
+    };
+    const Case cases[] = {{SIGINT, false, 0}, {SIGTERM, false, 0}, {SIGTERM, true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.screenshot ? " with --screenshot" : ""));
+        fs::path data = dir / ("window" + std::to_string(c.signal) + (c.screenshot ? "s" : ""));
+        fs::path shot = dir / "shot.png";
+        std::vector<std::string> args = {"--frames", "100000000", "--width", "320", "--height", "180", "--data-dir", data.string()};
+        if (c.screenshot) args.insert(args.end(), {"--screenshot", shot.string()});
+        Result r = RunUntilSignalled(args, dir, data / "prefs.db", c.signal, x.display);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err.find("could not be saved"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(shot));
+        if (c.screenshot) {
+            EXPECT_NE(r.err.find(shot.string() + ": no screenshot was written (the window was closed before the last frame)"),
+                      std::string::npos)
+                << r.err;
+        }
+    }
+}
+#endif
 
 }  // namespace

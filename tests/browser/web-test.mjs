@@ -88,8 +88,8 @@ const flags = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-b
 const browser = await chromium.launch({ executablePath: findChromium(), args: flags, timeout: 60000 });
 const errors = [];
 try {
-  // A phone held sideways: 900 x 450 CSS pixels is wider than the game, so bars stand left and right.
-  const context = await browser.newContext({ viewport: { width: 900, height: 450 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
+  // A phone held sideways: 720 x 360 CSS pixels is wider than the game, so bars stand left and right.
+  const context = await browser.newContext({ viewport: { width: 720, height: 360 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
   // A preference the game cannot read must cost only that value.
   await context.addInitScript(() => { if (!sessionStorage.getItem('hf-seeded')) { sessionStorage.setItem('hf-seeded', '1'); localStorage.setItem('holdfire/prefs/controlSpeed', 'f:fast'); } });
   const page = await context.newPage();
@@ -103,34 +103,35 @@ try {
   console.log(`web-test: first frame on the canvas ${firstPicture.toFixed(0)} ms after navigation (${Date.now() - t0} ms wall)`);
 
   let s = await page.evaluate(() => window.holdfire.state());
-  check(Array.isArray(s.screen) && s.screen[0] === 1600 && s.screen[1] === 900, 'the screen is the canvas at the device pixel ratio', JSON.stringify(s.screen));
+  check(Array.isArray(s.screen) && s.screen[0] === 1280 && s.screen[1] === 720, 'the screen is the canvas at the device pixel ratio', JSON.stringify(s.screen));
   check((s.log || []).some(l => l.includes('holdfire/prefs/controlSpeed') && l.includes('default')), 'an unreadable preference is a log line', '');
   check(s.window === 'lobby', 'the game opens on the lobby', s.window);
 
+  const cdp = await context.newCDPSession(page);
   const go = (s.buttons || []).find(b => b.name === 'Btn_Go');
   if (check(!!go, 'the lobby offers Btn_Go', JSON.stringify(s.buttons || []).slice(0, 200))) {
-    const cdp = await context.newCDPSession(page);
     const p = await toPage(page, go.x, go.y);
     await touch(cdp, 'touchStart', p);
     await sleep(80);
     await touch(cdp, 'touchEnd', p);
-    s = await waitFor(page, 'the in-game window', st => st.window === 'ingame');
-    check(true, 'a tap on Btn_Go switches lobby -> ingame');
-
-    // The monster stands in the middle of the view; input opens a moment after the run starts.
-    await sleep(1200);
-    const before = await page.evaluate(() => window.holdfire.state());
-    const mid = await toPage(page, before.screen[0] / 2, before.screen[1] / 2);
-    await touch(cdp, 'touchStart', mid);
-    const held = await waitFor(page, 'the scope to zoom', st => st.b_zoom === true, 5000).catch(e => (errors.push(e.message), null));
-    check(!!held, 'holding the finger zooms the scope');
-    await touch(cdp, 'touchMove', { x: mid.x + 2, y: mid.y + 1 });
-    await sleep(300);
-    await touch(cdp, 'touchEnd', { x: mid.x + 2, y: mid.y + 1 });
-    const after = await waitFor(page, 'the shot', st => st.bullet < before.bullet || st.hp < before.hp, 5000)
-      .catch(e => (errors.push(e.message), null));
-    check(!!after, 'releasing fires a shot', after ? `bullet ${before.bullet} -> ${after.bullet}, hp ${before.hp} -> ${after.hp}` : '');
+    s = await waitFor(page, 'the in-game window', st => st.window === 'ingame').catch(e => (errors.push(e.message), s));
+    check(s.window === 'ingame', 'a tap on Btn_Go switches lobby -> ingame', s.window);
   }
+
+  // The monster stands in the middle of the view; input opens half a second (30 frames) after the
+  // run starts. A software-drawn page may run below 60 frames a second, so the wait counts frames.
+  const startFrame = s.frame;
+  const before = await waitFor(page, 'input to open', st => st.frame >= startFrame + 45, 30000);
+  const mid = await toPage(page, before.screen[0] / 2, before.screen[1] / 2);
+  await touch(cdp, 'touchStart', mid);
+  const held = await waitFor(page, 'the scope to zoom', st => st.b_zoom === true, 15000).catch(e => (errors.push(e.message), null));
+  check(!!held, 'holding the finger zooms the scope', held ? `fov ${before.camera_fov} -> ${held.camera_fov}` : '');
+  await touch(cdp, 'touchMove', { x: mid.x + 2, y: mid.y + 1 });
+  if (held) await waitFor(page, 'a held moment', st => st.frame >= held.frame + 10, 15000);
+  await touch(cdp, 'touchEnd', { x: mid.x + 2, y: mid.y + 1 });
+  const after = await waitFor(page, 'the shot', st => st.bullet < before.bullet || st.hp < before.hp, 15000)
+    .catch(e => (errors.push(e.message), null));
+  check(!!after, 'releasing fires a shot', after ? `bullet ${before.bullet} -> ${after.bullet}, hp ${before.hp} -> ${after.hp}` : '');
 
   await sleep(300);
   const png = await page.screenshot();
@@ -160,7 +161,7 @@ try {
     for (let i = 0; i < bar.length; i += 4) barMax = Math.max(barMax, bar[i], bar[i + 1], bar[i + 2]);
     return { colours: colours.size, lit: lit / n, left: r.left, width: r.width, height: r.height, barMax };
   }, png.toString('base64'));
-  check(Math.abs(look.width / look.height - 16 / 9) < 0.01 && look.left > 40, 'the canvas keeps the game\'s aspect with bars', JSON.stringify(look));
+  check(Math.abs(look.width / look.height - 16 / 9) < 0.01 && look.left >= 30, 'the canvas keeps the game\'s aspect with bars', JSON.stringify(look));
   check(look.barMax < 8, 'the bars are black', `brightest ${look.barMax}`);
   check(look.colours >= 40 && look.lit > 0.3, 'the screenshot shows the scene', `${look.colours} colours, ${(look.lit * 100).toFixed(0)}% lit`);
 

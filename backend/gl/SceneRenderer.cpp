@@ -1,11 +1,11 @@
-#include "backend/sdl/SceneRenderer.h"
+#include "backend/gl/SceneRenderer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "backend/sdl/GlUtil.h"
+#include "backend/gl/GlUtil.h"
 #include "engine/anim/ParticleSystem.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"

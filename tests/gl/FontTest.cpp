@@ -1,13 +1,16 @@
-// Font files and text decoding, without a window (glyph textures need one and are not made here).
+// Font files, text decoding and the glyph textures' lifetime, without a window (textures go to a
+// stand-in that keeps count).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "backend/sdl/Font.h"
-#include "backend/sdl/UiRenderer.h"
+#include "backend/gl/Font.h"
+#include "backend/gl/UiRenderer.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+
+#include <set>
 
 namespace hf {
 namespace {
@@ -82,14 +85,64 @@ namespace {
 // A font setting that points nowhere: one line that names the file and says what to do; the
 // renderer keeps going without texts.
 TEST(Font, UiWithAMissingFontSettingSaysSoOnce) {
-    World world;
-    world.SetSetting("font", "/nonexistent/Game.ttf");
     LogCapture logs;
     UiRenderer ui;
-    ui.LoadFont(world);
+    ui.LoadFont("/nonexistent/Game.ttf");
     EXPECT_EQ(logs.Count("text: no font"), 1u);
     EXPECT_TRUE(logs.Contains("/nonexistent/Game.ttf: cannot be read"));
     EXPECT_TRUE(logs.Contains("set \"font\""));
+}
+
+}  // namespace
+}  // namespace hf
+
+namespace hf {
+namespace {
+
+// Texture names handed out and taken back, as a driver would reuse them.
+class CountingTextures : public GlyphTextures {
+public:
+    GLuint Create(int, int, const unsigned char*) override {
+        live.insert(++last);
+        ++made;
+        return last;
+    }
+    void Destroy(GLuint texture) override { EXPECT_EQ(live.erase(texture), 1u) << "texture " << texture << " twice"; }
+    std::set<GLuint> live;
+    GLuint last = 0;
+    int made = 0;
+};
+
+// Quads are drawn when the frame ends: every texture a layout of the frame named must still be
+// there then, even when the frame brings more sizes than the cache keeps (a HUD scaling in).
+TEST(Font, TexturesOfTheFrameLiveUntilItIsDrawn) {
+    if (!std::filesystem::exists(kDefaultFont)) GTEST_SKIP() << kDefaultFont << " is not installed (fonts-dejavu-core)";
+    auto owned = std::make_unique<CountingTextures>();
+    CountingTextures& textures = *owned;
+    Fonts fonts(std::move(owned));
+    std::string error;
+    ASSERT_TRUE(fonts.Load(kDefaultFont, "", error)) << error;
+
+    const int sizes = static_cast<int>(Fonts::kKeptSizes) + 12;
+    for (int frame = 0; frame < 3; ++frame) {
+        fonts.BeginFrame();
+        std::vector<GLuint> named;
+        // Each frame lays out a fresh run of sizes, then the first size again.
+        for (int i = 0; i < sizes; ++i) named.push_back(fonts.LayoutText("Gold 100", 10.0f + static_cast<float>(frame * sizes + i), false, 0).texture);
+        named.push_back(fonts.LayoutText("Stage 1", 10.0f + static_cast<float>(frame * sizes), false, 0).texture);
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        EXPECT_EQ(named.back(), named.front()) << "a size laid out twice in a frame shares its texture";
+        for (GLuint t : named) {
+            ASSERT_NE(t, 0u);
+            EXPECT_TRUE(textures.live.count(t)) << "texture " << t << " went before its quads were drawn";
+        }
+        EXPECT_EQ(std::set<GLuint>(named.begin(), named.end()).size(), static_cast<size_t>(sizes));
+    }
+    // Between frames the cache comes back to its size: the older sizes went.
+    fonts.BeginFrame();
+    fonts.LayoutText("x", 8, false, 0);
+    EXPECT_LE(fonts.AtlasCount(), Fonts::kKeptSizes);
+    EXPECT_EQ(textures.live.size(), fonts.AtlasCount());
 }
 
 }  // namespace

@@ -3,10 +3,15 @@
 // single-channel texture per pixel size (made when a size is first drawn, so text is crisp at every
 // canvas scale), and line layout with wrapping at spaces.
 //
+// Quads are built during a frame and drawn at its end, so a texture that a layout of this frame
+// handed out lives until the frame is over: the cache of sizes is trimmed only of sizes that the
+// current frame has not used (a scale animation can bring dozens of new sizes in one frame).
+//
 // The font is the "font" setting when it is set (its bold face: the same name with "-Bold" before
 // the extension, else the regular face), otherwise DejaVu Sans from fonts-dejavu-core.
-#include <epoxy/gl.h>
+#include "backend/gl/Gl.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,9 +45,26 @@ struct TextLine {
 
 class FontFace;
 
+// Where glyph textures live: the GPU (GlGlyphTextures), or a stand-in that counts them in tests.
+class GlyphTextures {
+public:
+    virtual ~GlyphTextures() = default;
+    // A single-channel texture of `width` x `height` bytes; 0 when none could be made.
+    virtual GLuint Create(int width, int height, const unsigned char* pixels) = 0;
+    virtual void Destroy(GLuint texture) = 0;
+};
+
+// Textures in the current OpenGL context.
+class GlGlyphTextures : public GlyphTextures {
+public:
+    GLuint Create(int width, int height, const unsigned char* pixels) override;
+    void Destroy(GLuint texture) override;
+};
+
 class Fonts {
 public:
-    Fonts();
+    Fonts();  // textures in the current OpenGL context
+    explicit Fonts(std::unique_ptr<GlyphTextures> textures);
     ~Fonts();
     Fonts(const Fonts&) = delete;
     Fonts& operator=(const Fonts&) = delete;
@@ -61,14 +83,21 @@ public:
     // Lays `text` out at `pixelSize`, wrapping at spaces to `maxWidth` (0: no wrapping).
     Layout LayoutText(std::string_view text, float pixelSize, bool bold, float maxWidth);
 
-    // Drops every glyph texture (sizes come back when drawn again).
-    void ClearAtlases();
+    // Starts a frame: textures handed out before it may go from now on when the cache is full.
+    void BeginFrame() { ++frame_; }
+
+    // Sizes kept between frames; a frame that needs more keeps them all until it is over.
+    static constexpr size_t kKeptSizes = 24;
     size_t AtlasCount() const { return atlases_.size(); }
 
 private:
     struct Atlas;
     Atlas* AtlasFor(bool bold, int pixelSize);
+    // Drops the least recently used sizes that this frame has not used, down to `keep`.
+    void Trim(size_t keep);
 
+    std::unique_ptr<GlyphTextures> textures_;
+    uint64_t frame_ = 0;
     std::unique_ptr<FontFace> regular_, bold_;
     std::map<std::pair<bool, int>, std::unique_ptr<Atlas>> atlases_;
     std::vector<int> codepoints_;                  // every packed code point, in pack order

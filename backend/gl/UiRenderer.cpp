@@ -1,9 +1,9 @@
-#include "backend/sdl/UiRenderer.h"
+#include "backend/gl/UiRenderer.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "backend/sdl/GlUtil.h"
+#include "backend/gl/GlUtil.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
@@ -218,11 +218,9 @@ bool UiRenderer::Init(std::string& error) {
     return true;
 }
 
-void UiRenderer::LoadFont(const World& world) {
-    fontTried_ = true;
-    std::string regular = world.Setting("font");
-    std::string bold = regular.empty() ? kDefaultBoldFont : BoldFontPath(regular);
-    if (regular.empty()) regular = kDefaultFont;
+void UiRenderer::LoadFont(const std::string& font) {
+    std::string regular = font.empty() ? kDefaultFont : font;
+    std::string bold = font.empty() ? kDefaultBoldFont : BoldFontPath(font);
     std::string error;
     if (!fonts_.Load(regular, bold, error)) {
         log::Write("text: no font (" + error + "); texts are not drawn. Install fonts-dejavu-core or set \"font\" "
@@ -281,7 +279,7 @@ void UiRenderer::Flush() {
 void UiRenderer::Draw(World& world, int width, int height) {
     drawCalls_ = 0;
     if (!world.FindSystem<UISystem>()) return;
-    if (!fontTried_) LoadFont(world);
+    fonts_.BeginFrame();
     glViewport(0, 0, width, height);
     Begin(world.input().ScreenWidth(), world.input().ScreenHeight());
 
@@ -399,6 +397,7 @@ void UiRenderer::DrawSplash(int width, int height) {
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0.10f, 0.16f, 0.26f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    fonts_.BeginFrame();
     Begin(width, height);
     float w = static_cast<float>(width), h = static_cast<float>(height);
     std::array<Vec2, 4> screen{Vec2(0, 0), Vec2(0, h), Vec2(w, h), Vec2(w, 0)};

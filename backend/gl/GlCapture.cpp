@@ -1,6 +1,6 @@
-#include "backend/sdl/GlCapture.h"
+#include "backend/gl/GlCapture.h"
 
-#include <epoxy/gl.h>
+#include "backend/gl/Gl.h"
 
 namespace hf {
 
@@ -8,13 +8,13 @@ namespace {
 
 class GlScreenCapture : public ScreenCapture {
 public:
-    explicit GlScreenCapture(SDL_Window* window) : window_(window) {}
+    explicit GlScreenCapture(const DrawableSize& size) : size_(size) {}
 
     RgbaImage CaptureScreen() override {
-        int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(window_, &w, &h);
+        int w = size_.width, h = size_.height;
         RgbaImage image(w, h, Color{0, 0, 0, 1});
         if (!image.Valid()) return image;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadBuffer(GL_BACK);
         glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
@@ -24,11 +24,13 @@ public:
     }
 
 private:
-    SDL_Window* window_;
+    const DrawableSize& size_;
 };
 
 }  // namespace
 
-std::unique_ptr<ScreenCapture> MakeGlScreenCapture(SDL_Window* window) { return std::make_unique<GlScreenCapture>(window); }
+std::unique_ptr<ScreenCapture> MakeGlScreenCapture(const DrawableSize& size) {
+    return std::make_unique<GlScreenCapture>(size);
+}
 
 }  // namespace hf

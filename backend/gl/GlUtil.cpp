@@ -1,10 +1,16 @@
-#include "backend/sdl/GlUtil.h"
+#include "backend/gl/GlUtil.h"
 
 #include <vector>
 
 namespace hf::gl {
 
-bool IsEs() { return !epoxy_is_desktop_gl(); }
+bool IsEs() {
+#if defined(__EMSCRIPTEN__)
+    return true;
+#else
+    return !epoxy_is_desktop_gl();
+#endif
+}
 
 namespace {
 

@@ -9,7 +9,7 @@
 // both. Distant objects fade into the horizon colour, except on DepthOnly cameras.
 // The first camera that clears (the world's view) gets shadows from the light: a depth map over the
 // ground it looks at, sampled with smoothing. Meshes with `unlit` or some transparency cast none.
-#include <epoxy/gl.h>
+#include "backend/gl/Gl.h"
 
 #include <array>
 #include <string>

@@ -1,4 +1,4 @@
-#include "backend/sdl/Font.h"
+#include "backend/gl/Font.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,14 +31,34 @@ public:
 };
 
 struct Fonts::Atlas {
+    GlyphTextures& textures;
     GLuint texture = 0;
     int width = 0, height = 0;
     std::vector<stbtt_packedchar> glyphs;
     float ascent = 0, descent = 0, lineGap = 0;
+    uint64_t lastUsed = 0;  // the frame that last laid text out with it
+    explicit Atlas(GlyphTextures& t) : textures(t) {}
     ~Atlas() {
-        if (texture) glDeleteTextures(1, &texture);
+        if (texture) textures.Destroy(texture);
     }
+    Atlas(const Atlas&) = delete;
+    Atlas& operator=(const Atlas&) = delete;
 };
+
+GLuint GlGlyphTextures::Create(int width, int height, const unsigned char* pixels) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return texture;
+}
+
+void GlGlyphTextures::Destroy(GLuint texture) { glDeleteTextures(1, &texture); }
 
 std::string BoldFontPath(const std::string& regular) {
     size_t slash = regular.find_last_of('/');
@@ -108,7 +128,9 @@ int NextPow2(int v) {
 
 }  // namespace
 
-Fonts::Fonts() {
+Fonts::Fonts() : Fonts(std::make_unique<GlGlyphTextures>()) {}
+
+Fonts::Fonts(std::unique_ptr<GlyphTextures> textures) : textures_(std::move(textures)) {
     for (int c = 32; c < 127; ++c) codepoints_.push_back(c);
     for (int c = 160; c < 256; ++c) codepoints_.push_back(c);
     for (int c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x2190, 0x2191, 0x2192, 0x2193,
@@ -131,7 +153,16 @@ bool Fonts::Load(const std::string& regularPath, const std::string& boldPath, st
     return true;
 }
 
-void Fonts::ClearAtlases() { atlases_.clear(); }
+void Fonts::Trim(size_t keep) {
+    while (atlases_.size() > keep) {
+        auto oldest = atlases_.end();
+        for (auto it = atlases_.begin(); it != atlases_.end(); ++it)
+            if (it->second->lastUsed < frame_ && (oldest == atlases_.end() || it->second->lastUsed < oldest->second->lastUsed))
+                oldest = it;
+        if (oldest == atlases_.end()) return;  // all in use by this frame's quads
+        atlases_.erase(oldest);
+    }
+}
 
 Fonts::Atlas* Fonts::AtlasFor(bool bold, int size) {
     FontFace* face = bold && bold_ ? bold_.get() : regular_.get();
@@ -139,10 +170,14 @@ Fonts::Atlas* Fonts::AtlasFor(bool bold, int size) {
     bool useBold = face == bold_.get();
     auto key = std::make_pair(useBold, size);
     auto it = atlases_.find(key);
-    if (it != atlases_.end()) return it->second.get();
-    if (atlases_.size() >= 24) atlases_.clear();  // a window dragged through many sizes
+    if (it != atlases_.end()) {
+        it->second->lastUsed = frame_;
+        return it->second.get();
+    }
+    Trim(kKeptSizes - 1);  // a window dragged through many sizes
 
-    auto atlas = std::make_unique<Atlas>();
+    auto atlas = std::make_unique<Atlas>(*textures_);
+    atlas->lastUsed = frame_;
     const int count = static_cast<int>(codepoints_.size());
     atlas->width = size <= 20 ? 512 : size <= 64 ? 1024 : 2048;
     float cell = (static_cast<float>(size) * 0.8f + 3.0f) * (static_cast<float>(size) * 1.3f + 3.0f);
@@ -174,14 +209,8 @@ Fonts::Atlas* Fonts::AtlasFor(bool bold, int size) {
     atlas->descent = static_cast<float>(desc) * scale;
     atlas->lineGap = static_cast<float>(gap) * scale;
 
-    glGenTextures(1, &atlas->texture);
-    glBindTexture(GL_TEXTURE_2D, atlas->texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas->width, atlas->height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    atlas->texture = textures_->Create(atlas->width, atlas->height, pixels.data());
+    if (!atlas->texture) return nullptr;
     Atlas* raw = atlas.get();
     atlases_[key] = std::move(atlas);
     return raw;

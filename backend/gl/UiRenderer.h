@@ -11,12 +11,12 @@
 //   "vignette"  edges darkened softly towards the corners, in the image colour.
 //   "circle"    the same as the Circle shape.
 // Other sprite names draw the image's shape.
-#include <epoxy/gl.h>
+#include "backend/gl/Gl.h"
 
 #include <string>
 #include <vector>
 
-#include "backend/sdl/Font.h"
+#include "backend/gl/Font.h"
 #include "engine/core/Math.h"
 
 namespace hf {
@@ -31,9 +31,9 @@ public:
     UiRenderer& operator=(const UiRenderer&) = delete;
 
     bool Init(std::string& error);
-    // Reads the font of the "font" setting (else the default); a missing font is one log line and
-    // texts are left out, the rest of the UI still draws.
-    void LoadFont(const World& world);
+    // Reads the font file `font` (empty: the default); a missing font is one log line and texts are
+    // left out, the rest of the UI still draws.
+    void LoadFont(const std::string& font);
 
     // Draws every canvas of the world. `screenWidth` x `screenHeight` is the screen the UI lays out
     // in (the World's); it is stretched over the `width` x `height` viewport.
@@ -69,7 +69,6 @@ private:
     };
     std::vector<Batch> batches_;
     Fonts fonts_;
-    bool fontTried_ = false;
     int drawCalls_ = 0;
 
     friend struct UiEmitter;

@@ -9,7 +9,7 @@
 //     stages, no gl_FragData / gl_FragColor; texture() only; R8 textures read through .r;
 //   - every float literal written with a point (1.0, not 1), no implicit int-to-float conversions;
 //   - fwidth() and the other derivatives are core in both.
-#include <epoxy/gl.h>
+#include "backend/gl/Gl.h"
 
 #include <string>
 

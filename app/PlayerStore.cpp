@@ -1,0 +1,17 @@
+#include "app/App.h"
+#include "engine/core/Log.h"
+#include "engine/store/SqlitePreferences.h"
+
+namespace hf {
+
+std::unique_ptr<Preferences> OpenPlayerStore(const AppOptions& o) {
+    std::string dataDir = o.dataDir.empty() ? SqlitePreferences::DefaultDataDirectory() : o.dataDir;
+    if (dataDir.empty()) {
+        log::Write("holdfire: no data directory is known (no home directory); use --data-dir. "
+                   "Preferences are kept in memory for this run");
+        return nullptr;
+    }
+    return SqlitePreferences::Open(dataDir);
+}
+
+}  // namespace hf

@@ -1,0 +1,148 @@
+// The backend contract through every backend this build has: the real scene, the same input and
+// seed, a few frames each, and the same state at the end. The window runs under a private X server
+// and is skipped, saying why, where none can be started.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+
+#include "backend/Backends.h"
+#include "backend/headless/HeadlessRunner.h"
+#include "backend/headless/InputScript.h"
+#include "engine/content/Content.h"
+#include "engine/core/StateDump.h"
+#include "engine/core/World.h"
+#include "game/GameTypes.h"
+#include "tests/app/PrivateDisplay.h"
+
+namespace hf {
+namespace {
+
+// A run started at launch: two shots at the middle of the screen, then a few quiet frames.
+constexpr const char* kScript =
+    "seed 42\n"
+    "frame 0 resize 1280 720 160\n"
+    "frame 40 press 640 360\nframe 45 move 650 370\nframe 60 release 650 370\n"
+    "frame 90 press 640 360\nframe 110 release 640 360\n";
+constexpr int64_t kFrames = 130;
+
+std::string ContentDir() {
+    const char* env = std::getenv("HF_CONTENT_DIR");
+    return env && *env ? env : DefaultContentDir();
+}
+
+class BackendContract : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        RegisterEngineTypes();
+        RegisterGameTypes();
+    }
+    void TearDown() override {
+        if (display_) {
+            display_->Stop();
+            if (savedDisplay_) ::setenv("DISPLAY", savedDisplay_->c_str(), 1);
+            else ::unsetenv("DISPLAY");
+        }
+    }
+
+    // What keeps `name` from running here; empty when it can.
+    std::string Prepare(const std::string& name) {
+        if (name != "sdl") return "";
+        std::string xvfb = test::FindXvfb();
+        if (xvfb.empty()) return "no X server can be started (Xvfb is not installed: scripts/install-deps)";
+        display_.emplace();
+        std::string why;
+        if (!display_->Start(xvfb, 1280, 720, why)) {
+            display_.reset();
+            return "no X server can be started (" + why + ")";
+        }
+        if (const char* d = std::getenv("DISPLAY")) savedDisplay_ = d;
+        ::setenv("DISPLAY", display_->display.c_str(), 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("SDL_VIDEODRIVER");
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        return "";
+    }
+
+    // Plays the script through the backend; the state dump at the end, without the log (backends
+    // say different things about their devices).
+    nlohmann::json Play(const std::string& name) {
+        std::string error;
+        std::optional<InputScript> script = ParseInputScript(kScript, "contract", error);
+        EXPECT_TRUE(script) << error;
+        if (!script) return {};
+        World world(*script->seed);
+        world.input().SetScreen(1920, 1080, 0);
+        LoadSettings(world, ContentDir());
+        world.SetSetting("autoStart", "true");
+
+        std::string notice;
+        std::unique_ptr<Backend> backend = MakeBackend(name, notice);
+        EXPECT_NE(backend, nullptr) << name;
+        if (!backend) return {};
+        BackendOptions options;
+        options.width = 1280;
+        options.height = 720;
+        ReadBackendSettings(world, options);
+        options.frames = kFrames;
+        options.playerInput = false;
+        options.pace = false;
+        EXPECT_TRUE(backend->Open(options, error)) << name << ": " << error;
+        HeadlessRunner steps(world);
+        backend->Attach(world, steps);
+        steps.Load(*script);
+        Content(world).SetDirectory(ContentDir());
+        Content(world).LoadScene(world, "Main");
+
+        int64_t calls = 0;
+        while (backend->Frame()) ++calls;
+        EXPECT_EQ(calls, kFrames - 1) << name << ": the last frame says the run is over";
+        EXPECT_EQ(backend->FramesRun(), kFrames) << name;
+        EXPECT_FALSE(backend->Frame()) << name << ": no frame after the end";
+        EXPECT_TRUE(backend->Shutdown(error)) << name << ": " << error;
+        EXPECT_TRUE(backend->Shutdown(error)) << name << ": a second shutdown does nothing";
+        EXPECT_EQ(world.time().frameCount, kFrames) << name;
+
+        nlohmann::json dump = DumpState(world);
+        dump.erase("log");
+        dump["frame"] = world.time().frameCount;
+        dump["time"] = world.time().time;
+        dump["objects"] = world.ObjectCount();
+        dump["screen"] = {world.input().ScreenWidth(), world.input().ScreenHeight(), world.input().Dpi()};
+        return dump;
+    }
+
+    std::optional<test::XServer> display_;
+    std::optional<std::string> savedDisplay_;
+};
+
+TEST_F(BackendContract, EveryBuiltBackendPlaysTheSceneToTheSameState) {
+    std::vector<std::string> names = BuiltBackends();
+    ASSERT_FALSE(names.empty());
+    ASSERT_EQ(names.front(), "headless");
+    nlohmann::json reference = Play("headless");
+    if (std::getenv("HF_PRINT_DUMP")) std::printf("%s\n", reference.dump(1).c_str());
+    ASSERT_FALSE(reference.is_null());
+    EXPECT_TRUE(reference.contains("stage")) << "the game's own fields are in the dump: " << reference.dump();
+    std::vector<std::string> skipped;
+    for (size_t i = 1; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        if (std::string why = Prepare(names[i]); !why.empty()) {
+            skipped.push_back(names[i] + ": " + why);
+            continue;
+        }
+        nlohmann::json dump = Play(names[i]);
+        EXPECT_EQ(dump, reference) << names[i] << ":\n" << dump.dump(1) << "\nheadless:\n" << reference.dump(1);
+        TearDown();
+        display_.reset();
+    }
+    if (!skipped.empty()) {
+        std::string why;
+        for (const std::string& s : skipped) why += s + "; ";
+        GTEST_SKIP() << "headless ran; skipped " << why;
+    }
+}
+
+}  // namespace
+}  // namespace hf
