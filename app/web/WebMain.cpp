@@ -1,9 +1,7 @@
 // The page's program: starts the run as the desktop program does, then hands its frames to the
-// browser's frame callback. The callback comes at the screen's rate; the world steps at its fixed
-// 60 frames a second, so a faster screen skips callbacks and a slower one gets two frames in one.
+// browser's frame callback, as many as FrameClock says are due.
 #include <emscripten.h>
 
-#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -11,6 +9,7 @@
 
 #include "app/App.h"
 #include "backend/Backends.h"
+#include "backend/web/FrameClock.h"
 #include "engine/content/Content.h"
 #include "engine/core/StateDump.h"
 #include "engine/core/World.h"
@@ -21,12 +20,9 @@ namespace {
 
 struct Page {
     std::unique_ptr<AppRun> run;
-    double last = 0, owed = 0;
+    FrameClock clock;
     std::string dump;
 };
-
-constexpr double kFrameSeconds = 1.0 / 60.0;
-constexpr int kMostFramesPerCallback = 2;  // after a stall (a hidden tab), go on rather than race
 
 // clang-format off
 EM_JS(void, hf_page_failed, (const char* why), {
@@ -36,12 +32,7 @@ EM_JS(void, hf_page_failed, (const char* why), {
 
 void Callback(void* arg) {
     auto* p = static_cast<Page*>(arg);
-    const double now = emscripten_get_now() / 1000.0;
-    p->owed = std::min(p->owed + (now - p->last), kMostFramesPerCallback * kFrameSeconds);
-    p->last = now;
-    // Half a frame of slack: a 60 Hz screen's callbacks come a little early or late.
-    while (p->owed >= kFrameSeconds * 0.5) {
-        p->owed -= kFrameSeconds;
+    for (int n = p->clock.Due(emscripten_get_now() / 1000.0); n > 0; --n) {
         if (!p->run->Frame()) {
             p->run->Finish();
             p->run.reset();
@@ -85,8 +76,7 @@ int main() {
         hf_page_failed(why.empty() ? "unknown error" : why.c_str());
         return status;
     }
-    page->last = emscripten_get_now() / 1000.0;
-    page->owed = kFrameSeconds;
+    page->clock.Start(emscripten_get_now() / 1000.0);
     emscripten_set_main_loop_arg(Callback, page, 0, false);
     return 0;
 }
