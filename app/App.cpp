@@ -8,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "app/Services.h"
 #include "backend/Backends.h"
 #include "backend/headless/HeadlessRunner.h"
 #include "backend/headless/InputScript.h"
@@ -17,6 +18,7 @@
 #include "engine/core/StateDump.h"
 #include "engine/core/Threads.h"
 #include "engine/core/World.h"
+#include "engine/platform/desktop/DesktopPaths.h"
 #include "game/GameTypes.h"
 
 namespace hf {
@@ -115,7 +117,7 @@ struct Run {
 using Stop = std::optional<int>;
 
 Stop FindContent(Run& r) {
-    r.contentDir = r.o.contentDir.empty() ? DefaultContentDir() : r.o.contentDir;
+    r.contentDir = r.o.contentDir.empty() ? DesktopPaths().ContentDirectory() : r.o.contentDir;
     std::error_code ec;
     if (!r.o.contentDir.empty() && !fs::is_directory(r.contentDir, ec)) {
         r.err << r.contentDir << ": content folder not found\n";
@@ -148,13 +150,20 @@ void ChooseSeed(Run& r) {
 Stop MakeWorld(Run& r) {
     r.world.emplace(r.seed);
     r.world->input().SetScreen(r.o.width, r.o.height, 0);
+    RegisterPlatformServices(*r.world);
     try {
         LoadSettings(*r.world, r.contentDir);
     } catch (const ContentError& e) {
         r.err << e.what() << "\n";
         return exit_code::kContent;
     }
-    for (const std::string& s : r.o.settings) ApplySettingOverride(*r.world, s);
+    for (const std::string& s : r.o.settings) {
+        std::string error;
+        if (!ApplySettingOverride(*r.world, s, &error)) {
+            r.err << "holdfire: --set " << s << ": " << error << "\n";
+            return exit_code::kFailure;
+        }
+    }
     return std::nullopt;
 }
 
@@ -195,11 +204,12 @@ Stop OpenBackend(Run& r) {
     r.steps.emplace(*r.world);
     r.backend.Attach(*r.world, *r.steps);
     if (r.replay) r.steps->Load(*r.replay);  // a resize at frame 0 is in place before the scene wakes
+    if (r.backend.Interactive()) UseWindowServices(*r.world, /*liveLatency=*/!r.replay && r.o.recordFile.empty());
     return std::nullopt;
 }
 
 void OpenPreferences(Run& r) {
-    if (std::unique_ptr<Preferences> store = OpenPlayerStore(r.o)) r.world->SetPreferences(std::move(store));
+    if (std::unique_ptr<Preferences> store = OpenPlayerStore(r.o, *r.world)) r.world->SetPreferences(std::move(store));
 }
 
 Stop StartRecording(Run& r) {
@@ -327,7 +337,7 @@ int RunApp(const AppOptions& o, std::ostream& out, std::ostream& err) {
         if (o.checkContent) {
             std::string dir = !o.checkContent->empty() ? *o.checkContent
                               : !o.contentDir.empty()  ? o.contentDir
-                                                       : DefaultContentDir();
+                                                       : DesktopPaths().ContentDirectory();
             return CheckContent(dir, out);
         }
         std::string notice;

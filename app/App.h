@@ -22,7 +22,7 @@ struct AppOptions {
     bool sizeGiven = false;                 // --width or --height was given (the window's default is 1280x720)
     bool fullscreen = false;
     std::vector<std::string> settings;      // "key=value"
-    std::string contentDir;                 // empty: DefaultContentDir()
+    std::string contentDir;                 // empty: the platform's content folder (engine/platform/Paths.h)
 
     static constexpr int64_t kDefaultFrames = 600;  // ten seconds at the headless frame time
 };
@@ -77,6 +77,6 @@ private:
 // The player's preference store on this platform, or null to keep values in memory for the run
 // (with a log line saying why). Each build links one: the desktop's is SQLite in the data
 // directory (app/PlayerStore.cpp), the browser's its local storage (app/web/).
-std::unique_ptr<Preferences> OpenPlayerStore(const AppOptions& options);
+std::unique_ptr<Preferences> OpenPlayerStore(const AppOptions& options, World& world);
 
 }  // namespace hf

@@ -1,11 +1,12 @@
 #include "app/App.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Paths.h"
 #include "engine/store/SqlitePreferences.h"
 
 namespace hf {
 
-std::unique_ptr<Preferences> OpenPlayerStore(const AppOptions& o) {
-    std::string dataDir = o.dataDir.empty() ? SqlitePreferences::DefaultDataDirectory() : o.dataDir;
+std::unique_ptr<Preferences> OpenPlayerStore(const AppOptions& o, World& world) {
+    std::string dataDir = o.dataDir.empty() ? Platform(world).Get<Paths>().DataDirectory() : o.dataDir;
     if (dataDir.empty()) {
         log::Write("holdfire: no data directory is known (no home directory); use --data-dir. "
                    "Preferences are kept in memory for this run");

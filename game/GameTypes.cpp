@@ -1,6 +1,9 @@
 #include "game/GameTypes.h"
 
+#include <utility>
+
 #include "engine/core/Registry.h"
+#include "engine/core/Settings.h"
 #include "game/sound/AmiSoundOn.h"
 #include "game/sound/BeepSoundOn.h"
 #include "game/sound/DeathSoundOn.h"
@@ -35,5 +38,28 @@ void RegisterGameTypes() {
     r.Register<AdViewBounsWin>("AdViewBounsWin");
     r.Register<QuickStart>("QuickStart");
     RegisterStateDumper("ingame", &InGameManager::DumpState);
+
+    DeclareSetting(SettingDecl::Bool("autoStart", false, "start a run at launch"));
+    DeclareSetting(SettingDecl::Bool("devKeys", HF_DEV_KEYS_DEFAULT != 0, "developer keys (C, B) on or off")
+                       .Or("1")
+                       .Or("0"));
+    // What a deployment supplies: ids of the services and addresses. Their formats are the services'
+    // own, so they are taken as texts.
+    const std::pair<const char*, const char*> deployment[] = {
+        {"appId", "primary ad network: app id"},
+        {"adBannerId", "primary ad network: banner unit id"},
+        {"adInterstitialId", "primary ad network: interstitial unit id"},
+        {"adRewardBasedVideoId", "primary ad network: rewarded video unit id"},
+        {"adHalvoBannerId", "house ads: banner unit id"},
+        {"adHalvoInterstitialId", "house ads: interstitial unit id"},
+        {"adHalvoRewardBasedVideoId", "house ads: rewarded video unit id"},
+        {"videoNetGameID", "video ad network: game id"},
+        {"leaderboardId", "leaderboard of a run's total damage"},
+        {"otherGamesUrl", "the maker's page of other games, opened from the lobby"},
+        {"startPageUrl", "start-up page server"},
+        {"storePrefixAndroid", "page addresses with this prefix open outside the web view"},
+        {"storePrefixIos", "page addresses with this prefix open outside the web view"},
+    };
+    for (const auto& [key, about] : deployment) DeclareSetting(SettingDecl::Text(key, "", about));
 }
 }  // namespace hf

@@ -4,7 +4,7 @@
 namespace hf {
 
 // The browser keeps the player's data per site; there is no folder to choose.
-std::unique_ptr<Preferences> OpenPlayerStore(const AppOptions&) {
+std::unique_ptr<Preferences> OpenPlayerStore(const AppOptions&, World&) {
     return LocalStoragePreferences::Open(BrowserLocalStorage());
 }
 

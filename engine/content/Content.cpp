@@ -1,7 +1,6 @@
 #include "engine/content/Content.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -12,6 +11,8 @@
 
 #include "engine/anim/Types.h"
 #include "engine/audio/Types.h"
+#include "engine/core/Settings.h"
+#include "engine/platform/Paths.h"
 #include "engine/physics/Types.h"
 #include "engine/render/Types.h"
 #include "engine/ui/Types.h"
@@ -55,13 +56,10 @@ void RegisterEngineTypes() {
         RegisterAnimTypes();
         RegisterUiTypes();
         RegisterAudioTypes();
+        DeclareSetting(SettingDecl::Number("dpi", 1, 2000, "160", "dots per inch when the display does not report them"));
     });
 }
 
-std::string DefaultContentDir() {
-    if (const char* d = std::getenv("HF_CONTENT_DIR"); d && *d) return d;
-    return std::string(HF_SOURCE_DIR) + "/content";
-}
 
 
 Json ParseContentJson(const std::string& text, const std::string& file) {
@@ -525,7 +523,7 @@ private:
 // ---------------------------------------------------------------- the library
 
 const std::string& ContentLibrary::Directory() {
-    if (dir_.empty()) dir_ = DefaultContentDir();
+    if (dir_.empty()) dir_ = Platform(world_).Get<Paths>().ContentDirectory();
     return dir_;
 }
 
@@ -632,6 +630,9 @@ void LoadSettingsText(World& world, const std::string& text, const std::string& 
                                    std::string(v.is_object() ? "an object" : v.is_array() ? "an array" : "null"));
         values.emplace_back(it.key(), std::move(value));
     }
+    // Every key must be one that some part of the program declared, with a value of its kind.
+    for (auto& [k, v] : values)
+        if (std::string why = CheckSetting(k, v); !why.empty()) throw ContentError(file, "/" + k, why);
     for (auto& [k, v] : values) world.SetSetting(k, std::move(v));
 }
 
@@ -641,9 +642,15 @@ void LoadSettings(World& world, const std::string& contentDir) {
     LoadSettingsText(world, *text, "settings.json");
 }
 
-bool ApplySettingOverride(World& world, std::string_view keyEqualsValue) {
+bool ApplySettingOverride(World& world, std::string_view keyEqualsValue, std::string* error) {
     size_t eq = keyEqualsValue.find('=');
-    if (eq == std::string_view::npos || eq == 0) return false;
+    std::string why;
+    if (eq == std::string_view::npos || eq == 0) why = "wants key=value";
+    else why = CheckSetting(keyEqualsValue.substr(0, eq), keyEqualsValue.substr(eq + 1));
+    if (!why.empty()) {
+        if (error) *error = std::move(why);
+        return false;
+    }
     world.SetSetting(std::string(keyEqualsValue.substr(0, eq)), std::string(keyEqualsValue.substr(eq + 1)));
     return true;
 }

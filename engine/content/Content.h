@@ -20,9 +20,6 @@ namespace hf {
 // Registers every engine component type with the registry (safe to call more than once).
 void RegisterEngineTypes();
 
-// $HF_CONTENT_DIR when set, else the content folder of the source tree.
-std::string DefaultContentDir();
-
 // Asset loaders are registered through engine/core/Assets.h (RegisterAssetLoader).
 
 // JSON text with // and /* */ comments. Malformed or truncated text throws ContentError naming
@@ -40,7 +37,10 @@ class ContentLoader;
 // it made in the World.
 class ContentLibrary : public System {
 public:
+    explicit ContentLibrary(World& world) : world_(world) {}
+
     void SetDirectory(std::string dir) { dir_ = std::move(dir); }
+    // The folder set, else the platform's content folder (engine/platform/Paths.h).
     const std::string& Directory();
 
     // Loads scenes/<name>.json: every object and component is created first and every reference
@@ -70,6 +70,7 @@ private:
                          std::unordered_map<std::string, Ref<GameObject>>& cache);
     std::vector<GameObject*> BuildScene(World& world, const std::string& text, const std::string& file, bool wake);
 
+    World& world_;
     std::string dir_;
     std::unordered_map<std::string, Ref<GameObject>> prefabs_, resources_;
     std::unordered_map<std::string, std::shared_ptr<const void>> assets_;
@@ -79,12 +80,15 @@ private:
 inline ContentLibrary& Content(World& world) { return world.GetSystem<ContentLibrary>(); }
 
 // content/settings.json into the World's settings (text by key); overrides are applied after it.
-// The file is a flat object of texts, numbers and true/false (a nested value is an error, and then
-// no setting of the file is applied). A missing file leaves the settings as they are.
+// The file is a flat object of texts, numbers and true/false; every key must be declared
+// (engine/core/Settings.h) and its value must be of the declared kind. A nested value, an unknown
+// key or a bad value is an error naming the key, and then no setting of the file is applied. A
+// missing file leaves the settings as they are.
 void LoadSettings(World& world, const std::string& contentDir);
 void LoadSettingsText(World& world, const std::string& text, const std::string& file);
-// "key=value" from the command line; false (and nothing set) without a key or an '='.
-bool ApplySettingOverride(World& world, std::string_view keyEqualsValue);
+// "key=value" from the command line; false (and nothing set) without a key or an '=', for a key no
+// one declared, or for a value not of the key's kind; `error` then says which.
+bool ApplySettingOverride(World& world, std::string_view keyEqualsValue, std::string* error = nullptr);
 
 // Name, active, layer, transform, components (with their designer fields) and children of an object,
 // as JSON in the content format (for --dump-state and tests).

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "engine/core/Log.h"
+#include "engine/core/Settings.h"
 
 namespace hf {
 
@@ -69,6 +70,13 @@ void World::MakeCurrent() {
 Preferences& World::prefs() {
     if (!prefs_) prefs_ = std::make_unique<MemoryPreferences>();
     return *prefs_;
+}
+
+std::string World::Setting(const std::string& key) const {
+    auto it = settings_.find(key);
+    if (it != settings_.end()) return it->second;
+    const SettingDecl* decl = FindSetting(key);
+    return decl ? decl->def : std::string();
 }
 
 std::string World::Setting(const std::string& key, const std::string& def) const {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -139,8 +140,11 @@ public:
     Preferences& prefs();
     void SetPreferences(std::unique_ptr<Preferences> p) { prefs_ = std::move(p); }
     // Settings of the deployment (content/settings.json and the command line), as text by key.
+    // Each key is declared once with its kind and default (engine/core/Settings.h).
     const std::map<std::string, std::string>& settings() const { return settings_; }
-    std::string Setting(const std::string& key, const std::string& def = "") const;
+    // The value, else the declared default ("" for a key no one declared).
+    std::string Setting(const std::string& key) const;
+    std::string Setting(const std::string& key, const std::string& def) const;
     void SetSetting(const std::string& key, std::string value) { settings_[key] = std::move(value); }
     // Called for every input event as it is applied, with the frame number (for recording).
     void SetInputObserver(std::function<void(int64_t frame, const InputEvent&)> fn) { inputObserver_ = std::move(fn); }
@@ -149,7 +153,9 @@ public:
     S& GetSystem() {
         auto it = systemIndex_.find(typeid(S));
         if (it != systemIndex_.end()) return static_cast<S&>(*systems_[it->second]);
-        systems_.push_back(std::make_unique<S>());
+        // A system that needs its World (to post, to read the frame clock) takes it when made.
+        if constexpr (std::is_constructible_v<S, World&>) systems_.push_back(std::make_unique<S>(*this));
+        else systems_.push_back(std::make_unique<S>());
         systemIndex_[typeid(S)] = systems_.size() - 1;
         return static_cast<S&>(*systems_.back());
     }

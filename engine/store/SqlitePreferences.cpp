@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
-#include <pwd.h>
-#include <unistd.h>
 
 #include "engine/core/Log.h"
 
@@ -68,26 +66,6 @@ std::string MoveAside(const std::string& path) {
 
 void Memory(const std::string& why) { log::Write("prefs: " + why + "; preferences are kept in memory for this run"); }
 }  // namespace
-
-std::string SqlitePreferences::DefaultDataDirectory() {
-    fs::path base;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg && fs::path(xdg).is_absolute()) {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        std::string h = home && *home ? home : "";
-        if (h.empty()) {
-            if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) h = pw->pw_dir;
-        }
-        if (h.empty()) return {};
-        base = fs::path(h) / ".local" / "share";
-    }
-    fs::path dir = base / "holdfire";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    return dir.string();
-}
 
 std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const std::string& dir) {
     std::unique_ptr<SqlitePreferences> p(new SqlitePreferences());

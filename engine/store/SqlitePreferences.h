@@ -29,11 +29,9 @@ class SqlitePreferences : public Preferences {
 public:
     using Stored = std::variant<int, float, std::string>;
 
-    // Opens (or creates) "<dir>/prefs.db", creating `dir` if needed. Never null.
+    // Opens (or creates) "<dir>/prefs.db", creating `dir` if needed. Never null. The platform says
+    // which folder (engine/platform/Paths.h).
     static std::unique_ptr<SqlitePreferences> Open(const std::string& dir);
-    // $XDG_DATA_HOME/holdfire when that is an absolute path, else ~/.local/share/holdfire; created
-    // if missing. Empty when no home directory is known.
-    static std::string DefaultDataDirectory();
     static constexpr const char* kFileName = "prefs.db";
 
     ~SqlitePreferences() override;

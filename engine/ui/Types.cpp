@@ -1,6 +1,7 @@
 #include "engine/ui/Types.h"
 
 #include "engine/core/Registry.h"
+#include "engine/core/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -14,5 +15,6 @@ void RegisterUiTypes() {
     r.Register<Image>("Image");
     r.Register<Text>("Text");
     r.Register<Button>("Button");
+    DeclareSetting(SettingDecl::Text("font", "", "TrueType font file for texts; empty: DejaVu Sans of the system"));
 }
 }  // namespace hf

@@ -6,9 +6,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/platform/Leaderboard.h"
 #include "game/data/DataManager.h"
 #include "game/data/ProfileEvents.h"
-#include "sdk/Leaderboard.h"
 
 namespace hf {
 
@@ -133,7 +133,7 @@ void UserData::Awake() {
     controlSpeed(prefs.GetFloat("controlSpeed", 3.0f));
 
     // 8
-    Leaderboard& board = Leaderboard::Of(w);
+    Leaderboard& board = Platform(w).Get<Leaderboard>();
     board.Configure(Leaderboard::ClientConfig{});
     board.SetDebugLog(false);
     board.Activate();

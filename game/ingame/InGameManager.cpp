@@ -217,7 +217,7 @@ constexpr int kDevJumpStage = 100;
 }  // namespace
 
 bool InGameManager::DevKeysOn() const {
-    const std::string v = world().Setting("devKeys", HF_DEV_KEYS_DEFAULT ? "true" : "false");
+    const std::string v = world().Setting("devKeys");  // declared with the build's default
     return v == "true" || v == "1";
 }
 

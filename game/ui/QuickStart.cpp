@@ -3,12 +3,13 @@
 #include <string>
 
 #include "engine/core/LogOnce.h"
+#include "engine/core/Settings.h"
 #include "engine/core/World.h"
 #include "game/ui/MainUI.h"
 
 namespace hf {
 
-bool QuickStart::Wanted(const World& world) { return world.Setting("autoStart", "false") == "true"; }
+bool QuickStart::Wanted(const World& world) { return SettingBool(world, "autoStart"); }
 
 void QuickStart::Update() {
     // Once, on the first frame: every component of the scene has started, so the start button

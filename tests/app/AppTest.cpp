@@ -162,6 +162,29 @@ TEST_F(App, BadCommandLinesExitWithAMessage) {
     }
 }
 
+TEST_F(App, ABadSettingOnTheCommandLineIsRefusedNamingTheKey) {
+    struct Case {
+        const char* set;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"msaa=banana", "holdfire: --set msaa=banana: \"banana\" is not a whole number from 0 to 16 or \"auto\""},
+        {"dpi=lots", "holdfire: --set dpi=lots: \"lots\" is not a number"},
+        {"autoStart=yes", "holdfire: --set autoStart=yes: \"yes\" is not true or false"},
+        {"autostart=true", "holdfire: --set autostart=true: unknown setting \"autostart\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        Result r = Run({"--headless", "--frames", "1", "--data-dir", (dir / "data").string(), "--set", c.set});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "data" / "prefs.db")) << "nothing runs on a bad setting";
+    }
+    Result good = Run({"--headless", "--frames", "1", "--data-dir", (dir / "data").string(), "--set", "msaa=4",
+                       "dpi=326.5", "autoStart=false", "otherGamesUrl=https://a.example/"});
+    EXPECT_EQ(good.status, 0) << good.err;
+}
+
 TEST_F(App, HelpExitsCleanly) {
     Result r = Run({"--help"});
     EXPECT_EQ(r.status, 0);
@@ -215,6 +238,9 @@ TEST_F(App, BrokenContentExitsTwoNamingTheFile) {
     const Case cases[] = {
         {"settings.json", "{\"ads\": {\"nested\": 1}}", {"--check-content"}},
         {"settings.json", "{\"ads\": ", {"--headless", "--frames", "1"}},
+        {"settings.json", "{\"dpi\": \"lots\"}", {"--check-content"}},
+        {"settings.json", "{\"dpi\": \"lots\"}", {"--headless", "--frames", "1"}},
+        {"settings.json", "{\"adBannerID\": \"x\"}", {"--headless", "--frames", "1"}},
         {"scenes/Main.json", "{\"objects\": [ {\"name\": \"A\", \"components\": [{\"type\": \"NoSuchType\"}]} ]}",
          {"--headless", "--frames", "1"}},
         {"scenes/Main.json", "{\"objects\": [ {\"name\": ", {"--check-content"}},

@@ -13,6 +13,7 @@
 #include "engine/content/Content.h"
 #include "engine/core/StateDump.h"
 #include "engine/core/World.h"
+#include "engine/platform/desktop/DesktopPaths.h"
 #include "game/GameTypes.h"
 #include "tests/app/PrivateDisplay.h"
 
@@ -29,7 +30,7 @@ constexpr int64_t kFrames = 130;
 
 std::string ContentDir() {
     const char* env = std::getenv("HF_CONTENT_DIR");
-    return env && *env ? env : DefaultContentDir();
+    return env && *env ? env : DesktopPaths().ContentDirectory();
 }
 
 class BackendContract : public ::testing::Test {

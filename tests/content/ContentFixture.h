@@ -15,6 +15,7 @@
 
 #include "engine/content/Content.h"
 #include "engine/core/NamedEnum.h"
+#include "engine/core/Settings.h"
 #include "engine/core/Event.h"
 #include "engine/core/World.h"
 
@@ -133,6 +134,12 @@ inline void RegisterTestTypes() {
         Registry::Get().Register<Everything>("Everything");
         Registry::Get().Register<Recorder>("Recorder");
         Registry::Get().Register<Grumpy>("Grumpy");
+        // Settings of a made-up deployment, one of each kind.
+        DeclareSetting(SettingDecl::Text("testId", "", "an id"));
+        DeclareSetting(SettingDecl::Text("testUrl", "", "an address"));
+        DeclareSetting(SettingDecl::Number("testScale", 0, 10, "1", "a scale"));
+        DeclareSetting(SettingDecl::Int("testCount", 1, 3, "2", "a count").Or("many"));
+        DeclareSetting(SettingDecl::Bool("testFlag", std::nullopt, "a switch"));
         RegisterAssetLoader(typeid(TestClip), "testclips", [](const std::string& dir, const std::string& name) {
             Json j = ReadContentFile(dir, "testclips/" + name + ".json");
             auto clip = std::make_shared<TestClip>();

@@ -157,6 +157,16 @@ std::vector<BrokenCase> Cases() {
         {"SettingsDuplicateKey", {}, R"({"dpi": 160, "dpi": 320})", "settings.json", "/dpi", "appears twice",
          Load::Settings},
         {"SettingsMalformed", {}, "{\"dpi\": 160,\n", "settings.json", "", "malformed JSON at line 2", Load::Settings},
+        {"SettingsUnknownKey", {}, R"({"dpi": 160, "dpj": 160})", "settings.json", "/dpj", "unknown setting \"dpj\"",
+         Load::Settings},
+        {"SettingsTextForANumber", {}, R"({"dpi": "lots"})", "settings.json", "/dpi",
+         "\"lots\" is not a number from 1 to 2000", Load::Settings},
+        {"SettingsNumberOutOfRange", {}, R"({"dpi": 0})", "settings.json", "/dpi", "is not a number from 1 to 2000",
+         Load::Settings},
+        {"SettingsWordForABool", {}, R"({"testFlag": "yes"})", "settings.json", "/testFlag", "is not true or false",
+         Load::Settings},
+        {"SettingsFractionForAWholeNumber", {}, R"({"testCount": 1.5})", "settings.json", "/testCount",
+         "is not a whole number from 1 to 3 or \"many\"", Load::Settings},
     };
 }
 
@@ -253,6 +263,13 @@ TEST_F(ContentTest, CheckReportsBrokenSettings) {
     std::ostringstream out;
     EXPECT_EQ(CheckContent(dir, out), 2);
     EXPECT_EQ(out.str(), "settings.json: /ids: a setting is a text, a number or true/false, found an object\n");
+}
+
+TEST_F(ContentTest, CheckReportsASettingOfTheWrongKind) {
+    Write("settings.json", R"({"font": "", "dpi": "lots"})");
+    std::ostringstream out;
+    EXPECT_EQ(CheckContent(dir, out), 2);
+    EXPECT_EQ(out.str(), "settings.json: /dpi: \"lots\" is not a number from 1 to 2000\n");
 }
 
 }  // namespace

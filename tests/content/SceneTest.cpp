@@ -192,21 +192,66 @@ TEST_F(ContentTest, ResourcesAreTemplatesLoadedOnce) {
 }
 
 TEST_F(ContentTest, SettingsBecomeTextAndOverridesApply) {
-    LoadSettingsText(world, R"({"appId": "x-1", "dpi": 160, "scale": 2.5, "devKeys": false, "font": ""})", "settings.json");
-    EXPECT_EQ(world.Setting("appId"), "x-1");
+    LoadSettingsText(world, R"({"testId": "x-1", "dpi": 160, "testScale": 2.5, "testFlag": false, "font": ""})",
+                     "settings.json");
+    EXPECT_EQ(world.Setting("testId"), "x-1");
     EXPECT_EQ(world.Setting("dpi"), "160");
-    EXPECT_EQ(world.Setting("scale"), "2.5");
-    EXPECT_EQ(world.Setting("devKeys"), "false");
+    EXPECT_EQ(world.Setting("testScale"), "2.5");
+    EXPECT_EQ(SettingNumber(world, "testScale"), 2.5);
+    EXPECT_EQ(world.Setting("testFlag"), "false");
     EXPECT_EQ(world.Setting("font", "unset"), "");
     EXPECT_TRUE(ApplySettingOverride(world, "dpi=320"));
-    EXPECT_TRUE(ApplySettingOverride(world, "url=http://a/?b=c"));
-    EXPECT_FALSE(ApplySettingOverride(world, "=3"));
-    EXPECT_FALSE(ApplySettingOverride(world, "novalue"));
+    EXPECT_TRUE(ApplySettingOverride(world, "testUrl=http://a/?b=c"));
+    EXPECT_TRUE(ApplySettingOverride(world, "testCount=many"));
     EXPECT_EQ(world.Setting("dpi"), "320");
-    EXPECT_EQ(world.Setting("url"), "http://a/?b=c");
+    EXPECT_EQ(world.Setting("testUrl"), "http://a/?b=c");
 
     LoadSettings(world, dir);  // no settings.json: nothing changes
     EXPECT_EQ(world.Setting("dpi"), "320");
+}
+
+TEST_F(ContentTest, AnAbsentSettingReadsItsDeclaredDefault) {
+    EXPECT_EQ(world.Setting("testCount"), "2");
+    EXPECT_EQ(SettingInt(world, "testCount"), 2);
+    EXPECT_EQ(world.Setting("testFlag"), "") << "no default: the reader decides";
+    EXPECT_EQ(world.Setting("testCount", "3"), "3") << "a default given by the reader wins";
+    EXPECT_EQ(world.Setting("noSuchKey"), "");
+}
+
+TEST_F(ContentTest, BadOverridesNameTheKeyAndSetNothing) {
+    struct Case {
+        const char* arg;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"=3", "wants key=value"},
+        {"novalue", "wants key=value"},
+        {"nosuch=1", "unknown setting \"nosuch\""},
+        {"msaa=banana", "\"banana\" is not a whole number from 0 to 16 or \"auto\""},
+        {"testCount=4", "\"4\" is not a whole number from 1 to 3 or \"many\""},
+        {"testCount=2.0", "is not a whole number"},
+        {"testCount=", "\"\" is not a whole number"},
+        {"testScale=lots", "\"lots\" is not a number from 0 to 10"},
+        {"testScale=nan", "is not a number"},
+        {"testScale=11", "is not a number from 0 to 10"},
+        {"testScale= 1", "is not a number"},
+        {"testFlag=yes", "\"yes\" is not true or false"},
+        {"testFlag=True", "is not true or false"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ApplySettingOverride(world, c.arg, &error)) << c.arg;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.arg << ": " << error;
+    }
+    EXPECT_TRUE(world.settings().empty());
+}
+
+TEST(SettingDeclarations, ADifferentSecondDeclarationIsAMistake) {
+    DeclareSetting(SettingDecl::Bool("declTwice", true, "once"));
+    EXPECT_NO_THROW(DeclareSetting(SettingDecl::Bool("declTwice", true, "once")));
+    EXPECT_THROW(DeclareSetting(SettingDecl::Bool("declTwice", false, "once")), std::logic_error);
+    EXPECT_THROW(DeclareSetting(SettingDecl::Int("badDefault", 0, 4, "9", "out of its range")), std::logic_error);
+    EXPECT_EQ(FindSetting("badDefault"), nullptr);
 }
 
 TEST_F(ContentTest, AssetLoaderFailuresBecomeContentErrors) {

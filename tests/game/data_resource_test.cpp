@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/content/Content.h"
+#include "engine/platform/desktop/DesktopPaths.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -119,7 +120,7 @@ TEST(ShippedResource, LoadsThroughTheContentLoader) {
     RegisterEngineTypes();
     RegisterGameTypes();
     // The weapon and monster models are their own files; until all of them exist this cannot load.
-    const fs::path prefabs = fs::path(DefaultContentDir()) / "prefabs";
+    const fs::path prefabs = fs::path(DesktopPaths().ContentDirectory()) / "prefabs";
     for (int n = 1; n <= 5; ++n)
         for (const char* part : {"Main", "Damage_0", "Damage_4", "Critical_4", "Control_4", "Bullet_4"})
             if (!fs::exists(prefabs / ("Gun" + std::to_string(n) + "_" + part + ".json")))

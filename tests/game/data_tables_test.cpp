@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/content/Content.h"
+#include "engine/platform/desktop/DesktopPaths.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -164,7 +165,7 @@ TEST(DataTables, AccessorFollowsTheCurrentWorld) {
 // ---------------------------------------------------------------- the shipped tables
 
 Json ShippedTables() {
-    std::ifstream in(DefaultContentDir() + "/resources/DataManager.json");
+    std::ifstream in(DesktopPaths().ContentDirectory() + "/resources/DataManager.json");
     std::stringstream ss;
     ss << in.rdbuf();
     Json root = Json::parse(ss.str(), nullptr, true, true);

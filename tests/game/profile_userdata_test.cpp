@@ -14,7 +14,8 @@
 #include "game/data/DataManager.h"
 #include "game/data/UserData.h"
 #include "game/ui/MainUI.h"
-#include "sdk/Leaderboard.h"
+#include "engine/platform/Leaderboard.h"
+#include "sdk/LeaderboardStandIn.h"
 
 namespace hf {
 namespace {
@@ -48,6 +49,7 @@ protected:
     UserData& Start(int weapons = 3) {
         w = std::make_unique<World>();
         w->SetPreferences(std::move(store));
+        if (withLeaderboard) board = &Platform(*w).Register<Leaderboard>(std::make_unique<LeaderboardStandIn>(*w));
         MakeTables(weapons);
         ud = &w->CreateObject("UserData").AddComponent<UserData>();
         return *ud;
@@ -62,6 +64,8 @@ protected:
     std::unique_ptr<World> w;
     DataManager* dm = nullptr;
     UserData* ud = nullptr;
+    bool withLeaderboard = true;
+    LeaderboardStandIn* board = nullptr;
 };
 
 TEST_F(Profile, FirstLaunchValuesAndTheKeysItStores) {
@@ -296,84 +300,19 @@ TEST_F(Profile, LobbyShowsGoldAndBestStageAsTheyChange) {
 
 TEST_F(Profile, StartUpConfiguresAndActivatesTheLeaderboard) {
     Start();
-    Leaderboard& lb = Leaderboard::Of(*w);
-    EXPECT_TRUE(lb.Configured());
-    EXPECT_FALSE(lb.DebugLog());
-    EXPECT_TRUE(lb.Activated());
-    EXPECT_FALSE(lb.IsSignedIn());
+    EXPECT_TRUE(board->Configured());
+    EXPECT_FALSE(board->DebugLog());
+    EXPECT_TRUE(board->Activated());
+    EXPECT_FALSE(board->IsSignedIn());
+    EXPECT_EQ(board->Pending(), 0u) << "the start-up asks nothing that answers later";
 }
 
-// Steps the world until `done` or a bound on frames; the stand-in answers from its own thread.
-template <class F>
-bool StepUntil(World& w, Leaderboard& lb, F done) {
-    for (int i = 0; i < 200 && !done(); ++i) {
-        lb.Drain();
-        w.Step(1.f / 60);
-    }
-    return done();
-}
-
-TEST_F(Profile, LeaderboardAnswersOnTheFrameThread) {
-    Start();
-    Leaderboard& lb = Leaderboard::Of(*w);
-    lb.SetSimulation({1, true, true});
-    const auto frameThread = std::this_thread::get_id();
-
-    int reported = -1;
-    std::thread::id reportThread;
-    lb.ReportScore(50, "total", [&](bool ok) { reported = ok; });
-    ASSERT_TRUE(StepUntil(*w, lb, [&] { return reported != -1; }));
-    EXPECT_EQ(reported, 0);  // not signed in yet
-    EXPECT_EQ(lb.Score("total"), -1);
-
-    int signedIn = -1;
-    std::thread::id signInThread;
-    lb.SignIn([&](bool ok) {
-        signedIn = ok;
-        signInThread = std::this_thread::get_id();
-    });
-    EXPECT_EQ(signedIn, -1);  // never at once
-    ASSERT_TRUE(StepUntil(*w, lb, [&] { return signedIn != -1; }));
-    EXPECT_EQ(signedIn, 1);
-    EXPECT_EQ(signInThread, frameThread);
-    EXPECT_TRUE(lb.IsSignedIn());
-
-    reported = -1;
-    lb.ReportScore(120, "total", [&](bool ok) {
-        reported = ok;
-        reportThread = std::this_thread::get_id();
-    });
-    ASSERT_TRUE(StepUntil(*w, lb, [&] { return reported != -1; }));
-    EXPECT_EQ(reported, 1);
-    EXPECT_EQ(reportThread, frameThread);
-    EXPECT_EQ(lb.Score("total"), 120);
-    lb.ShowLeaderboard("total");
-    EXPECT_EQ(lb.Showing(), Leaderboard::Screen::OneBoard);
-    EXPECT_EQ(lb.ShowingBoard(), "total");
-}
-
-TEST_F(Profile, LeaderboardFailuresAreReportedAsFailures) {
-    Start();
-    Leaderboard& lb = Leaderboard::Of(*w);
-    lb.SetSimulation({1, /*signInSucceeds=*/false, true});
-    int signedIn = -1;
-    lb.SignIn([&](bool ok) { signedIn = ok; });
-    ASSERT_TRUE(StepUntil(*w, lb, [&] { return signedIn != -1; }));
-    EXPECT_EQ(signedIn, 0);
-    EXPECT_FALSE(lb.IsSignedIn());
-    lb.ShowLeaderboards();
-    EXPECT_EQ(lb.Showing(), Leaderboard::Screen::None);
-}
-
-TEST(LeaderboardStandIn, AWorldGoneWithRequestsInFlightIsSafe) {
-    auto w = std::make_unique<World>();
-    Leaderboard& lb = Leaderboard::Of(*w);
-    lb.SetSimulation({200, true, true});
-    lb.Activate();
-    bool called = false;
-    lb.SignIn([&](bool) { called = true; });
-    w.reset();  // joins the worker without running the callback
-    EXPECT_FALSE(called);
+TEST_F(Profile, StartUpWithoutALeaderboardServiceStillLoads) {
+    withLeaderboard = false;
+    LogCapture capture;
+    UserData& u = Start();
+    EXPECT_EQ(u.gold(), 1000);
+    EXPECT_EQ(capture.Count("no leaderboard service"), 1u);
 }
 
 }  // namespace

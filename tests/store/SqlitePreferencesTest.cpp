@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <limits>
-#include <optional>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -351,45 +350,6 @@ TEST_F(StoreTest, UnusableDirectoryFallsBackToMemory) {
         EXPECT_FALSE(p->Save());
         EXPECT_FALSE(p->Save());
         EXPECT_EQ(capture.Count("not saved"), 1u);  // once, not on every save
-    }
-}
-
-class EnvGuard {
-public:
-    explicit EnvGuard(const char* name) : name_(name) {
-        if (const char* v = std::getenv(name)) old_ = v;
-    }
-    ~EnvGuard() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-TEST_F(StoreTest, DefaultDataDirectoryFollowsXdgThenHome) {
-    EnvGuard xdg("XDG_DATA_HOME"), home("HOME");
-    setenv("HOME", (dir + "/home").c_str(), 1);
-    struct Case {
-        const char* xdg;  // null: unset
-        std::string expected;
-    };
-    const Case cases[] = {
-        {nullptr, dir + "/home/.local/share/holdfire"},
-        {"", dir + "/home/.local/share/holdfire"},
-        {"relative/path", dir + "/home/.local/share/holdfire"},
-        {"XDG", dir + "/xdg/holdfire"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
-        if (!c.xdg) unsetenv("XDG_DATA_HOME");
-        else if (std::string(c.xdg) == "XDG") setenv("XDG_DATA_HOME", (dir + "/xdg").c_str(), 1);
-        else setenv("XDG_DATA_HOME", c.xdg, 1);
-        std::string got = SqlitePreferences::DefaultDataDirectory();
-        EXPECT_EQ(got, c.expected);
-        EXPECT_TRUE(fs::is_directory(got));
     }
 }
 
