@@ -83,8 +83,7 @@ for (const f of ['index.html', 'holdfire.js', 'holdfire.wasm', 'holdfire.data'])
 const server = await serve(site);
 const url = `http://127.0.0.1:${server.address().port}/`;
 const flags = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-               '--disable-component-update', '--disable-sync', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-               '--autoplay-policy=no-user-gesture-required'];
+               '--disable-component-update', '--disable-sync', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
 const browser = await chromium.launch({ executablePath: findChromium(), args: flags, timeout: 60000 });
 const errors = [];
 try {
@@ -132,6 +131,12 @@ try {
   const after = await waitFor(page, 'the shot', st => st.bullet < before.bullet || st.hp < before.hp, 15000)
     .catch(e => (errors.push(e.message), null));
   check(!!after, 'releasing fires a shot', after ? `bullet ${before.bullet} -> ${after.bullet}, hp ${before.hp} -> ${after.hp}` : '');
+
+  // Sound starts with the first touch; the store is the browser's local storage.
+  const audio = await page.evaluate(() => Module.hfAudio && Module.hfAudio.ctx && Module.hfAudio.ctx.state);
+  check(audio === 'running', 'the first touch starts the sound', String(audio));
+  const stored = await page.evaluate(() => Object.keys(localStorage).filter(k => k.startsWith('holdfire/prefs/')));
+  check(stored.includes('holdfire/prefs/best_stage'), 'the preferences are saved in local storage', stored.join(' '));
 
   await sleep(300);
   const png = await page.screenshot();
