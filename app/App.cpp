@@ -14,6 +14,7 @@
 #include "backend/headless/InputScript.h"
 #include "engine/audio/ClipLibrary.h"
 #include "engine/content/Content.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/StateDump.h"
 #include "engine/core/Threads.h"
@@ -203,8 +204,8 @@ Stop OpenBackend(Run& r) {
     }
     r.steps.emplace(*r.world);
     r.backend.Attach(*r.world, *r.steps);
-    if (r.replay) r.steps->Load(*r.replay);  // a resize at frame 0 is in place before the scene wakes
     if (r.backend.Interactive()) UseWindowServices(*r.world, /*liveLatency=*/!r.replay && r.o.recordFile.empty());
+    if (r.replay) r.steps->Load(*r.replay);  // a resize at frame 0 is in place before the scene wakes
     return std::nullopt;
 }
 

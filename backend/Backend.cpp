@@ -24,10 +24,13 @@ namespace {
 volatile std::sig_atomic_t stopRequested = 0;
 
 #if HF_STOP_SIGNALS
-void OnStopSignal(int) { stopRequested = 1; }
+void OnStopSignal(int) {
+    stopRequested = 1;
+}
 
 struct SavedSignals {
-    struct sigaction interrupt {}, terminate {};
+    struct sigaction interrupt {
+    }, terminate{};
     bool installed = false;
 } saved;
 
@@ -56,14 +59,19 @@ void ReleaseStopSignals() {
     saved.installed = false;
 }
 #else
-void CatchStopSignals() { stopRequested = 0; }
+void CatchStopSignals() {
+    stopRequested = 0;
+}
 void ReleaseStopSignals() {}
 #endif
 
-double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -71,7 +79,8 @@ int64_t NowNs() {
 
 void ReadBackendSettings(const World& world, BackendOptions& o) {
     o.font = world.Setting("font");
-    if (std::string msaa = world.Setting("msaa"); !msaa.empty() && msaa != "auto") o.samples = std::atoi(msaa.c_str());
+    if (std::string msaa = world.Setting("msaa"); !msaa.empty() && msaa != "auto")
+        o.samples = std::atoi(msaa.c_str());
     if (std::string shadows = world.Setting("shadows"); shadows == "true" || shadows == "false")
         o.shadows = shadows == "true";
     if (std::string dpi = world.Setting("dpi"); !dpi.empty()) {
@@ -104,7 +113,9 @@ void Backend::Attach(World& world, HeadlessRunner& steps) {
     AttachPlatform(world);
 }
 
-void Backend::NoteFirstPicture() { firstPictureNs_ = NowNs(); }
+void Backend::NoteFirstPicture() {
+    firstPictureNs_ = NowNs();
+}
 
 bool Backend::Frame() {
     if (!world_ || ended_) return false;
@@ -169,7 +180,8 @@ bool Backend::Shutdown(std::string& error) {
 std::vector<std::string> Backend::OverlayLines() const {
     double gap = 0;
     for (double g : presentGaps_) gap += g;
-    double fps = presentGaps_.empty() || gap <= 0 ? 0 : 1000.0 * static_cast<double>(presentGaps_.size()) / gap;
+    double fps =
+        presentGaps_.empty() || gap <= 0 ? 0 : 1000.0 * static_cast<double>(presentGaps_.size()) / gap;
     char a[64], b[64], c[64];
     std::snprintf(a, sizeof a, "frame %.2f ms", lastCpuMs_);
     std::snprintf(b, sizeof b, "%.0f fps", fps);
@@ -190,9 +202,11 @@ void Backend::NotePresent(Clock::time_point t0, Clock::time_point t1, Clock::tim
 
 void Backend::Pace() {
     if (!options_.pace || !NeedsPacing()) return;
-    nextFrame_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(steps_->frameTime()));
+    nextFrame_ +=
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(steps_->frameTime()));
     Clock::time_point now = Clock::now();
-    if (nextFrame_ < now - std::chrono::milliseconds(100)) nextFrame_ = now;  // fell behind: do not race to catch up
+    if (nextFrame_ < now - std::chrono::milliseconds(100))
+        nextFrame_ = now;  // fell behind: do not race to catch up
     std::this_thread::sleep_until(nextFrame_);
 }
 

@@ -30,11 +30,11 @@ struct BackendOptions {
     // The window: 0 x 0 lets the backend pick its own size.
     int width = 0, height = 0;
     bool fullscreen = false;
-    int samples = -1;        // multisampling: -1 picks by the renderer, 0 off, N samples
-    int shadows = -1;        // -1 picks by the renderer, 0 off, 1 on
-    float dpi = 0;           // dots per inch when the display reports none; 0 keeps the World's
-    std::string font;        // TrueType file for texts; empty: the default face
-    bool overlay = false;    // the F3 overlay from the start
+    int samples = -1;      // multisampling: -1 picks by the renderer, 0 off, N samples
+    int shadows = -1;      // -1 picks by the renderer, 0 off, 1 on
+    float dpi = 0;         // dots per inch when the display reports none; 0 keeps the World's
+    std::string font;      // TrueType file for texts; empty: the default face
+    bool overlay = false;  // the F3 overlay from the start
 
     // The run.
     std::optional<int64_t> frames;  // stop after this many; none: until the player closes the window

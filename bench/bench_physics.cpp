@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
 

@@ -11,6 +11,7 @@
 #include "backend/Backends.h"
 #include "backend/web/FrameClock.h"
 #include "engine/content/Content.h"
+#include "engine/core/Json.h"
 #include "engine/core/StateDump.h"
 #include "engine/core/World.h"
 #include "game/GameTypes.h"

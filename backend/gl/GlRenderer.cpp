@@ -74,14 +74,18 @@ void GlRenderer::Detach() {
     world_ = nullptr;
 }
 
-void GlRenderer::SetDrawableSize(int width, int height) { size_ = {width, height}; }
+void GlRenderer::SetDrawableSize(int width, int height) {
+    size_ = {width, height};
+}
 
 void GlRenderer::SetOverlay(std::vector<std::string> lines, float dpi) {
     overlay_ = std::move(lines);
     overlayDpi_ = dpi;
 }
 
-void GlRenderer::DrawSplash() { ui_->DrawSplash(size_.width, size_.height); }
+void GlRenderer::DrawSplash() {
+    ui_->DrawSplash(size_.width, size_.height);
+}
 
 void GlRenderer::FreeMsaa() {
     if (msaaFbo_) glDeleteFramebuffers(1, &msaaFbo_);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "backend/gl/GlCapture.h"
 #include "backend/gl/Gl.h"
+#include "backend/gl/GlCapture.h"
 
 namespace hf {
 

@@ -102,8 +102,10 @@ struct SdlBackend::Impl {
         SDL_GL_GetDrawableSize(window, &screen.drawableWidth, &screen.drawableHeight);
         float ddpi = 0;
         int display = SDL_GetWindowDisplayIndex(window);
-        if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && ddpi > 1) screen.dpi = ddpi;
-        else screen.dpi = dpiSetting;  // 0 keeps what Input has
+        if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && ddpi > 1)
+            screen.dpi = ddpi;
+        else
+            screen.dpi = dpiSetting;  // 0 keeps what Input has
         if (renderer) renderer->SetDrawableSize(screen.drawableWidth, screen.drawableHeight);
     }
 
@@ -111,8 +113,10 @@ struct SdlBackend::Impl {
         std::string why;
         {
             QuietStderr quiet;
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) why = SDL_GetError();
-            else audio = OpenDevice(w);
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+                why = SDL_GetError();
+            else
+                audio = OpenDevice(w);
             if (!why.empty() || !audio) why = why.empty() ? SDL_GetError() : why;
         }
         if (!audio) {
@@ -133,7 +137,8 @@ struct SdlBackend::Impl {
         want.callback = AudioCallback;
         want.userdata = &audioOut;
         audioOut.mixer = &w.GetSystem<AudioSystem>().mixer();
-        return SDL_OpenAudioDevice(nullptr, 0, &want, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+        return SDL_OpenAudioDevice(nullptr, 0, &want, &obtained,
+                                   SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     }
 };
 
@@ -151,8 +156,12 @@ std::string MissingDisplayReason() {
 SdlBackend::SdlBackend() : impl_(std::make_unique<Impl>()) {}
 SdlBackend::~SdlBackend() = default;
 
-int SdlBackend::DrawableWidth() const { return impl_->screen.drawableWidth; }
-int SdlBackend::DrawableHeight() const { return impl_->screen.drawableHeight; }
+int SdlBackend::DrawableWidth() const {
+    return impl_->screen.drawableWidth;
+}
+int SdlBackend::DrawableHeight() const {
+    return impl_->screen.drawableHeight;
+}
 
 bool SdlBackend::OpenPlatform(const BackendOptions& o, std::string& error) {
     if (std::string why = MissingDisplayReason(); !why.empty()) {
@@ -180,7 +189,8 @@ bool SdlBackend::OpenPlatform(const BackendOptions& o, std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     int width = o.width > 0 ? o.width : kDefaultWidth, height = o.height > 0 ? o.height : kDefaultHeight;
-    m.window = SDL_CreateWindow("holdfire", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    m.window =
+        SDL_CreateWindow("holdfire", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (m.window) m.context = SDL_GL_CreateContext(m.window);
     if (!m.context) {
         error = std::string("cannot open an OpenGL 3.3 window (") + SDL_GetError() + ")";
@@ -235,7 +245,9 @@ bool SdlBackend::PollInput(std::vector<InputEvent>& out) {
                 quit = true;
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) resized = true;
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_RESIZED)
+                    resized = true;
                 break;
             case SDL_APP_WILLENTERBACKGROUND:
                 m.world->SetApplicationPaused(true);
@@ -267,7 +279,9 @@ void SdlBackend::Present() {
     }
 }
 
-void SdlBackend::ClosePlatform() { impl_->Close(); }
+void SdlBackend::ClosePlatform() {
+    impl_->Close();
+}
 
 void SdlBackend::ToggleFullscreen() {
     Impl& m = *impl_;
@@ -275,6 +289,8 @@ void SdlBackend::ToggleFullscreen() {
     SDL_SetWindowFullscreen(m.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-void SdlBackend::SetOverlay(std::vector<std::string> lines) { impl_->renderer->SetOverlay(std::move(lines), impl_->screen.dpi); }
+void SdlBackend::SetOverlay(std::vector<std::string> lines) {
+    impl_->renderer->SetOverlay(std::move(lines), impl_->screen.dpi);
+}
 
 }  // namespace hf

@@ -4,7 +4,9 @@
 #include <unordered_set>
 
 #include "engine/core/Animatable.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
 
 namespace hf {
 
@@ -146,10 +148,9 @@ void FieldCodec<std::vector<AnimClip>>::Load(std::vector<AnimClip>& out, const J
     }
 }
 
-Json FieldCodec<std::vector<AnimClip>>::Save(const std::vector<AnimClip>& v) {
-    Json a = Json::array();
-    for (const AnimClip& c : v) a.push_back(FieldCodec<AnimClip>::Save(c));
-    return a;
+void FieldCodec<std::vector<AnimClip>>::Save(const std::vector<AnimClip>& v, Json& out) {
+    out = Json::array();
+    for (const AnimClip& c : v) FieldCodec<AnimClip>::Save(c, detail::Append(out));
 }
 
 int FindClip(const std::vector<AnimClip>& clips, std::string_view name) {

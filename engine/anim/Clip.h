@@ -60,20 +60,20 @@ struct AnimClip {
 template <>
 struct FieldCodec<AnimTrack> {
     static void Load(AnimTrack& out, const Json& j, LoadContext& ctx);
-    static Json Save(const AnimTrack& v) { return TypeOf<AnimTrack>().SaveFields(&v); }
+    static void Save(const AnimTrack& v, Json& out) { TypeOf<AnimTrack>().SaveFields(&v, out); }
     static void Remap(AnimTrack&, const RemapTable&) {}
 };
 template <>
 struct FieldCodec<AnimClip> {
     static void Load(AnimClip& out, const Json& j, LoadContext& ctx);
-    static Json Save(const AnimClip& v) { return TypeOf<AnimClip>().SaveFields(&v); }
+    static void Save(const AnimClip& v, Json& out) { TypeOf<AnimClip>().SaveFields(&v, out); }
     static void Remap(AnimClip&, const RemapTable&) {}
 };
 // A list of clips whose names must differ (they are played by name).
 template <>
 struct FieldCodec<std::vector<AnimClip>> {
     static void Load(std::vector<AnimClip>& out, const Json& j, LoadContext& ctx);
-    static Json Save(const std::vector<AnimClip>& v);
+    static void Save(const std::vector<AnimClip>& v, Json& out);
     static void Remap(std::vector<AnimClip>&, const RemapTable&) {}
 };
 

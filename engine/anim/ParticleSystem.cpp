@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/anim/AnimationSystem.h"
+#include "engine/core/Math.h"
+#include "engine/core/Transform.h"
 
 namespace hf {
 

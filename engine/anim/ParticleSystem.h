@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/anim/Clip.h"
+#include "engine/core/Math.h"
 #include "engine/core/Random.h"
 
 namespace hf {

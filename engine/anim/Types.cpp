@@ -4,6 +4,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/anim/ParticleSystem.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Transform.h"
 
 namespace hf {
 void RegisterAnimTypes() {

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <sstream>
 
+#include "engine/core/Json.h"
+
 namespace hf {
 namespace {
 

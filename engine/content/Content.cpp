@@ -11,7 +11,9 @@
 
 #include "engine/anim/Types.h"
 #include "engine/audio/Types.h"
+#include "engine/core/Json.h"
 #include "engine/core/Settings.h"
+#include "engine/core/Transform.h"
 #include "engine/platform/Paths.h"
 #include "engine/physics/Types.h"
 #include "engine/render/Types.h"
@@ -663,9 +665,10 @@ Json DumpObject(const GameObject& go) {
     out["active"] = go.activeSelf();
     out["layer"] = go.layer();
     const Transform& t = go.transform();
-    out["transform"] = {{"position", FieldCodec<Vec3>::Save(t.LocalPosition())},
-                        {"rotation", FieldCodec<Vec3>::Save(t.LocalEulerAngles())},
-                        {"scale", FieldCodec<Vec3>::Save(t.LocalScale())}};
+    Json& placement = out["transform"];
+    FieldCodec<Vec3>::Save(t.LocalPosition(), placement["position"]);
+    FieldCodec<Vec3>::Save(t.LocalEulerAngles(), placement["rotation"]);
+    FieldCodec<Vec3>::Save(t.LocalScale(), placement["scale"]);
     Json comps = Json::array();
     for (auto& c : go.Components()) {
         if (c.get() == &t) continue;

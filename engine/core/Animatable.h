@@ -1,7 +1,7 @@
 #pragma once
 // Properties that animation tracks drive on components of other modules (UI widgets, cameras),
 // so the animation module needs no knowledge of them.
-#include "engine/core/Math.h"
+#include "engine/core/Color.h"
 
 namespace hf {
 

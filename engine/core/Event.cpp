@@ -1,5 +1,7 @@
 #include "engine/core/Event.h"
 
+#include "engine/core/Json.h"
+
 namespace hf::detail {
 
 Value JsonToValue(const Json& j, LoadContext& ctx) {
@@ -68,6 +70,15 @@ void LoadBindings(std::vector<Binding>& out, const Json& j, LoadContext& ctx) {
             return {};
         });
     }
+}
+
+void SaveBindings(const std::vector<Binding>& bindings, Json& out) {
+    out = Json::array();
+    for (auto& b : bindings)
+        out.push_back({{"target", b.target ? b.target->gameObject().Path() : ""},
+                       {"component", b.target && b.target->Type() ? b.target->Type()->name : ""},
+                       {"method", b.method},
+                       {"arg", ValueToJson(b.arg)}});
 }
 
 }  // namespace hf::detail

@@ -65,20 +65,13 @@ namespace detail {
 Value JsonToValue(const Json& j, LoadContext& ctx);
 Json ValueToJson(const Value& v);
 void LoadBindings(std::vector<Binding>& out, const Json& j, LoadContext& ctx);
+void SaveBindings(const std::vector<Binding>& bindings, Json& out);
 }  // namespace detail
 
 template <class... Args>
 struct FieldCodec<Event<Args...>> {
     static void Load(Event<Args...>& out, const Json& j, LoadContext& ctx) { detail::LoadBindings(out.bindings, j, ctx); }
-    static Json Save(const Event<Args...>& e) {
-        Json a = Json::array();
-        for (auto& b : e.bindings)
-            a.push_back({{"target", b.target ? b.target->gameObject().Path() : ""},
-                         {"component", b.target && b.target->Type() ? b.target->Type()->name : ""},
-                         {"method", b.method},
-                         {"arg", detail::ValueToJson(b.arg)}});
-        return a;
-    }
+    static void Save(const Event<Args...>& e, Json& out) { detail::SaveBindings(e.bindings, out); }
     static void Remap(Event<Args...>& e, const RemapTable& t) {
         for (auto& b : e.bindings)
             if (Component* c = b.target.Get()) b.target.Reset(t.Find(c));

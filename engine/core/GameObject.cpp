@@ -1,6 +1,7 @@
 #include "engine/core/GameObject.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 
 namespace hf {
@@ -45,6 +46,15 @@ void GameObject::SendMessage(std::string_view method, const Value& arg) {
         }
     }
     if (!any) log::Write("SendMessage " + std::string(method) + " has no receiver on " + Path());
+}
+
+int GameObject::ChildCount() const { return transform_->ChildCount(); }
+
+GameObject& GameObject::Child(int index) const { return transform_->Children()[static_cast<size_t>(index)]->gameObject(); }
+
+GameObject* GameObject::ParentObject() const {
+    Transform* p = transform_->Parent();
+    return p ? &p->gameObject() : nullptr;
 }
 
 std::string GameObject::Path() const {

@@ -7,10 +7,10 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Registry.h"
-#include "engine/core/Transform.h"
 
 namespace hf {
 
+class Transform;
 class World;
 
 // Layers with a meaning of their own.
@@ -68,8 +68,8 @@ public:
     T* GetComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy_ && !isTemplate_) return nullptr;
         if (T* p = GetComponent<T>()) return p;
-        for (Transform* ch : transform_->Children())
-            if (T* p = ch->gameObject().GetComponentInChildren<T>(includeInactive)) return p;
+        for (int i = 0, n = ChildCount(); i < n; ++i)
+            if (T* p = Child(i).GetComponentInChildren<T>(includeInactive)) return p;
         return nullptr;
     }
     // This object and its descendants, depth first; inactive ones only when asked.
@@ -81,7 +81,7 @@ public:
     }
     template <class T>
     T* GetComponentInParent() const {
-        for (const GameObject* g = this; g; g = g->transform_->Parent() ? &g->transform_->Parent()->gameObject() : nullptr)
+        for (const GameObject* g = this; g; g = g->ParentObject())
             if (T* p = g->GetComponent<T>()) return p;
         return nullptr;
     }
@@ -96,12 +96,16 @@ private:
     friend class World;
     friend class Component;
     void Attach(std::unique_ptr<Component> c, const TypeInfo* type);
+    // The hierarchy as the templates above walk it, kept out of line so this header needs no Transform.
+    int ChildCount() const;
+    GameObject& Child(int index) const;
+    GameObject* ParentObject() const;
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy_ && !isTemplate_) return;
         for (auto& c : components_)
             if (auto p = dynamic_cast<T*>(c.get())) out.push_back(p);
-        for (Transform* ch : transform_->Children()) ch->gameObject().CollectInChildren<T>(out, includeInactive);
+        for (int i = 0, n = ChildCount(); i < n; ++i) Child(i).CollectInChildren<T>(out, includeInactive);
     }
 
     World* world_;
@@ -132,15 +136,13 @@ T* ResolveComponent(GameObject* go) {
 }
 
 template <class T>
-Json FieldCodec<Ref<T>>::Save(const Ref<T>& r) {
+void FieldCodec<Ref<T>>::Save(const Ref<T>& r, Json& out) {
     T* p = r.Get();
-    if (!p) return nullptr;
-    if constexpr (std::is_same_v<T, GameObject>) return p->Path();
-    else return p->gameObject().Path();
+    if (!p) detail::PutNull(out);
+    else if constexpr (std::is_same_v<T, GameObject>) detail::PutText(out, p->Path());
+    else detail::PutText(out, p->gameObject().Path());
 }
 
 inline Prefab::Prefab(GameObject* templ) : ref_(templ) {}
-
-inline Json FieldCodec<Prefab>::Save(const Prefab& p) { return p ? Json(p->name()) : Json(); }
 
 }  // namespace hf

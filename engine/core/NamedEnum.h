@@ -5,8 +5,7 @@
 // or, where the names are needed elsewhere too, keep them in an array and declare
 //   HF_NAMED_ENUM_CODEC_OF(AnimProperty, kAnimPropertyNames);
 #include <array>
-#include <string>
-#include <string_view>
+#include <cstddef>
 
 #include "engine/core/Registry.h"
 
@@ -14,38 +13,19 @@ namespace hf {
 
 namespace detail {
 
-template <size_t N>
-std::string NameList(const std::array<const char*, N>& names) {
-    std::string all;
-    for (size_t i = 0; i < N; ++i) all += (i ? ", " : "") + std::string(names[i]);
-    return all;
-}
+// The index of the name or number `j` among n names; fails otherwise.
+size_t LoadEnumIndex(const Json& j, LoadContext& ctx, const char* const* names, size_t n);
+// The name of index i, or `value` as a number when i is not one of the n names.
+void SaveEnumName(Json& out, size_t i, int value, const char* const* names, size_t n);
 
 template <class E, size_t N>
 void LoadNamedEnum(E& out, const Json& j, LoadContext& ctx, const std::array<const char*, N>& names) {
-    if (j.is_number_integer()) {
-        const long long v = j.get<long long>();
-        if (v < 0 || v >= static_cast<long long>(N))
-            ctx.Fail("expected 0.." + std::to_string(N - 1) + " or a name (one of " + NameList(names) + "), got " + j.dump());
-        out = static_cast<E>(v);
-        return;
-    }
-    if (j.is_string()) {
-        const std::string s = j.get<std::string>();
-        for (size_t i = 0; i < N; ++i)
-            if (s == names[i]) {
-                out = static_cast<E>(i);
-                return;
-            }
-        ctx.Fail("unknown value \"" + s + "\" (one of " + NameList(names) + ")");
-    }
-    TypeMismatch(ctx, "a name or a whole number", j);
+    out = static_cast<E>(LoadEnumIndex(j, ctx, names.data(), N));
 }
 
 template <class E, size_t N>
-Json SaveNamedEnum(E v, const std::array<const char*, N>& names) {
-    const auto i = static_cast<size_t>(v);
-    return i < N ? Json(names[i]) : Json(static_cast<int>(v));
+void SaveNamedEnum(E v, Json& out, const std::array<const char*, N>& names) {
+    SaveEnumName(out, static_cast<size_t>(v), static_cast<int>(v), names.data(), N);
 }
 
 }  // namespace detail
@@ -55,7 +35,7 @@ Json SaveNamedEnum(E v, const std::array<const char*, N>& names) {
     template <>                                                                                          \
     struct FieldCodec<Enum> {                                                                            \
         static void Load(Enum& out, const Json& j, LoadContext& ctx) { detail::LoadNamedEnum(out, j, ctx, namesArray); } \
-        static Json Save(const Enum& v) { return detail::SaveNamedEnum(v, namesArray); }                 \
+        static void Save(const Enum& v, Json& out) { detail::SaveNamedEnum(v, out, namesArray); }       \
         static void Remap(Enum&, const RemapTable&) {}                                                   \
     }
 
@@ -64,7 +44,7 @@ Json SaveNamedEnum(E v, const std::array<const char*, N>& names) {
     struct FieldCodec<Enum> {                                                                            \
         static constexpr std::array names{__VA_ARGS__};                                                  \
         static void Load(Enum& out, const Json& j, LoadContext& ctx) { detail::LoadNamedEnum(out, j, ctx, names); } \
-        static Json Save(const Enum& v) { return detail::SaveNamedEnum(v, names); }                      \
+        static void Save(const Enum& v, Json& out) { detail::SaveNamedEnum(v, out, names); }            \
         static void Remap(Enum&, const RemapTable&) {}                                                   \
     }
 

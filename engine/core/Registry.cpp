@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Json.h"
 
 namespace hf {
 
@@ -37,9 +38,14 @@ void TypeInfo::LoadFields(void* self, const Json& obj, LoadContext& ctx) const {
     if (validate) validate(self, ctx);
 }
 
+void TypeInfo::SaveFields(const void* self, Json& out) const {
+    out = Json::object();
+    for (auto& f : fields) f.save(self, out[f.name]);
+}
+
 Json TypeInfo::SaveFields(const void* self) const {
-    Json out = Json::object();
-    for (auto& f : fields) out[f.name] = f.save(self);
+    Json out;
+    SaveFields(self, out);
     return out;
 }
 
@@ -77,6 +83,68 @@ float ReadFloat(const Json& j, LoadContext& ctx) {
     return j.get<float>();
 }
 
+void ReadFloats(const Json& j, LoadContext& ctx, float* out, int n) {
+    if (!j.is_array() || j.size() != static_cast<size_t>(n))
+        TypeMismatch(ctx, n == 2 ? "[x, y]" : n == 3 ? "[x, y, z]" : "[x, y, z, w]", j);
+    for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+        JsonPathScope s(ctx, i);
+        out[i] = ReadFloat(j[i], ctx);
+    }
+}
+
+long long ReadSigned(const Json& j, LoadContext& ctx, long long lo, long long hi) {
+    if (!j.is_number_integer()) TypeMismatch(ctx, "a whole number", j);
+    const bool fits = j.is_number_unsigned() ? j.get<unsigned long long>() <= static_cast<unsigned long long>(hi)
+                                             : j.get<long long>() >= lo && j.get<long long>() <= hi;
+    if (!fits) ctx.Fail("the number " + j.dump() + " is out of range for this field");
+    return j.get<long long>();
+}
+
+unsigned long long ReadUnsigned(const Json& j, LoadContext& ctx, unsigned long long hi) {
+    if (!j.is_number_integer()) TypeMismatch(ctx, "a whole number", j);
+    const bool fits = j.is_number_unsigned() ? j.get<unsigned long long>() <= hi
+                                             : j.get<long long>() >= 0 && static_cast<unsigned long long>(j.get<long long>()) <= hi;
+    if (!fits) ctx.Fail("the number " + j.dump() + " is out of range for this field");
+    return j.get<unsigned long long>();
+}
+
+bool ReadName(const Json& j, LoadContext& ctx, const char* expected, std::string& out) {
+    if (j.is_null()) return false;
+    if (!j.is_string()) TypeMismatch(ctx, expected, j);
+    out = j.get<std::string>();
+    return true;
+}
+
+void ExpectObject(const Json& j, LoadContext& ctx) {
+    if (!j.is_object()) TypeMismatch(ctx, "an object", j);
+}
+
+size_t ReadArraySize(const Json& j, LoadContext& ctx) {
+    if (!j.is_array()) TypeMismatch(ctx, "an array", j);
+    return j.size();
+}
+
+const Json& Element(const Json& array, size_t i) { return array[i]; }
+
+void PutNull(Json& out) { out = nullptr; }
+void PutBool(Json& out, bool v) { out = v; }
+void PutInt(Json& out, long long v) { out = v; }
+void PutUnsigned(Json& out, unsigned long long v) { out = v; }
+void PutNumber(Json& out, double v) { out = v; }
+void PutText(Json& out, const std::string& v) { out = v; }
+
+void PutFloats(Json& out, const float* v, int n) {
+    out = Json::array();
+    for (int i = 0; i < n; ++i) out.push_back(v[i]);
+}
+
+void PutEmptyArray(Json& out) { out = Json::array(); }
+
+Json& Append(Json& out) {
+    out.push_back(nullptr);
+    return out.back();
+}
+
 namespace {
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -112,6 +180,26 @@ Color ReadColor(const Json& j, LoadContext& ctx) {
 }
 
 }  // namespace detail
+
+void FieldCodec<bool>::Load(bool& out, const Json& j, LoadContext& ctx) {
+    if (!j.is_boolean()) detail::TypeMismatch(ctx, "true or false", j);
+    out = j.get<bool>();
+}
+
+void FieldCodec<std::string>::Load(std::string& out, const Json& j, LoadContext& ctx) {
+    if (!j.is_string()) detail::TypeMismatch(ctx, "a text", j);
+    out = j.get<std::string>();
+}
+
+void FieldCodec<Prefab>::Load(Prefab& out, const Json& j, LoadContext& ctx) {
+    std::string name;
+    out = detail::ReadName(j, ctx, "a prefab name or null", name) ? Prefab(ctx.Prefab(name)) : Prefab();
+}
+
+void FieldCodec<Prefab>::Save(const Prefab& p, Json& out) {
+    if (p) detail::PutText(out, p->name());
+    else detail::PutNull(out);
+}
 
 std::string ValueToString(const Value& v) {
     struct V {

@@ -8,19 +8,24 @@
 //
 // That description serves scene loading, button bindings, messages and delayed calls by name,
 // the remapping of references when a tree is copied, and a debug dump.
+//
+// Only the JSON type's declaration is needed here: the codecs read and write through out-of-line
+// helpers, so a component's source does not compile the JSON library. Code that reads or builds
+// JSON itself includes engine/core/Json.h.
 #include <functional>
+#include <glm/fwd.hpp>
 #include <limits>
-#include <utility>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
-#include "engine/core/Math.h"
+#include "engine/core/Color.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Value.h"
@@ -92,7 +97,7 @@ void StartRoutineOn(Component* owner, Routine&& routine);
 struct FieldInfo {
     std::string name;
     std::function<void(void* self, const Json& value, LoadContext& ctx)> load;
-    std::function<Json(const void* self)> save;
+    std::function<void(const void* self, Json& out)> save;
     std::function<void(void* self, const RemapTable& table)> remap;
 };
 
@@ -122,6 +127,7 @@ struct TypeInfo {
     bool IsA(std::string_view typeName) const;
     // Reads a JSON object of field values; an unknown field is an error.
     void LoadFields(void* self, const Json& obj, LoadContext& ctx) const;
+    void SaveFields(const void* self, Json& out) const;
     Json SaveFields(const void* self) const;
     void Remap(void* self, const RemapTable& table) const;
 };
@@ -153,52 +159,67 @@ private:
 };
 
 // ---- Field codecs: how one field type is read from JSON, written back and remapped. ----
+// Load(T&, const Json&, LoadContext&) fails through ctx; Save(const T&, Json& out) replaces out.
 
 template <class T, class Enable = void>
 struct FieldCodec;
 
 namespace detail {
-// A whole JSON number that `T` holds as it is: read wide, then checked, so 300 never lands in an
-// 8-bit field as 44.
-template <class T>
-bool FitsIn(const Json& j) {
-    return j.is_number_unsigned()
-               ? j.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<T>::max())
-               : std::in_range<T>(j.get<long long>());
-}
 [[noreturn]] void TypeMismatch(LoadContext& ctx, const char* expected, const Json& got);
 float ReadFloat(const Json& j, LoadContext& ctx);
 Color ReadColor(const Json& j, LoadContext& ctx);
+// Exactly n numbers ([x, y], [x, y, z] or [x, y, z, w]).
+void ReadFloats(const Json& j, LoadContext& ctx, float* out, int n);
+// A whole number within [lo, hi], read wide and then checked, so 300 never lands in an 8-bit field as 44.
+long long ReadSigned(const Json& j, LoadContext& ctx, long long lo, long long hi);
+unsigned long long ReadUnsigned(const Json& j, LoadContext& ctx, unsigned long long hi);
+// A name, or false for null; anything else is a mismatch that names `expected`.
+bool ReadName(const Json& j, LoadContext& ctx, const char* expected, std::string& out);
+void ExpectObject(const Json& j, LoadContext& ctx);
+// The length of an array (fails otherwise) and its elements.
+size_t ReadArraySize(const Json& j, LoadContext& ctx);
+const Json& Element(const Json& array, size_t i);
+
+void PutNull(Json& out);
+void PutBool(Json& out, bool v);
+void PutInt(Json& out, long long v);
+void PutUnsigned(Json& out, unsigned long long v);
+void PutNumber(Json& out, double v);
+void PutText(Json& out, const std::string& v);
+void PutFloats(Json& out, const float* v, int n);
+void PutEmptyArray(Json& out);
+// Appends a null element to the array `out` and returns it, to be written by a codec.
+Json& Append(Json& out);
+
 template <int N>
 glm::vec<N, float> ReadVec(const Json& j, LoadContext& ctx) {
-    if (!j.is_array() || j.size() != N) TypeMismatch(ctx, N == 2 ? "[x, y]" : N == 3 ? "[x, y, z]" : "[x, y, z, w]", j);
+    float f[N];
+    ReadFloats(j, ctx, f, N);
     glm::vec<N, float> v;
-    for (int i = 0; i < N; ++i) {
-        JsonPathScope s(ctx, static_cast<size_t>(i));
-        v[i] = ReadFloat(j[static_cast<size_t>(i)], ctx);
-    }
+    for (int i = 0; i < N; ++i) v[i] = f[i];
     return v;
 }
 }  // namespace detail
 
 template <>
 struct FieldCodec<bool> {
-    static void Load(bool& out, const Json& j, LoadContext& ctx) {
-        if (!j.is_boolean()) detail::TypeMismatch(ctx, "true or false", j);
-        out = j.get<bool>();
-    }
-    static Json Save(const bool& v) { return v; }
+    static void Load(bool& out, const Json& j, LoadContext& ctx);
+    static void Save(const bool& v, Json& out) { detail::PutBool(out, v); }
     static void Remap(bool&, const RemapTable&) {}
 };
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static void Load(T& out, const Json& j, LoadContext& ctx) {
-        if (!j.is_number_integer()) detail::TypeMismatch(ctx, "a whole number", j);
-        if (!detail::FitsIn<T>(j)) ctx.Fail("the number " + j.dump() + " is out of range for this field");
-        out = j.get<T>();
+        if constexpr (std::is_signed_v<T>)
+            out = static_cast<T>(detail::ReadSigned(j, ctx, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+        else
+            out = static_cast<T>(detail::ReadUnsigned(j, ctx, std::numeric_limits<T>::max()));
     }
-    static Json Save(const T& v) { return v; }
+    static void Save(const T& v, Json& out) {
+        if constexpr (std::is_signed_v<T>) detail::PutInt(out, v);
+        else detail::PutUnsigned(out, v);
+    }
     static void Remap(T&, const RemapTable&) {}
 };
 
@@ -212,27 +233,24 @@ struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static void Load(T& out, const Json& j, LoadContext& ctx) { out = static_cast<T>(detail::ReadFloat(j, ctx)); }
-    static Json Save(const T& v) { return v; }
+    static void Save(const T& v, Json& out) { detail::PutNumber(out, static_cast<double>(v)); }
     static void Remap(T&, const RemapTable&) {}
 };
 
 template <>
 struct FieldCodec<std::string> {
-    static void Load(std::string& out, const Json& j, LoadContext& ctx) {
-        if (!j.is_string()) detail::TypeMismatch(ctx, "a text", j);
-        out = j.get<std::string>();
-    }
-    static Json Save(const std::string& v) { return v; }
+    static void Load(std::string& out, const Json& j, LoadContext& ctx);
+    static void Save(const std::string& v, Json& out) { detail::PutText(out, v); }
     static void Remap(std::string&, const RemapTable&) {}
 };
 
 template <int N>
 struct FieldCodec<glm::vec<N, float>> {
     static void Load(glm::vec<N, float>& out, const Json& j, LoadContext& ctx) { out = detail::ReadVec<N>(j, ctx); }
-    static Json Save(const glm::vec<N, float>& v) {
-        Json a = Json::array();
-        for (int i = 0; i < N; ++i) a.push_back(v[i]);
-        return a;
+    static void Save(const glm::vec<N, float>& v, Json& out) {
+        float f[N];
+        for (int i = 0; i < N; ++i) f[i] = v[i];
+        detail::PutFloats(out, f, N);
     }
     static void Remap(glm::vec<N, float>&, const RemapTable&) {}
 };
@@ -240,25 +258,27 @@ struct FieldCodec<glm::vec<N, float>> {
 template <>
 struct FieldCodec<Color> {
     static void Load(Color& out, const Json& j, LoadContext& ctx) { out = detail::ReadColor(j, ctx); }
-    static Json Save(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }
+    static void Save(const Color& c, Json& out) {
+        const float f[4] = {c.r, c.g, c.b, c.a};
+        detail::PutFloats(out, f, 4);
+    }
     static void Remap(Color&, const RemapTable&) {}
 };
 
 template <class T>
 struct FieldCodec<std::vector<T>> {
     static void Load(std::vector<T>& out, const Json& j, LoadContext& ctx) {
-        if (!j.is_array()) detail::TypeMismatch(ctx, "an array", j);
+        const size_t n = detail::ReadArraySize(j, ctx);
         out.clear();
-        out.resize(j.size());
-        for (size_t i = 0; i < j.size(); ++i) {
+        out.resize(n);
+        for (size_t i = 0; i < n; ++i) {
             JsonPathScope s(ctx, i);
-            FieldCodec<T>::Load(out[i], j[i], ctx);
+            FieldCodec<T>::Load(out[i], detail::Element(j, i), ctx);
         }
     }
-    static Json Save(const std::vector<T>& v) {
-        Json a = Json::array();
-        for (const T& e : v) a.push_back(FieldCodec<T>::Save(e));
-        return a;
+    static void Save(const std::vector<T>& v, Json& out) {
+        detail::PutEmptyArray(out);
+        for (const T& e : v) FieldCodec<T>::Save(e, detail::Append(out));
     }
     static void Remap(std::vector<T>& v, const RemapTable& t) {
         for (T& e : v) FieldCodec<T>::Remap(e, t);
@@ -270,20 +290,20 @@ struct FieldCodec<std::vector<T>> {
 template <class T>
 struct FieldCodec<Ref<T>> {
     static void Load(Ref<T>& out, const Json& j, LoadContext& ctx) {
-        if (j.is_null()) {
+        std::string path;
+        if (!detail::ReadName(j, ctx, "an object path or null", path)) {
             out.Reset();
             return;
         }
-        if (!j.is_string()) detail::TypeMismatch(ctx, "an object path or null", j);
         Ref<T>* target = &out;
-        ctx.DeferObject(j.get<std::string>(), [target](GameObject* go) -> std::string {
+        ctx.DeferObject(path, [target](GameObject* go) -> std::string {
             T* p = ResolveComponent<T>(go);
             if (!p) return "the object has no component of the referenced type";
             target->Reset(p);
             return {};
         });
     }
-    static Json Save(const Ref<T>& r);
+    static void Save(const Ref<T>& r, Json& out);  // defined with GameObject
     static void Remap(Ref<T>& r, const RemapTable& t) {
         // A reference to a destroyed object stays as it is (false): its target must not be touched.
         if (T* p = r.Get()) r.Reset(t.Find(p));
@@ -306,15 +326,8 @@ private:
 
 template <>
 struct FieldCodec<Prefab> {
-    static void Load(Prefab& out, const Json& j, LoadContext& ctx) {
-        if (j.is_null()) {
-            out = Prefab();
-            return;
-        }
-        if (!j.is_string()) detail::TypeMismatch(ctx, "a prefab name or null", j);
-        out = Prefab(ctx.Prefab(j.get<std::string>()));
-    }
-    static Json Save(const Prefab& p);
+    static void Load(Prefab& out, const Json& j, LoadContext& ctx);
+    static void Save(const Prefab& p, Json& out);
     static void Remap(Prefab&, const RemapTable&) {}
 };
 
@@ -322,14 +335,17 @@ struct FieldCodec<Prefab> {
 template <class T>
 struct FieldCodec<std::shared_ptr<const T>> {
     static void Load(std::shared_ptr<const T>& out, const Json& j, LoadContext& ctx) {
-        if (j.is_null()) {
+        std::string name;
+        if (!detail::ReadName(j, ctx, "an asset name or null", name)) {
             out.reset();
             return;
         }
-        if (!j.is_string()) detail::TypeMismatch(ctx, "an asset name or null", j);
-        out = std::static_pointer_cast<const T>(ctx.Asset(typeid(T), j.get<std::string>()));
+        out = std::static_pointer_cast<const T>(ctx.Asset(typeid(T), name));
     }
-    static Json Save(const std::shared_ptr<const T>& p) { return p ? Json(p->name) : Json(); }
+    static void Save(const std::shared_ptr<const T>& p, Json& out) {
+        if (p) detail::PutText(out, p->name);
+        else detail::PutNull(out);
+    }
     static void Remap(std::shared_ptr<const T>&, const RemapTable&) {}
 };
 
@@ -338,10 +354,10 @@ template <Described T>
     requires(!std::is_base_of_v<Component, T>)
 struct FieldCodec<T> {
     static void Load(T& out, const Json& j, LoadContext& ctx) {
-        if (!j.is_object()) detail::TypeMismatch(ctx, "an object", j);
+        detail::ExpectObject(j, ctx);
         TypeOf<T>().LoadFields(&out, j, ctx);
     }
-    static Json Save(const T& v) { return TypeOf<T>().SaveFields(&v); }
+    static void Save(const T& v, Json& out) { TypeOf<T>().SaveFields(&v, out); }
     static void Remap(T& v, const RemapTable& t) { TypeOf<T>().Remap(&v, t); }
 };
 
@@ -359,7 +375,9 @@ public:
         fi.load = [member](void* self, const Json& j, LoadContext& ctx) {
             FieldCodec<M>::Load(static_cast<T*>(self)->*member, j, ctx);
         };
-        fi.save = [member](const void* self) { return FieldCodec<M>::Save(static_cast<const T*>(self)->*member); };
+        fi.save = [member](const void* self, Json& out) {
+            FieldCodec<M>::Save(static_cast<const T*>(self)->*member, out);
+        };
         fi.remap = [member](void* self, const RemapTable& t) {
             FieldCodec<M>::Remap(static_cast<T*>(self)->*member, t);
         };
@@ -407,7 +425,7 @@ public:
             auto remap = f.remap;
             info_.fields.push_back({f.name,
                                     [load](void* s, const Json& j, LoadContext& c) { load(Up<B>(s), j, c); },
-                                    [save](const void* s) { return save(UpConst<B>(s)); },
+                                    [save](const void* s, Json& out) { save(UpConst<B>(s), out); },
                                     [remap](void* s, const RemapTable& t) { remap(Up<B>(s), t); }});
         }
         for (MethodInfo& m : baseInfo.methods) {

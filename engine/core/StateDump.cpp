@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "engine/core/Json.h"
+
 namespace hf {
 namespace {
 struct Dumpers {

@@ -3,8 +3,10 @@
 // fields to, through a contributor registered by name at start-up.
 //
 //   hf::RegisterStateDumper("gold", [](World& w, Json& j) { j["gold"] = UserData::I()->gold; });
+//
+// Only declares the JSON type; a contributor that writes fields includes engine/core/Json.h.
 #include <functional>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 namespace hf {

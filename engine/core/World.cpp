@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
+#include "engine/core/Transform.h"
 
 namespace hf {
 

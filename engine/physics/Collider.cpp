@@ -7,9 +7,16 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Json.h"
 #include "engine/core/Transform.h"
 
 namespace hf {
+
+void FieldCodec<CapsuleDirection>::Load(CapsuleDirection& out, const Json& j, LoadContext& ctx) {
+    if (!j.is_number_integer() || j.get<long long>() < 0 || j.get<long long>() > 2)
+        ctx.Fail("expected 0 (x), 1 (y) or 2 (z), got " + j.dump());
+    out = static_cast<CapsuleDirection>(j.get<int>());
+}
 namespace {
 
 // An object's own level (scale, then rotation, then position) is applied directly and its

@@ -94,12 +94,8 @@ enum class CapsuleDirection : int { X = 0, Y = 1, Z = 2 };
 
 template <>
 struct FieldCodec<CapsuleDirection> {
-    static void Load(CapsuleDirection& out, const Json& j, LoadContext& ctx) {
-        if (!j.is_number_integer() || j.get<long long>() < 0 || j.get<long long>() > 2)
-            ctx.Fail("expected 0 (x), 1 (y) or 2 (z), got " + j.dump());
-        out = static_cast<CapsuleDirection>(j.get<int>());
-    }
-    static Json Save(const CapsuleDirection& v) { return static_cast<int>(v); }
+    static void Load(CapsuleDirection& out, const Json& j, LoadContext& ctx);
+    static void Save(const CapsuleDirection& v, Json& out) { detail::PutInt(out, static_cast<int>(v)); }
     static void Remap(CapsuleDirection&, const RemapTable&) {}
 };
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/core/Transform.h"
+
 namespace hf {
 namespace {
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }

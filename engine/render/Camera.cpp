@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 
 namespace hf {

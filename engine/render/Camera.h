@@ -6,6 +6,7 @@
 
 #include "engine/core/Animatable.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
 #include "engine/core/NamedEnum.h"
 
 namespace hf {

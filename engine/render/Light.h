@@ -1,6 +1,7 @@
 #pragma once
 // A directional light shining along its object's forward (+z) axis, with the scene's ambient term.
 #include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 
 namespace hf {
 

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "engine/core/Animatable.h"
+#include "engine/core/Color.h"
 #include "engine/core/Component.h"
-#include "engine/core/Math.h"
 #include "engine/core/NamedEnum.h"
+#include "engine/core/Vec.h"
 #include "engine/ui/Rect.h"
 
 namespace hf {

@@ -6,8 +6,8 @@
 // through its parents, that has a pointer-down handler (else a click handler); that object gets
 // pointer-up when the pointer is released anywhere, and click only when the release is over it
 // again. Enter and exit go to the object under the pointer and its parents as the pointer moves.
-#include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Vec.h"
 
 namespace hf {
 

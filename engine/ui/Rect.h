@@ -1,7 +1,7 @@
 #pragma once
 #include <algorithm>
 
-#include "engine/core/Math.h"
+#include "engine/core/Vec.h"
 
 namespace hf {
 

@@ -14,7 +14,7 @@
 // every frame while it is under a canvas.
 #include "engine/core/Component.h"
 #include "engine/core/Registry.h"
-#include "engine/core/Math.h"
+#include "engine/core/Vec.h"
 #include "engine/ui/Rect.h"
 
 namespace hf {

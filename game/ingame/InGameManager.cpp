@@ -6,8 +6,10 @@
 
 #include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/LogOnce.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/ui/Format.h"
 #include "engine/render/Camera.h"

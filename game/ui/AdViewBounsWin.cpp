@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/LogOnce.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "game/ingame/InGameManager.h"
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/LogOnce.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/ui/Format.h"
 #include "game/data/DataManager.h"

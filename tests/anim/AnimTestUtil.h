@@ -3,6 +3,7 @@
 
 #include "engine/anim/Clip.h"
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 
 namespace hf::test {

@@ -2,6 +2,7 @@
 
 #include "AnimTestUtil.h"
 #include "engine/anim/Animation.h"
+#include "engine/core/Transform.h"
 
 namespace hf {
 namespace {

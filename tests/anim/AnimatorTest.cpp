@@ -7,6 +7,7 @@
 #include "AnimTestUtil.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/Types.h"
+#include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 
 namespace hf {

@@ -5,6 +5,8 @@
 #include "engine/anim/Animator.h"
 #include "engine/anim/ParticleSystem.h"
 #include "engine/anim/Types.h"
+#include "engine/core/Json.h"
+#include "engine/core/Transform.h"
 
 namespace hf {
 namespace {

@@ -11,6 +11,7 @@
 #include "engine/audio/HeadlessSink.h"
 #include "engine/audio/Types.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "tests/audio/AudioTestUtil.h"

@@ -11,6 +11,7 @@
 #include "backend/headless/HeadlessRunner.h"
 #include "backend/headless/InputScript.h"
 #include "engine/content/Content.h"
+#include "engine/core/Json.h"
 #include "engine/core/StateDump.h"
 #include "engine/core/World.h"
 #include "engine/platform/desktop/DesktopPaths.h"
@@ -42,8 +43,10 @@ protected:
     void TearDown() override {
         if (display_) {
             display_->Stop();
-            if (savedDisplay_) ::setenv("DISPLAY", savedDisplay_->c_str(), 1);
-            else ::unsetenv("DISPLAY");
+            if (savedDisplay_)
+                ::setenv("DISPLAY", savedDisplay_->c_str(), 1);
+            else
+                ::unsetenv("DISPLAY");
         }
     }
 
@@ -134,7 +137,9 @@ TEST_F(BackendContract, EveryBuiltBackendPlaysTheSceneToTheSameState) {
             continue;
         }
         nlohmann::json dump = Play(names[i]);
-        EXPECT_EQ(dump, reference) << names[i] << ":\n" << dump.dump(1) << "\nheadless:\n" << reference.dump(1);
+        EXPECT_EQ(dump, reference) << names[i] << ":\n"
+                                   << dump.dump(1) << "\nheadless:\n"
+                                   << reference.dump(1);
         TearDown();
         display_.reset();
     }

@@ -26,7 +26,7 @@ public:
     int64_t closeAt = 0;                                // the player closes the window in this frame
     int64_t signalAt = 0;                               // SIGTERM comes in while this frame polls
     int fullscreenToggles = 0, presents = 0, closes = 0;
-    std::vector<bool> overlayShown;                     // per frame
+    std::vector<bool> overlayShown;  // per frame
 
 protected:
     bool OpenPlatform(const BackendOptions&, std::string&) override { return true; }

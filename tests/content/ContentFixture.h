@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/content/Content.h"
+#include "engine/core/Json.h"
 #include "engine/core/NamedEnum.h"
 #include "engine/core/Settings.h"
 #include "engine/core/Event.h"

@@ -2,6 +2,8 @@
 // nothing of the failed load in the World.
 #include <sstream>
 
+#include "engine/core/Json.h"
+#include "engine/core/Transform.h"
 #include "tests/content/ContentFixture.h"
 
 namespace hf::test {

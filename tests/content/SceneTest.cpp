@@ -1,4 +1,6 @@
 // Loading scenes, prefabs and resources: fields of every kind, references, bindings, copies, order.
+#include "engine/core/Json.h"
+#include "engine/core/Transform.h"
 #include "tests/content/ContentFixture.h"
 
 namespace hf::test {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "tests/core/Probe.h"
 

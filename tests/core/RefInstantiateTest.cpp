@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Event.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "tests/core/Probe.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 
 namespace hf::test {

@@ -6,7 +6,9 @@
 #include <set>
 #include <thread>
 
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "tests/core/Probe.h"
 

@@ -11,6 +11,7 @@
 #include "engine/content/Content.h"
 #include "engine/platform/desktop/DesktopPaths.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "game/data/DataManager.h"

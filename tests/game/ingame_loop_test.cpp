@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Transform.h"
 #include "engine/ui/Graphic.h"
 #include "game/sound/SoundManager.h"
 #include "game/ui/CustomButton.h"

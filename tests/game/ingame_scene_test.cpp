@@ -9,7 +9,9 @@
 
 #include "backend/headless/InputScript.h"
 #include "engine/anim/Animation.h"
+#include "engine/core/Json.h"
 #include "engine/core/StateDump.h"
+#include "engine/core/Transform.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Preferences.h"
+#include "engine/core/Transform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "game/ui/AdViewBounsWin.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Transform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Format.h"
 #include "engine/ui/Graphic.h"

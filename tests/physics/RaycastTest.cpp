@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Json.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Types.h"

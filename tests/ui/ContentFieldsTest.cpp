@@ -3,6 +3,8 @@
 #include <functional>
 
 #include "UiFixture.h"
+#include "engine/core/Json.h"
+#include "engine/core/Transform.h"
 #include "engine/ui/Types.h"
 
 namespace hf {

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "UiFixture.h"
+#include "engine/core/Transform.h"
 
 namespace hf {
 using test::UiWorld;
