@@ -8,8 +8,9 @@ namespace hf {
 std::unique_ptr<Preferences> OpenPlayerStore(const AppOptions& o, World& world) {
     std::string dataDir = o.dataDir.empty() ? Platform(world).Get<Paths>().DataDirectory() : o.dataDir;
     if (dataDir.empty()) {
-        log::Write("holdfire: no data directory is known (no home directory); use --data-dir. "
-                   "Preferences are kept in memory for this run");
+        log::Write(
+            "holdfire: no data directory is known (no home directory); use --data-dir. "
+            "Preferences are kept in memory for this run");
         return nullptr;
     }
     return SqlitePreferences::Open(dataDir);

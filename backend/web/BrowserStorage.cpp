@@ -59,9 +59,10 @@ std::string Take(char* text) {
 
 class BrowserStorage : public ItemStorage {
 public:
-    std::optional<std::map<std::string, std::string>> Load(const std::string& prefix, std::string& error) override {
-        nlohmann::json j = nlohmann::json::parse(Take(hf_storage_load(prefix.data(), static_cast<int>(prefix.size()))),
-                                                 nullptr, false);
+    std::optional<std::map<std::string, std::string>> Load(const std::string& prefix,
+                                                           std::string& error) override {
+        nlohmann::json j = nlohmann::json::parse(
+            Take(hf_storage_load(prefix.data(), static_cast<int>(prefix.size()))), nullptr, false);
         if (j.is_discarded() || !j.is_object()) {
             error = "its items could not be listed";
             return std::nullopt;
@@ -89,6 +90,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<ItemStorage> BrowserLocalStorage() { return std::make_unique<BrowserStorage>(); }
+std::unique_ptr<ItemStorage> BrowserLocalStorage() {
+    return std::make_unique<BrowserStorage>();
+}
 
 }  // namespace hf

@@ -19,24 +19,24 @@ std::optional<LocalStoragePreferences::Stored> LocalStoragePreferences::Decode(c
     if (text.size() < 2 || text[1] != ':') return std::nullopt;
     const std::string body = text.substr(2);
     switch (text[0]) {
-    case 'i': {
-        int v = 0;
-        auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
-        if (body.empty() || ec != std::errc() || p != body.data() + body.size()) return std::nullopt;
-        return v;
-    }
-    case 'f': {
-        if (body == "nan") return std::numeric_limits<float>::quiet_NaN();
-        if (body == "inf") return std::numeric_limits<float>::infinity();
-        if (body == "-inf") return -std::numeric_limits<float>::infinity();
-        float v = 0;
-        if (!ParseFloatText(body, v)) return std::nullopt;
-        return v;
-    }
-    case 's':
-        return body;
-    default:
-        return std::nullopt;
+        case 'i': {
+            int v = 0;
+            auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
+            if (body.empty() || ec != std::errc() || p != body.data() + body.size()) return std::nullopt;
+            return v;
+        }
+        case 'f': {
+            if (body == "nan") return std::numeric_limits<float>::quiet_NaN();
+            if (body == "inf") return std::numeric_limits<float>::infinity();
+            if (body == "-inf") return -std::numeric_limits<float>::infinity();
+            float v = 0;
+            if (!ParseFloatText(body, v)) return std::nullopt;
+            return v;
+        }
+        case 's':
+            return body;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -46,8 +46,10 @@ std::unique_ptr<LocalStoragePreferences> LocalStoragePreferences::Open(std::uniq
     p->prefix_ = std::move(prefix);
     std::string error;
     std::optional<std::map<std::string, std::string>> items;
-    if (storage) items = storage->Load(p->prefix_, error);
-    else error = "there is none";
+    if (storage)
+        items = storage->Load(p->prefix_, error);
+    else
+        error = "there is none";
     if (!items) {
         log::Write("prefs: the browser's local storage cannot be used (" + error +
                    "); preferences are kept in memory for this run");
@@ -94,8 +96,10 @@ void LocalStoragePreferences::Set(const std::string& key, Stored value) {
 
 void LocalStoragePreferences::DeleteKey(const std::string& key) {
     values_.erase(key);
-    if (clearPending_) pending_.erase(key);  // every item goes first anyway
-    else pending_[key] = std::nullopt;
+    if (clearPending_)
+        pending_.erase(key);  // every item goes first anyway
+    else
+        pending_[key] = std::nullopt;
 }
 
 void LocalStoragePreferences::DeleteAll() {
@@ -112,8 +116,8 @@ bool LocalStoragePreferences::Save() {
     }
     std::string error;
     auto fail = [&](const std::string& key) {
-        log::Write("prefs: could not save \"" + prefix_ + key + "\" in the browser's local storage (" + error +
-                   "); the changes stay pending");
+        log::Write("prefs: could not save \"" + prefix_ + key + "\" in the browser's local storage (" +
+                   error + "); the changes stay pending");
         return false;
     };
     if (clearPending_) {

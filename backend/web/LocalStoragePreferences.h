@@ -27,7 +27,8 @@ class ItemStorage {
 public:
     virtual ~ItemStorage() = default;
     // Every item whose name starts with `prefix`; nullopt with `error` when the storage cannot be read.
-    virtual std::optional<std::map<std::string, std::string>> Load(const std::string& prefix, std::string& error) = 0;
+    virtual std::optional<std::map<std::string, std::string>> Load(const std::string& prefix,
+                                                                   std::string& error) = 0;
     // False with `error` (a full storage, say).
     virtual bool Set(const std::string& name, const std::string& value, std::string& error) = 0;
     virtual bool Remove(const std::string& name, std::string& error) = 0;

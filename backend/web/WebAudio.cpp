@@ -75,10 +75,16 @@ EM_JS(void, hf_audio_close, (void), {
 });
 // clang-format on
 
-float* hf_audio_fill(hf::WebAudio* audio, int frames, int channels) { return audio->Fill(frames, channels); }
+float* hf_audio_fill(hf::WebAudio* audio, int frames, int channels) {
+    return audio->Fill(frames, channels);
+}
 
-void hf_audio_rate(hf::WebAudio* audio, int hz) { audio->SetRate(hz); }
-void hf_audio_failed(hf::WebAudio* audio, const char* why) { audio->Failed(why); }
+void hf_audio_rate(hf::WebAudio* audio, int hz) {
+    audio->SetRate(hz);
+}
+void hf_audio_failed(hf::WebAudio* audio, const char* why) {
+    audio->Failed(why);
+}
 
 namespace hf {
 
@@ -97,7 +103,8 @@ void WebAudio::Close() {
 }
 
 float* WebAudio::Fill(int frames, int channels) {
-    buffer_.assign(static_cast<size_t>(std::max(frames, 0)) * static_cast<size_t>(std::max(channels, 0)), 0.0f);
+    buffer_.assign(static_cast<size_t>(std::max(frames, 0)) * static_cast<size_t>(std::max(channels, 0)),
+                   0.0f);
     if (mixer_ && !buffer_.empty()) mixer_->Mix(buffer_.data(), static_cast<size_t>(frames), channels);
     return buffer_.data();
 }
@@ -106,6 +113,8 @@ void WebAudio::SetRate(int hz) {
     if (mixer_ && hz > 0) mixer_->SetOutputRate(hz);
 }
 
-void WebAudio::Failed(const char* why) { log::Write(std::string("audio: no sound in this browser (") + why + "); the game runs silent"); }
+void WebAudio::Failed(const char* why) {
+    log::Write(std::string("audio: no sound in this browser (") + why + "); the game runs silent");
+}
 
 }  // namespace hf

@@ -74,8 +74,14 @@ void WebBackend::Present() {
     if (impl_->page.ShowFirstPicture()) NoteFirstPicture();
 }
 
-void WebBackend::ClosePlatform() { impl_->Close(); }
-void WebBackend::ToggleFullscreen() { impl_->page.ToggleFullscreen(); }
-void WebBackend::SetOverlay(std::vector<std::string> lines) { impl_->renderer->SetOverlay(std::move(lines), impl_->page.Dpi()); }
+void WebBackend::ClosePlatform() {
+    impl_->Close();
+}
+void WebBackend::ToggleFullscreen() {
+    impl_->page.ToggleFullscreen();
+}
+void WebBackend::SetOverlay(std::vector<std::string> lines) {
+    impl_->renderer->SetOverlay(std::move(lines), impl_->page.Dpi());
+}
 
 }  // namespace hf

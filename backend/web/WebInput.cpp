@@ -24,9 +24,9 @@ Key KeyFromWeb(std::string_view key) {
         Key key;
     };
     static constexpr Named kNamed[] = {
-        {"Escape", Key::Escape},   {"GoBack", Key::Escape},   {"Enter", Key::Enter},
-        {"Tab", Key::Tab},         {"Backspace", Key::Backspace}, {"ArrowLeft", Key::Left},
-        {"ArrowRight", Key::Right}, {"ArrowUp", Key::Up},     {"ArrowDown", Key::Down},
+        {"Escape", Key::Escape},    {"GoBack", Key::Escape},       {"Enter", Key::Enter},
+        {"Tab", Key::Tab},          {"Backspace", Key::Backspace}, {"ArrowLeft", Key::Left},
+        {"ArrowRight", Key::Right}, {"ArrowUp", Key::Up},          {"ArrowDown", Key::Down},
     };
     for (const Named& n : kNamed)
         if (n.name == key) return n.key;
@@ -38,7 +38,9 @@ int WebInputMapper::PointerFor(long id, bool create) {
         if (f.id == id) return f.pointer;
     if (!create) return 0;
     int pointer = 1;
-    while (std::any_of(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.pointer == pointer; })) ++pointer;
+    while (
+        std::any_of(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.pointer == pointer; }))
+        ++pointer;
     fingers_.push_back({id, pointer});
     return pointer;
 }
@@ -81,7 +83,8 @@ void WebInputMapper::Map(const WebPointerEvent& e, const WebScreen& s, std::vect
         case Kind::TouchCancel:
             ev.pointer = PointerFor(e.id, false);
             if (!ev.pointer) return;
-            fingers_.erase(std::remove_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == e.id; }),
+            fingers_.erase(std::remove_if(fingers_.begin(), fingers_.end(),
+                                          [&](const Finger& f) { return f.id == e.id; }),
                            fingers_.end());
             ev.type = InputEvent::Type::PointerUp;
             break;

@@ -19,16 +19,16 @@ namespace hf {
 
 // Where the canvas is on the page and how many pixels it has.
 struct WebScreen {
-    float left = 0, top = 0;           // CSS pixels from the page's top left
+    float left = 0, top = 0;  // CSS pixels from the page's top left
     float cssWidth = 1280, cssHeight = 720;
-    int width = 1280, height = 720;    // canvas pixels (CSS size times the device pixel ratio)
+    int width = 1280, height = 720;  // canvas pixels (CSS size times the device pixel ratio)
 };
 
 struct WebPointerEvent {
     enum class Kind { MouseDown, MouseMove, MouseUp, TouchStart, TouchMove, TouchEnd, TouchCancel };
     Kind kind = Kind::MouseMove;
-    long id = 0;       // the touch's identifier
-    int button = 0;    // the mouse button (0 is the main one)
+    long id = 0;     // the touch's identifier
+    int button = 0;  // the mouse button (0 is the main one)
     float clientX = 0, clientY = 0;
 };
 

@@ -5,7 +5,8 @@
 #include <emscripten/html5_webgl.h>
 
 extern "C" {
-EMSCRIPTEN_KEEPALIVE void hf_page_pointer(hf::WebPage* page, int kind, double id, int button, double x, double y);
+EMSCRIPTEN_KEEPALIVE void hf_page_pointer(hf::WebPage* page, int kind, double id, int button, double x,
+                                          double y);
 EMSCRIPTEN_KEEPALIVE void hf_page_key(hf::WebPage* page, const char* key, int down, int repeat);
 EMSCRIPTEN_KEEPALIVE void hf_page_visibility(hf::WebPage* page, int hidden);
 }
@@ -85,8 +86,12 @@ void hf_page_pointer(hf::WebPage* page, int kind, double id, int button, double 
     page->OnPointer(e);
 }
 
-void hf_page_key(hf::WebPage* page, const char* key, int down, int repeat) { page->OnKey(key, down != 0, repeat != 0); }
-void hf_page_visibility(hf::WebPage* page, int hidden) { page->OnVisibility(hidden != 0); }
+void hf_page_key(hf::WebPage* page, const char* key, int down, int repeat) {
+    page->OnKey(key, down != 0, repeat != 0);
+}
+void hf_page_visibility(hf::WebPage* page, int hidden) {
+    page->OnVisibility(hidden != 0);
+}
 
 namespace hf {
 
@@ -149,8 +154,12 @@ void WebPage::Poll(std::vector<InputEvent>& out, bool playerInput) {
     pending_.clear();
 }
 
-void WebPage::OnPointer(const WebPointerEvent& e) { mapper_.Map(e, screen_, pending_); }
-void WebPage::OnKey(std::string_view key, bool down, bool repeat) { mapper_.MapKey(key, down, repeat, pending_); }
+void WebPage::OnPointer(const WebPointerEvent& e) {
+    mapper_.Map(e, screen_, pending_);
+}
+void WebPage::OnKey(std::string_view key, bool down, bool repeat) {
+    mapper_.MapKey(key, down, repeat, pending_);
+}
 
 bool WebPage::ShowFirstPicture() {
     if (shown_) return false;
@@ -159,6 +168,8 @@ bool WebPage::ShowFirstPicture() {
     return true;
 }
 
-void WebPage::ToggleFullscreen() { hf_page_toggle_fullscreen(); }
+void WebPage::ToggleFullscreen() {
+    hf_page_toggle_fullscreen();
+}
 
 }  // namespace hf

@@ -7,8 +7,8 @@
 // (about 1/160 inch on a phone), so the screen's dpi is `cssDpi` times the device pixel ratio.
 #include <optional>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "backend/web/WebInput.h"

@@ -16,7 +16,8 @@ bool PortableParse(std::string_view text, float& out) {
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         bool exponentSign = c == '+' && i > 0 && (text[i - 1] == 'e' || text[i - 1] == 'E');
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || exponentSign)) return false;
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || exponentSign))
+            return false;
     }
     std::string s(text);
     char* end = nullptr;
@@ -45,9 +46,13 @@ std::string PortableFormat(float v) {
     const int n = static_cast<int>(digits.size());
 
     std::string plain;
-    if (exponent >= n - 1) plain = digits + std::string(static_cast<size_t>(exponent - n + 1), '0');
-    else if (exponent >= 0) plain = digits.substr(0, static_cast<size_t>(exponent + 1)) + "." + digits.substr(static_cast<size_t>(exponent + 1));
-    else plain = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    if (exponent >= n - 1)
+        plain = digits + std::string(static_cast<size_t>(exponent - n + 1), '0');
+    else if (exponent >= 0)
+        plain = digits.substr(0, static_cast<size_t>(exponent + 1)) + "." +
+                digits.substr(static_cast<size_t>(exponent + 1));
+    else
+        plain = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
     std::string exp = std::to_string(exponent < 0 ? -exponent : exponent);
     std::string scientific = digits.substr(0, 1) + (n > 1 ? "." + digits.substr(1) : "") + "e" +
                              (exponent < 0 ? "-" : "+") + (exp.size() < 2 ? "0" : "") + exp;

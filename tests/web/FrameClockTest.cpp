@@ -1,8 +1,8 @@
-#include "backend/web/FrameClock.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "backend/web/FrameClock.h"
 
 namespace hf {
 namespace {
@@ -29,9 +29,9 @@ TEST(FrameClock, TheWorldKeepsSixtyFramesASecondWhateverTheScreensRate) {
         int callbacks;
     };
     const Case cases[] = {
-        {"60 Hz", 60, 0, 600},        {"60 Hz, callbacks 4 ms early and late", 60, 0.004, 600},
-        {"120 Hz", 120, 0, 1200},     {"144 Hz", 144, 0, 1440},
-        {"90 Hz", 90, 0, 900},        {"40 Hz (software drawing)", 40, 0, 400},
+        {"60 Hz", 60, 0, 600},    {"60 Hz, callbacks 4 ms early and late", 60, 0.004, 600},
+        {"120 Hz", 120, 0, 1200}, {"144 Hz", 144, 0, 1440},
+        {"90 Hz", 90, 0, 900},    {"40 Hz (software drawing)", 40, 0, 400},
     };
     for (const Case& c : cases) {
         int frames = FramesOver(1.0 / c.hz, c.callbacks, c.jitter);

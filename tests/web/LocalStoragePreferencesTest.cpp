@@ -1,10 +1,9 @@
-#include "backend/web/LocalStoragePreferences.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "backend/web/LocalStoragePreferences.h"
 #include "engine/core/Log.h"
 
 namespace hf {
@@ -115,7 +114,7 @@ TEST_F(WebStoreTest, UnreadableItemsAreOneLogLineEachAndTheDefault) {
     struct Case {
         const char* text;
     };
-    const Case bad[] = {{""}, {"42"}, {"i:"}, {"i:12abc"}, {"i:99999999999"}, {"i: 1"}, {"f:abc"},
+    const Case bad[] = {{""},   {"42"},      {"i:"},  {"i:12abc"}, {"i:99999999999"}, {"i: 1"}, {"f:abc"},
                         {"f:"}, {"f:1e999"}, {"x:1"}, {"I:1"}};
     for (const Case& c : bad) {
         items.map.clear();
@@ -227,8 +226,15 @@ TEST_F(WebStoreTest, AStorageThatCannotBeReadKeepsValuesInMemoryAndTouchesNothin
 
 TEST(WebStoreCodec, EncodeAndDecodeAreInverse) {
     using S = LocalStoragePreferences::Stored;
-    const S cases[] = {S{0}, S{-17}, S{std::numeric_limits<int>::max()}, S{1.5f}, S{-0.0f}, S{1e-30f},
-                       S{std::string()}, S{std::string("f:1")}, S{std::string("\n\t\"")}};
+    const S cases[] = {S{0},
+                       S{-17},
+                       S{std::numeric_limits<int>::max()},
+                       S{1.5f},
+                       S{-0.0f},
+                       S{1e-30f},
+                       S{std::string()},
+                       S{std::string("f:1")},
+                       S{std::string("\n\t\"")}};
     for (const S& v : cases) {
         std::string text = LocalStoragePreferences::Encode(v);
         std::optional<S> back = LocalStoragePreferences::Decode(text);

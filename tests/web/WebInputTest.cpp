@@ -1,6 +1,6 @@
-#include "backend/web/WebInput.h"
-
 #include <gtest/gtest.h>
+
+#include "backend/web/WebInput.h"
 
 namespace hf {
 namespace {
@@ -11,8 +11,12 @@ using Type = InputEvent::Type;
 // A canvas of 640 x 360 CSS pixels at a device pixel ratio of 2, below a bar 100 CSS pixels high.
 const WebScreen kScreen{0, 100, 640, 360, 1280, 720};
 
-WebPointerEvent Touch(Kind kind, long id, float x, float y) { return {kind, id, 0, x, y}; }
-WebPointerEvent Mouse(Kind kind, float x, float y, int button = 0) { return {kind, 0, button, x, y}; }
+WebPointerEvent Touch(Kind kind, long id, float x, float y) {
+    return {kind, id, 0, x, y};
+}
+WebPointerEvent Mouse(Kind kind, float x, float y, int button = 0) {
+    return {kind, 0, button, x, y};
+}
 
 TEST(WebInput, PositionsAreCanvasPixelsWithYUp) {
     struct Case {
@@ -43,11 +47,14 @@ TEST(WebInput, FingersGetTheLowestFreeNumberWhateverTheirIdentifier) {
     m.Map(Touch(Kind::TouchStart, 31, 10, 110), kScreen, out);
     m.Map(Touch(Kind::TouchStart, 32, 20, 120), kScreen, out);
     m.Map(Touch(Kind::TouchEnd, 31, 10, 110), kScreen, out);
-    m.Map(Touch(Kind::TouchStart, 33, 30, 130), kScreen, out);  // takes the freed number 1
-    m.Map(Touch(Kind::TouchCancel, 32, 20, 120), kScreen, out); // the browser took the gesture
+    m.Map(Touch(Kind::TouchStart, 33, 30, 130), kScreen, out);   // takes the freed number 1
+    m.Map(Touch(Kind::TouchCancel, 32, 20, 120), kScreen, out);  // the browser took the gesture
     ASSERT_EQ(out.size(), 5u);
-    const std::pair<Type, int> want[] = {{Type::PointerDown, 1}, {Type::PointerDown, 2}, {Type::PointerUp, 1},
-                                         {Type::PointerDown, 1}, {Type::PointerUp, 2}};
+    const std::pair<Type, int> want[] = {{Type::PointerDown, 1},
+                                         {Type::PointerDown, 2},
+                                         {Type::PointerUp, 1},
+                                         {Type::PointerDown, 1},
+                                         {Type::PointerUp, 2}};
     for (size_t i = 0; i < out.size(); ++i) {
         EXPECT_EQ(out[i].type, want[i].first) << i;
         EXPECT_EQ(out[i].pointer, want[i].second) << i;
@@ -73,10 +80,11 @@ TEST(WebInput, KeysByTheirBrowserNames) {
         const char* name;
         Key key;
     };
-    const Case cases[] = {{"a", Key::A}, {"B", Key::B},        {"7", Key::Num7},       {" ", Key::Space},
-                          {"Escape", Key::Escape},             {"Enter", Key::Enter},  {"ArrowUp", Key::Up},
-                          {"F3", Key::F3}, {"F11", Key::F11},  {"F13", Key::None},     {"F", Key::F},
-                          {"Fx", Key::None}, {"Shift", Key::None}, {"é", Key::None},   {"", Key::None}};
+    const Case cases[] = {{"a", Key::A},        {"B", Key::B},           {"7", Key::Num7},
+                          {" ", Key::Space},    {"Escape", Key::Escape}, {"Enter", Key::Enter},
+                          {"ArrowUp", Key::Up}, {"F3", Key::F3},         {"F11", Key::F11},
+                          {"F13", Key::None},   {"F", Key::F},           {"Fx", Key::None},
+                          {"Shift", Key::None}, {"é", Key::None},        {"", Key::None}};
     for (const Case& c : cases) EXPECT_EQ(KeyFromWeb(c.name), c.key) << '"' << c.name << '"';
 
     WebInputMapper m;
