@@ -170,6 +170,13 @@ try {
   check(look.barMax < 8, 'the bars are black', `brightest ${look.barMax}`);
   check(look.colours >= 40 && look.lit > 0.3, 'the screenshot shows the scene', `${look.colours} colours, ${(look.lit * 100).toFixed(0)}% lit`);
 
+  // A reload finds what was saved: the unreadable value was written over with the default.
+  await page.reload();
+  await page.waitForFunction(() => window.holdfireFirstPicture && window.holdfire, null, { timeout: 60000 });
+  const again = await page.evaluate(() => window.holdfire.state());
+  check(!(again.log || []).some(l => l.includes('reads as its default')) && again.best_stage === s.best_stage,
+        'a reload reads the saved preferences', `best_stage ${again.best_stage}`);
+
   // Held upright, the page asks to turn the phone.
   await page.setViewportSize({ width: 390, height: 780 });
   const turn = await page.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
