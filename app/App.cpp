@@ -249,6 +249,10 @@ int Finish(Run& r) {
         r.err << "holdfire: " << error << "\n";
         status = exit_code::kFailure;
     }
+    if (r.steps && !r.steps->error().empty()) {
+        r.err << "holdfire: " << r.steps->error() << "\n";
+        status = exit_code::kFailure;
+    }
     World& world = *r.world;
     world.SetInputObserver(nullptr);
     if (r.recorder.IsOpen() && !r.recorder.Finish(world.time().frameCount)) {

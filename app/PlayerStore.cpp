@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/Services.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 #include "engine/store/SqlitePreferences.h"
@@ -13,7 +14,9 @@ std::unique_ptr<Preferences> OpenPlayerStore(const AppOptions& o, World& world) 
             "Preferences are kept in memory for this run");
         return nullptr;
     }
-    return SqlitePreferences::Open(dataDir);
+    std::unique_ptr<Preferences> store = SqlitePreferences::Open(dataDir);
+    UseDataDirectory(world, dataDir);
+    return store;
 }
 
 }  // namespace hf

@@ -23,6 +23,9 @@ void RegisterPlatformServices(World& world) {
     RegisterStandIns(world);
 }
 
+// No folder: the stand-in leaderboard keeps its scores in memory for the visit.
+void UseDataDirectory(World&, const std::string&) {}
+
 void UseWindowServices(World& world, bool liveLatency) {
     Platform(world).Register<Browser>(std::make_unique<WebBrowser>());
     if (liveLatency) StandInWorker::SetClock(world, StandInClock::WallClock);
