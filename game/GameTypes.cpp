@@ -23,6 +23,9 @@
 #include "game/ui/LeaderboardWin.h"
 #include "game/ads/AdControll.h"
 #include "game/ui/ResultWin.h"
+#include "game/ui/ArmoryWin.h"
+#include "game/ui/ShopWin.h"
+#include "game/ui/NotADWin.h"
 #include "engine/core/StateDump.h"
 
 namespace hf {
@@ -47,6 +50,9 @@ void RegisterGameTypes() {
     r.Register<PauseWin>("PauseWin");
     r.Register<GuideWin>("GuideWin");
     r.Register<LeaderboardWin>("LeaderboardWin");
+    r.Register<ArmoryWin>("ArmoryWin");
+    r.Register<ShopWin>("ShopWin");
+    r.Register<NotADWin>("NotADWin");
     RegisterStateDumper("ingame", &InGameManager::DumpState);
     RegisterStateDumper("window", &UIGamePanel::DumpState);
 

@@ -49,6 +49,7 @@ void AdViewBounsWin::Describe(Fields<AdViewBounsWin>& f) {
         .Field("AdBtn", &AdViewBounsWin::AdBtn)
         .Field("mManager", &AdViewBounsWin::mManager)
         .Method("Close", &AdViewBounsWin::Close)
+        .Method("WatchVideo", &AdViewBounsWin::WatchVideo)
         .Method("Reward", &AdViewBounsWin::Reward);
 }
 

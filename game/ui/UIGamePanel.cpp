@@ -41,7 +41,8 @@ void SetChildActive(World& w, const char* parent, const char* child, bool on) {
 // A button on `root` or under it, shown and interactable, of one of the close names.
 Button* CloseButtonOf(GameObject* root) {
     if (!root) return nullptr;
-    for (const char* name : {"Btn_Close", "Btn_Resume", "CloseBtn"}) {
+    // A popup's own close button first: the back key closes the popup before its window.
+    for (const char* name : {"Btn_UpgradeClose", "Btn_BuyPopupClose", "Btn_Close", "Btn_Resume", "CloseBtn"}) {
         for (Button* b : root->GetComponentsInChildren<Button>())
             if (b->gameObject().name() == name && b->IsInteractable()) return b;
     }
@@ -184,6 +185,8 @@ void UIGamePanel::ViewAlram() {
 GameObject* UIGamePanel::FrontWindowObject(std::string* name) const {
     const MainUI* lobby = world().FindObjectOfType<MainUI>(true);
     GameObject* board = world().Find("LeaderboardWin/Window");
+    const InGameManager* igm = world().FindObjectOfType<InGameManager>(true);
+    GameObject* bonus = igm ? igm->AdViewBounsWin.Get() : nullptr;
     struct Window {
         const char* name;
         GameObject* object;
@@ -198,7 +201,11 @@ GameObject* UIGamePanel::FrontWindowObject(std::string* name) const {
         {"pause", PauseUiObj.Get()},
         {"result", ResultObj.Get()},
         {"tutorial", tutorialWin.Get()},
+        {"bonus", bonus},
         {"ingame", IngameUiObj.Get()},
+        {"upgrade", UpgradeObj.Get()},
+        {"armory", ArmoryObj.Get()},
+        {"shop", ShopObj.Get()},
         {"lobby", MainUiObj.Get()},
     };
     for (const Window& w : windows)
@@ -222,12 +229,8 @@ void UIGamePanel::Update() {
     if (name == "ingame") {
         InGameManager* igm = front->GetComponent<InGameManager>();
         if (!igm) return;
-        // The bonus offer first; else the pause, as the pause button gives it. While the pause button
-        // ignores presses (the two seconds before the result window) the back key does too.
-        if (GameObject* bonus = igm->AdViewBounsWin.Get(); bonus && bonus->activeInHierarchy()) {
-            if (Button* close = CloseButtonOf(bonus)) close->onClick.Invoke();
-            return;
-        }
+        // The pause, as the pause button gives it. While the pause button ignores presses (the two
+        // seconds before the result window) the back key does too.
         CustomButton* pause = igm->btn_Pause.Get();
         if (!pause || !pause->IsInteractable()) return;
         igm->OnPointerDown(pause);

@@ -85,7 +85,7 @@ public:
     void ViewAlram();
 
     // The name of the window in front ("lobby", "ingame", "pause", "result", "options", "guide",
-    // "reward", "noad", "leaderboard", "tutorial"); empty when none shows.
+    // "reward", "noad", "leaderboard", "tutorial", "bonus", "upgrade", "armory", "shop"); empty when none shows.
     std::string FrontWindow() const;
 
     static void Describe(Fields<UIGamePanel>& f);

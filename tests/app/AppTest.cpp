@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/store/SqlitePreferences.h"
 #include "tests/app/PrivateDisplay.h"
 
 namespace fs = std::filesystem;
@@ -296,6 +297,29 @@ TEST_F(App, AReplayOfTapsGoesThroughTheScreens) {
         EXPECT_EQ(dump["window"], s.window);
         fs::remove_all(dir / "data");
     }
+}
+
+TEST_F(App, TheArmoryReplayBuysAndUpgradesAWeaponAndPlaysWithIt) {
+    const fs::path data = dir / "data";
+    {
+        auto store = hf::SqlitePreferences::Open(data.string());
+        store->SetInt("text_gold", 5000);
+        ASSERT_TRUE(store->Save());
+    }
+    const fs::path replay = fs::path(HF_SOURCE_DIR) / "tests" / "replays" / "armory_upgrade.txt";
+    Result r = Run({"--headless", "--replay", replay.string(), "--dump-state", "--data-dir", data.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto dump = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(dump.is_discarded()) << r.out;
+    EXPECT_EQ(dump["window"], "ingame");
+    EXPECT_EQ(dump["stage"], 1);
+    EXPECT_EQ(dump["gold"], 5000 - 3000 - 600) << "the Ranger and its first bullet upgrade";
+    EXPECT_EQ(dump["bullet"], 4) << "the Ranger's clip at bullet level 1";
+
+    auto store = hf::SqlitePreferences::Open(data.string());
+    EXPECT_EQ(store->GetString("armBuy1"), "True");
+    EXPECT_EQ(store->GetInt("arm1 3", -1), 1);
+    EXPECT_EQ(store->GetInt("selArm", -1), 1);
 }
 
 // --record writes where a tap pressed, so the recording replays without knowing the buttons.

@@ -122,7 +122,7 @@ TEST_F(Result, HomeShowsTheLobbyAndHidesPlay) {
     EXPECT_FALSE(Shown("ResultWin"));
     EXPECT_FALSE(Shown("IngameWin"));
     EXPECT_TRUE(Shown("MainUI"));
-    EXPECT_TRUE(Shown("MainGun"));
+    EXPECT_TRUE(Shown("GunStand/MainGun"));
     ASSERT_NE(Gun(), nullptr);
     EXPECT_FALSE(Gun()->activeInHierarchy()) << "the in-game gun is not drawn over the lobby";
     EXPECT_FALSE(Shown("Target")) << "nor the monster behind the lobby gun";
@@ -144,7 +144,7 @@ TEST_F(Result, PlayInTheLobbyStartsAFreshRunAfterHome) {
     TapAndSettle("Btn_Go");
     EXPECT_TRUE(Shown("IngameWin"));
     EXPECT_FALSE(Shown("MainUI"));
-    EXPECT_FALSE(Shown("MainGun"));
+    EXPECT_FALSE(Shown("GunStand/MainGun"));
     EXPECT_EQ(ud->stage, 1);
     EXPECT_EQ(igm->bullet, 3);
     EXPECT_EQ(igm->getgold, 0);
