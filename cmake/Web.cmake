@@ -34,3 +34,10 @@ add_compile_options(-fexceptions)
 # Its standard library has coroutines only as <experimental/coroutine>, which clang 14 calls deprecated.
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>)
 add_link_options(-fexceptions)
+
+# Unused names that clang reports and GCC (the desktop's compiler, where the code is written) does
+# not: they stay warnings here, so code that builds clean on the desktop does not fail only in the
+# browser build.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-error=unused-private-field>
+                    $<$<COMPILE_LANGUAGE:CXX>:-Wno-error=unused-const-variable>
+                    $<$<COMPILE_LANGUAGE:CXX>:-Wno-error=unused-lambda-capture>)
