@@ -22,6 +22,7 @@ set y2label "furthest stage cleared"
 set yrange [0:*]
 set y2range [0:31]
 set title "gold economy"
+set key bottom right
 plot ARG1 index 1 using 1:2 with linespoints lw 2 title "gold", \
      ARG1 index 1 using 1:3 axes x1y2 with linespoints lw 2 title "best stage"
 unset multiplot
