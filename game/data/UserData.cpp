@@ -148,6 +148,7 @@ void UserData::Awake() {
     best_stage(Stored(prefs, "best_stage", 0, 0, std::numeric_limits<int>::max()));
     best_score(Stored(prefs, "best_score", 0, 0, std::numeric_limits<int>::max()));
     controlSpeed(Stored(prefs, "controlSpeed", 3.0f, 0.0f, kMaxControlSpeed));
+    _tapZoom = prefs.GetInt("tapZoom", 0) == 1;
 
     // 8
     Leaderboard& board = Platform(w).Get<Leaderboard>();
@@ -179,6 +180,12 @@ void UserData::best_score(int value) {
 void UserData::controlSpeed(float value) {
     _controlSpeed = value;
     world().prefs().SetFloat("controlSpeed", value);
+    world().prefs().Save();
+}
+
+void UserData::tapZoom(bool on) {
+    _tapZoom = on;
+    world().prefs().SetInt("tapZoom", on ? 1 : 0);
     world().prefs().Save();
 }
 
