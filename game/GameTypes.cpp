@@ -14,6 +14,7 @@
 #include "game/data/UserData.h"
 #include "game/ingame/InGameManager.h"
 #include "game/ingame/Target.h"
+#include "game/ingame/TouchTutorial.h"
 #include "game/ingame/CamLink.h"
 #include "game/ui/AdViewBounsWin.h"
 #include "game/ui/UIGamePanel.h"
@@ -38,6 +39,7 @@ void RegisterGameTypes() {
     r.Register<Target>("Target");
     r.Register<UserData>("UserData");
     r.Register<InGameManager>("InGameManager");
+    r.Register<TouchTutorial>("TouchTutorial");
     r.Register<CustomButton>("CustomButton");
     r.Register<MainUI>("MainUI");
     r.Register<SoundManager>("SoundManager");
