@@ -5,6 +5,7 @@
 #include "engine/core/World.h"
 #include "engine/platform/AdScreen.h"
 #include "engine/platform/Services.h"
+#include "game/ui/UIGamePanel.h"
 
 namespace hf {
 
@@ -27,7 +28,13 @@ void AdOverlay::Update() {
     Show(g_Banner, !banner.empty());
     if (!banner.empty()) Say(text_Banner, "AD  ·  " + banner + " banner");
 
-    const AdScreen::FullScreen ad = screen.Showing();
+    AdScreen::FullScreen ad = screen.Showing();
+    // The game's screen switcher takes the back key where there is one; a scene without it (the
+    // house-ad test screen) still lets the back key close the ad.
+    if (ad.kind != AdScreen::Kind::None && world().input().KeyDown(Key::Escape) && !world().FindObjectOfType<UIGamePanel>(true)) {
+        screen.Back();
+        ad = screen.Showing();
+    }
     const bool up = ad.kind != AdScreen::Kind::None;
     Show(g_FullScreen, up);
     if (!up) return;

@@ -6,6 +6,7 @@
 #include "engine/ui/Graphic.h"
 #include "game/ads/ClientAOS.h"
 #include "game/ads/ClientDummy.h"
+#include "game/ads/AdOverlay.h"
 #include "game/ads/GuideMain.h"
 #include "game/ads/Lumit2dClient.h"
 #include "tests/game/ads_fixture.h"
@@ -173,6 +174,23 @@ TEST_F(HouseAdTestScreen, ThePromptAsUnitIdIsPassedUnchangedAndTheAnswerShown) {
     g.ReadyAd();
     Step(3);
     EXPECT_EQ(line->text, "OnError : 0 : readyAd : unknown unit id: BANNER ID를 입력해 주세요. - ANDROID");
+}
+
+TEST_F(HouseAdTestScreen, TheBackKeyClosesThePointWindowWithoutTheGamesSwitcher) {
+    GuideMain& g = Make();
+    w.CreateObject("AdOverlay").AddComponent<AdOverlay>();
+    Step(3);
+    g.CreatePoint();
+    ASSERT_EQ(Screen().Showing().kind, AdScreen::Kind::Web);
+    InputEvent down, up;
+    down.type = InputEvent::Type::KeyDown;
+    down.key = Key::Escape;
+    up.type = InputEvent::Type::KeyUp;
+    up.key = Key::Escape;
+    w.QueueInput(down);
+    w.QueueInput(up);
+    Step();
+    EXPECT_EQ(Screen().Showing().kind, AdScreen::Kind::None);
 }
 
 TEST_F(HouseAdTestScreen, ASecondInitDoesNotReachTheSdk) {
