@@ -15,6 +15,7 @@
 #include "game/ingame/InGameManager.h"
 #include "game/ingame/Target.h"
 #include "game/ingame/TouchTutorial.h"
+#include "game/ingame/InGameManager_Tai.h"
 #include "game/ingame/CamLink.h"
 #include "game/ui/AdViewBounsWin.h"
 #include "game/ui/UIGamePanel.h"
@@ -40,6 +41,7 @@ void RegisterGameTypes() {
     r.Register<UserData>("UserData");
     r.Register<InGameManager>("InGameManager");
     r.Register<TouchTutorial>("TouchTutorial");
+    r.Register<InGameManager_Tai>("InGameManager_Tai");
     r.Register<CustomButton>("CustomButton");
     r.Register<MainUI>("MainUI");
     r.Register<SoundManager>("SoundManager");

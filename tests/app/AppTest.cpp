@@ -190,6 +190,24 @@ TEST_F(App, HelpExitsCleanly) {
     Result r = Run({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("--check-content"), std::string::npos);
+    EXPECT_NE(r.out.find("--practice"), std::string::npos);
+}
+
+// The practice screen: a press held and let go fires, and nothing ends the shots.
+TEST_F(App, ThePracticeScreenFiresWithoutEnd) {
+    fs::path replay = dir / "practice.txt";
+    std::ofstream(replay) << "seed 3\n"
+                             "frame 10 press 960 540\nframe 20 release 960 540\n"
+                             "frame 60 press 900 540\nframe 70 release 900 540\n"
+                             "end 100\n";
+    Result r = Run({"--headless", "--practice", "--replay", replay.string(), "--data-dir", (dir / "d").string(),
+                    "--dump-state"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    size_t on = 0;
+    for (size_t at = r.err.find("fire on"); at != std::string::npos; at = r.err.find("fire on", at + 1)) ++on;
+    EXPECT_EQ(on, 2u) << r.err;
+    Result both = Run({"--headless", "--practice", "--house-ad-test", "--frames", "1"});
+    EXPECT_EQ(both.status, 1) << "one screen at a time";
 }
 
 TEST_F(App, ReplayWithABadLineNamesTheLine) {
