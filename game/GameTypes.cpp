@@ -31,6 +31,8 @@
 #include "game/ui/ArmoryWin.h"
 #include "game/ui/ShopWin.h"
 #include "game/ui/NotADWin.h"
+#include "game/platform/ShareMain.h"
+#include "game/ui/NoticeView.h"
 #include "engine/core/StateDump.h"
 
 namespace hf {
@@ -63,6 +65,8 @@ void RegisterGameTypes() {
     r.Register<ArmoryWin>("ArmoryWin");
     r.Register<ShopWin>("ShopWin");
     r.Register<NotADWin>("NotADWin");
+    r.Register<ShareMain>("ShareMain");
+    r.Register<NoticeView>("NoticeView");
     RegisterStateDumper("ingame", &InGameManager::DumpState);
     RegisterStateDumper("window", &UIGamePanel::DumpState);
 

@@ -9,6 +9,7 @@
 #include "sdk/LeaderboardStandIn.h"
 #include "sdk/OfferAdsStandIn.h"
 #include "sdk/PrimaryAdsStandIn.h"
+#include "sdk/SharePlugins.h"
 #include "sdk/VideoAdsStandIn.h"
 
 namespace hf {
@@ -17,8 +18,11 @@ void RegisterStandIns(World& world) {
     DeclareAdStandInSettings();
     PlatformServices& p = Platform(world);
     p.Register<Leaderboard>(std::make_unique<LeaderboardStandIn>(world));
-    p.Register<ImageShare>(std::make_unique<ImageShareStandIn>());
+    ImageShareStandIn::DeclareSettings();
+    p.Register<ImageShare>(std::make_unique<ImageShareStandIn>(world));
     RegisterAdStandIns(world);
+    // The share and permission plug-ins on the same Java bridge.
+    if (auto* bridge = dynamic_cast<DesktopJavaBridge*>(&p.Get<JavaBridge>())) SharePlugins::Install(world, *bridge);
 }
 
 void RegisterAdStandIns(World& world) {

@@ -199,6 +199,8 @@ GameObject* UIGamePanel::FrontWindowObject(std::string* name) const {
     // Front first, in the order the windows' canvases are drawn.
     const Window windows[] = {
         {adKind, *adKind ? ad : nullptr},
+        {"permission", g_PerPopUp.Get()},
+        {"share", g_SharePopUp.Get()},
         {"leaderboard", board},
         {"noad", lobby ? lobby->g_NotADWin.Get() : nullptr},
         {"reward", RewardObj.Get()},
