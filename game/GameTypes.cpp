@@ -33,6 +33,7 @@
 #include "game/ui/NotADWin.h"
 #include "game/platform/ShareMain.h"
 #include "game/ui/NoticeView.h"
+#include "game/platform/WebViewScript.h"
 #include "engine/core/StateDump.h"
 
 namespace hf {
@@ -67,6 +68,7 @@ void RegisterGameTypes() {
     r.Register<NotADWin>("NotADWin");
     r.Register<ShareMain>("ShareMain");
     r.Register<NoticeView>("NoticeView");
+    r.Register<WebViewScript>("WebViewScript");
     RegisterStateDumper("ingame", &InGameManager::DumpState);
     RegisterStateDumper("window", &UIGamePanel::DumpState);
 

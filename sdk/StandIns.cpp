@@ -11,6 +11,7 @@
 #include "sdk/PrimaryAdsStandIn.h"
 #include "sdk/SharePlugins.h"
 #include "sdk/VideoAdsStandIn.h"
+#include "sdk/WebViewStandIn.h"
 
 namespace hf {
 
@@ -20,6 +21,7 @@ void RegisterStandIns(World& world) {
     p.Register<Leaderboard>(std::make_unique<LeaderboardStandIn>(world));
     ImageShareStandIn::DeclareSettings();
     p.Register<ImageShare>(std::make_unique<ImageShareStandIn>(world));
+    p.Register<WebView>(std::make_unique<WebViewStandIn>(world));
     RegisterAdStandIns(world);
     // The share and permission plug-ins on the same Java bridge.
     if (auto* bridge = dynamic_cast<DesktopJavaBridge*>(&p.Get<JavaBridge>())) SharePlugins::Install(world, *bridge);
