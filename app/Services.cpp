@@ -1,5 +1,6 @@
 #include "app/Services.h"
 
+#include "engine/platform/Attribution.h"
 #include "engine/platform/Browser.h"
 #include "engine/platform/ImageShare.h"
 #include "engine/platform/Paths.h"
@@ -7,7 +8,9 @@
 #include "engine/platform/desktop/DesktopBrowser.h"
 #include "engine/platform/desktop/DesktopPaths.h"
 #include "engine/platform/Leaderboard.h"
+#include "engine/store/AttributionTable.h"
 #include "engine/store/ScoreTable.h"
+#include "sdk/AttributionStandIn.h"
 #include "sdk/ImageShareStandIn.h"
 #include "sdk/LeaderboardStandIn.h"
 #include "sdk/StandInWorker.h"
@@ -30,6 +33,8 @@ void UseWindowServices(World& world, bool liveLatency) {
 
 void UseDataDirectory(World& world, const std::string& dataDir) {
     Platform(world).Register<Paths>(std::make_unique<DesktopPaths>(dataDir));
+    if (auto* attribution = dynamic_cast<AttributionStandIn*>(&Platform(world).Get<Attribution>()))
+        attribution->UseTable(AttributionTable::Open(dataDir));
     if (auto* board = dynamic_cast<LeaderboardStandIn*>(&Platform(world).Get<Leaderboard>()))
         board->UseScoreTable(ScoreTable::Open(dataDir));
 }

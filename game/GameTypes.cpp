@@ -34,6 +34,7 @@
 #include "game/platform/ShareMain.h"
 #include "game/ui/NoticeView.h"
 #include "game/platform/WebViewScript.h"
+#include "game/platform/AttributionInit.h"
 #include "engine/core/StateDump.h"
 
 namespace hf {
@@ -69,6 +70,7 @@ void RegisterGameTypes() {
     r.Register<ShareMain>("ShareMain");
     r.Register<NoticeView>("NoticeView");
     r.Register<WebViewScript>("WebViewScript");
+    r.Register<AttributionInit>("AttributionInit");
     RegisterStateDumper("ingame", &InGameManager::DumpState);
     RegisterStateDumper("window", &UIGamePanel::DumpState);
 

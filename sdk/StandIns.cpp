@@ -4,6 +4,7 @@
 #include "engine/platform/desktop/DesktopJavaBridge.h"
 #include "sdk/AdFill.h"
 #include "sdk/AdScreenStandIn.h"
+#include "sdk/AttributionStandIn.h"
 #include "sdk/HouseAdSdk.h"
 #include "sdk/ImageShareStandIn.h"
 #include "sdk/LeaderboardStandIn.h"
@@ -22,6 +23,7 @@ void RegisterStandIns(World& world) {
     ImageShareStandIn::DeclareSettings();
     p.Register<ImageShare>(std::make_unique<ImageShareStandIn>(world));
     p.Register<WebView>(std::make_unique<WebViewStandIn>(world));
+    p.Register<Attribution>(std::make_unique<AttributionStandIn>());
     RegisterAdStandIns(world);
     // The share and permission plug-ins on the same Java bridge.
     if (auto* bridge = dynamic_cast<DesktopJavaBridge*>(&p.Get<JavaBridge>())) SharePlugins::Install(world, *bridge);

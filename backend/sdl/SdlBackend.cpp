@@ -79,6 +79,16 @@ struct SdlBackend::Impl {
     SDL_AudioSpec obtained{};
     bool videoInit = false;
     bool presented = false;
+    // The app is paused while it is in the background, minimised or without the focus; the game
+    // hears each change once, whichever of these brought it.
+    bool background = false, minimised = false, unfocused = false, paused = false;
+
+    void UpdatePause() {
+        const bool now = background || minimised || unfocused;
+        if (now == paused || !world) return;
+        paused = now;
+        world->SetApplicationPaused(now);
+    }
 
     ~Impl() { Close(); }
 
@@ -245,15 +255,25 @@ bool SdlBackend::PollInput(std::vector<InputEvent>& out) {
                 quit = true;
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                    e.window.event == SDL_WINDOWEVENT_RESIZED)
-                    resized = true;
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESIZED: resized = true; break;
+                    case SDL_WINDOWEVENT_MINIMIZED: m.minimised = true; break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED: m.minimised = false; break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: m.unfocused = true; break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: m.unfocused = false; break;
+                    default: break;
+                }
+                m.UpdatePause();
                 break;
             case SDL_APP_WILLENTERBACKGROUND:
-                m.world->SetApplicationPaused(true);
+                m.background = true;
+                m.UpdatePause();
                 break;
             case SDL_APP_DIDENTERFOREGROUND:
-                m.world->SetApplicationPaused(false);
+                m.background = false;
+                m.UpdatePause();
                 break;
             default:
                 break;
