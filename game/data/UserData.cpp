@@ -131,6 +131,7 @@ void UserData::Awake() {
     best_stage(prefs.GetInt("best_stage", 0));
     best_score(prefs.GetInt("best_score", 0));
     controlSpeed(prefs.GetFloat("controlSpeed", 3.0f));
+    _tapZoom = prefs.GetInt("tapZoom", 0) == 1;
 
     // 8
     Leaderboard& board = Platform(w).Get<Leaderboard>();
@@ -162,6 +163,12 @@ void UserData::best_score(int value) {
 void UserData::controlSpeed(float value) {
     _controlSpeed = value;
     world().prefs().SetFloat("controlSpeed", value);
+    world().prefs().Save();
+}
+
+void UserData::tapZoom(bool on) {
+    _tapZoom = on;
+    world().prefs().SetInt("tapZoom", on ? 1 : 0);
     world().prefs().Save();
 }
 

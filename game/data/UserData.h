@@ -65,6 +65,9 @@ public:
     void best_score(int value);
     float controlSpeed() const { return _controlSpeed; }
     void controlSpeed(float value);
+    // The accessibility option "tap to zoom, tap to fire" (stored under "tapZoom", off by default).
+    bool tapZoom() const { return _tapZoom; }
+    void tapZoom(bool on);
 
     // "True"/"False" as stored under "armBuy" + i, in any letter case; `ok` false for anything else.
     static bool ParseBool(const std::string& text, bool& ok);
@@ -78,6 +81,7 @@ private:
     float _controlSpeed = 5;
     int _best_stage = 0;
     int _best_score = 0;
+    bool _tapZoom = false;
 };
 
 }  // namespace hf

@@ -297,6 +297,15 @@ bool InGameManager::InputDelayRunning(float dt) {
 bool InGameManager::Press(const Input& in) {
     if (!in.PointerDown() || b_touch) return false;
     const Vec2 p = in.PointerPosition();
+    if (zoomHeld_) {
+        // Tap to zoom: a finger on the held zoom drags the aim, or fires when it lifts unmoved.
+        b_touch = true;
+        startPos = Vec3(p.x, p.y, 0);
+        touchTime = 0;
+        touchPath_ = 0;
+        if (in.PointerUp() && !in.PointerHeld()) Release(in);
+        return true;
+    }
     b_touch = true;
     startPos = Vec3(p.x, p.y, 0);
     touchTime = 0;
@@ -315,6 +324,7 @@ bool InGameManager::Hold(const Input& in, float dt) {
     const float dpi = in.Dpi();
     touchTime += dt;
     if (b_zoom) {
+        touchPath_ += glm::length(Vec2(startPos) - p);
         TurnZoomed(p, dpi);
         return true;
     }
@@ -353,10 +363,47 @@ void InGameManager::DragUnzoomed(Vec2 p, float dpi) {
 void InGameManager::Release(const Input& in) {
     if (!in.PointerUp() || !b_touch) return;
     b_touch = false;
+    if (TapZoomOn()) {
+        ReleaseTapZoom();
+        return;
+    }
     if (b_zoom) Fire();
 }
 
+bool InGameManager::TapZoomOn() const {
+    const UserData* user = UserData::I();
+    return user && user->tapZoom();
+}
+
+namespace {
+// A touch on the held zoom that travelled less than this (in inches) is a tap: it fires.
+constexpr float kTapSlopInches = 0.05f;
+}  // namespace
+
+void InGameManager::ReleaseTapZoom() {
+    if (zoomHeld_) {
+        if (touchPath_ <= kTapSlopInches * world().input().Dpi()) Fire();
+        return;
+    }
+    if (b_zoomOff) return;  // a drag before the zoom only turned the view
+    if (!b_zoom) ZoomIn();  // a tap quicker than the zoom's hold time
+    zoomHeld_ = true;
+    // The HUD (and on it the pause button) comes back while the zoom waits for its next tap.
+    if (GameObject* hud = IngameHud()) hud->SetActive(true);
+}
+
+void InGameManager::DropHeldZoom() {
+    zoomHeld_ = false;
+    if (!b_zoom) return;
+    b_zoom = false;
+    if (Camera* c = Need(*this, mCam, "mCam")) c->fieldOfView = fovZoomOut;
+    if (UserData* user = UserData::I())
+        if (GameObject* aim = NeedAt(*this, g_Aim, user->selArm, "g_Aim")) aim->SetActive(false);
+    if (GameObject* gun = IngameGun()) gun->SetActive(true);
+}
+
 void InGameManager::Fire() {
+    zoomHeld_ = false;
     b_fire = true;
     b_zoom = false;
     if (GameObject* gun = IngameGun()) gun->SetActive(true);
@@ -392,6 +439,8 @@ void InGameManager::SpendBullet() {
 void InGameManager::OnDisable() {
     if (SoundManager* sound = SoundManager::soundManager()) sound->IngameBGSoundOff();
     b_touch = false;
+    // A zoom held by tap to zoom loses its sway routine with this object: leave it.
+    if (zoomHeld_) DropHeldZoom();
     // The zoom-out routine ends with this object; left pending, b_fire would block the loop for good
     // once the screen comes back. Finish it now instead.
     if (b_fire) {
@@ -460,6 +509,7 @@ void InGameManager::Init() {
     // A kill by the developer shortcut fires no shot to take this back; left set, the next shot that
     // does not kill would block input as if it had.
     b_clear = false;
+    if (zoomHeld_) DropHeldZoom();
 
     if (GameObject* g = ParentObject(Need(*this, DamageCountNor, "DamageCountNor"))) g->SetActive(false);
     if (GameObject* g = ParentObject(Need(*this, DamageCountCritical, "DamageCountCritical"))) g->SetActive(false);

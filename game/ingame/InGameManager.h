@@ -138,6 +138,12 @@ private:
     // A zoomed release: the shot, the bullet it costs, then the kill's block or the result window.
     void Fire();
     void SpendBullet();
+    // "tap to zoom, tap to fire" is on in the profile.
+    bool TapZoomOn() const;
+    // Tap to zoom: the release of a touch while the zoom is held without a finger.
+    void ReleaseTapZoom();
+    // Tap to zoom: back to the wide view without a shot (the screen went away mid-zoom).
+    void DropHeldZoom();
 
     // ---- shot resolution and stage flow ----
     // The damage of a shot on `target` at the selected weapon's levels, shown by its damage number.
@@ -149,6 +155,11 @@ private:
     // the gold text shows the new run gold; the developer shortcut plays it on the monster, logs the
     // stage count and leaves the gold text to the next set-up.
     void ClearStage(KillBy by, const Vec3& hitPoint);
+
+    // Tap to zoom: the zoom stays after its tap (no finger down), and how far the current touch
+    // has dragged, so that a touch that moved aims instead of firing.
+    bool zoomHeld_ = false;
+    float touchPath_ = 0;
 };
 
 }  // namespace hf

@@ -36,6 +36,7 @@ bool OptionWin::StepSensitivity(int step) {
 void OptionWin::Start() {
     if (Button* b = btn_Eff.Get()) b->onClick.AddListener([this] { ToggleSound(); });
     if (Button* b = btn_ADSet.Get()) b->onClick.AddListener([this] { AdSet(); });
+    if (Button* b = btn_TapZoom.Get()) b->onClick.AddListener([this] { ToggleTapZoom(); });
     if (Button* b = Btn_SensitivityDown.Get())
         b->onClick.AddListener([this] {
             if (StepSensitivity(-1)) ViewSensitivity();
@@ -48,6 +49,7 @@ void OptionWin::Start() {
     if (Button* b = btn_ADSet.Get()) b->gameObject().SetActive(true);
     ViewEff();
     ViewSensitivity();
+    ViewTapZoom();
     started_ = true;
 }
 
@@ -72,6 +74,18 @@ void OptionWin::ViewBGM() {
 }
 
 void OptionWin::ViewSensitivity() { ShowGauge(SensitivityGauge); }
+
+void OptionWin::ViewTapZoom() {
+    const UserData* user = UserData::I();
+    ViewSwitch(ani_TapZoom.Get(), user && user->tapZoom());
+}
+
+void OptionWin::ToggleTapZoom() {
+    UserData* user = UserData::I();
+    if (!user) return;
+    user->tapZoom(!user->tapZoom());
+    ViewTapZoom();
+}
 
 void OptionWin::ToggleSound() {
     SoundManager* sound = SoundManager::soundManager();
@@ -108,10 +122,13 @@ void OptionWin::Describe(Fields<OptionWin>& f) {
         .Field("btn_ADSet", &OptionWin::btn_ADSet)
         .Field("Btn_SensitivityDown", &OptionWin::Btn_SensitivityDown)
         .Field("Btn_SensitivityUp", &OptionWin::Btn_SensitivityUp)
+        .Field("btn_TapZoom", &OptionWin::btn_TapZoom)
+        .Field("ani_TapZoom", &OptionWin::ani_TapZoom)
         .Field("SensitivityGauge", &OptionWin::SensitivityGauge)
         .Method("ViewEff", &OptionWin::ViewEff)
         .Method("ViewBGM", &OptionWin::ViewBGM)
-        .Method("ViewSensitivity", &OptionWin::ViewSensitivity);
+        .Method("ViewSensitivity", &OptionWin::ViewSensitivity)
+        .Method("ViewTapZoom", &OptionWin::ViewTapZoom);
 }
 
 }  // namespace hf

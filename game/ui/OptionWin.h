@@ -1,6 +1,6 @@
 #pragma once
 // The options window of the lobby: one sound switch (effects and music together), the aim
-// sensitivity gauge with its down and up buttons, and the advertisement button that opens the house
+// sensitivity gauge with its down and up buttons, the "tap to zoom, tap to fire" switch, and the advertisement button that opens the house
 // network's point window and clears the alarm badges.
 #include <vector>
 
@@ -24,6 +24,9 @@ public:
     Ref<Button> btn_ADSet;
     Ref<Button> Btn_SensitivityDown;
     Ref<Button> Btn_SensitivityUp;
+    // "tap to zoom, tap to fire": the switch and its indicator, like the sound switch's.
+    Ref<Button> btn_TapZoom;
+    Ref<Animator> ani_TapZoom;
     // At least five segments; segment i shows while controlSpeed is above i.
     std::vector<Ref<GameObject>> SensitivityGauge;
 
@@ -36,6 +39,7 @@ public:
     void ViewEff();
     void ViewBGM();
     void ViewSensitivity();
+    void ViewTapZoom();
 
     static void Describe(Fields<OptionWin>& f);
 
@@ -46,6 +50,7 @@ public:
 
 private:
     void ToggleSound();
+    void ToggleTapZoom();
     void AdSet();
     static void ViewSwitch(Animator* indicator, bool on);
     bool started_ = false;
