@@ -5,6 +5,8 @@
 // Like ScoreTable: its own connection to "prefs.db" (WAL), one transaction per row; without a
 // folder, or when the file cannot be used, the rows stay in memory for the run (said once in the
 // log). Not thread-safe by itself.
+// Open, the destructor and Persist are the SQLite side (AttributionTableSqlite.cpp); a build without
+// SQLite (the web's) links one that keeps the rows in memory (backend/web/AttributionTableInMemory.cpp).
 #include <memory>
 #include <string>
 #include <utility>
@@ -34,6 +36,7 @@ public:
 
 private:
     AttributionTable() = default;
+    void Persist(const std::string& call, const std::string& value);
     sqlite3* db_ = nullptr;
     std::vector<Row> rows_;
 };
