@@ -79,16 +79,7 @@ struct SdlBackend::Impl {
     SDL_AudioSpec obtained{};
     bool videoInit = false;
     bool presented = false;
-    // The app is paused while it is in the background, minimised or without the focus; the game
-    // hears each change once, whichever of these brought it.
-    bool background = false, minimised = false, unfocused = false, paused = false;
-
-    void UpdatePause() {
-        const bool now = background || minimised || unfocused;
-        if (now == paused || !world) return;
-        paused = now;
-        world->SetApplicationPaused(now);
-    }
+    SdlAppPause pause;
 
     ~Impl() { Close(); }
 
@@ -255,29 +246,15 @@ bool SdlBackend::PollInput(std::vector<InputEvent>& out) {
                 quit = true;
                 break;
             case SDL_WINDOWEVENT:
-                switch (e.window.event) {
-                    case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    case SDL_WINDOWEVENT_RESIZED: resized = true; break;
-                    case SDL_WINDOWEVENT_MINIMIZED: m.minimised = true; break;
-                    case SDL_WINDOWEVENT_RESTORED:
-                    case SDL_WINDOWEVENT_MAXIMIZED: m.minimised = false; break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: m.unfocused = true; break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: m.unfocused = false; break;
-                    default: break;
-                }
-                m.UpdatePause();
-                break;
-            case SDL_APP_WILLENTERBACKGROUND:
-                m.background = true;
-                m.UpdatePause();
-                break;
-            case SDL_APP_DIDENTERFOREGROUND:
-                m.background = false;
-                m.UpdatePause();
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_RESIZED)
+                    resized = true;
                 break;
             default:
                 break;
         }
+        // Minimised or restored, focus lost or regained, background or foreground.
+        if (std::optional<bool> paused = m.pause.Map(e); paused && m.world) m.world->SetApplicationPaused(*paused);
         m.mapper.Map(e, m.screen, out);
     }
     if (quit) return false;
