@@ -1,5 +1,7 @@
 #include "backend/gl/GlUtil.h"
 
+#include <algorithm>
+
 #include <vector>
 
 namespace hf::gl {
@@ -63,6 +65,12 @@ GLuint BuildProgram(const char* vertexBody, const char* fragmentBody, std::strin
         return 0;
     }
     return p;
+}
+
+void StreamUpload(GLenum target, const void* data, size_t bytes, size_t& capacity) {
+    if (bytes > capacity) capacity = std::max(bytes, capacity * 2);
+    glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
 }
 
 }  // namespace hf::gl

@@ -11,12 +11,18 @@
 //   - fwidth() and the other derivatives are core in both.
 #include "backend/gl/Gl.h"
 
+#include <cstddef>
 #include <string>
 
 namespace hf::gl {
 
 // Compiles and links a program from the two shader bodies; 0 and `error` set when it fails.
 GLuint BuildProgram(const char* vertexBody, const char* fragmentBody, std::string& error);
+
+// Puts `bytes` of `data` into the buffer bound to `target` in storage of its own (the old storage is
+// orphaned, so a frame still being drawn from it is not waited for); `capacity` is the storage size,
+// grown as needed and kept between calls.
+void StreamUpload(GLenum target, const void* data, size_t bytes, size_t& capacity);
 
 // True when the current context is OpenGL ES.
 bool IsEs();

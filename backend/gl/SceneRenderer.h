@@ -21,6 +21,7 @@ namespace hf {
 
 class World;
 class Camera;
+class MeshRenderer;
 
 class SceneRenderer {
 public:
@@ -52,6 +53,11 @@ private:
         Vec3 color{1, 1, 1};
         Vec3 ambient{0.35f, 0.37f, 0.42f};
     };
+    struct Item {
+        const MeshRenderer* renderer;
+        Mat4 model;
+        float distance;
+    };
     struct ParticleVertex {
         float x, y, z;
         float r, g, b, a;
@@ -73,6 +79,7 @@ private:
     GLuint particleVao_ = 0, particleVbo_ = 0;
     size_t particleCapacity_ = 0;
     std::vector<ParticleVertex> particleScratch_;
+    std::vector<Item> opaque_;  // reused from frame to frame
 
     struct {
         GLint model, viewProj, normalMat, color, lightDir, lightColor, ambient, cameraPos, fogColor, fogDensity, unlit;

@@ -261,12 +261,9 @@ void UiRenderer::Flush() {
         batches_[i].count = (i + 1 < batches_.size() ? batches_[i + 1].first : vertices_.size()) - batches_[i].first;
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    size_t bytes = vertices_.size() * sizeof(Vertex);
-    if (bytes > capacity_) {
-        capacity_ = std::max(bytes, capacity_ * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+    // Fresh storage for every upload: writing into the buffer the last frame drew from would make a
+    // renderer that still draws that frame (a software one, a tiled GPU) wait for it to finish.
+    gl::StreamUpload(GL_ARRAY_BUFFER, vertices_.data(), vertices_.size() * sizeof(Vertex), capacity_);
     for (const Batch& b : batches_) {
         if (!b.count) continue;
         glBindTexture(GL_TEXTURE_2D, b.texture);
