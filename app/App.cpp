@@ -275,9 +275,10 @@ int Play(const AppOptions& o, Backend& backend, std::ostream& out, std::ostream&
     Run r{o, out, err, backend};
     if (Stop s = FindContent(r)) return *s;
     // Music loops take a while to synthesise: every clip renders on worker threads while the window
-    // opens and the scene loads; the scene waits only for a clip that is still being made. Joined when
-    // the run ends (the clips are plain data; no World is touched).
-    std::jthread warmUp([dir = r.contentDir] { ClipLibrary::RenderAll(dir, std::max(1u, std::thread::hardware_concurrency())); });
+    // opens and the scene loads; the scene takes a clip still being made as it is, and it sounds from
+    // when its samples arrive. When the run ends, rendering that no one will hear is stopped (at its
+    // next note) rather than waited for; the clips are plain data, no World is touched.
+    std::jthread warmUp([dir = r.contentDir](std::stop_token stop) { ClipLibrary::RenderAll(dir, 1, stop); });
     if (Stop s = ReadReplay(r)) return *s;
     ChooseSeed(r);
     if (Stop s = MakeWorld(r)) return *s;

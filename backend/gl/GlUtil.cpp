@@ -67,10 +67,40 @@ GLuint BuildProgram(const char* vertexBody, const char* fragmentBody, std::strin
     return p;
 }
 
-void StreamUpload(GLenum target, const void* data, size_t bytes, size_t& capacity) {
-    if (bytes > capacity) capacity = std::max(bytes, capacity * 2);
-    glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+StreamBuffers::~StreamBuffers() {
+    for (int i = 0; i < kCount; ++i) {
+        if (vao_[i]) glDeleteVertexArrays(1, &vao_[i]);
+        if (vbo_[i]) glDeleteBuffers(1, &vbo_[i]);
+    }
+}
+
+void StreamBuffers::Init(const std::function<void()>& layout) {
+    for (int i = 0; i < kCount; ++i) {
+        glGenVertexArrays(1, &vao_[i]);
+        glBindVertexArray(vao_[i]);
+        glGenBuffers(1, &vbo_[i]);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_[i]);
+        layout();
+    }
+    glBindVertexArray(0);
+}
+
+void StreamBuffers::Upload(const void* data, size_t bytes) {
+    int i = next_;
+    next_ = (next_ + 1) % kCount;
+    glBindVertexArray(vao_[i]);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_[i]);
+    if (bytes > capacity_[i]) {
+        capacity_[i] = std::max(bytes, capacity_[i] * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_[i]), nullptr, GL_STREAM_DRAW);
+    }
+    // In pieces: a threaded driver queues small uploads but waits for its thread to catch up before
+    // taking a large one.
+    constexpr size_t kPiece = 4096;
+    const auto* bytesIn = static_cast<const unsigned char*>(data);
+    for (size_t at = 0; at < bytes; at += kPiece)
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(std::min(kPiece, bytes - at)),
+                        bytesIn + at);
 }
 
 }  // namespace hf::gl

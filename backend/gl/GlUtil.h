@@ -12,6 +12,7 @@
 #include "backend/gl/Gl.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace hf::gl {
@@ -19,10 +20,27 @@ namespace hf::gl {
 // Compiles and links a program from the two shader bodies; 0 and `error` set when it fails.
 GLuint BuildProgram(const char* vertexBody, const char* fragmentBody, std::string& error);
 
-// Puts `bytes` of `data` into the buffer bound to `target` in storage of its own (the old storage is
-// orphaned, so a frame still being drawn from it is not waited for); `capacity` is the storage size,
-// grown as needed and kept between calls.
-void StreamUpload(GLenum target, const void* data, size_t bytes, size_t& capacity);
+// Vertices written anew every frame (the UI, particles). The buffers are used in turn, so an upload
+// never writes into one that a frame still being drawn reads: a renderer would wait for that frame
+// first (a software renderer, a tiled GPU). Each buffer has its own vertex array with the layout.
+class StreamBuffers {
+public:
+    StreamBuffers() = default;
+    ~StreamBuffers();
+    StreamBuffers(const StreamBuffers&) = delete;
+    StreamBuffers& operator=(const StreamBuffers&) = delete;
+
+    // Makes the buffers; `layout` sets the vertex attributes, called with each array and buffer bound.
+    void Init(const std::function<void()>& layout);
+    // Binds the next array and buffer and puts `bytes` of `data` in it.
+    void Upload(const void* data, size_t bytes);
+
+private:
+    static constexpr int kCount = 4;  // two uploads a frame (the UI, the overlay), two frames in flight
+    GLuint vao_[kCount] = {}, vbo_[kCount] = {};
+    size_t capacity_[kCount] = {};
+    int next_ = 0;
+};
 
 // True when the current context is OpenGL ES.
 bool IsEs();

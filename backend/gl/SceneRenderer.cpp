@@ -228,8 +228,6 @@ SceneRenderer::~SceneRenderer() {
         if (m.ibo) glDeleteBuffers(1, &m.ibo);
     }
     if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
-    if (particleVao_) glDeleteVertexArrays(1, &particleVao_);
-    if (particleVbo_) glDeleteBuffers(1, &particleVbo_);
     if (meshProgram_) glDeleteProgram(meshProgram_);
     if (skyProgram_) glDeleteProgram(skyProgram_);
     if (particleProgram_) glDeleteProgram(particleProgram_);
@@ -316,18 +314,15 @@ bool SceneRenderer::Init(std::string& error, bool shadows) {
     }
     glGenVertexArrays(1, &emptyVao_);
 
-    glGenVertexArrays(1, &particleVao_);
-    glBindVertexArray(particleVao_);
-    glGenBuffers(1, &particleVbo_);
-    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
-    const GLsizei stride = sizeof(ParticleVertex);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(7 * sizeof(float)));
-    glBindVertexArray(0);
+    particleBuffers_.Init([] {
+        const GLsizei stride = sizeof(ParticleVertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(7 * sizeof(float)));
+    });
     return true;
 }
 
@@ -557,10 +552,7 @@ void SceneRenderer::DrawParticles(World& world, Camera& camera, const Mat4& view
         }
     }
     if (particleScratch_.empty()) return;
-    glBindVertexArray(particleVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
-    gl::StreamUpload(GL_ARRAY_BUFFER, particleScratch_.data(), particleScratch_.size() * sizeof(ParticleVertex),
-                     particleCapacity_);
+    particleBuffers_.Upload(particleScratch_.data(), particleScratch_.size() * sizeof(ParticleVertex));
     glUseProgram(particleProgram_);
     glUniformMatrix4fv(pu_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     glDisable(GL_CULL_FACE);

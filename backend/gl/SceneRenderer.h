@@ -10,6 +10,7 @@
 // The first camera that clears (the world's view) gets shadows from the light: a depth map over the
 // ground it looks at, sampled with smoothing. Meshes with `unlit` or some transparency cast none.
 #include "backend/gl/Gl.h"
+#include "backend/gl/GlUtil.h"
 
 #include <array>
 #include <string>
@@ -76,8 +77,7 @@ private:
     GLuint meshProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0;
     std::array<MeshBuffers, 6> meshes_{};
     GLuint emptyVao_ = 0;
-    GLuint particleVao_ = 0, particleVbo_ = 0;
-    size_t particleCapacity_ = 0;
+    gl::StreamBuffers particleBuffers_;
     std::vector<ParticleVertex> particleScratch_;
     std::vector<Item> opaque_;  // reused from frame to frame
 

@@ -185,8 +185,6 @@ struct UiEmitter {
 };
 
 UiRenderer::~UiRenderer() {
-    if (vao_) glDeleteVertexArrays(1, &vao_);
-    if (vbo_) glDeleteBuffers(1, &vbo_);
     if (white_) glDeleteTextures(1, &white_);
     if (program_) glDeleteProgram(program_);
 }
@@ -196,19 +194,16 @@ bool UiRenderer::Init(std::string& error) {
     if (!program_) return false;
     uScreen_ = glGetUniformLocation(program_, "uScreen");
     uTex_ = glGetUniformLocation(program_, "uTex");
-    glGenVertexArrays(1, &vao_);
-    glBindVertexArray(vao_);
-    glGenBuffers(1, &vbo_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    const GLsizei stride = sizeof(Vertex);
-    const int sizes[5] = {2, 4, 2, 2, 2};
-    size_t offset = 0;
-    for (GLuint i = 0; i < 5; ++i) {
-        glEnableVertexAttribArray(i);
-        glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
-        offset += static_cast<size_t>(sizes[i]);
-    }
-    glBindVertexArray(0);
+    vertexBuffers_.Init([] {
+        const GLsizei stride = sizeof(Vertex);
+        const int sizes[5] = {2, 4, 2, 2, 2};
+        size_t offset = 0;
+        for (GLuint i = 0; i < 5; ++i) {
+            glEnableVertexAttribArray(i);
+            glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
+            offset += static_cast<size_t>(sizes[i]);
+        }
+    });
     const unsigned char px = 255;
     glGenTextures(1, &white_);
     glBindTexture(GL_TEXTURE_2D, white_);
@@ -259,11 +254,7 @@ void UiRenderer::Flush() {
     if (vertices_.empty()) return;
     for (size_t i = 0; i < batches_.size(); ++i)
         batches_[i].count = (i + 1 < batches_.size() ? batches_[i + 1].first : vertices_.size()) - batches_[i].first;
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    // Fresh storage for every upload: writing into the buffer the last frame drew from would make a
-    // renderer that still draws that frame (a software one, a tiled GPU) wait for it to finish.
-    gl::StreamUpload(GL_ARRAY_BUFFER, vertices_.data(), vertices_.size() * sizeof(Vertex), capacity_);
+    vertexBuffers_.Upload(vertices_.data(), vertices_.size() * sizeof(Vertex));
     for (const Batch& b : batches_) {
         if (!b.count) continue;
         glBindTexture(GL_TEXTURE_2D, b.texture);
