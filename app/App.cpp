@@ -274,11 +274,14 @@ int Finish(Run& r) {
 int Play(const AppOptions& o, Backend& backend, std::ostream& out, std::ostream& err) {
     Run r{o, out, err, backend};
     if (Stop s = FindContent(r)) return *s;
-    // Music loops take a while to synthesise: every clip renders on worker threads while the window
-    // opens and the scene loads; the scene takes a clip still being made as it is, and it sounds from
+    // Music loops take a while to synthesise: every clip is handed out at once and rendered on a
+    // worker thread while the window opens and the scene loads; a clip still being made sounds from
     // when its samples arrive. When the run ends, rendering that no one will hear is stopped (at its
-    // next note) rather than waited for; the clips are plain data, no World is touched.
-    std::jthread warmUp([dir = r.contentDir](std::stop_token stop) { ClipLibrary::RenderAll(dir, 1, stop); });
+    // next note) rather than waited for; the clips are plain data, no World is touched. One worker:
+    // the sounds are ready in a moment and the music soon after, without two loops in memory at once.
+    std::jthread warmUp([clips = ClipLibrary::PublishAll(r.contentDir)](std::stop_token stop) {
+        ClipLibrary::Render(clips, 1, stop);
+    });
     if (Stop s = ReadReplay(r)) return *s;
     ChooseSeed(r);
     if (Stop s = MakeWorld(r)) return *s;

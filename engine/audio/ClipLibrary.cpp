@@ -130,13 +130,8 @@ std::shared_ptr<const AudioClip> ClipLibrary::Load(const std::string& contentDir
     return RenderedClips::Instance().Get(name, text, [&] { return Synth::BuildText(text, name, file); }).get();
 }
 
-void ClipLibrary::RenderAll(const std::string& contentDir, unsigned workers, std::stop_token stop) {
-    struct Job {
-        std::shared_ptr<AudioClip> clip;
-        std::string text, file;
-    };
-    // Every clip is published first (reading a recipe is quick), so that no load waits for one.
-    std::vector<Job> jobs;
+std::vector<ClipLibrary::PendingClip> ClipLibrary::PublishAll(const std::string& contentDir) {
+    std::vector<PendingClip> jobs;
     for (const std::string& name : Names(contentDir)) {
         const std::string file = "audio/" + name + ".json";
         try {
@@ -147,7 +142,12 @@ void ClipLibrary::RenderAll(const std::string& contentDir, unsigned workers, std
         }
     }
     // Short sounds first: they are ready in moments, the music follows.
-    std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.clip->frames() < b.clip->frames(); });
+    std::stable_sort(jobs.begin(), jobs.end(),
+                     [](const PendingClip& a, const PendingClip& b) { return a.clip->frames() < b.clip->frames(); });
+    return jobs;
+}
+
+void ClipLibrary::Render(const std::vector<PendingClip>& jobs, unsigned workers, std::stop_token stop) {
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i; !stop.stop_requested() && (i = next++) < jobs.size();)
@@ -157,6 +157,10 @@ void ClipLibrary::RenderAll(const std::string& contentDir, unsigned workers, std
     for (unsigned w = 1; w < std::max(1u, workers); ++w) pool.emplace_back(work);
     work();
     for (std::thread& t : pool) t.join();
+}
+
+void ClipLibrary::RenderAll(const std::string& contentDir, unsigned workers, std::stop_token stop) {
+    Render(PublishAll(contentDir), workers, std::move(stop));
 }
 
 std::vector<std::string> ClipLibrary::Names(const std::string& contentDir) {

@@ -22,6 +22,14 @@ public:
     // each clip is published as soon as its recipe is read, with its samples late (AudioClip::late),
     // so a load meanwhile gets it at once and it sounds from when its samples arrive.
     static void RenderAll(const std::string& contentDir, unsigned workers, std::stop_token stop = {});
+    // The two halves of RenderAll. PublishAll hands out every clip of audio/ that is not there yet
+    // (reading a recipe is quick) and returns them, shortest first; Render makes their samples.
+    struct PendingClip {
+        std::shared_ptr<AudioClip> clip;
+        std::string text, file;
+    };
+    static std::vector<PendingClip> PublishAll(const std::string& contentDir);
+    static void Render(const std::vector<PendingClip>& clips, unsigned workers, std::stop_token stop = {});
     // The names of every recipe in audio/, sorted.
     static std::vector<std::string> Names(const std::string& contentDir);
 };
