@@ -1,6 +1,7 @@
 #include "backend/gl/GlUtil.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <vector>
 
@@ -68,39 +69,50 @@ GLuint BuildProgram(const char* vertexBody, const char* fragmentBody, std::strin
 }
 
 StreamBuffers::~StreamBuffers() {
-    for (int i = 0; i < kCount; ++i) {
-        if (vao_[i]) glDeleteVertexArrays(1, &vao_[i]);
-        if (vbo_[i]) glDeleteBuffers(1, &vbo_[i]);
+    for (Slot& slot : slots_) {
+        if (slot.vao) glDeleteVertexArrays(1, &slot.vao);
+        if (slot.vbo) glDeleteBuffers(1, &slot.vbo);
     }
 }
 
 void StreamBuffers::Init(const std::function<void()>& layout) {
-    for (int i = 0; i < kCount; ++i) {
-        glGenVertexArrays(1, &vao_[i]);
-        glBindVertexArray(vao_[i]);
-        glGenBuffers(1, &vbo_[i]);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo_[i]);
+    for (Slot& slot : slots_) {
+        glGenVertexArrays(1, &slot.vao);
+        glBindVertexArray(slot.vao);
+        glGenBuffers(1, &slot.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, slot.vbo);
         layout();
     }
     glBindVertexArray(0);
 }
 
 void StreamBuffers::Upload(const void* data, size_t bytes) {
-    int i = next_;
-    next_ = (next_ + 1) % kCount;
-    glBindVertexArray(vao_[i]);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_[i]);
-    if (bytes > capacity_[i]) {
-        capacity_[i] = std::max(bytes, capacity_[i] * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_[i]), nullptr, GL_STREAM_DRAW);
+    ++uses_;
+    const auto* in = static_cast<const unsigned char*>(data);
+    for (Slot& slot : slots_)
+        if (slot.copy.size() == bytes && (bytes == 0 || std::memcmp(slot.copy.data(), in, bytes) == 0)) {
+            slot.lastUse = uses_;
+            ++reused_;
+            glBindVertexArray(slot.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, slot.vbo);
+            return;
+        }
+    // The buffer drawn from longest ago: no frame in flight reads it any more.
+    Slot* slot = &slots_[0];
+    for (Slot& s : slots_)
+        if (s.lastUse < slot->lastUse) slot = &s;
+    slot->lastUse = uses_;
+    glBindVertexArray(slot->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, slot->vbo);
+    if (bytes > slot->capacity) {
+        slot->capacity = std::max(bytes, slot->capacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(slot->capacity), nullptr, GL_STREAM_DRAW);
     }
-    // In pieces: a threaded driver queues small uploads but waits for its thread to catch up before
-    // taking a large one.
     constexpr size_t kPiece = 4096;
-    const auto* bytesIn = static_cast<const unsigned char*>(data);
     for (size_t at = 0; at < bytes; at += kPiece)
         glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(std::min(kPiece, bytes - at)),
-                        bytesIn + at);
+                        in + at);
+    slot->copy.assign(in, in + bytes);
 }
 
 }  // namespace hf::gl
