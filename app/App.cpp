@@ -218,6 +218,7 @@ void OpenPreferences(Run& r) {
         return;
     }
     r.world->SetPreferences(SqlitePreferences::Open(dataDir));
+    UseDataDirectory(*r.world, dataDir);
 }
 
 Stop StartRecording(Run& r) {
@@ -254,6 +255,10 @@ int Finish(Run& r) {
     std::string error;
     if (!r.backend.Shutdown(error)) {
         r.err << "holdfire: " << error << "\n";
+        status = exit_code::kFailure;
+    }
+    if (r.steps && !r.steps->error().empty()) {
+        r.err << "holdfire: " << r.steps->error() << "\n";
         status = exit_code::kFailure;
     }
     World& world = *r.world;

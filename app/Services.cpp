@@ -5,6 +5,9 @@
 #include "engine/platform/Services.h"
 #include "engine/platform/desktop/DesktopBrowser.h"
 #include "engine/platform/desktop/DesktopPaths.h"
+#include "engine/platform/Leaderboard.h"
+#include "engine/store/ScoreTable.h"
+#include "sdk/LeaderboardStandIn.h"
 #include "sdk/StandInWorker.h"
 #include "sdk/StandIns.h"
 
@@ -18,6 +21,11 @@ void RegisterDesktopServices(World& world) {
 void UseWindowServices(World& world, bool liveLatency) {
     Platform(world).Register<Browser>(std::make_unique<DesktopBrowser>());
     if (liveLatency) StandInWorker::SetClock(world, StandInClock::WallClock);
+}
+
+void UseDataDirectory(World& world, const std::string& dataDir) {
+    if (auto* board = dynamic_cast<LeaderboardStandIn*>(&Platform(world).Get<Leaderboard>()))
+        board->UseScoreTable(ScoreTable::Open(dataDir));
 }
 
 }  // namespace hf

@@ -1,5 +1,7 @@
 #pragma once
 // The platform services of a desktop run, registered in the World at start-up.
+#include <string>
+
 #include "engine/core/World.h"
 
 namespace hf {
@@ -11,5 +13,8 @@ void RegisterDesktopServices(World& world);
 // A window run: addresses open in the system browser; with `liveLatency` (a run that is neither
 // recorded nor replayed) the stand-ins answer after wall-clock milliseconds, as real services do.
 void UseWindowServices(World& world, bool liveLatency);
+// The player's data folder is known: the stand-in leaderboard keeps its scores there, in a table of
+// the preference database.
+void UseDataDirectory(World& world, const std::string& dataDir);
 
 }  // namespace hf

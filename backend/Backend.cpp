@@ -151,7 +151,10 @@ bool Backend::Frame() {
         if (options_.playerInput || e.type == InputEvent::Type::Resize) world_->QueueInput(e);
     if (Draws()) SetOverlay(overlay_ ? OverlayLines() : std::vector<std::string>{});
 
-    steps_->Step();
+    if (!steps_->Step()) {  // the script stopped the run (a tap with no button to take it)
+        ended_ = true;
+        return false;
+    }
     ++done_;
     Clock::time_point t1 = Clock::now();
 

@@ -17,9 +17,12 @@ void BM_IngameZoomedFrame(benchmark::State& state) {
     RegisterEngineTypes();
     RegisterGameTypes();
     World world(3);
-    world.SetSetting("autoStart", "true");
     HeadlessRunner runner(world);
     Content(world).LoadScene(world, "Main");
+    ScriptedEvent start;  // the lobby's start button
+    start.frame = 2;
+    start.tap = "Btn_Go";
+    runner.Schedule(start);
     runner.Run(60);  // the run starts and its input delay passes
     InputEvent press;
     press.type = InputEvent::Type::PointerDown;

@@ -16,8 +16,16 @@
 #include "game/ingame/Target.h"
 #include "game/ingame/CamLink.h"
 #include "game/ui/AdViewBounsWin.h"
-#include "game/ui/QuickStart.h"
+#include "game/ui/UIGamePanel.h"
+#include "game/ui/OptionWin.h"
+#include "game/ui/PauseWin.h"
+#include "game/ui/GuideWin.h"
+#include "game/ui/LeaderboardWin.h"
+#include "game/ads/AdControll.h"
 #include "game/ui/ResultWin.h"
+#include "game/ui/ArmoryWin.h"
+#include "game/ui/ShopWin.h"
+#include "game/ui/NotADWin.h"
 #include "engine/core/StateDump.h"
 
 namespace hf {
@@ -36,10 +44,18 @@ void RegisterGameTypes() {
     r.Register<CamLink>("CamLink");
     r.Register<ResultWin>("ResultWin");
     r.Register<AdViewBounsWin>("AdViewBounsWin");
-    r.Register<QuickStart>("QuickStart");
+    r.Register<UIGamePanel>("UIGamePanel");
+    r.Register<AdControll>("AdControll");
+    r.Register<OptionWin>("OptionWin");
+    r.Register<PauseWin>("PauseWin");
+    r.Register<GuideWin>("GuideWin");
+    r.Register<LeaderboardWin>("LeaderboardWin");
+    r.Register<ArmoryWin>("ArmoryWin");
+    r.Register<ShopWin>("ShopWin");
+    r.Register<NotADWin>("NotADWin");
     RegisterStateDumper("ingame", &InGameManager::DumpState);
+    RegisterStateDumper("window", &UIGamePanel::DumpState);
 
-    DeclareSetting(SettingDecl::Bool("autoStart", false, "start a run at launch"));
     DeclareSetting(SettingDecl::Bool("devKeys", HF_DEV_KEYS_DEFAULT != 0, "developer keys (C, B) on or off")
                        .Or("1")
                        .Or("0"));

@@ -1,5 +1,9 @@
 #include "sdk/LeaderboardStandIn.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "engine/core/Log.h"
 
 namespace hf {
@@ -49,10 +53,7 @@ void LeaderboardStandIn::ReportScore(int64_t score, const std::string& boardId, 
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ok = activated_ && signedIn_ && sim_.reportSucceeds && !boardId.empty();
-            if (ok) {
-                auto it = scores_.find(boardId);
-                if (it == scores_.end() || score > it->second) scores_[boardId] = score;
-            }
+            if (ok) scores_->PutBest(boardId, kPlayerName, score);
         }
         if (!done) return nullptr;
         return [done, ok] { done(ok); };
@@ -98,8 +99,54 @@ Leaderboard::ClientConfig LeaderboardStandIn::Config() const {
 }
 int64_t LeaderboardStandIn::Score(const std::string& boardId) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = scores_.find(boardId);
-    return it == scores_.end() ? -1 : it->second;
+    return scores_->Best(boardId, kPlayerName);
+}
+
+void LeaderboardStandIn::UseScoreTable(std::unique_ptr<ScoreTable> table) {
+    if (!table) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    scores_ = std::move(table);
+}
+
+namespace {
+// Simulated other players, the same on every board.
+const std::pair<const char*, int64_t> kRivals[] = {
+    {"ACE", 24000}, {"HAWK", 12500}, {"LYNX", 6400}, {"OWL", 3100}, {"MOLE", 850}, {"NEWT", 120},
+};
+}  // namespace
+
+Leaderboard::ScreenView LeaderboardStandIn::ShownScreen() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ScreenView view;
+    if (screen_ == Screen::None) return view;
+    view.open = true;
+    view.allBoards = screen_ == Screen::AllBoards;
+    std::vector<std::string> ids;
+    if (view.allBoards) {
+        for (const ScoreTable::Row& r : scores_->All())
+            if (ids.empty() || ids.back() != r.board) ids.push_back(r.board);
+    } else {
+        ids.push_back(screenBoard_);
+    }
+    for (const std::string& id : ids) {
+        BoardView board;
+        board.id = id;
+        std::vector<std::pair<std::string, int64_t>> rows(std::begin(kRivals), std::end(kRivals));
+        const int64_t mine = scores_->Best(id, kPlayerName);
+        if (mine >= 0) rows.emplace_back(kPlayerName, mine);
+        // Best first; a tie puts the player last, as the later score.
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        for (size_t i = 0; i < rows.size(); ++i) {
+            Entry e{static_cast<int>(i) + 1, rows[i].first, rows[i].second};
+            if (i < kTopRows) board.top.push_back(e);
+            if (mine >= 0 && rows[i].first == kPlayerName) {
+                board.hasPlayer = true;
+                board.player = e;
+            }
+        }
+        view.boards.push_back(std::move(board));
+    }
+    return view;
 }
 LeaderboardStandIn::Screen LeaderboardStandIn::Showing() const {
     std::lock_guard<std::mutex> lock(mutex_);

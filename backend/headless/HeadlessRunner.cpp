@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/ui/UISystem.h"
+
 namespace hf {
 
 HeadlessRunner::HeadlessRunner(World& world, float frameTime)
@@ -11,34 +13,66 @@ void HeadlessRunner::Schedule(int64_t frame, const InputEvent& e) {
     ScriptedEvent s;
     s.frame = frame;
     s.event = e;
+    Schedule(std::move(s));
+}
+
+void HeadlessRunner::Schedule(ScriptedEvent s) {
     // Insert after every event of the same or an earlier frame, so events keep their order.
-    auto at = std::upper_bound(pending_.begin() + static_cast<long>(next_), pending_.end(), frame,
+    auto at = std::upper_bound(pending_.begin() + static_cast<long>(next_), pending_.end(), s.frame,
                                [](int64_t f, const ScriptedEvent& x) { return f < x.frame; });
-    pending_.insert(at, s);
+    pending_.insert(at, std::move(s));
 }
 
 void HeadlessRunner::Load(const InputScript& script) {
+    if (!script.source.empty()) source_ = script.source;
     for (const ScriptedEvent& s : script.events) {
         if (s.frame == 0 && world_.time().frameCount == 0 && s.event.type == InputEvent::Type::Resize) {
             world_.input().SetScreen(s.event.width, s.event.height, s.event.dpi);
             continue;
         }
-        Schedule(s.frame, s.event);
+        Schedule(s);
     }
 }
 
-void HeadlessRunner::Step() {
+bool HeadlessRunner::Tap(const ScriptedEvent& s, int64_t frame) {
+    std::vector<ClickableButton> found;
+    for (const ClickableButton& b : world_.GetSystem<UISystem>().ClickableButtons(world_))
+        if (b.name == s.tap) found.push_back(b);
+    if (found.size() != 1) {
+        error_ = source_ + ":" + std::to_string(s.line) + ": " +
+                 (found.empty() ? "no button " + s.tap + " to tap" : "two buttons " + s.tap);
+        return false;
+    }
+    InputEvent e;
+    e.type = InputEvent::Type::PointerDown;
+    e.x = found[0].center.x;
+    e.y = found[0].center.y;
+    world_.QueueInput(e);
+    e.type = InputEvent::Type::PointerUp;
+    Schedule(frame + 1, e);
+    return true;
+}
+
+bool HeadlessRunner::Step() {
+    if (!error_.empty()) return false;
     int64_t frame = world_.time().frameCount + 1;
-    while (next_ < pending_.size() && pending_[next_].frame <= frame) world_.QueueInput(pending_[next_++].event);
+    while (next_ < pending_.size() && pending_[next_].frame <= frame) {
+        ScriptedEvent s = pending_[next_++];  // a copy: a tap schedules its release into pending_
+        if (s.tap.empty()) world_.QueueInput(s.event);
+        else if (!Tap(s, frame)) return false;
+    }
     if (next_ == pending_.size()) {
         pending_.clear();
         next_ = 0;
     }
     world_.Step(frameTime_);
+    return true;
 }
 
-void HeadlessRunner::Run(int64_t frames) {
-    for (int64_t i = 0; i < frames; ++i) Step();
+bool HeadlessRunner::Run(int64_t frames) {
+    for (int64_t i = 0; i < frames; ++i)
+        if (!Step()) return false;
+    return true;
 }
 
 bool InputRecorder::Open(const std::string& path, uint64_t seed, const World& world, std::string& error) {

@@ -23,11 +23,16 @@ public:
     void Load(const InputScript& script);
     // Schedules one event for frame `frame` (the next frame if that one has passed).
     void Schedule(int64_t frame, const InputEvent& e);
+    // Schedules a scripted event as it was read (a tap included).
+    void Schedule(ScriptedEvent s);
 
-    // Queues what is scheduled for the next frame and steps it.
-    void Step();
-    // Steps `frames` frames.
-    void Run(int64_t frames);
+    // Queues what is scheduled for the next frame and steps it. A tap with no button of its name to
+    // take it (or two) steps nothing: false, and error() says which line.
+    bool Step();
+    // Steps `frames` frames; false when a step failed.
+    bool Run(int64_t frames);
+    // Why the last failed step stopped ("FILE:LINE: no button NAME to tap"); empty when none did.
+    const std::string& error() const { return error_; }
 
     World& world() { return world_; }
     float frameTime() const { return frameTime_; }
@@ -35,10 +40,15 @@ public:
     size_t PendingEvents() const { return pending_.size() - next_; }
 
 private:
+    // Presses the centre of the one button named s.tap that takes a click now, releases it next frame.
+    bool Tap(const ScriptedEvent& s, int64_t frame);
+
     World& world_;
     float frameTime_;
     std::vector<ScriptedEvent> pending_;  // sorted by frame, stable
     size_t next_ = 0;
+    std::string source_ = "replay";  // the script that taps come from, for errors
+    std::string error_;
 };
 
 // Writes every input event the World applies, in the script format, so --replay can play it back.

@@ -108,13 +108,14 @@ std::string ParseEvent(const std::vector<std::string_view>& w, std::vector<Input
         return "";
     }
     return "unknown event " + Quoted(kind) +
-           " (press, move, release, key, keydown, keyup, resize, touch-down, touch-move, touch-up)";
+           " (press, move, release, key, keydown, keyup, resize, touch-down, touch-move, touch-up, tap)";
 }
 
 }  // namespace
 
 std::optional<InputScript> ParseInputScript(std::string_view text, const std::string& source, std::string& error) {
     InputScript script;
+    script.source = source;
     int lineNo = 0;
     size_t pos = 0;
     auto fail = [&](const std::string& reason) {
@@ -147,6 +148,17 @@ std::optional<InputScript> ParseInputScript(std::string_view text, const std::st
         if (w.size() < 2 || !ParseInt(w[1], frame) || frame < 0)
             return fail("frame must be a whole number from 0 up, got " + (w.size() < 2 ? std::string("nothing") : Quoted(w[1])));
         if (w.size() < 3) return fail("missing the event after \"frame " + std::string(w[1]) + "\"");
+        if (w[2] == "tap") {
+            // Resolved by the runner when the frame comes: which buttons take a click depends on the run.
+            if (w.size() != 4) return fail(std::string(w.size() < 4 ? "missing values" : "too many values") +
+                                           ": expected \"frame N tap NAME\"");
+            ScriptedEvent tap;
+            tap.frame = frame;
+            tap.line = lineNo;
+            tap.tap = std::string(w[3]);
+            script.events.push_back(std::move(tap));
+            continue;
+        }
         std::vector<InputEvent> events;
         if (std::string reason = ParseEvent(w, events); !reason.empty()) return fail(reason);
         for (const InputEvent& e : events) script.events.push_back({frame, e, lineNo});

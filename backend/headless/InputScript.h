@@ -12,6 +12,8 @@
 //   frame 50 key B                   key down and up in the same frame
 //   frame 51 keydown escape          / keyup escape
 //   frame 60 touch-down 1 100 200    finger ID (1 and up) x y; touch-move, touch-up alike
+//   frame 70 tap Btn_Go              a press at the centre of the one button of that name that would
+//                                    take a click at frame 70, and its release there at frame 71
 //
 // "frame N" is the frame the event is applied in: the first stepped frame is 1. Events at frame 0
 // are there before the first frame (a resize at 0 is applied at once, so a loading scene sees it).
@@ -29,9 +31,12 @@ struct ScriptedEvent {
     int64_t frame = 0;
     InputEvent event;
     int line = 0;  // where it was read, 0 when made in code
+    // A tap on the button of this name, found when its frame comes (then `event` is unused).
+    std::string tap;
 };
 
 struct InputScript {
+    std::string source;  // the file name errors are reported with
     std::optional<uint64_t> seed;
     std::optional<int64_t> endFrame;
     std::vector<ScriptedEvent> events;  // in frame order; events of one frame keep the file's order

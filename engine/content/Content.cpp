@@ -53,6 +53,8 @@ bool IsOneOf(const std::string& key, std::initializer_list<const char*> keys) {
 void RegisterEngineTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // Only for bindings: every object has its own transform, which content cannot add.
+        Registry::Get().Register<Transform>("Transform");
         RegisterPhysicsTypes();
         RegisterRenderTypes();
         RegisterAnimTypes();

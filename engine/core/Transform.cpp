@@ -4,9 +4,14 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Registry.h"
 #include "engine/core/World.h"
 
 namespace hf {
+
+void Transform::SetActive(bool on) { gameObject().SetActive(on); }
+
+void Transform::Describe(Fields<Transform>& f) { f.Method("SetActive", &Transform::SetActive); }
 
 Mat4 Transform::LocalMatrix() const {
     Mat4 m = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_);

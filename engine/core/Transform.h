@@ -9,6 +9,9 @@
 
 namespace hf {
 
+template <class T>
+class Fields;
+
 class Transform : public Component {
 public:
     Transform() = default;
@@ -55,6 +58,12 @@ public:
     // A descendant by path of child names ("IngameUI/Gold"), including inactive ones; null if none.
     Transform* Find(std::string_view path) const;
     bool IsChildOf(const Transform* ancestor) const;
+
+    // Shows or hides the object: what a designer binds a button to when it opens or closes a window
+    // ({"component": "Transform", "method": "SetActive", "arg": true}).
+    void SetActive(bool on);
+
+    static void Describe(Fields<Transform>& f);
 
 private:
     friend class GameObject;

@@ -59,6 +59,9 @@ public:
     }
     void Destroy(Component* c);
     void DontDestroyOnLoad(GameObject* go);
+    // True while the World is being destroyed: components are disabled on their way out, and must
+    // not build anything new then.
+    bool tearingDown() const { return tearingDown_; }
     // Destroys every object that is not kept across scene changes, at once.
     void UnloadScene();
 

@@ -16,12 +16,14 @@ void Input::BeginFrame(const std::vector<InputEvent>& events) {
     pointerDown_ = false;
     pointerUp_ = false;
     keysDown_.clear();
+    bool mouseUp = false;
     fingers_.erase(std::remove_if(fingers_.begin(), fingers_.end(), [](const Finger& f) { return f.liftedThisFrame; }),
                    fingers_.end());
 
     for (const InputEvent& e : events) {
         switch (e.type) {
             case InputEvent::Type::PointerDown:
+                if (e.pointer == 0) mouseDown_ = true;
                 if (e.pointer > 0) {
                     auto it = std::find_if(fingers_.begin(), fingers_.end(), [&](auto& f) { return f.id == e.pointer; });
                     if (it == fingers_.end()) fingers_.push_back({e.pointer, false});
@@ -38,6 +40,10 @@ void Input::BeginFrame(const std::vector<InputEvent>& events) {
                 if (e.pointer == primary_ || (primary_ < 0 && e.pointer == 0)) pointerPos_ = {e.x, e.y};
                 break;
             case InputEvent::Type::PointerUp:
+                if (e.pointer == 0 && mouseDown_) {
+                    mouseDown_ = false;
+                    mouseUp = true;
+                }
                 for (auto& f : fingers_)
                     if (f.id == e.pointer) f.liftedThisFrame = true;
                 if (e.pointer == primary_) {
@@ -61,7 +67,9 @@ void Input::BeginFrame(const std::vector<InputEvent>& events) {
                 break;
         }
     }
-    touchCount_ = static_cast<int>(fingers_.size());
+    // The mouse is one more touch while its button is down or was released in this frame, so what
+    // wants exactly one finger (the pause button) works with a mouse too.
+    touchCount_ = static_cast<int>(fingers_.size()) + (mouseDown_ || mouseUp ? 1 : 0);
 }
 
 bool Input::KeyDown(Key k) const { return std::find(keysDown_.begin(), keysDown_.end(), k) != keysDown_.end(); }

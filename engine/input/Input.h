@@ -47,7 +47,8 @@ public:
     bool PointerHeld() const { return pointerHeld_; }
     bool PointerUp() const { return pointerUp_; }      // released this frame
     Vec2 PointerPosition() const { return pointerPos_; }
-    // Fingers on the screen, counting one lifted in this frame.
+    // Fingers on the screen, counting one lifted in this frame; the mouse counts as one while its
+    // button is down or released in this frame.
     int TouchCount() const { return touchCount_; }
 
     bool KeyDown(Key k) const;  // went down this frame
@@ -71,6 +72,7 @@ private:
     int primary_ = -1;  // pointer id that drives the primary pointer, -1 for none
     Vec2 pointerPos_{0, 0};
     std::vector<Finger> fingers_;
+    bool mouseDown_ = false;
     int touchCount_ = 0;
     std::vector<Key> keysDown_, keysHeld_;
     std::vector<InputEvent> frameEvents_;

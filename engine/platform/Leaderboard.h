@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/platform/Services.h"
 
@@ -31,6 +32,28 @@ public:
     virtual void ReportScore(int64_t score, const std::string& boardId, std::function<void(bool)> done) = 0;
     virtual void ShowLeaderboards() = 0;
     virtual void ShowLeaderboard(const std::string& boardId) = 0;
+
+    // The service's own screen, for a platform where nothing draws it (the desktop): the game's UI
+    // draws what this says. A phone's service draws its own and leaves `open` false.
+    struct Entry {
+        int rank = 0;  // from 1
+        std::string player;
+        int64_t score = 0;
+    };
+    struct BoardView {
+        std::string id;
+        std::vector<Entry> top;  // best first
+        bool hasPlayer = false;  // the local player has a score here
+        Entry player;            // the local player's row
+    };
+    struct ScreenView {
+        bool open = false;
+        bool allBoards = false;         // the list of every board; else the one board in boards[0]
+        std::vector<BoardView> boards;
+    };
+    virtual ScreenView ShownScreen() const { return {}; }
+    // The player closed that screen.
+    virtual void CloseScreen() {}
 
     // No service: never signed in; every attempt fails (its callback still comes, in the next frame).
     static std::unique_ptr<Leaderboard> Fallback(World& world);

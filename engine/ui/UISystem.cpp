@@ -173,6 +173,24 @@ void UISystem::Release(World&, PointerState& p) {
         Send<IPointerClickHandler>(press, [&](IPointerClickHandler* h) { h->OnPointerClick(d); });
 }
 
+std::vector<ClickableButton> UISystem::ClickableButtons(World& world) {
+    LayoutAll(world);
+    std::vector<ClickableButton> out;
+    for (Button* b : world.FindObjectsOfType<Button>()) {
+        if (!b->IsInteractable()) continue;
+        GameObject& go = b->gameObject();
+        std::optional<std::array<Vec2, 4>> corners = ScreenCorners(go);
+        if (!corners) continue;
+        const Vec2 center = ((*corners)[0] + (*corners)[1] + (*corners)[2] + (*corners)[3]) * 0.25f;
+        // The same choice a press makes (Press): the nearest handler up from the topmost target.
+        GameObject* hit = Raycast(world, center);
+        GameObject* target = HandlerObject<IPointerDownHandler>(hit);
+        if (!target) target = HandlerObject<IPointerClickHandler>(hit);
+        if (target == &go) out.push_back({&go, go.name(), center});
+    }
+    return out;
+}
+
 void UISystem::LayoutAll(World& world) {
     for (Canvas* c : world.FindObjectsOfType<Canvas>(true))
         if (c->IsRoot()) LayoutCanvasTree(*c);

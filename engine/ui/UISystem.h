@@ -9,6 +9,7 @@
 // and leaves Input as it is: a press on a button is also a press for game code.
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/World.h"
@@ -27,6 +28,13 @@ struct UiDrawItem {
     Rect rect;                       // the screen rect that holds the corners
 };
 
+// A button that would take a click at its centre now.
+struct ClickableButton {
+    GameObject* object = nullptr;
+    std::string name;  // the object's name
+    Vec2 center{0, 0};  // screen pixels, origin bottom left, y up (replay coordinates)
+};
+
 class UISystem : public System {
 public:
     void RoutePointer(World& world) override;
@@ -38,6 +46,11 @@ public:
     GameObject* Raycast(World& world, Vec2 screenPoint) const;
     // Top-level canvases, enabled and active, bottom first.
     std::vector<Canvas*> Canvases(World& world) const;
+
+    // Every button that would take a click at its centre now, in drawing order: interactable, and
+    // the object that a press at that point goes to (no other target lies on top of it there).
+    // Lays the canvases out first, so it answers for the screen as it stands.
+    std::vector<ClickableButton> ClickableButtons(World& world);
 
     // Whether a pointer is over some raycast target now (as last routed).
     bool IsPointerOverUI(int pointerId = 0) const;

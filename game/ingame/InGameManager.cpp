@@ -48,6 +48,15 @@ const StageData& StageOf(const DataManager& data, int stage) {
     return data.StageDB[static_cast<size_t>(i)];
 }
 
+// The "+N" of gold a kill pays, under the HUD's gold (the child "GoldWon" of the in-game window).
+void ShowGoldWon(Component& igm, int gold) {
+    Transform* sign = igm.transform().Find("GoldWon");
+    if (!sign) return;
+    if (Transform* count = sign->Find("Count"))
+        if (Text* t = count->GetComponent<Text>()) t->text = "+" + FormatN0(gold);
+    Replay(&sign->gameObject(), "GoldWon");
+}
+
 GameObject* ParentObject(Text* t) {
     if (!t) return nullptr;
     Transform* p = t->transform().Parent();
@@ -142,6 +151,7 @@ void InGameManager::ClearStage(KillBy by, const Vec3& hitPoint) {
     getgold += stage.GetGold;
     if (by == KillBy::Shot)
         if (Text* t = Need(*this, text_gold, "text_gold")) t->text = FormatN0(getgold);
+    ShowGoldWon(*this, stage.GetGold);
 
     const int stages = static_cast<int>(data->StageDB.size());
     if (by == KillBy::Shortcut) log::Write(std::to_string(stages) + " " + std::to_string(user->stage));

@@ -4,13 +4,25 @@
 #include "engine/core/LogOnce.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "game/ads/AdControll.h"
 #include "game/ingame/InGameManager.h"
+#include "game/ui/MainUI.h"
 
 namespace hf {
 
 void AdViewBounsWin::Start() {
     if (!mManager) mManager.Reset(world().FindObjectOfType<InGameManager>(true));
     if (Button* b = Need(*this, CloseBtn, "CloseBtn")) b->onClick.AddListener([this] { Close(); });
+    if (Button* b = Need(*this, AdBtn, "AdBtn")) b->onClick.AddListener([this] { WatchVideo(); });
+}
+
+void AdViewBounsWin::WatchVideo() {
+    AdControll* ads = AdControll::I();
+    if (ads && ads->IsRewardBasedVide()) {
+        ads->RewardBasedVideoShow([this] { Reward(); });
+    } else if (MainUI* lobby = MainUI::I()) {
+        if (GameObject* g = Need(*lobby, lobby->g_NotADWin, "g_NotADWin")) g->SetActive(true);
+    }
 }
 
 void AdViewBounsWin::Close() {
@@ -37,6 +49,7 @@ void AdViewBounsWin::Describe(Fields<AdViewBounsWin>& f) {
         .Field("AdBtn", &AdViewBounsWin::AdBtn)
         .Field("mManager", &AdViewBounsWin::mManager)
         .Method("Close", &AdViewBounsWin::Close)
+        .Method("WatchVideo", &AdViewBounsWin::WatchVideo)
         .Method("Reward", &AdViewBounsWin::Reward);
 }
 

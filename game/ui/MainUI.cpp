@@ -8,12 +8,17 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/ui/Format.h"
+#include "engine/platform/Browser.h"
+#include "engine/platform/Leaderboard.h"
+#include "engine/platform/Services.h"
+#include "game/ads/AdControll.h"
 #include "game/data/DataManager.h"
 #include "game/data/ProfileEvents.h"
 #include "game/data/UserData.h"
 #include "game/ingame/InGameManager.h"
 #include "game/sound/SoundManager.h"
 #include "game/ui/ResultWin.h"
+#include "game/ui/UIGamePanel.h"
 #include "game/ui/Util.h"
 
 namespace hf {
@@ -32,7 +37,13 @@ constexpr int kIngameGunLayer = 8;
 
 MainUI* MainUI::I() {
     World* w = World::Current();
-    return w ? w->Singleton<MainUI>() : nullptr;
+    if (!w) return nullptr;
+    // The lobby is hidden during play and still the one lobby: found whether it shows or not.
+    Ref<Component>& slot = w->SingletonSlot(typeid(MainUI));
+    if (Component* c = slot.Get()) return static_cast<MainUI*>(c);
+    MainUI* found = w->FindObjectOfType<MainUI>(true);
+    slot.Reset(found);
+    return found;
 }
 
 void MainUI::MakeGun(int sel) {
@@ -157,9 +168,47 @@ void MainUI::OnDestroy() {
 }
 
 void MainUI::Start() {
-    // Optional: a layout may start runs through QuickStart.Go instead, which falls back to StartRun.
-    if (Button* go = Btn_Go.Get()) go->onClick.AddListener([this] { StartRun(); });
+    if (Button* b = Btn_MoreGames.Get()) b->onClick.AddListener([this] { OnMoreGames(); });
+    if (Button* b = Btn_Go.Get()) b->onClick.AddListener([this] { StartRun(); });
+    if (Button* b = Btn_AdView.Get()) b->onClick.AddListener([this] { OnAdView(); });
+    if (Button* b = Btn_Rank.Get()) b->onClick.AddListener([this] { OnRank(); });
 }
+
+void MainUI::OnAdView() {
+    AdControll* ads = AdControll::I();
+    if (ads && ads->IsRewardBasedVide()) ads->RewardBasedVideoShow([this] { Reward(); });
+    else if (GameObject* g = Live(g_NotADWin)) g->SetActive(true);
+}
+
+void MainUI::Reward() {
+    UserData* user = UserData::I();
+    const int gold = DataManager::I()->AdRewardGold;
+    user->gold(user->gold() + gold);
+    if (Text* t = text_RewardWinGold.Get()) t->text = FormatN0(gold);
+    if (UIGamePanel* panel = UIGamePanel::instance()) panel->RewardOn();
+}
+
+void MainUI::OnRank() {
+    const int score = UserData::I()->total_score;
+    const std::string board = world().Setting("leaderboardId");
+    Leaderboard& service = Platform(world()).Get<Leaderboard>();
+    // The service outlives this call; its answers come on the frame thread in a later frame.
+    auto report = [&service, score, board](bool allBoards) {
+        service.ReportScore(score, board, [&service, board, allBoards](bool ok) {
+            if (!ok) {
+                log::Write("Failed to report achievement");
+                return;
+            }
+            log::Write("Successfully reported achievement progress");
+            if (allBoards) service.ShowLeaderboards();
+            else service.ShowLeaderboard(board);
+        });
+    };
+    if (service.IsSignedIn()) report(true);
+    else service.SignIn([report](bool) { report(false); });
+}
+
+void MainUI::OnMoreGames() { Platform(world()).Get<Browser>().OpenAddress(world().Setting("otherGamesUrl")); }
 
 void MainUI::StartRun() {
     UserData* ud = UserData::I();
@@ -170,6 +219,8 @@ void MainUI::StartRun() {
     if (holder) Util::ChangeObjectIns(Gun_Ingame, &holder->gameObject());
     else log::Write("MainUI: the lobby gun has no holder to copy into play");
     Util::Change_layer(Live(Gun_Ingame), kIngameGunLayer);
+    // The start button's bindings may already have hidden the lobby gun, and a copy keeps that.
+    if (GameObject* gun = Live(Gun_Ingame)) gun->SetActive(true);
 
     if (SoundManager* sound = SoundManager::soundManager()) sound->IngameBGSoundOn();
 
@@ -211,7 +262,8 @@ void MainUI::Describe(Fields<MainUI>& f) {
         .Method("MakeMonster", &MainUI::MakeMonster)
         .Method("DestroyMonster", &MainUI::DestroyMonster)
         .Method("MakeGun", &MainUI::MakeGun)
-        .Method("StartRun", &MainUI::StartRun);
+        .Method("StartRun", &MainUI::StartRun)
+        .Method("Reward", &MainUI::Reward);
 }
 
 }  // namespace hf

@@ -39,7 +39,8 @@ public:
     std::vector<Prefab> SelMon;
     int monsterIndex = 0;
 
-    // The cached lobby, else the first live one in the current World (null when there is none).
+    // The cached lobby, else the first live one in the current World, shown or hidden (null when
+    // there is none).
     static MainUI* I();
 
     // Assembles the displayed gun of weapon `sel` at the player's part levels.
@@ -56,8 +57,10 @@ public:
     // profile is there already), and the gun of the weapon it loads as selected.
     void Awake() override;
     void OnDestroy() override;
-    // Attaches the start button's handler.
+    // Attaches the handlers of the start, video, leaderboard and other-games buttons.
     void Start() override;
+    // The lobby video's completion action: AdRewardGold into the profile, shown in the reward popup.
+    void Reward();
     // The start button's handler, the start of a run: stage 1, the in-game gun made a copy of the
     // lobby gun (on layer 8), the in-game music, a fresh monster list and the first monster, the
     // in-game controller set up with no run gold, the result window's continue re-armed, score 0.
@@ -66,6 +69,9 @@ public:
     static void Describe(Fields<MainUI>& f);
 
 private:
+    void OnAdView();
+    void OnRank();
+    void OnMoreGames();
     int goldListener_ = 0, bestStageListener_ = 0, armoryListener_ = 0;
 };
 

@@ -3,17 +3,17 @@
 #include <string>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/LogOnce.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
-#include "engine/render/Camera.h"
 #include "engine/ui/Format.h"
+#include "game/ads/AdControll.h"
 #include "game/data/DataManager.h"
 #include "game/data/UserData.h"
 #include "game/ingame/InGameManager.h"
 #include "game/sound/SoundManager.h"
 #include "game/ui/MainUI.h"
-#include "game/ui/Util.h"
 
 namespace hf {
 
@@ -24,28 +24,7 @@ void Show(GameObject* g, bool on) {
     if (g && !g->destroyRequested()) g->SetActive(on);
 }
 
-// The lobby screen as it stands at launch: lobby window and gun shown, the in-game screen and its
-// gun hidden, the camera back on its lobby spot, the stage base's opening, the lobby music.
-// This stands in for the screen switcher's lobby transition (and its result-off and stage-base
-// bindings on the home button); once the switcher exists, the button binds to it and this goes.
-void ShowLobby(World& world, InGameManager* igm) {
-    if (igm) Show(&igm->gameObject(), false);
-    MainUI* lobby = world.FindObjectOfType<MainUI>(true);
-    if (lobby) {
-        Show(lobby->Gun_Ingame.Get(), false);
-        Show(&lobby->gameObject(), true);
-        if (GameObject* gun = lobby->Gun_Main.Get())
-            if (Transform* holder = gun->transform().Parent()) Show(&holder->gameObject(), true);
-    }
-    if (Transform* cam = igm ? igm->t_Cam.Get() : nullptr) {
-        Util::forciblyPlay(&cam->gameObject(), "New State");
-        cam->SetLocalEulerAngles(Vec3(0, 0, 0));
-        if (Camera* c = cam->GetComponent<Camera>()) c->fieldOfView = 60;
-    }
-    if (GameObject* plane = world.Find("Plane"))
-        if (Animator* a = plane->GetComponent<Animator>()) a->Play("StageBase_NewOpen");
-    if (SoundManager* sound = SoundManager::soundManager()) sound->LobbyBGSoundOn();
-}
+constexpr float kShareNoticeTime = 1.6f;
 }  // namespace
 
 void ResultWin::PlayResultFace() {
@@ -54,9 +33,7 @@ void ResultWin::PlayResultFace() {
 
 void ResultWin::Start() {
     if (Text* t = Need(*this, text_AdRewardGold, "text_AdRewardGold")) t->text = "+" + FormatN0(DataManager::I()->AdRewardGold);
-    if (Button* b = Need(*this, btn_Share, "btn_Share")) b->onClick.AddListener([] {
-        // Sharing a screenshot waits for the share module; until then the button does nothing.
-    });
+    if (Button* b = Need(*this, btn_Share, "btn_Share")) b->onClick.AddListener([this] { OnShare(); });
     if (Button* b = Need(*this, btn_AdTry, "btn_AdTry")) b->onClick.AddListener([this] { OnContinue(); });
     if (Button* b = Need(*this, btn_Ad, "btn_Ad")) b->onClick.AddListener([this] { OnGoldVideo(); });
     if (Button* b = Need(*this, btn_AdClose, "btn_AdClose")) b->onClick.AddListener([this] { OnDecline(); });
@@ -76,6 +53,7 @@ void ResultWin::Init(bool b_retry) {
         InGameManager* igm = world().FindObjectOfType<InGameManager>(true);
         t->text = FormatN0(igm ? igm->getgold : 0);
     }
+    if (Text* t = text_Title.Get()) t->text = b_retry ? (b_ContinueOnOff ? "OUT OF BULLETS" : "GAME OVER") : "ALL CLEAR!";
     if (!b_retry) PlayResultFace();
 }
 
@@ -84,24 +62,41 @@ void ResultWin::ShowNoVideoWindow() {
 }
 
 void ResultWin::OnContinue() {
-    // No ad controller yet, so no video is ever ready: the no-video path. The continue is spent
-    // either way, as it will be when a video can be shown (RewardTry is its completion action).
-    ShowNoVideoWindow();
+    AdControll* ads = AdControll::I();
+    if (ads && ads->IsRewardBasedVide()) ads->RewardBasedVideoShow([this] { RewardTry(); });
+    else ShowNoVideoWindow();
+    // Spent even when no video could be shown.
     b_ContinueOnOff = false;
 }
 
 void ResultWin::OnGoldVideo() {
-    // As for the continue: with no video ready, the no-video window (Reward is the completion action).
-    ShowNoVideoWindow();
+    AdControll* ads = AdControll::I();
+    if (ads && ads->IsRewardBasedVide()) ads->RewardBasedVideoShow([this] { Reward(); });
+    else ShowNoVideoWindow();
 }
 
 void ResultWin::OnDecline() {
     PlayResultFace();
+    if (Text* t = text_Title.Get()) t->text = "GAME OVER";
     if (autoAdCount >= 2 && world().random().Range(0, 10) <= 2) {
         autoAdCount = 0;
-        // The automatic interstitial is requested here once an ad controller exists.
+        if (AdControll* ads = AdControll::I()) ads->InterstitialShow();
     }
     ++autoAdCount;
+}
+
+void ResultWin::OnShare() {
+    // Sharing a screenshot ("Share", "Result") waits for the share module.
+    log::Write("ResultWin: sharing is not available yet");
+    if (GameObject* g = g_ShareNotice.Get()) {
+        g->SetActive(true);
+        StartRoutine(HideShareNotice());
+    }
+}
+
+Routine ResultWin::HideShareNotice() {
+    co_await Seconds(kShareNoticeTime);
+    if (GameObject* g = g_ShareNotice.Get()) g->SetActive(false);
 }
 
 void ResultWin::OnReplay() {
@@ -123,11 +118,7 @@ void ResultWin::Close() {
     if (SoundManager* sound = SoundManager::soundManager()) sound->IngameBGSoundOff();
 }
 
-void ResultWin::OnHome() {
-    Close();
-    ShowLobby(world(), world().FindObjectOfType<InGameManager>(true));
-    gameObject().SetActive(false);
-}
+void ResultWin::OnHome() { Close(); }
 
 void ResultWin::Reward() {
     UserData* user = UserData::I();
@@ -163,6 +154,8 @@ void ResultWin::Describe(Fields<ResultWin>& f) {
         .Field("btn_Share", &ResultWin::btn_Share)
         .Field("b_ContinueOnOff", &ResultWin::b_ContinueOnOff)
         .Field("autoAdCount", &ResultWin::autoAdCount)
+        .Field("text_Title", &ResultWin::text_Title)
+        .Field("g_ShareNotice", &ResultWin::g_ShareNotice)
         .Method("Init", &ResultWin::Init)
         .Method("ContinueOnOff", &ResultWin::ContinueOnOff)
         .Method("Close", &ResultWin::Close)

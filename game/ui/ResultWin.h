@@ -1,14 +1,17 @@
 #pragma once
 // The window that ends a stretch of play: the stage reached and the gold won in the run. Its
 // animator's default state is the continue offer; "Result_ResultOn" is the result proper.
-// Replay starts again from stage 1 without a screen change; home lifts the in-game block, stops
-// the in-game music and brings the lobby back. Until an ad controller exists no rewarded video is
-// ever ready, so the two video buttons take their "no video" path and no interstitial is shown;
-// sharing waits for the share module and does nothing yet.
+// Continue (once per run) and the gold video go through the ad controller's rewarded video, or show
+// the no-video window; declining may bring an interstitial. Replay starts again from stage 1
+// without a screen change; home's own part lifts the in-game block and stops the in-game music (the
+// designer's bindings on the button bring the lobby back). Sharing waits for the share module: the
+// button logs and shows a short notice.
 #include "engine/anim/Animator.h"
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Routine.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 
@@ -30,6 +33,10 @@ public:
     bool b_ContinueOnOff = true;
     // Declines counted towards the next automatic interstitial; not stored.
     int autoAdCount = 0;
+    // The window's title: how the stretch of play ended (out of bullets, or every stage cleared).
+    Ref<Text> text_Title;
+    // Shown for a moment when share is pressed, until sharing exists.
+    Ref<GameObject> g_ShareNotice;
 
     // Opens the window with the stage and the run's gold; b_retry false (the last stage cleared)
     // goes straight to the result face.
@@ -61,7 +68,9 @@ private:
     void OnDecline();
     void OnReplay();
     void OnHome();
+    void OnShare();
     void ShowNoVideoWindow();
+    Routine HideShareNotice();
 };
 
 }  // namespace hf

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/store/SqlitePreferences.h"
 #include "tests/app/PrivateDisplay.h"
 
 namespace fs = std::filesystem;
@@ -170,8 +171,8 @@ TEST_F(App, ABadSettingOnTheCommandLineIsRefusedNamingTheKey) {
     const Case cases[] = {
         {"msaa=banana", "holdfire: --set msaa=banana: \"banana\" is not a whole number from 0 to 16 or \"auto\""},
         {"dpi=lots", "holdfire: --set dpi=lots: \"lots\" is not a number"},
-        {"autoStart=yes", "holdfire: --set autoStart=yes: \"yes\" is not true or false"},
-        {"autostart=true", "holdfire: --set autostart=true: unknown setting \"autostart\""},
+        {"frameOverlay=yes", "holdfire: --set frameOverlay=yes: \"yes\" is not true or false"},
+        {"autoStart=true", "holdfire: --set autoStart=true: unknown setting \"autoStart\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set);
@@ -181,7 +182,7 @@ TEST_F(App, ABadSettingOnTheCommandLineIsRefusedNamingTheKey) {
         EXPECT_FALSE(fs::exists(dir / "data" / "prefs.db")) << "nothing runs on a bad setting";
     }
     Result good = Run({"--headless", "--frames", "1", "--data-dir", (dir / "data").string(), "--set", "msaa=4",
-                       "dpi=326.5", "autoStart=false", "otherGamesUrl=https://a.example/"});
+                       "dpi=326.5", "frameOverlay=false", "otherGamesUrl=https://a.example/"});
     EXPECT_EQ(good.status, 0) << good.err;
 }
 
@@ -258,6 +259,92 @@ TEST_F(App, BrokenContentExitsTwoNamingTheFile) {
         EXPECT_NE(said.find(std::string(c.file) + ": "), std::string::npos) << said;
         fs::remove_all(content);
     }
+}
+
+// A player's round through the screens, as a replay of taps, checked through the state dump after
+// each step: lobby, play, out of bullets, result, home, options, back, guide, leaderboard.
+TEST_F(App, AReplayOfTapsGoesThroughTheScreens) {
+    struct Step {
+        const char* lines;  // added to the replay
+        int64_t end;        // the run stops here
+        const char* window;
+    };
+    // Three shots that miss: the finger drags the zoomed view far off the stand before each release.
+    const std::string shots =
+        "frame 90 press 100 540\nframe 93 move 900 540\nframe 94 move 1900 540\nframe 96 release 1900 540\n"
+        "frame 120 press 100 540\nframe 123 move 900 540\nframe 124 move 1900 540\nframe 126 release 1900 540\n"
+        "frame 150 press 100 540\nframe 153 move 900 540\nframe 154 move 1900 540\nframe 156 release 1900 540\n";
+    const Step steps[] = {
+        {"", 30, "lobby"},
+        {"frame 31 tap Btn_Go\n", 40, "ingame"},
+        {shots.c_str(), 330, "result"},
+        {"frame 331 tap btn_AdClose\nframe 350 tap btn_Home\n", 370, "lobby"},
+        {"frame 371 tap Btn_Option\n", 390, "options"},
+        {"frame 391 keydown escape\nframe 392 keyup escape\n", 400, "lobby"},
+        {"frame 401 tap Btn_Guide\n", 410, "guide"},
+        {"frame 411 tap CloseBtn\nframe 415 tap Btn_Rank\n", 450, "leaderboard"},
+    };
+    std::string script = "seed 5\nframe 0 resize 1920 1080 160\n";
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.window);
+        script += s.lines;
+        fs::path replay = dir / "round.txt";
+        Write(replay, script + "end " + std::to_string(s.end) + "\n");
+        Result r = Run({"--headless", "--replay", replay.string(), "--dump-state", "--data-dir", (dir / "data").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto dump = nlohmann::json::parse(r.out, nullptr, false);
+        ASSERT_FALSE(dump.is_discarded()) << r.out;
+        EXPECT_EQ(dump["window"], s.window);
+        fs::remove_all(dir / "data");
+    }
+}
+
+TEST_F(App, TheArmoryReplayBuysAndUpgradesAWeaponAndPlaysWithIt) {
+    const fs::path data = dir / "data";
+    {
+        auto store = hf::SqlitePreferences::Open(data.string());
+        store->SetInt("text_gold", 5000);
+        ASSERT_TRUE(store->Save());
+    }
+    const fs::path replay = fs::path(HF_SOURCE_DIR) / "tests" / "replays" / "armory_upgrade.txt";
+    Result r = Run({"--headless", "--replay", replay.string(), "--dump-state", "--data-dir", data.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto dump = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(dump.is_discarded()) << r.out;
+    EXPECT_EQ(dump["window"], "ingame");
+    EXPECT_EQ(dump["stage"], 1);
+    EXPECT_EQ(dump["gold"], 5000 - 3000 - 600) << "the Ranger and its first bullet upgrade";
+    EXPECT_EQ(dump["bullet"], 4) << "the Ranger's clip at bullet level 1";
+
+    auto store = hf::SqlitePreferences::Open(data.string());
+    EXPECT_EQ(store->GetString("armBuy1"), "True");
+    EXPECT_EQ(store->GetInt("arm1 3", -1), 1);
+    EXPECT_EQ(store->GetInt("selArm", -1), 1);
+}
+
+// --record writes where a tap pressed, so the recording replays without knowing the buttons.
+TEST_F(App, ARecordedTapIsAPressAndAReleaseThatReplayTheSame) {
+    fs::path replay = dir / "tap.txt", rec = dir / "rec.txt";
+    Write(replay, "seed 2\nframe 5 tap Btn_Option\nend 20\n");
+    Result first = Run({"--headless", "--replay", replay.string(), "--record", rec.string(), "--dump-state",
+                        "--data-dir", (dir / "a").string()});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string text = Slurp(rec);
+    EXPECT_NE(text.find("frame 5 press "), std::string::npos) << text;
+    EXPECT_NE(text.find("frame 6 release "), std::string::npos) << text;
+    EXPECT_EQ(text.find(" tap "), std::string::npos) << text;
+    Result again = Run({"--headless", "--replay", rec.string(), "--dump-state", "--data-dir", (dir / "b").string()});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(nlohmann::json::parse(again.out)["window"], "options");
+    EXPECT_EQ(nlohmann::json::parse(first.out)["window"], "options");
+}
+
+TEST_F(App, ATapOnAButtonThatIsNotThereStopsTheRun) {
+    fs::path replay = dir / "tap.txt";
+    Write(replay, "seed 1\nframe 5 tap Btn_Resume\n");
+    Result r = Run({"--headless", "--replay", replay.string(), "--dump-state", "--data-dir", (dir / "data").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(replay.string() + ":2: no button Btn_Resume to tap"), std::string::npos) << r.err;
 }
 
 // Starts the program in the background, with `display` as DISPLAY (empty: none), once the store

@@ -1,5 +1,5 @@
 #pragma once
-// The real Main scene with a run started as at launch (the setting "autoStart"), stepped at the
+// The real Main scene with a run started by a tap on the lobby's start button, stepped at the
 // headless frame time, with a finger driven by hand. Screen 1920 x 1080 at 400 dpi.
 #include <gtest/gtest.h>
 
@@ -10,8 +10,10 @@
 #include "engine/anim/Animator.h"
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/UISystem.h"
 #include "game/GameTypes.h"
 #include "game/data/DataManager.h"
 #include "game/data/UserData.h"
@@ -37,18 +39,39 @@ public:
         RegisterEngineTypes();
         RegisterGameTypes();
         w.input().SetScreen(1920, 1080, 400);
-        w.SetSetting("autoStart", "true");
         Configure();
         Content(w).LoadScene(w, "Main");
-        runner.Step();  // the run starts on the first frame
+        runner.Step();  // every component starts
+        if (StartsInPlay()) Tap("Btn_Go");
         igm = w.FindObjectOfType<InGameManager>(true);
         ud = UserData::I();
         dm = DataManager::I();
         ASSERT_NE(igm, nullptr);
-        ASSERT_TRUE(igm->isActiveAndEnabled());
+        if (StartsInPlay()) {
+            ASSERT_TRUE(igm->isActiveAndEnabled());
+        }
     }
     // Settings a test wants before the scene loads.
     virtual void Configure() {}
+    // False for a test that begins in the lobby.
+    virtual bool StartsInPlay() const { return true; }
+
+    // A player's tap on the button of this name that takes a click now: pressed in the next frame,
+    // released in the one after. Fails the test when there is no such button.
+    void Tap(const std::string& name) {
+        ScriptedEvent tap;
+        tap.frame = w.time().frameCount + 1;
+        tap.tap = name;
+        runner.Schedule(tap);
+        ASSERT_TRUE(runner.Step()) << runner.error();
+        runner.Step();
+    }
+    // Whether a button of this name would take a click now.
+    bool Clickable(const std::string& name) {
+        for (const ClickableButton& b : w.GetSystem<UISystem>().ClickableButtons(w))
+            if (b.name == name) return true;
+        return false;
+    }
 
     // Steps until the input delay after the stage set-up has passed.
     void WaitForInput() {

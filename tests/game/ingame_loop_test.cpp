@@ -196,12 +196,14 @@ TEST_F(Loop, APressOnThePauseButtonBlocksTheLoop) {
     EXPECT_TRUE(igm->onUI);
     EXPECT_FALSE(igm->b_touch) << "the press never reaches the aim";
     Release(1920 - 36 - 52, 1080 - 30 - 52);
+    EXPECT_TRUE(Shown("PauseWin")) << "the click opens the pause window";
     Press();
     runner.Step();
     EXPECT_FALSE(igm->b_touch);
     EXPECT_FALSE(igm->b_zoom);
     Release();
-    igm->b_onUI(true);  // what the pause window's resume binds
+    Tap("Btn_Resume");  // the window closes and the block is lifted
+    EXPECT_FALSE(igm->onUI);
     Press();
     EXPECT_TRUE(igm->b_touch);
 }

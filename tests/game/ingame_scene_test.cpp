@@ -130,7 +130,6 @@ TEST(IngameLobby, WithoutAutoStartTheSceneStaysInTheLobby) {
 // Reads a replay and plays it on a fresh scene; the dump when its frames end.
 Json PlayScript(const InputScript& script) {
     World world(script.seed.value_or(1));
-    world.SetSetting("autoStart", "true");
     HeadlessRunner runner(world);
     runner.Load(script);
     Content(world).LoadScene(world, "Main");
@@ -146,9 +145,12 @@ TEST(IngameReplay, ARecordedRunReplaysToTheSameState) {
     Json recorded;
     {
         World world(99);
-        world.SetSetting("autoStart", "true");
         world.input().SetScreen(1920, 1080, 400);
         HeadlessRunner runner(world);
+        ScriptedEvent start;  // the lobby's start button
+        start.frame = 2;
+        start.tap = "Btn_Go";
+        runner.Schedule(start);
         InputRecorder recorder;
         std::string error;
         ASSERT_TRUE(recorder.Open(file, 99, world, error)) << error;

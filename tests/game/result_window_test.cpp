@@ -1,6 +1,6 @@
 // The result window on the real scene, played as a player would: bullets run out, the window opens,
-// and its buttons are pressed with the pointer. Replay goes back to stage 1 without a screen change;
-// home brings the lobby back. No ad controller exists, so no rewarded video is ever ready.
+// and its buttons are tapped. Replay goes back to stage 1 without a screen change; home brings the
+// lobby back. No ad network is connected, so no rewarded video is ever ready.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,15 +16,6 @@
 
 namespace hf::testing {
 namespace {
-
-// Button centres in screen pixels (origin bottom left): the 900 x 720 panel sits in the middle of
-// the 1920 x 1080 canvas, so its bottom edge is at y = 180.
-struct At {
-    float x, y;
-};
-constexpr At kDecline{750, 282};
-constexpr At kReplay{760, 402};
-constexpr At kHome{1160, 402};
 
 class Result : public IngameScene {
 public:
@@ -43,10 +34,8 @@ public:
         ASSERT_TRUE(win()->gameObject().activeSelf());
     }
     // A tap on a window button, then time for the face's opening animation to settle.
-    void Tap(At at) {
-        Move(at.x, at.y);
-        Press(at.x, at.y);
-        Release(at.x, at.y);
+    void TapAndSettle(const std::string& name) {
+        Tap(name);
         StepSeconds(0.4f);
     }
     static bool Playing(const Ref<AudioSource>& s) { return s && s->isPlaying(); }
@@ -84,7 +73,7 @@ TEST_P(Replay, StartsAgainFromStageOneWithFullBulletsAndNoRunGold) {
         EXPECT_EQ(Face(), "Result_ContinueOn");
         EXPECT_EQ(win()->text_stage->text, "2");
         EXPECT_EQ(win()->text_GetCoin->text, "50");
-        Tap(kDecline);
+        TapAndSettle("btn_AdClose");
         EXPECT_EQ(Face(), "Result_ResultOn");
     }
     ASSERT_GT(igm->getgold, 0);
@@ -93,7 +82,7 @@ TEST_P(Replay, StartsAgainFromStageOneWithFullBulletsAndNoRunGold) {
     GameObject* oldMonster = MainUI::I()->g_monster.Get();
     win()->b_ContinueOnOff = false;
 
-    Tap(kReplay);
+    TapAndSettle("btn_Replay");
     EXPECT_FALSE(win()->gameObject().activeSelf());
     EXPECT_EQ(ud->stage, 1);
     EXPECT_EQ(igm->getgold, 0);
@@ -123,19 +112,20 @@ INSTANTIATE_TEST_SUITE_P(Ends, Replay,
 
 TEST_F(Result, HomeShowsTheLobbyAndHidesPlay) {
     RunOutOfBullets();
-    Tap(kDecline);
+    TapAndSettle("btn_AdClose");
     SoundManager* sound = SoundManager::soundManager();
     ASSERT_NE(sound, nullptr);
     ASSERT_TRUE(Playing(sound->IngameBGSource));
     MainCam().fieldOfView = 30;  // as if the view had stayed zoomed
 
-    Tap(kHome);
+    TapAndSettle("btn_Home");
     EXPECT_FALSE(Shown("ResultWin"));
     EXPECT_FALSE(Shown("IngameWin"));
     EXPECT_TRUE(Shown("MainUI"));
-    EXPECT_TRUE(Shown("MainGun"));
+    EXPECT_TRUE(Shown("GunStand/MainGun"));
     ASSERT_NE(Gun(), nullptr);
-    EXPECT_FALSE(Gun()->activeSelf()) << "the in-game gun is not drawn over the lobby";
+    EXPECT_FALSE(Gun()->activeInHierarchy()) << "the in-game gun is not drawn over the lobby";
+    EXPECT_FALSE(Shown("Target")) << "nor the monster behind the lobby gun";
     EXPECT_FALSE(igm->onUI) << "the block is lifted";
     EXPECT_FALSE(Playing(sound->IngameBGSource));
     EXPECT_TRUE(Playing(sound->MainBGSoundOn));
@@ -147,19 +137,20 @@ TEST_F(Result, HomeShowsTheLobbyAndHidesPlay) {
 // PLAY (bottom centre of the lobby) starts the next run after going home.
 TEST_F(Result, PlayInTheLobbyStartsAFreshRunAfterHome) {
     RunOutOfBullets();
-    Tap(kDecline);
-    Tap(kHome);
+    TapAndSettle("btn_AdClose");
+    TapAndSettle("btn_Home");
     ASSERT_TRUE(Shown("MainUI"));
 
-    Tap(At{960, 160});
+    TapAndSettle("Btn_Go");
     EXPECT_TRUE(Shown("IngameWin"));
     EXPECT_FALSE(Shown("MainUI"));
-    EXPECT_FALSE(Shown("MainGun"));
+    EXPECT_FALSE(Shown("GunStand/MainGun"));
     EXPECT_EQ(ud->stage, 1);
     EXPECT_EQ(igm->bullet, 3);
     EXPECT_EQ(igm->getgold, 0);
     ASSERT_NE(Gun(), nullptr);
-    EXPECT_TRUE(Gun()->activeSelf()) << "the in-game gun is back";
+    EXPECT_TRUE(Gun()->activeInHierarchy()) << "the in-game gun is back";
+    EXPECT_TRUE(Shown("Target"));
 
     WaitForInput();
     Press();
@@ -172,10 +163,13 @@ TEST_F(Result, PlayInTheLobbyStartsAFreshRunAfterHome) {
 TEST_F(Result, ContinueWithoutAVideoIsSpentUntilAReplay) {
     RunOutOfBullets();
     ASSERT_EQ(Face(), "Result_ContinueOn");
-    win()->btn_AdTry->onClick.Invoke();
+    TapAndSettle("btn_AdTry");
     EXPECT_FALSE(win()->b_ContinueOnOff) << "spent though no video could be shown";
     EXPECT_TRUE(win()->gameObject().activeSelf());
+    EXPECT_TRUE(Shown("NotADWin")) << "the no-video window says why";
     EXPECT_TRUE(igm->onUI) << "play does not resume without the video";
+    TapAndSettle("Btn_Close");
+    EXPECT_FALSE(Shown("NotADWin"));
 
     // A second opening in the same run goes straight to the result face.
     win()->gameObject().SetActive(false);
@@ -184,7 +178,7 @@ TEST_F(Result, ContinueWithoutAVideoIsSpentUntilAReplay) {
     Steps(1);
     EXPECT_EQ(Face(), "Result_ResultOn");
 
-    Tap(kReplay);
+    TapAndSettle("btn_Replay");
     ASSERT_TRUE(win()->b_ContinueOnOff);
     RunOutOfBullets();
     EXPECT_EQ(Face(), "Result_ContinueOn") << "offered again after the replay";

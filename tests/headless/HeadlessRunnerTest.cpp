@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../ui/UiFixture.h"
 #include "backend/headless/HeadlessRunner.h"
 
 namespace hf {
@@ -45,8 +46,10 @@ TEST(HeadlessRunner, StepsAtTheFixedFrameTimeAndAppliesEventsInTheirFrame) {
     runner.Run(10);
     EXPECT_EQ(world.time().frameCount, 10);
     EXPECT_NEAR(world.time().time, 10.0 / 60.0, 1e-6);
-    EXPECT_EQ(log.seen, (std::vector<std::string>{"3 down 960,100", "5 up 970,110", "7 key b", "8 down 5,5",
-                                                  "8 touches 1", "9 up 5,5", "9 touches 1"}));
+    // The mouse counts as one touch from its press to the frame of its release.
+    EXPECT_EQ(log.seen, (std::vector<std::string>{"3 down 960,100", "3 touches 1", "4 touches 1", "5 up 970,110",
+                                                  "5 touches 1", "7 key b", "8 down 5,5", "8 touches 1", "9 up 5,5",
+                                                  "9 touches 1"}));
     EXPECT_EQ(runner.PendingEvents(), 0u);
 }
 
@@ -115,6 +118,60 @@ TEST(HeadlessRunner, RecorderReportsAFileItCannotWrite) {
     EXPECT_FALSE(rec.Open("/nonexistent-dir/rec.txt", 1, world, error));
     EXPECT_EQ(error, "/nonexistent-dir/rec.txt: cannot be written");
     EXPECT_FALSE(rec.Finish(0));
+}
+
+// A tap presses the centre of the one button of its name that takes a click when its frame comes.
+// The canvas is scaled (1280 x 720 against the 1920 x 1080 reference), so the centre is in pixels.
+TEST(HeadlessRunner, ATapPressesTheButtonCentreAndReleasesItNextFrame) {
+    test::UiWorld ui(1280, 720);
+    auto& go = ui.MakeButton("Btn_Go", {300, -150}, {200, 100});
+    int clicks = 0;
+    go.onClick.AddListener([&] { ++clicks; });
+    PointerLog& log = ui.world.CreateObject("L").AddComponent<PointerLog>();
+    HeadlessRunner runner(ui.world);
+    runner.Load(Script("frame 2 tap Btn_Go\n"));
+    EXPECT_TRUE(runner.Run(4));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(log.seen, (std::vector<std::string>{"2 down 840,260", "2 touches 1", "3 up 840,260", "3 touches 1"}));
+}
+
+TEST(HeadlessRunner, ATapWithoutExactlyOneButtonToTakeItStopsTheRun) {
+    struct Case {
+        const char* name;
+        std::function<void(test::UiWorld&)> build;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no such name", [](test::UiWorld& ui) { ui.MakeButton("Other", {0, 0}, {100, 100}); },
+         "test:2: no button Btn_Go to tap"},
+        {"hidden", [](test::UiWorld& ui) { ui.MakeButton("Btn_Go", {0, 0}, {100, 100}).gameObject().SetActive(false); },
+         "test:2: no button Btn_Go to tap"},
+        {"not interactable", [](test::UiWorld& ui) { ui.MakeButton("Btn_Go", {0, 0}, {100, 100}).interactable = false; },
+         "test:2: no button Btn_Go to tap"},
+        {"covered by a window",
+         [](test::UiWorld& ui) {
+             ui.MakeButton("Btn_Go", {0, 0}, {100, 100});
+             ui.Element("Window", nullptr, {0, 0}, {400, 400}).AddComponent<Image>();
+         },
+         "test:2: no button Btn_Go to tap"},
+        {"two of them",
+         [](test::UiWorld& ui) {
+             ui.MakeButton("Btn_Go", {-300, 0}, {100, 100});
+             ui.MakeButton("Btn_Go", {300, 0}, {100, 100});
+         },
+         "test:2: two buttons Btn_Go"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::UiWorld ui;
+        c.build(ui);
+        HeadlessRunner runner(ui.world);
+        runner.Load(Script("frame 1 key B\nframe 3 tap Btn_Go\n"));
+        EXPECT_FALSE(runner.Run(10));
+        EXPECT_EQ(ui.world.time().frameCount, 2) << "the frame of the tap is not stepped";
+        EXPECT_EQ(runner.error(), c.error);
+        EXPECT_FALSE(runner.Step()) << "a stopped run stays stopped";
+    }
 }
 
 }  // namespace

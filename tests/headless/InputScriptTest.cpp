@@ -91,6 +91,8 @@ TEST(InputScript, BadLinesNameTheLineAndTheReason) {
         {"end many", "t:1: expected \"end N\""},
         {"press 1 2", "t:1: expected \"frame N EVENT ...\", \"seed N\" or \"end N\", got \"press\""},
         {"frame 99999999999999999999 press 1 2", "t:1: frame must be a whole number"},
+        {"frame 1 tap", "t:1: missing values: expected \"frame N tap NAME\""},
+        {"frame 1 tap Btn_Go Btn_Home", "t:1: too many values: expected \"frame N tap NAME\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -166,6 +168,17 @@ TEST(InputScript, FormattedEventsParseBackTheSame) {
         EXPECT_EQ(a.height, b.height);
         EXPECT_EQ(a.dpi, b.dpi);
     }
+}
+
+TEST(InputScript, ATapKeepsTheButtonNameAndItsLineForLater) {
+    std::string error;
+    auto s = ParseInputScript("# start\nframe 12 tap Btn_Go\n", "t", error);
+    ASSERT_TRUE(s) << error;
+    ASSERT_EQ(s->events.size(), 1u);
+    EXPECT_EQ(s->events[0].frame, 12);
+    EXPECT_EQ(s->events[0].tap, "Btn_Go");
+    EXPECT_EQ(s->events[0].line, 2);
+    EXPECT_EQ(s->source, "t");
 }
 
 }  // namespace

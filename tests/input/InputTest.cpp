@@ -41,20 +41,29 @@ Seen Frame(Input& in, std::vector<InputEvent> events) {
     return {in.PointerDown(), in.PointerHeld(), in.PointerUp(), in.PointerPosition(), in.TouchCount()};
 }
 
+// The mouse counts as one touch from its press to the frame of its release (hovering does not).
 TEST(Input, MousePressHoldReleaseEachInItsFrame) {
     Input in;
     EXPECT_EQ(Frame(in, {Move(0, 10, 20)}), (Seen{false, false, false, {10, 20}, 0}));  // hovering moves it
-    EXPECT_EQ(Frame(in, {Down(0, 960, 100)}), (Seen{true, true, false, {960, 100}, 0}));
-    EXPECT_EQ(Frame(in, {Move(0, 970, 110)}), (Seen{false, true, false, {970, 110}, 0}));
-    EXPECT_EQ(Frame(in, {}), (Seen{false, true, false, {970, 110}, 0}));
-    EXPECT_EQ(Frame(in, {Up(0, 975, 115)}), (Seen{false, false, true, {975, 115}, 0}));
+    EXPECT_EQ(Frame(in, {Down(0, 960, 100)}), (Seen{true, true, false, {960, 100}, 1}));
+    EXPECT_EQ(Frame(in, {Move(0, 970, 110)}), (Seen{false, true, false, {970, 110}, 1}));
+    EXPECT_EQ(Frame(in, {}), (Seen{false, true, false, {970, 110}, 1}));
+    EXPECT_EQ(Frame(in, {Up(0, 975, 115)}), (Seen{false, false, true, {975, 115}, 1}));
     EXPECT_EQ(Frame(in, {}), (Seen{false, false, false, {975, 115}, 0}));
 }
 
 TEST(Input, PressAndReleaseInOneFrameReportBoth) {
     Input in;
-    EXPECT_EQ(Frame(in, {Down(0, 1, 2), Up(0, 3, 4)}), (Seen{true, false, true, {3, 4}, 0}));
+    EXPECT_EQ(Frame(in, {Down(0, 1, 2), Up(0, 3, 4)}), (Seen{true, false, true, {3, 4}, 1}));
     EXPECT_EQ(Frame(in, {}), (Seen{false, false, false, {3, 4}, 0}));
+}
+
+TEST(Input, TheMouseAndAFingerAreTwoTouches) {
+    Input in;
+    Frame(in, {Down(0, 1, 2)});
+    EXPECT_EQ(Frame(in, {Down(1, 5, 5)}).touches, 2);
+    EXPECT_EQ(Frame(in, {Up(1, 5, 5)}).touches, 2);
+    EXPECT_EQ(Frame(in, {}).touches, 1);
 }
 
 TEST(Input, TouchCountIncludesAFingerLiftedThisFrame) {

@@ -1,0 +1,103 @@
+#include "game/ui/LeaderboardWin.h"
+
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/platform/Leaderboard.h"
+#include "engine/platform/Services.h"
+#include "engine/ui/Format.h"
+
+namespace hf {
+
+namespace {
+constexpr Color kPlayerColor{1.0f, 0.83f, 0.3f, 1};
+constexpr Color kRowColor{1, 1, 1, 1};
+
+void SetRow(GameObject* row, const std::string& rank, const std::string& name, const std::string& score, Color c) {
+    if (!row) return;
+    row->SetActive(true);
+    auto set = [row, c](const char* child, const std::string& text) {
+        if (Transform* t = row->transform().Find(child))
+            if (Text* tx = t->GetComponent<Text>()) {
+                tx->text = text;
+                tx->color = c;
+            }
+    };
+    set("Rank", rank);
+    set("Name", name);
+    set("Score", score);
+}
+}  // namespace
+
+void LeaderboardWin::Start() {
+    if (Button* b = Btn_Close.Get()) b->onClick.AddListener([this] { Close(); });
+}
+
+void LeaderboardWin::Update() {
+    GameObject* window = g_Window.Get();
+    if (!window) return;
+    const bool open = Platform(world()).Get<Leaderboard>().ShownScreen().open;
+    if (open && !window->activeSelf()) {
+        Fill();
+        window->SetActive(true);
+    } else if (!open && window->activeSelf()) {
+        window->SetActive(false);
+    }
+}
+
+void LeaderboardWin::Close() {
+    Platform(world()).Get<Leaderboard>().CloseScreen();
+    if (GameObject* window = g_Window.Get()) window->SetActive(false);
+}
+
+std::string LeaderboardWin::BoardName(const std::string& id) const {
+    return id == world().Setting("leaderboardId") ? "TOTAL DAMAGE" : id;
+}
+
+void LeaderboardWin::Fill() {
+    const Leaderboard::ScreenView view = Platform(world()).Get<Leaderboard>().ShownScreen();
+    for (const Ref<GameObject>& r : g_Rows)
+        if (GameObject* g = r.Get()) g->SetActive(false);
+    if (GameObject* g = g_PlayerRow.Get()) g->SetActive(false);
+
+    if (view.allBoards) {
+        if (Text* t = text_Title.Get()) t->text = "LEADERBOARDS";
+        if (Text* t = text_Header.Get()) t->text = "BOARD  ·  YOUR BEST";
+        for (size_t i = 0; i < view.boards.size() && i < g_Rows.size(); ++i) {
+            const Leaderboard::BoardView& b = view.boards[i];
+            SetRow(g_Rows[i].Get(), "", BoardName(b.id), b.hasPlayer ? FormatN0(static_cast<int>(b.player.score)) : "-",
+                   kRowColor);
+        }
+        return;
+    }
+    const Leaderboard::BoardView* board = view.boards.empty() ? nullptr : &view.boards[0];
+    if (Text* t = text_Title.Get()) t->text = board ? BoardName(board->id) : "LEADERBOARD";
+    if (Text* t = text_Header.Get()) t->text = "RANK  ·  PLAYER  ·  DAMAGE";
+    if (!board) return;
+    for (size_t i = 0; i < board->top.size() && i < g_Rows.size(); ++i) {
+        const Leaderboard::Entry& e = board->top[i];
+        const bool mine = board->hasPlayer && e.rank == board->player.rank;
+        SetRow(g_Rows[i].Get(), std::to_string(e.rank), e.player, FormatN0(static_cast<int>(e.score)),
+               mine ? kPlayerColor : kRowColor);
+    }
+    if (board->hasPlayer) {
+        const Leaderboard::Entry& e = board->player;
+        if (GameObject* block = g_PlayerRow.Get()) {
+            block->SetActive(true);
+            Transform* row = block->transform().Find("Row");
+            SetRow(row ? &row->gameObject() : nullptr, std::to_string(e.rank), e.player,
+                   FormatN0(static_cast<int>(e.score)), kPlayerColor);
+        }
+    }
+}
+
+void LeaderboardWin::Describe(Fields<LeaderboardWin>& f) {
+    f.Field("g_Window", &LeaderboardWin::g_Window)
+        .Field("text_Title", &LeaderboardWin::text_Title)
+        .Field("text_Header", &LeaderboardWin::text_Header)
+        .Field("g_Rows", &LeaderboardWin::g_Rows)
+        .Field("g_PlayerRow", &LeaderboardWin::g_PlayerRow)
+        .Field("Btn_Close", &LeaderboardWin::Btn_Close)
+        .Method("Close", &LeaderboardWin::Close);
+}
+
+}  // namespace hf

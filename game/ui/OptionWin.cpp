@@ -1,0 +1,117 @@
+#include "game/ui/OptionWin.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/ui/Graphic.h"
+#include "game/ads/AdControll.h"
+#include "game/data/UserData.h"
+#include "game/sound/SoundManager.h"
+#include "game/ui/UIGamePanel.h"
+
+namespace hf {
+
+namespace {
+constexpr int kGaugeSegments = 5;
+constexpr int kMaxSensitivity = 5;
+const char* BoolText(bool on) { return on ? "True" : "False"; }
+}  // namespace
+
+void OptionWin::ShowGauge(const std::vector<Ref<GameObject>>& gauge) {
+    const float speed = UserData::I()->controlSpeed();
+    for (int i = 0; i < std::min(kGaugeSegments, static_cast<int>(gauge.size())); ++i)
+        if (GameObject* g = gauge[static_cast<size_t>(i)].Get()) g->SetActive(speed > static_cast<float>(i));
+}
+
+bool OptionWin::StepSensitivity(int step) {
+    UserData* user = UserData::I();
+    const float now = user->controlSpeed();
+    if (step < 0 ? !(now > 0) : !(now < kMaxSensitivity)) return false;
+    user->controlSpeed(now + static_cast<float>(step));
+    return true;
+}
+
+void OptionWin::Start() {
+    if (Button* b = btn_Eff.Get()) b->onClick.AddListener([this] { ToggleSound(); });
+    if (Button* b = btn_ADSet.Get()) b->onClick.AddListener([this] { AdSet(); });
+    if (Button* b = Btn_SensitivityDown.Get())
+        b->onClick.AddListener([this] {
+            if (StepSensitivity(-1)) ViewSensitivity();
+        });
+    if (Button* b = Btn_SensitivityUp.Get())
+        b->onClick.AddListener([this] {
+            if (StepSensitivity(+1)) ViewSensitivity();
+        });
+    if (Button* b = btn_BGM.Get()) b->gameObject().SetActive(false);
+    if (Button* b = btn_ADSet.Get()) b->gameObject().SetActive(true);
+    ViewEff();
+    ViewSensitivity();
+    started_ = true;
+}
+
+void OptionWin::OnEnable() {
+    if (started_) ViewSensitivity();
+}
+
+void OptionWin::ViewSwitch(Animator* indicator, bool on) {
+    if (!indicator) return;
+    indicator->SetEnabled(on);
+    if (Image* image = indicator->GetComponent<Image>()) image->color = Color{0, 0, 0, 0};
+}
+
+void OptionWin::ViewEff() {
+    SoundManager* sound = SoundManager::soundManager();
+    ViewSwitch(ani_Eff.Get(), sound && sound->sound_eff);
+}
+
+void OptionWin::ViewBGM() {
+    SoundManager* sound = SoundManager::soundManager();
+    ViewSwitch(ani_BGM.Get(), sound && sound->sound_bgm);
+}
+
+void OptionWin::ViewSensitivity() { ShowGauge(SensitivityGauge); }
+
+void OptionWin::ToggleSound() {
+    SoundManager* sound = SoundManager::soundManager();
+    if (!sound) return;
+    Preferences& prefs = world().prefs();
+    sound->sound_eff = !sound->sound_eff;
+    prefs.SetString("sound_eff", BoolText(sound->sound_eff));
+    sound->sound_bgm = sound->sound_eff;
+    prefs.SetString("sound_bgm", BoolText(sound->sound_bgm));
+    prefs.Save();
+    if (sound->sound_bgm) sound->LobbyBGSoundOn();
+    else sound->LobbyBGSoundOff();
+    ViewEff();
+}
+
+void OptionWin::AdSet() {
+    Preferences& prefs = world().prefs();
+    if (prefs.GetInt("viewLumat", 0) == 1) {
+        if (UIGamePanel* panel = UIGamePanel::instance()) {
+            if (GameObject* g = panel->g_AD_Alarm01.Get()) g->SetActive(false);
+            if (GameObject* g = panel->g_AD_Alarm02.Get()) g->SetActive(false);
+        }
+        prefs.SetInt("viewLumat", 2);
+        prefs.Save();
+    }
+    if (AdControll* ads = AdControll::I()) ads->ADSetting();
+}
+
+void OptionWin::Describe(Fields<OptionWin>& f) {
+    f.Field("btn_Eff", &OptionWin::btn_Eff)
+        .Field("btn_BGM", &OptionWin::btn_BGM)
+        .Field("ani_Eff", &OptionWin::ani_Eff)
+        .Field("ani_BGM", &OptionWin::ani_BGM)
+        .Field("btn_ADSet", &OptionWin::btn_ADSet)
+        .Field("Btn_SensitivityDown", &OptionWin::Btn_SensitivityDown)
+        .Field("Btn_SensitivityUp", &OptionWin::Btn_SensitivityUp)
+        .Field("SensitivityGauge", &OptionWin::SensitivityGauge)
+        .Method("ViewEff", &OptionWin::ViewEff)
+        .Method("ViewBGM", &OptionWin::ViewBGM)
+        .Method("ViewSensitivity", &OptionWin::ViewSensitivity);
+}
+
+}  // namespace hf

@@ -1,0 +1,54 @@
+#pragma once
+// The options window of the lobby: one sound switch (effects and music together), the aim
+// sensitivity gauge with its down and up buttons, and the advertisement button that opens the house
+// network's point window and clears the alarm badges.
+#include <vector>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Registry.h"
+#include "engine/ui/Button.h"
+
+namespace hf {
+
+class OptionWin : public Component {
+public:
+    Ref<Button> btn_Eff;
+    // A separate music switch: hidden when the window starts and never used.
+    Ref<Button> btn_BGM;
+    // Runs the switched-on look of the sound switch's indicator (its object carries the image).
+    Ref<Animator> ani_Eff;
+    Ref<Animator> ani_BGM;
+    Ref<Button> btn_ADSet;
+    Ref<Button> Btn_SensitivityDown;
+    Ref<Button> Btn_SensitivityUp;
+    // At least five segments; segment i shows while controlSpeed is above i.
+    std::vector<Ref<GameObject>> SensitivityGauge;
+
+    void Start() override;
+    // Every later showing: a change made in the pause window shows here.
+    void OnEnable() override;
+
+    // The indicator's animator runs while effects are on; the image is left transparent, so only
+    // the running animation makes it visible.
+    void ViewEff();
+    void ViewBGM();
+    void ViewSensitivity();
+
+    static void Describe(Fields<OptionWin>& f);
+
+    // Shared with the pause window: segment i shown while controlSpeed is above i.
+    static void ShowGauge(const std::vector<Ref<GameObject>>& gauge);
+    // controlSpeed one step down (-1) or up (+1) within 0..5; false at the ends (nothing written).
+    static bool StepSensitivity(int step);
+
+private:
+    void ToggleSound();
+    void AdSet();
+    static void ViewSwitch(Animator* indicator, bool on);
+    bool started_ = false;
+};
+
+}  // namespace hf

@@ -1,0 +1,74 @@
+#include "game/ui/ShopWin.h"
+
+#include <string>
+
+#include "engine/core/LogOnce.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/ui/Format.h"
+#include "game/ads/AdControll.h"
+#include "game/data/DataManager.h"
+#include "game/data/UserData.h"
+#include "game/ui/CustomButton.h"
+#include "game/ui/MainUI.h"
+
+namespace hf {
+
+void ShopWin::OnEnable() {
+    if (Text* t = Need(*this, text_gold, "text_gold")) t->text = FormatN0(UserData::I()->gold());
+}
+
+void ShopWin::Start() {
+    CustomButton* item = Btn_Item.empty() ? nullptr : Btn_Item[0].Get();
+    if (!item) {
+        LogMissingReference(*this, "Btn_Item[0]");
+        return;
+    }
+    Transform* gold = item->transform().Find("Gold");
+    if (Text* t = gold ? gold->gameObject().GetComponent<Text>() : nullptr)
+        t->text = "+" + FormatN0(DataManager::I()->AdRewardGold);
+    else
+        LogOnce(world(), "ShopWin: the item " + item->gameObject().Path() + " has no child Gold with a text");
+    for (const Ref<CustomButton>& b : Btn_Item)
+        if (CustomButton* p = b.Get())
+            p->onCustomClick.AddListener([this](CustomButton* c) { Click_Item(c); });
+}
+
+void ShopWin::Update() {
+    keydelay += world().time().deltaTime;
+}
+
+void ShopWin::Click_Item(CustomButton* button) {
+    if (!(keydelay > 0)) return;
+    if (button && !Btn_Item.empty() && button == Btn_Item[0].Get()) {
+        AdControll* ads = AdControll::I();
+        if (ads && ads->IsRewardBasedVide()) {
+            ads->RewardBasedVideoShow([this] { Reward(); });
+        } else if (MainUI* lobby = MainUI::I()) {
+            if (GameObject* g = Need(*lobby, lobby->g_NotADWin, "g_NotADWin")) g->SetActive(true);
+        }
+    }
+    if (Text* t = text_gold.Get()) t->text = FormatN0(UserData::I()->gold());
+    keydelay = -1;
+}
+
+void ShopWin::Reward() {
+    if (GameObject* g = Need(*this, g_RewardWin, "g_RewardWin")) g->SetActive(true);
+    UserData* user = UserData::I();
+    const int gold = DataManager::I()->AdRewardGold;
+    user->gold(user->gold() + gold);
+    if (Text* t = text_gold.Get()) t->text = FormatN0(user->gold());
+    if (MainUI* lobby = MainUI::I())
+        if (Text* t = Need(*lobby, lobby->text_RewardWinGold, "text_RewardWinGold")) t->text = FormatN0(gold);
+}
+
+void ShopWin::Describe(Fields<ShopWin>& f) {
+    f.Field("text_gold", &ShopWin::text_gold)
+        .Field("Btn_Close", &ShopWin::Btn_Close)
+        .Field("Btn_Item", &ShopWin::Btn_Item)
+        .Field("g_RewardWin", &ShopWin::g_RewardWin)
+        .Field("keydelay", &ShopWin::keydelay)
+        .Method("Reward", &ShopWin::Reward);
+}
+
+}  // namespace hf

@@ -1,0 +1,581 @@
+// The armory, its upgrade window, the shop and the bonus offer on the real scene, driven by taps on
+// buttons by name. No ad network is connected: every video button takes its no-video path, and a
+// completed video is played by calling the completion action the window hands over, as the ad
+// controller does when a network reports the reward.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/anim/ParticleSystem.h"
+#include "engine/core/Preferences.h"
+#include "engine/core/StateDump.h"
+#include "engine/ui/Format.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "game/ui/AdViewBounsWin.h"
+#include "game/ui/ArmoryWin.h"
+#include "game/ui/CustomButton.h"
+#include "game/ui/NotADWin.h"
+#include "game/ui/ShopWin.h"
+#include "game/ui/UIGamePanel.h"
+#include "ingame_fixture.h"
+
+namespace hf::testing {
+namespace {
+
+// The lobby, with gold and owned weapons a test sets before the profile loads.
+class ArmoryScene : public IngameScene {
+public:
+    bool StartsInPlay() const override { return false; }
+    void Configure() override {
+        w.prefs().SetInt("text_gold", startGold);
+        for (int i : owned) w.prefs().SetString("armBuy" + std::to_string(i), "True");
+        if (selected >= 0) w.prefs().SetInt("selArm", selected);
+    }
+    void SetUp() override {
+        IngameScene::SetUp();
+        saves0 = Saves();
+    }
+
+    std::string Window() const { return UIGamePanel::instance()->FrontWindow(); }
+    ArmoryWin& Armory() const { return *w.FindObjectOfType<ArmoryWin>(true); }
+    ShopWin& Shop() const { return *w.FindObjectOfType<ShopWin>(true); }
+    MainUI& Lobby() const { return *MainUI::I(); }
+    int Saves() { return dynamic_cast<MemoryPreferences&>(w.prefs()).SaveCount(); }
+    // The armory opened and its gauges settled.
+    void OpenArmory() {
+        Tap("Btn_Armory");
+        ASSERT_EQ(Window(), "armory");
+        Settle();
+    }
+    void Settle() { Steps(20); }
+    void ShowWeapon(int sel) {
+        while (Armory().selArm != sel) Tap("Btn_Next");
+        Settle();
+    }
+    std::string GunName() const { return Lobby().Gun_Main->name(); }
+    int Lit(int slot) const {
+        int n = 0;
+        for (const Ref<GameObject>& g : Armory().SlopList[static_cast<size_t>(slot)].g_gauge)
+            n += g->activeSelf() ? 1 : 0;
+        return n;
+    }
+    GameObject& Marker(int slot) const {
+        return Armory().SlopList[static_cast<size_t>(slot)].t_End_pos->gameObject();
+    }
+    UserData::myArmory& Record(int sel) const { return ud->myArmoryList[static_cast<size_t>(sel)]; }
+
+    int startGold = 1000;
+    std::vector<int> owned;
+    int selected = -1;
+    int saves0 = 0;
+};
+
+TEST_F(ArmoryScene, OpensOnTheSelectedWeaponWithItsGoldNameAndLevels) {
+    OpenArmory();
+    EXPECT_EQ(Armory().text_Gold->text, "1,000");
+    EXPECT_EQ(Armory().text_GunName->text, dm->ArmoryDB[0].Name);
+    EXPECT_FALSE(Shown("ArmoryWin/Lock")) << "the first weapon is owned";
+    EXPECT_FALSE(Shown("ArmoryWin/BuyPopup"));
+    EXPECT_FALSE(Shown("ArmoryWin/UpgradeWin"));
+    EXPECT_FALSE(Shown("MainUI"));
+    EXPECT_EQ(DumpState(w)["window"], "armory");
+    EXPECT_EQ(Armory().SlopList[0].g_gauge.size(), 14u);
+    EXPECT_EQ(Obj("GunStand")->GetComponent<Animator>()->CurrentState(), "Stand_Turn")
+        << "the gun turns on its stand";
+    Tap("Btn_Close");
+    EXPECT_EQ(Window(), "lobby");
+    EXPECT_EQ(Obj("GunStand")->GetComponent<Animator>()->CurrentState(), "Stand_Idle");
+}
+
+TEST_F(ArmoryScene, StepsWrapAroundBothWaysAndTheLobbyGunFollows) {
+    OpenArmory();
+    const int last = static_cast<int>(dm->ArmoryDB.size()) - 1;
+    Tap("Btn_Prev");
+    EXPECT_EQ(Armory().selArm, last);
+    EXPECT_EQ(Armory().text_GunName->text, dm->ArmoryDB[static_cast<size_t>(last)].Name);
+    EXPECT_EQ(GunName(), dm->ArmoryDB[static_cast<size_t>(last)].g_Main->name());
+    EXPECT_TRUE(Shown("ArmoryWin/Lock")) << "not owned";
+    Tap("Btn_Next");
+    EXPECT_EQ(Armory().selArm, 0);
+    EXPECT_EQ(GunName(), "Gun1_Main");
+    EXPECT_FALSE(Shown("ArmoryWin/Lock"));
+}
+
+TEST_F(ArmoryScene, TheHintStaysForFivePressesOfNextThenHidesForGood) {
+    OpenArmory();
+    ASSERT_FALSE(w.prefs().HasKey("ArmoryGuideChk"));
+    for (int press = 1; press <= 4; ++press) {
+        Tap("Btn_Next");
+        EXPECT_TRUE(Shown("ArmoryWin/GuideInfo")) << press;
+        EXPECT_EQ(w.prefs().GetInt("ArmoryGuideChk", -1), 5 - press);
+    }
+    Tap("Btn_Prev");
+    EXPECT_TRUE(Shown("ArmoryWin/GuideInfo")) << "only next counts";
+    Tap("Btn_Next");
+    EXPECT_FALSE(Shown("ArmoryWin/GuideInfo"));
+    EXPECT_EQ(w.prefs().GetInt("ArmoryGuideChk", -1), 0);
+    EXPECT_EQ(Saves() - saves0, 5) << "saved at each counted press";
+    Tap("Btn_Next");
+    EXPECT_EQ(w.prefs().GetInt("ArmoryGuideChk", -1), 0) << "never below 0";
+
+    Tap("Btn_Close");
+    Tap("Btn_Armory");
+    Settle();
+    EXPECT_FALSE(Shown("ArmoryWin/GuideInfo")) << "hidden on later visits";
+}
+
+class Returning : public ArmoryScene {
+    void Configure() override {
+        ArmoryScene::Configure();
+        w.prefs().SetInt("ArmoryGuideChk", 0);
+    }
+};
+TEST_F(Returning, APlayerWhoStepsThroughNoLongerSeesTheHint) {
+    OpenArmory();
+    EXPECT_FALSE(Shown("ArmoryWin/GuideInfo"));
+}
+
+struct LevelCase {
+    int level;
+    const char* text;
+};
+class LevelText : public ArmoryScene, public ::testing::WithParamInterface<LevelCase> {};
+TEST_P(LevelText, ShowsTheNextLevelsNumberOrMax) {
+    for (int k = 0; k < 4; ++k) Record(0)[k] = GetParam().level;
+    OpenArmory();
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(Armory().SlopList[static_cast<size_t>(k)].text_Lv->text, GetParam().text) << k;
+}
+INSTANTIATE_TEST_SUITE_P(Levels, LevelText,
+                         ::testing::Values(LevelCase{0, "Lv. 1"}, LevelCase{1, "Lv. 2"},
+                                           LevelCase{2, "Lv. 3"}, LevelCase{3, "Lv. 4"}, LevelCase{4, "Max"}),
+                         [](const auto& info) { return "Level" + std::to_string(info.param.level); });
+
+// The damage gauge at full scale 30: segments lit and where the end marker stands (-1: hidden).
+struct GaugeCase {
+    const char* name;
+    float damage;
+    int lit;
+    int marker;
+};
+class Gauge : public ArmoryScene, public ::testing::WithParamInterface<GaugeCase> {};
+TEST_P(Gauge, LightsOneSegmentAFrameUpToTheEndMarker) {
+    OpenArmory();
+    const GaugeCase& c = GetParam();
+    Armory().GaugeMax[0] = 30;
+    dm->ArmoryDB[0].damageMax[0] = c.damage;
+    Armory().MakeUI(0);
+    // The fill starts from nothing in the frame of the refresh and grows a segment a frame.
+    EXPECT_LE(Lit(0), 1);
+    runner.Step();
+    EXPECT_LE(Lit(0), 2);
+    Settle();
+    EXPECT_EQ(Lit(0), c.lit);
+    const ArmoryWin::Slop& slot = Armory().SlopList[0];
+    for (int i = 0; i < c.lit; ++i) EXPECT_TRUE(slot.g_gauge[static_cast<size_t>(i)]->activeSelf()) << i;
+    EXPECT_EQ(Marker(0).activeSelf(), c.marker >= 0);
+    if (c.marker >= 0) {
+        Vec2 at = Marker(0).GetComponent<RectTransform>()->anchoredPosition();
+        Vec2 seg =
+            slot.g_gauge[static_cast<size_t>(c.marker)]->GetComponent<RectTransform>()->anchoredPosition();
+        EXPECT_FLOAT_EQ(at.x, seg.x);
+        EXPECT_FLOAT_EQ(at.y, seg.y);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Counts, Gauge,
+                         ::testing::Values(GaugeCase{"FullScale", 30, 13, 13}, GaugeCase{"Half", 15, 6, 6},
+                                           GaugeCase{"MarkerOnly", 3, 0, 0},
+                                           GaugeCase{"BeyondTheSegments", 40, 14, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ArmoryScene, BuyingShortOfGoldClosesTheArmoryOpensTheShopAndStoresNothing) {
+    OpenArmory();
+    ShowWeapon(1);
+    ASSERT_GT(dm->ArmoryDB[1].price, 1000);
+    Tap("Btn_Buy");
+    EXPECT_TRUE(Shown("ArmoryWin/BuyPopup"));
+    EXPECT_EQ(Armory().Text_PriceCount->text, FormatN0(dm->ArmoryDB[1].price));
+    Tap("Btn_BuyPopupBuy");
+    EXPECT_EQ(Window(), "shop");
+    EXPECT_FALSE(Shown("ArmoryWin"));
+    EXPECT_EQ(ud->gold(), 1000);
+    EXPECT_FALSE(Record(1).b_buyed);
+    EXPECT_FALSE(w.prefs().HasKey("armBuy1"));
+    EXPECT_EQ(ud->selArm, 0);
+    Steps(1);
+    EXPECT_EQ(GunName(), "Gun1_Main") << "the lobby gun is the player's own again";
+}
+
+class Rich : public ArmoryScene {
+    void Configure() override {
+        startGold = 50000;
+        ArmoryScene::Configure();
+    }
+};
+
+TEST_F(Rich, BuyingWeaponThreeStoresItAndLeavingOnItSelectsIt) {
+    OpenArmory();
+    ShowWeapon(3);
+    Tap("Btn_Buy");
+    const int saves = Saves();
+    Tap("Btn_BuyPopupBuy");
+    EXPECT_FALSE(Shown("ArmoryWin/BuyPopup"));
+    EXPECT_FALSE(Shown("ArmoryWin/Lock"));
+    EXPECT_EQ(w.prefs().GetString("armBuy3"), "True");
+    EXPECT_TRUE(Record(3).b_buyed);
+    EXPECT_EQ(ud->gold(), 50000 - dm->ArmoryDB[3].price);
+    EXPECT_EQ(Armory().text_Gold->text, FormatN0(ud->gold()));
+    EXPECT_GT(Saves(), saves);
+    EXPECT_EQ(ud->selArm, 0) << "bought, not yet selected";
+
+    Tap("Btn_Close");
+    EXPECT_EQ(Window(), "lobby");
+    EXPECT_EQ(ud->selArm, 3);
+    EXPECT_EQ(w.prefs().GetInt("selArm", -1), 3);
+    EXPECT_EQ(GunName(), "Gun4_Main");
+}
+
+TEST_F(ArmoryScene, LeavingOnAWeaponNotOwnedRebuildsTheLobbyGunForTheSelectedOne) {
+    OpenArmory();
+    ShowWeapon(2);
+    EXPECT_EQ(GunName(), "Gun3_Main");
+    Tap("Btn_Close");
+    Steps(1);
+    EXPECT_EQ(ud->selArm, 0);
+    EXPECT_FALSE(w.prefs().HasKey("selArm"));
+    EXPECT_EQ(GunName(), "Gun1_Main");
+}
+
+TEST_F(ArmoryScene, SlotsOfAWeaponNotOwnedDoNotOpen) {
+    OpenArmory();
+    ShowWeapon(1);
+    auto* slot = Obj("ArmoryWin/Slot_Damage")->GetComponent<CustomButton>();
+    Armory().Click_Slot(slot);  // the lock cover keeps taps off it; a click from code is ignored too
+    EXPECT_FALSE(Shown("ArmoryWin/UpgradeWin"));
+    EXPECT_FALSE(Armory().g_part);
+}
+
+// The critical slot's upgrade window at a level.
+struct WindowCase {
+    int level;
+    const char* lv1;
+    const char* lv2;
+};
+class UpgradeTexts : public ArmoryScene, public ::testing::WithParamInterface<WindowCase> {};
+TEST_P(UpgradeTexts, NameThePartItsLevelsAndThePriceOfTheNext) {
+    Record(0).criticalLv = GetParam().level;
+    OpenArmory();
+    Tap("Slot_Critical");
+    EXPECT_EQ(Window(), "upgrade");
+    EXPECT_EQ(DumpState(w)["window"], "upgrade");
+    EXPECT_EQ(Armory().Text_UpgradeTitle->text, "CRITICAL");
+    EXPECT_EQ(Armory().Text_UpgradeLv1->text, GetParam().lv1);
+    EXPECT_EQ(Armory().Text_UpgradeLv2->text, GetParam().lv2);
+    EXPECT_EQ(Armory().Text_UpgradePrice->text,
+              FormatN0(dm->ArmoryDB[0].criticalPrice[static_cast<size_t>(GetParam().level + 1)]));
+    const Color box =
+        Armory().Text_UpgradeLv1->transform().Parent()->gameObject().GetComponent<Image>()->color;
+    EXPECT_FLOAT_EQ(box.r, 0.99609375f);
+    EXPECT_FLOAT_EQ(box.g, 0.32421875f);
+    EXPECT_FLOAT_EQ(box.b, 0.65625f);
+    EXPECT_EQ(Armory().selPart, 1);
+}
+INSTANTIATE_TEST_SUITE_P(Levels, UpgradeTexts,
+                         ::testing::Values(WindowCase{0, "LV.01", "LV.02"}, WindowCase{3, "LV.04", "LV.05"}),
+                         [](const auto& info) { return "Level" + std::to_string(info.param.level); });
+
+class OwnsWeaponTwo : public ArmoryScene {
+    void Configure() override {
+        startGold = 5000;
+        owned = {2};
+        selected = 2;
+        ArmoryScene::Configure();
+    }
+};
+
+TEST_F(OwnsWeaponTwo, UpgradingPartOneStoresItsLevelAndTakesExactlyItsPrice) {
+    OpenArmory();
+    ASSERT_EQ(Armory().selArm, 2);
+    Tap("Slot_Critical");
+    const int saves = Saves();
+    Tap("Btn_UpgradeBuy");
+    EXPECT_EQ(w.prefs().GetInt("arm2 1", -1), 1);
+    EXPECT_EQ(Record(2).criticalLv, 1);
+    EXPECT_EQ(ud->gold(), 5000 - dm->ArmoryDB[2].criticalPrice[1]);
+    EXPECT_GE(Saves() - saves, 2) << "the gold and the level, each saved at once";
+    EXPECT_FALSE(Shown("ArmoryWin/UpgradeWin"));
+    EXPECT_EQ(Window(), "armory");
+    Steps(1);
+    ASSERT_TRUE(Lobby().Gun_Critical);
+    EXPECT_EQ(Lobby().Gun_Critical->name(), "Gun3_Critical_1") << "the preview became the gun's part";
+    EXPECT_TRUE(Lobby().Gun_Critical->activeSelf());
+    EXPECT_FALSE(Armory().g_part);
+    EXPECT_TRUE(Lobby().Gun_UpgradeEff->activeSelf()) << "the effect replays";
+}
+
+TEST_F(OwnsWeaponTwo, AnUpgradeShortOfGoldClosesTheArmoryOpensTheShopAndStoresNothing) {
+    ud->gold(dm->ArmoryDB[2].bulletPrice[1] - 1);
+    OpenArmory();
+    Tap("Slot_Bullet");
+    Tap("Btn_UpgradeBuy");
+    EXPECT_EQ(Window(), "shop");
+    EXPECT_EQ(Record(2).bulletLv, 0);
+    EXPECT_FALSE(w.prefs().HasKey("arm2 3"));
+    EXPECT_EQ(ud->gold(), dm->ArmoryDB[2].bulletPrice[1] - 1);
+    Steps(1);
+    EXPECT_EQ(Lobby().Gun_Bullet->name(), "Gun3_Bullet_0") << "no preview left on the gun";
+    EXPECT_TRUE(Lobby().Gun_Bullet->activeSelf());
+}
+
+class TopPart : public ArmoryScene {
+    void Configure() override {
+        startGold = 50000;
+        ArmoryScene::Configure();
+        w.prefs().SetInt("arm0 0", 3);
+    }
+};
+
+TEST_F(TopPart, ALevelThreeUpgradeShowsMaxAfterTheEffectAndTheSlotNoLongerOpens) {
+    OpenArmory();
+    Tap("Slot_Damage");
+    Tap("Btn_UpgradeBuy");
+    EXPECT_EQ(Armory().SlopList[0].text_Lv->text, "Lv. 4") << "not before the effect has played out";
+    StepSeconds(3);
+    EXPECT_EQ(Armory().SlopList[0].text_Lv->text, "Max");
+    Tap("Slot_Damage");
+    EXPECT_FALSE(Shown("ArmoryWin/UpgradeWin"));
+    EXPECT_FALSE(Armory().g_part);
+}
+
+TEST_F(ArmoryScene, ThePreviewAlternatesEachSecondAndClosingRestoresTheCurrentPart) {
+    OpenArmory();
+    Tap("Slot_Control");
+    GameObject* current = Lobby().Gun_Control.Get();
+    GameObject* preview = Armory().g_part.Get();
+    ASSERT_TRUE(current && preview);
+    EXPECT_EQ(preview->name(), "Gun1_Control_1");
+    EXPECT_EQ(preview->transform().Parent(), current->transform().Parent()) << "on the lobby gun";
+    StepSeconds(0.5f);
+    EXPECT_TRUE(current->activeSelf() && preview->activeSelf()) << "both in the first second";
+    StepSeconds(1.0f);
+    EXPECT_TRUE(current->activeSelf());
+    EXPECT_FALSE(preview->activeSelf());
+    StepSeconds(1.0f);
+    EXPECT_FALSE(current->activeSelf());
+    EXPECT_TRUE(preview->activeSelf());
+
+    Armory().CloseUpgrade();
+    EXPECT_FALSE(Armory().g_part) << "the preview is gone at once";
+    EXPECT_FALSE(Shown("ArmoryWin/UpgradeWin"));
+    runner.Step();
+    EXPECT_TRUE(current->activeSelf()) << "the current part shows again in the next frame";
+}
+
+TEST_F(ArmoryScene, ClosingTheArmoryDuringAPreviewLeavesTheGunWithItsOwnPart) {
+    OpenArmory();
+    Tap("Slot_Control");
+    StepSeconds(2.5f);
+    GameObject* current = Lobby().Gun_Control.Get();
+    ASSERT_FALSE(current->activeSelf());
+    Tap("Btn_Close");
+    EXPECT_TRUE(current->activeSelf());
+    EXPECT_FALSE(Armory().g_part);
+}
+
+TEST_F(ArmoryScene, StepsToAnotherWeaponCloseTheUpgradeWindowAndDropThePreview) {
+    OpenArmory();
+    Tap("Slot_Damage");
+    ASSERT_TRUE(Armory().g_part);
+    Armory().Next();
+    EXPECT_FALSE(Shown("ArmoryWin/UpgradeWin"));
+    EXPECT_FALSE(Armory().g_part);
+}
+
+// How long the upgrade effect's one-shot particles last, and when the window may refresh.
+struct RefreshCase {
+    const char* name;
+    float lifetime;
+    float unchangedAt;  // seconds after the buy
+    float changedBy;
+};
+class Refresh : public ArmoryScene, public ::testing::WithParamInterface<RefreshCase> {
+    void Configure() override {
+        startGold = 50000;
+        ArmoryScene::Configure();
+    }
+};
+TEST_P(Refresh, WaitsAtLeastASecondAndForTheEffectsParticles) {
+    const RefreshCase& c = GetParam();
+    OpenArmory();
+    for (ParticleSystem* ps : Lobby().Gun_UpgradeEff->GetComponentsInChildren<ParticleSystem>(true)) {
+        ps->duration = 0.05f;
+        ps->startLifetime = c.lifetime;
+    }
+    Tap("Slot_Damage");
+    Tap("Btn_UpgradeBuy");
+    const std::string gold = FormatN0(ud->gold());
+    ASSERT_NE(Armory().text_Gold->text, gold);
+    StepSeconds(c.unchangedAt);
+    EXPECT_NE(Armory().text_Gold->text, gold);
+    EXPECT_EQ(Armory().SlopList[0].text_Lv->text, "Lv. 1");
+    StepSeconds(c.changedBy - c.unchangedAt);
+    EXPECT_EQ(Armory().text_Gold->text, gold);
+    EXPECT_EQ(Armory().SlopList[0].text_Lv->text, "Lv. 2");
+}
+INSTANTIATE_TEST_SUITE_P(Effects, Refresh,
+                         ::testing::Values(RefreshCase{"ShortParticles", 0.1f, 0.9f, 1.2f},
+                                           RefreshCase{"LongParticles", 2.5f, 2.3f, 2.8f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TopPart, AStepToAnotherWeaponDuringTheEffectKeepsTheWindowOnTheShownWeapon) {
+    OpenArmory();
+    Tap("Slot_Damage");
+    Tap("Btn_UpgradeBuy");
+    Tap("Btn_Next");
+    StepSeconds(3);
+    EXPECT_EQ(Armory().selArm, 1);
+    EXPECT_EQ(Armory().text_GunName->text, dm->ArmoryDB[1].Name);
+    EXPECT_TRUE(Shown("ArmoryWin/Lock"));
+    EXPECT_EQ(Armory().SlopList[0].text_Lv->text, "Lv. 1");
+    EXPECT_EQ(Armory().text_Gold->text, FormatN0(ud->gold())) << "the spent gold shows";
+}
+
+TEST_F(ArmoryScene, TheBackKeyClosesThePopupFirstThenTheArmory) {
+    OpenArmory();
+    Tap("Slot_Damage");
+    Key(hf::Key::Escape);
+    Steps(1);
+    EXPECT_EQ(Window(), "armory") << "the upgrade window closed";
+    EXPECT_FALSE(Armory().g_part);
+    ShowWeapon(1);
+    Tap("Btn_Buy");
+    Key(hf::Key::Escape);
+    EXPECT_FALSE(Shown("ArmoryWin/BuyPopup"));
+    EXPECT_EQ(Window(), "armory");
+    Key(hf::Key::Escape);
+    EXPECT_EQ(Window(), "lobby");
+}
+
+// ---- the shop ----
+
+TEST_F(ArmoryScene, TheShopOffersTheVideosGold) {
+    Tap("Btn_Shop");
+    EXPECT_EQ(Window(), "shop");
+    EXPECT_EQ(DumpState(w)["window"], "shop");
+    EXPECT_EQ(Obj("ShopWin/Panel/Btn_Item/Gold")->GetComponent<Text>()->text,
+              "+" + FormatN0(dm->AdRewardGold));
+    EXPECT_EQ(Shop().text_gold->text, "1,000");
+    EXPECT_FALSE(Shown("GunStand/MainGun"));
+    Tap("Btn_Close");
+    EXPECT_EQ(Window(), "lobby");
+    EXPECT_TRUE(Shown("GunStand/MainGun"));
+}
+
+TEST_F(ArmoryScene, TwoTapsOnTheOfferWithinASecondAskForOneVideo) {
+    Tap("Btn_Shop");
+    Steps(5);
+    NotADWin* noad = Lobby().g_NotADWin->GetComponent<NotADWin>();
+    ASSERT_NE(noad, nullptr);
+    Tap("Btn_Item");
+    EXPECT_EQ(Window(), "noad") << "no video ready";
+    EXPECT_EQ(DumpState(w)["window"], "noad");
+    EXPECT_FLOAT_EQ(Shop().keydelay, -1 + kFrame) << "the delay restarts";
+    Tap("Btn_Close");  // the no-video window's own button
+    EXPECT_EQ(Window(), "shop");
+    Tap("Btn_Item");
+    EXPECT_EQ(Window(), "shop") << "within a second: ignored";
+    StepSeconds(1);
+    Tap("Btn_Item");
+    EXPECT_EQ(Window(), "noad");
+    noad->End();
+    EXPECT_EQ(Window(), "shop");
+}
+
+TEST_F(ArmoryScene, ACompletedShopVideoPaysTheGoldAndShowsTheRewardPopup) {
+    Tap("Btn_Shop");
+    Shop().Reward();  // what the ad controller runs when the network reports the reward
+    EXPECT_EQ(ud->gold(), 1000 + dm->AdRewardGold);
+    EXPECT_EQ(w.prefs().GetInt("text_gold", 0), 1000 + dm->AdRewardGold);
+    EXPECT_EQ(Shop().text_gold->text, FormatN0(1000 + dm->AdRewardGold));
+    EXPECT_EQ(Lobby().text_RewardWinGold->text, FormatN0(dm->AdRewardGold));
+    EXPECT_EQ(Window(), "reward");
+}
+
+// ---- the whole way: a weapon bought and upgraded, then played ----
+
+class Saver : public ArmoryScene {
+    void Configure() override {
+        startGold = 5000;
+        ArmoryScene::Configure();
+    }
+};
+TEST_F(Saver, TapsFromTheLobbyBuyAndUpgradeAWeaponThatTheRunThenUses) {
+    for (const char* name :
+         {"Btn_Armory", "Btn_Next", "Btn_Buy", "Btn_BuyPopupBuy", "Slot_Bullet", "Btn_UpgradeBuy"}) {
+        Tap(name);
+        Steps(10);
+    }
+    StepSeconds(2);
+    EXPECT_EQ(Armory().SlopList[3].text_Lv->text, "Lv. 2");
+    Tap("Btn_Close");
+    EXPECT_EQ(ud->selArm, 1);
+    Tap("Btn_Go");
+    EXPECT_EQ(Window(), "ingame");
+    EXPECT_EQ(ud->gold(), 5000 - dm->ArmoryDB[1].price - dm->ArmoryDB[1].bulletPrice[1]);
+    EXPECT_EQ(igm->bullet, dm->ArmoryDB[1].bullet[1]) << "the upgraded bullet part";
+    GameObject* gun = Gun();
+    ASSERT_NE(gun, nullptr);
+    bool upgradedPart = false, body = false;
+    for (Transform* c : gun->transform().Children()) {
+        upgradedPart |= c->gameObject().name() == "Gun2_Bullet_1";
+        body |= c->gameObject().name() == "Gun2_Main";
+    }
+    EXPECT_TRUE(body && upgradedPart) << "the in-game gun is the bought, upgraded one";
+}
+
+// ---- the bonus-bullet offer ----
+
+class Bonus : public IngameScene {
+public:
+    void SetUp() override {
+        IngameScene::SetUp();
+        WaitForInput();
+        ud->stage = 5;
+        ASSERT_TRUE(dm->StageDB[4].b_BonusBullet);
+        igm->Init();
+        runner.Step();
+        offer = igm->AdViewBounsWin->GetComponent<AdViewBounsWin>();
+        ASSERT_TRUE(offer->gameObject().activeSelf());
+        ASSERT_TRUE(igm->onUI);
+    }
+    AdViewBounsWin* offer = nullptr;
+};
+
+TEST_F(Bonus, TheVideoButtonWithNoVideoShowsTheNoVideoWindowAndKeepsTheOffer) {
+    EXPECT_EQ(UIGamePanel::instance()->FrontWindow(), "bonus");
+    EXPECT_EQ(DumpState(w)["window"], "bonus");
+    Tap("AdBtn");
+    EXPECT_EQ(UIGamePanel::instance()->FrontWindow(), "noad");
+    Tap("Btn_Close");
+    EXPECT_EQ(UIGamePanel::instance()->FrontWindow(), "bonus");
+    EXPECT_TRUE(igm->onUI);
+}
+
+TEST_F(Bonus, TheRewardPutsTheIconOnTopAndTheNextShotSpendsItFirst) {
+    const int bullets = igm->bullet;
+    offer->Reward();
+    GameObject* icon = igm->g_bullet[6].Get();
+    EXPECT_TRUE(icon->activeSelf());
+    EXPECT_FLOAT_EQ(icon->transform().LocalPosition().y, 90.0f * static_cast<float>(bullets));
+    EXPECT_FALSE(offer->gameObject().activeSelf());
+    EXPECT_FALSE(igm->onUI);
+    WaitForInput();
+    Shoot();
+    EXPECT_EQ(igm->bullet, bullets) << "the regular bullets are untouched";
+    EXPECT_FALSE(icon->activeSelf());
+}
+
+}  // namespace
+}  // namespace hf::testing

@@ -1,0 +1,429 @@
+// The screens on the real scene, driven by taps on buttons by name as a player drives them: the
+// switcher's transitions, the lobby's buttons, options, pause, guide, the leaderboard and the back
+// key. No ad network is connected, so every video offer takes its no-video path.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/StateDump.h"
+#include "engine/platform/Leaderboard.h"
+#include "engine/platform/Services.h"
+#include "engine/ui/Format.h"
+#include "game/sound/SoundManager.h"
+#include "game/ui/CustomButton.h"
+#include "game/ui/LeaderboardWin.h"
+#include "game/ui/OptionWin.h"
+#include "game/ui/ResultWin.h"
+#include "game/ui/UIGamePanel.h"
+#include "ingame_fixture.h"
+#include "sdk/LeaderboardStandIn.h"
+#include "sdk/StandIns.h"
+
+namespace hf::testing {
+namespace {
+
+bool Playing(const Ref<AudioSource>& s) { return s && s->isPlaying(); }
+
+// The scene as it opens: the lobby.
+class LobbyScreen : public IngameScene {
+public:
+    bool StartsInPlay() const override { return false; }
+    UIGamePanel& Panel() const { return *UIGamePanel::instance(); }
+    std::string Window() const { return Panel().FrontWindow(); }
+    SoundManager& Sound() const { return *SoundManager::soundManager(); }
+    void Back() {
+        Key(hf::Key::Escape);
+        Steps(1);
+    }
+};
+
+TEST_F(LobbyScreen, OpensOnTheLobbyWithTheTutorialOfferedAndNoBadges) {
+    EXPECT_EQ(Window(), "lobby");
+    EXPECT_EQ(DumpState(w)["window"], "lobby");
+    EXPECT_TRUE(Shown("MainUI/Btn_Tutorial"));
+    EXPECT_FALSE(Shown("MainUI/Btn_Option/Alarm"));
+    EXPECT_FALSE(Panel().g_AD_Alarm02->activeSelf());
+    EXPECT_FALSE(Shown("IngameWin"));
+    EXPECT_FALSE(Shown("Target")) << "no monster behind the lobby gun";
+    EXPECT_TRUE(Playing(Sound().MainBGSoundOn));
+    for (const char* b : {"Btn_Go", "Btn_Option", "Btn_Guide", "Btn_Tutorial", "Btn_AdView", "Btn_Rank", "Btn_MoreGames"})
+        EXPECT_TRUE(Clickable(b)) << b;
+}
+
+TEST_F(LobbyScreen, LeavingTheTutorialStoresZeroAndHidesItsButtonForGood) {
+    Tap("Btn_Tutorial");
+    EXPECT_EQ(Window(), "tutorial");
+    Panel().TutorialExit();
+    EXPECT_EQ(w.prefs().GetInt("tutoChk", 1), 0);
+    EXPECT_FALSE(Shown("MainUI/Btn_Tutorial"));
+    EXPECT_EQ(Window(), "lobby");
+
+    // The next launch reads the stored 0.
+    World again(8);
+    again.prefs().SetInt("tutoChk", w.prefs().GetInt("tutoChk", 1));
+    Content(again).LoadScene(again, "Main");
+    HeadlessRunner(again).Step();
+    EXPECT_FALSE(again.FindObjectOfType<UIGamePanel>()->tutorialBtn->activeSelf());
+    w.MakeCurrent();
+}
+
+TEST_F(LobbyScreen, EverySixthArmoryOpeningAsksForThePrimaryInterstitial) {
+    LogCapture logs;
+    for (int opening = 1; opening <= 12; ++opening) {
+        Panel().ArmoryOn(true);
+        Panel().ArmoryOff(true);
+        EXPECT_EQ(logs.Count("InterstitialShowPrime"), static_cast<size_t>(opening / 6)) << "opening " << opening;
+    }
+    EXPECT_EQ(Panel().adConut, 0);
+}
+
+TEST_F(LobbyScreen, TheLobbyAsksForTheBannerOnlyWithTheArmoryClosed) {
+    GameObject& armory = w.CreateObject("Armory");
+    Panel().ArmoryObj.Reset(&armory);
+    LogCapture logs;
+    Panel().MainUiOn(true);
+    EXPECT_EQ(logs.Count("BannerLoad"), 0u) << "the armory is still open";
+    armory.SetActive(false);
+    Panel().MainUiOn(true);
+    EXPECT_EQ(logs.Count("BannerLoad"), 1u);
+}
+
+TEST_F(LobbyScreen, StartWithABestStageOfTwelveBeginsAtStageOneWithNothingWon) {
+    ud->best_stage(12);
+    ud->total_score = 900;
+    Tap("Btn_Go");
+    EXPECT_EQ(Window(), "ingame");
+    EXPECT_EQ(ud->stage, 1);
+    EXPECT_EQ(igm->getgold, 0);
+    EXPECT_EQ(ud->total_score, 0);
+    EXPECT_EQ(ud->best_stage(), 12);
+    EXPECT_TRUE(Shown("Target"));
+    EXPECT_TRUE(Gun()->activeInHierarchy());
+    EXPECT_FALSE(Shown("MainGun"));
+    EXPECT_TRUE(Playing(Sound().IngameBGSource));
+    EXPECT_FALSE(Playing(Sound().MainBGSoundOn));
+}
+
+TEST_F(LobbyScreen, WithoutAVideoTheVideoButtonShowsTheNoVideoWindowAndPaysNothing) {
+    const int gold = ud->gold();
+    Tap("Btn_AdView");
+    EXPECT_EQ(Window(), "noad");
+    EXPECT_EQ(ud->gold(), gold);
+    EXPECT_FALSE(Clickable("Btn_Go")) << "the window is in front";
+    Tap("Btn_Close");
+    EXPECT_EQ(Window(), "lobby");
+}
+
+TEST_F(LobbyScreen, AWatchedVideoPaysItsGoldAndShowsTheRewardPopup) {
+    const int gold = ud->gold();
+    MainUI::I()->Reward();
+    Steps(1);
+    EXPECT_EQ(ud->gold(), gold + dm->AdRewardGold);
+    EXPECT_EQ(Window(), "reward");
+    EXPECT_EQ(MainUI::I()->text_RewardWinGold->text, FormatN0(dm->AdRewardGold));
+    Tap("Btn_Close");
+    EXPECT_EQ(Window(), "lobby");
+}
+
+TEST_F(LobbyScreen, OptionsMoveTheCameraAndTheirCloseButtonBringsTheLobbyBack) {
+    Tap("Btn_Option");
+    EXPECT_EQ(Window(), "options");
+    EXPECT_FALSE(Shown("MainUI"));
+    EXPECT_EQ(Obj("CameraRig/Camera")->GetComponent<Animator>()->CurrentState(), "Camera_OptionOn");
+    EXPECT_FALSE(Shown("OptionWin/Panel/btn_BGMRow/btn_BGM")) << "the separate music switch is never offered";
+    Tap("Btn_Close");
+    EXPECT_EQ(Window(), "lobby");
+    EXPECT_EQ(Obj("CameraRig/Camera")->GetComponent<Animator>()->CurrentState(), "Camera_OptionOff");
+}
+
+// Down at 0 and up at 5 change nothing and write nothing; the gauge shows controlSpeed segments.
+struct SensitivityCase {
+    const char* name;
+    float start;
+    const char* button;
+    float after;
+};
+class SensitivityGauge : public LobbyScreen, public ::testing::WithParamInterface<SensitivityCase> {};
+
+TEST_P(SensitivityGauge, StepsWithinZeroToFive) {
+    const SensitivityCase& c = GetParam();
+    ud->controlSpeed(c.start);
+    w.prefs().DeleteKey("controlSpeed");
+    Tap("Btn_Option");
+    Tap(c.button);
+    EXPECT_FLOAT_EQ(ud->controlSpeed(), c.after);
+    EXPECT_EQ(w.prefs().HasKey("controlSpeed"), c.after != c.start);
+    OptionWin* win = w.FindObjectOfType<OptionWin>();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(win->SensitivityGauge[static_cast<size_t>(i)]->activeSelf(), static_cast<float>(i) < c.after) << i;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SensitivityGauge,
+    ::testing::Values(SensitivityCase{"DownAtZero", 0, "Btn_SensitivityDown", 0},
+                      SensitivityCase{"UpAtFive", 5, "Btn_SensitivityUp", 5},
+                      SensitivityCase{"UpFromZero", 0, "Btn_SensitivityUp", 1},
+                      SensitivityCase{"DownFromFive", 5, "Btn_SensitivityDown", 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LobbyScreen, TheSoundSwitchWritesBothKeysAndStopsOrStartsTheLobbyMusic) {
+    Tap("Btn_Option");
+    Animator* indicator = w.FindObjectOfType<OptionWin>()->ani_Eff.Get();
+    EXPECT_TRUE(indicator->enabled());
+    Tap("btn_Eff");
+    EXPECT_EQ(w.prefs().GetString("sound_eff"), "False");
+    EXPECT_EQ(w.prefs().GetString("sound_bgm"), "False");
+    EXPECT_FALSE(Sound().sound_eff);
+    EXPECT_FALSE(Sound().sound_bgm);
+    EXPECT_FALSE(Playing(Sound().MainBGSoundOn));
+    EXPECT_FALSE(indicator->enabled());
+    Tap("btn_Eff");
+    EXPECT_EQ(w.prefs().GetString("sound_eff"), "True");
+    EXPECT_EQ(w.prefs().GetString("sound_bgm"), "True");
+    EXPECT_TRUE(Playing(Sound().MainBGSoundOn));
+    EXPECT_TRUE(indicator->enabled());
+}
+
+// The ad button clears a pending alarm (1 becomes 2); otherwise it leaves the value alone.
+struct AlarmCase {
+    const char* name;
+    int stored;
+    int after;
+};
+class Alarm : public LobbyScreen, public ::testing::WithParamInterface<AlarmCase> {
+public:
+    void Configure() override { w.prefs().SetInt("viewLumat", GetParam().stored); }
+};
+
+TEST_P(Alarm, TheAdButtonClearsAPendingAlarm) {
+    const AlarmCase& c = GetParam();
+    EXPECT_EQ(Shown("MainUI/Btn_Option/Alarm"), c.stored == 1) << "the badges follow the stored value";
+    Tap("Btn_Option");
+    LogCapture logs;
+    Tap("btn_ADSet");
+    EXPECT_EQ(w.prefs().GetInt("viewLumat"), c.after);
+    EXPECT_FALSE(Panel().g_AD_Alarm01->activeSelf());
+    EXPECT_FALSE(Panel().g_AD_Alarm02->activeSelf());
+    EXPECT_EQ(logs.Count("ADSetting"), 1u) << "the point window is asked for either way";
+}
+INSTANTIATE_TEST_SUITE_P(Values, Alarm,
+                         ::testing::Values(AlarmCase{"None", 0, 0}, AlarmCase{"Pending", 1, 2}, AlarmCase{"Seen", 2, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LobbyScreen, TheGuideBlocksAimingAndAlwaysOpensOnItsFirstPage) {
+    Tap("Btn_Guide");
+    EXPECT_EQ(Window(), "guide");
+    EXPECT_TRUE(igm->onUI);
+    EXPECT_TRUE(Shown("GuideWin/Panel/Page1"));
+    Tap("Btn_Next");
+    EXPECT_FALSE(Shown("GuideWin/Panel/Page1"));
+    EXPECT_TRUE(Shown("GuideWin/Panel/Page2"));
+    Tap("CloseBtn");
+    EXPECT_FALSE(igm->onUI);
+    EXPECT_EQ(Window(), "lobby");
+    Tap("Btn_Guide");
+    EXPECT_TRUE(Shown("GuideWin/Panel/Page1")) << "reopened on page 1";
+    EXPECT_FALSE(Shown("GuideWin/Panel/Page2"));
+}
+
+TEST_F(LobbyScreen, TheBackKeyClosesTheWindowInFront) {
+    for (const char* opener : {"Btn_Option", "Btn_Guide", "Btn_AdView", "Btn_Tutorial"}) {
+        SCOPED_TRACE(opener);
+        Tap(opener);
+        EXPECT_NE(Window(), "lobby");
+        Back();
+        EXPECT_EQ(Window(), "lobby");
+        EXPECT_TRUE(Shown("MainUI"));
+    }
+    Back();
+    EXPECT_EQ(Window(), "lobby") << "the lobby itself stays";
+}
+
+TEST_F(LobbyScreen, TheOtherGamesButtonHandsTheAddressToTheBrowser) {
+    LogCapture logs;
+    Tap("Btn_MoreGames");
+    EXPECT_EQ(logs.Count(w.Setting("otherGamesUrl")), 1u) << "headless, the address is logged";
+}
+
+// The leaderboard with the stand-in service; before any run the score is 0, signed in or not.
+struct BoardCase {
+    const char* name;
+    bool signedIn;
+    bool allBoards;
+};
+class BoardScreen : public LobbyScreen, public ::testing::WithParamInterface<BoardCase> {
+public:
+    void Configure() override {
+        RegisterStandIns(w);
+        w.SetSetting("leaderboardId", "HF_LB_TOTAL_DAMAGE");
+    }
+    LeaderboardStandIn& Service() { return static_cast<LeaderboardStandIn&>(Platform(w).Get<Leaderboard>()); }
+    // Sign-in, report and screen each answer a few frames after they are asked.
+    void Settle() { Steps(20); }
+};
+
+TEST_P(BoardScreen, BeforeAnyRunReportsZero) {
+    if (GetParam().signedIn) {
+        Service().SignIn(nullptr);
+        Settle();
+        ASSERT_TRUE(Service().IsSignedIn());
+    }
+    LogCapture logs;
+    Tap("Btn_Rank");
+    Settle();
+    const std::string board = w.Setting("leaderboardId");
+    EXPECT_EQ(Service().Score(board), 0);
+    EXPECT_EQ(logs.Count("Successfully reported achievement progress"), 1u);
+    EXPECT_EQ(Service().Showing(), GetParam().allBoards ? LeaderboardStandIn::Screen::AllBoards
+                                                        : LeaderboardStandIn::Screen::OneBoard);
+    EXPECT_EQ(Window(), "leaderboard");
+    auto* win = w.FindObjectOfType<LeaderboardWin>();
+    EXPECT_EQ(win->text_Title->text, GetParam().allBoards ? "LEADERBOARDS" : "TOTAL DAMAGE");
+    EXPECT_EQ(win->g_PlayerRow->activeSelf(), !GetParam().allBoards) << "one board shows the player's row";
+    Tap("Btn_Close");
+    EXPECT_EQ(Service().Showing(), LeaderboardStandIn::Screen::None);
+    EXPECT_EQ(Window(), "lobby");
+}
+INSTANTIATE_TEST_SUITE_P(SignIn, BoardScreen,
+                         ::testing::Values(BoardCase{"SignedOut", false, false}, BoardCase{"SignedIn", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BoardScreen, AFailedReportOnlyLogs) {
+    LeaderboardStandIn::Simulation sim;
+    sim.reportSucceeds = false;
+    Service().SetSimulation(sim);
+    LogCapture logs;
+    Tap("Btn_Rank");
+    Settle();
+    EXPECT_EQ(logs.Count("Failed to report achievement"), 1u);
+    EXPECT_EQ(Window(), "lobby");
+}
+
+// ---------------------------------------------------------------- during play
+
+class PlayScreen : public IngameScene {
+public:
+    std::string Window() const { return UIGamePanel::instance()->FrontWindow(); }
+    // Presses and releases on the pause button with fingers; `other` keeps a second finger down.
+    void FingerTapOnPause(bool other) {
+        const float x = 1920 - 36 - 52, y = 1080 - 30 - 52;
+        auto touch = [&](InputEvent::Type t, int id, float px, float py) {
+            InputEvent e;
+            e.type = t;
+            e.pointer = id;
+            e.x = px;
+            e.y = py;
+            w.QueueInput(e);
+        };
+        if (other) {
+            touch(InputEvent::Type::PointerDown, 2, 300, 300);
+            runner.Step();
+        }
+        touch(InputEvent::Type::PointerDown, 1, x, y);
+        runner.Step();
+        touch(InputEvent::Type::PointerUp, 1, x, y);
+        runner.Step();
+        if (other) {
+            touch(InputEvent::Type::PointerUp, 2, 300, 300);
+            runner.Step();
+        }
+    }
+};
+
+TEST_F(PlayScreen, ThePauseButtonWithOneFingerOrTheMousePausesAndTwoFingersDoNothing) {
+    WaitForInput();
+    FingerTapOnPause(/*other=*/true);
+    EXPECT_EQ(Window(), "ingame") << "two touches: nothing happens";
+    igm->onUI = false;  // what the press set, as the resume would clear it
+
+    FingerTapOnPause(/*other=*/false);
+    EXPECT_EQ(Window(), "pause");
+    Tap("Btn_Resume");
+    EXPECT_EQ(Window(), "ingame");
+
+    Tap("PauseBtn");  // the mouse
+    EXPECT_EQ(Window(), "pause");
+    EXPECT_FALSE(SoundManager::soundManager()->IngameBGSource->isPlaying());
+    Key(hf::Key::Escape);  // the back key resumes
+    EXPECT_EQ(Window(), "ingame");
+    EXPECT_FALSE(igm->onUI);
+    EXPECT_TRUE(SoundManager::soundManager()->IngameBGSource->isPlaying());
+    Key(hf::Key::Escape);  // and pauses again
+    EXPECT_EQ(Window(), "pause");
+}
+
+TEST_F(PlayScreen, APauseRequestInTheTwoSecondsBeforeTheResultIsIgnoredAndTheResultStillOpens) {
+    WaitForInput();
+    igm->hp = 1e6f;
+    while (igm->bullet > 0) {
+        Shoot();
+        Steps(15);
+    }
+    StepSeconds(0.5f);
+    EXPECT_FALSE(Clickable("PauseBtn")) << "the pause button ignores presses before the result";
+    Key(hf::Key::Escape);
+    EXPECT_EQ(Window(), "ingame");
+    StepSeconds(2.0f);
+    EXPECT_EQ(Window(), "result");
+    EXPECT_TRUE(igm->onUI) << "aiming waits for the window";
+}
+
+TEST_F(PlayScreen, DeclinesOneAndTwoNeverRequestAnInterstitial) {
+    WaitForInput();
+    igm->hp = 1e6f;
+    while (igm->bullet > 0) {
+        Shoot();
+        Steps(15);
+    }
+    StepSeconds(2.1f);
+    ResultWin* win = igm->mResultWin.Get();
+    LogCapture logs;
+    Button* decline = win->btn_AdClose.Get();
+    decline->onClick.Invoke();
+    decline->onClick.Invoke();
+    EXPECT_EQ(logs.Count("InterstitialShow False False"), 0u);
+    int requested = 0;
+    for (int i = 0; i < 600; ++i) {
+        const int before = win->autoAdCount;
+        decline->onClick.Invoke();
+        if (before >= 2 && win->autoAdCount == 1) ++requested;
+    }
+    EXPECT_EQ(logs.Count("InterstitialShow False False"), static_cast<size_t>(requested)) << "each one asked for";
+    EXPECT_GT(requested, 0);
+}
+
+TEST_F(PlayScreen, TheBonusOfferVideoWithoutAVideoShowsTheNoVideoWindow) {
+    GameObject* bonus = igm->AdViewBounsWin.Get();
+    bonus->SetActive(true);
+    igm->onUI = true;
+    Steps(1);
+    Tap("AdBtn");
+    EXPECT_EQ(Window(), "noad");
+    EXPECT_TRUE(bonus->activeSelf()) << "the offer stays";
+    Tap("Btn_Close");
+    Key(hf::Key::Escape);  // the back key declines the offer
+    EXPECT_FALSE(bonus->activeSelf());
+    EXPECT_FALSE(igm->onUI);
+}
+
+TEST_F(PlayScreen, AKillShowsTheGoldItPaidAndAMissOnTheGroundShowsItsSign) {
+    WaitForInput();
+    StillAim();
+    igm->hp = 1;
+    Shoot();
+    EXPECT_TRUE(Shown("IngameWin/GoldWon"));
+    EXPECT_EQ(Obj("IngameWin/GoldWon/Count")->GetComponent<Text>()->text, "+" + FormatN0(dm->StageDB[0].GetGold));
+
+    StepSeconds(3.0f);
+    WaitForInput();
+    igm->t_Cam->SetLocalEulerAngles(Vec3(0, 40, 0));  // level, past the stand: the far ground
+    Press();
+    runner.Step();
+    igm->t_Cam->SetLocalEulerAngles(Vec3(0, 40, 0));
+    Release();
+    EXPECT_TRUE(Shown("IngameWin/Miss"));
+}
+
+}  // namespace
+}  // namespace hf::testing
