@@ -48,6 +48,7 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
     cli.add_option("--width", o.width, "Screen width in pixels (default 1920; the window 1280)")->option_text("W");
     cli.add_option("--height", o.height, "Screen height in pixels (default 1080; the window 720)")->option_text("H");
     cli.add_flag("--fullscreen", o.fullscreen, "Open the window full screen (the headless run ignores it)");
+    cli.add_flag("--house-ad-test", o.houseAdTest, "Open the house-ad test screen (scenes/GuideMain.json) instead of the game");
     cli.add_option("--set", o.settings, "Override settings.json: key=value (several may follow one --set)")
         ->option_text("KEY=VALUE ...");
     cli.add_option("--content", o.contentDir, "Content folder (default: the one of the source tree)")
@@ -233,14 +234,15 @@ Stop StartRecording(Run& r) {
 }
 
 Stop LoadMainScene(Run& r) {
+    const std::string scene = r.o.houseAdTest ? "GuideMain" : "Main";
     std::error_code ec;
-    if (!fs::is_regular_file(fs::path(r.contentDir) / "scenes" / "Main.json", ec)) {
-        log::Write("holdfire: no scenes/Main.json in " + r.contentDir + "; running an empty world");
+    if (!fs::is_regular_file(fs::path(r.contentDir) / "scenes" / (scene + ".json"), ec)) {
+        log::Write("holdfire: no scenes/" + scene + ".json in " + r.contentDir + "; running an empty world");
         return std::nullopt;
     }
     try {
         Content(*r.world).SetDirectory(r.contentDir);
-        Content(*r.world).LoadScene(*r.world, "Main");
+        Content(*r.world).LoadScene(*r.world, scene);
     } catch (const ContentError& e) {
         r.err << e.what() << "\n";
         return exit_code::kContent;

@@ -22,6 +22,9 @@
 #include "game/ui/GuideWin.h"
 #include "game/ui/LeaderboardWin.h"
 #include "game/ads/AdControll.h"
+#include "game/ads/OfferConnect.h"
+#include "game/ads/AdOverlay.h"
+#include "game/ads/GuideMain.h"
 #include "game/ui/ResultWin.h"
 #include "game/ui/ArmoryWin.h"
 #include "game/ui/ShopWin.h"
@@ -46,6 +49,9 @@ void RegisterGameTypes() {
     r.Register<AdViewBounsWin>("AdViewBounsWin");
     r.Register<UIGamePanel>("UIGamePanel");
     r.Register<AdControll>("AdControll");
+    r.Register<OfferConnect>("OfferConnect");
+    r.Register<AdOverlay>("AdOverlay");
+    r.Register<GuideMain>("GuideMain");
     r.Register<OptionWin>("OptionWin");
     r.Register<PauseWin>("PauseWin");
     r.Register<GuideWin>("GuideWin");

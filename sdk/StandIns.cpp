@@ -1,15 +1,36 @@
 #include "sdk/StandIns.h"
 
 #include "engine/platform/Services.h"
+#include "engine/platform/desktop/DesktopJavaBridge.h"
+#include "sdk/AdFill.h"
+#include "sdk/AdScreenStandIn.h"
+#include "sdk/HouseAdSdk.h"
 #include "sdk/ImageShareStandIn.h"
 #include "sdk/LeaderboardStandIn.h"
+#include "sdk/OfferAdsStandIn.h"
+#include "sdk/PrimaryAdsStandIn.h"
+#include "sdk/VideoAdsStandIn.h"
 
 namespace hf {
 
 void RegisterStandIns(World& world) {
+    DeclareAdStandInSettings();
     PlatformServices& p = Platform(world);
     p.Register<Leaderboard>(std::make_unique<LeaderboardStandIn>(world));
     p.Register<ImageShare>(std::make_unique<ImageShareStandIn>());
+    RegisterAdStandIns(world);
+}
+
+void RegisterAdStandIns(World& world) {
+    DeclareAdStandInSettings();
+    PlatformServices& p = Platform(world);
+    AdScreenStandIn& screen = p.Register<AdScreen>(std::make_unique<AdScreenStandIn>(world));
+    p.Register<PrimaryAds>(std::make_unique<PrimaryAdsStandIn>(world, screen));
+    p.Register<OfferAds>(std::make_unique<OfferAdsStandIn>(world, screen));
+    p.Register<VideoAds>(std::make_unique<VideoAdsStandIn>(world, screen));
+    // The phone's Java side: the house-ad SDK's class under its real name.
+    DesktopJavaBridge& bridge = p.Register<JavaBridge>(std::make_unique<DesktopJavaBridge>());
+    HouseAdSdk::Install(world, bridge, screen);
 }
 
 }  // namespace hf

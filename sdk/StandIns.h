@@ -6,5 +6,8 @@
 namespace hf {
 
 void RegisterStandIns(World& world);
+// The ad networks alone: the shared ad screen, the primary, offer and video networks, and the Java
+// bridge with the house-ad SDK's class.
+void RegisterAdStandIns(World& world);
 
 }  // namespace hf

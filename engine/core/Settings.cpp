@@ -91,6 +91,13 @@ SettingDecl SettingDecl::Text(std::string key, std::string def, std::string abou
     return d;
 }
 
+SettingDecl SettingDecl::Choice(std::string key, std::vector<std::string> words, std::string def, std::string about) {
+    SettingDecl d = Text(std::move(key), std::move(def), std::move(about));
+    d.kind = Kind::Choice;
+    d.words = std::move(words);
+    return d;
+}
+
 SettingDecl SettingDecl::Or(std::string word) && {
     words.push_back(std::move(word));
     return std::move(*this);
@@ -131,6 +138,12 @@ std::string CheckSettingValue(const SettingDecl& decl, std::string_view value) {
     std::string wanted;
     switch (decl.kind) {
         case SettingDecl::Kind::Text: return {};
+        case SettingDecl::Kind::Choice: {
+            std::string out = Quoted(value) + " is not ";
+            for (size_t i = 0; i < decl.words.size(); ++i)
+                out += (i == 0 ? "" : i + 1 == decl.words.size() ? " or " : ", ") + Quoted(decl.words[i]);
+            return out;
+        }
         case SettingDecl::Kind::Bool:
             if (value == "true" || value == "false") return {};
             wanted = "true or false";

@@ -14,7 +14,7 @@ namespace hf {
 class World;
 
 struct SettingDecl {
-    enum class Kind { Bool, Int, Number, Text };
+    enum class Kind { Bool, Int, Number, Text, Choice };
 
     std::string key;
     Kind kind = Kind::Text;
@@ -27,6 +27,8 @@ struct SettingDecl {
     static SettingDecl Int(std::string key, int min, int max, std::string def, std::string about);
     static SettingDecl Number(std::string key, double min, double max, std::string def, std::string about);
     static SettingDecl Text(std::string key, std::string def, std::string about);
+    // One of `words`, nothing else.
+    static SettingDecl Choice(std::string key, std::vector<std::string> words, std::string def, std::string about);
     // Also takes `word` as a value (msaa: a sample count or "auto").
     SettingDecl Or(std::string word) &&;
 

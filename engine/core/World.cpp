@@ -40,7 +40,7 @@ std::vector<World*>& LiveWorlds() {
 constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
 
-World::World(uint64_t seed) : random_(seed) { LiveWorlds().push_back(this); }
+World::World(uint64_t seed) : random_(seed), seed_(seed) { LiveWorlds().push_back(this); }
 
 World::~World() {
     tearingDown_ = true;

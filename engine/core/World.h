@@ -139,6 +139,8 @@ public:
     Input& input() { return input_; }
     const Input& input() const { return input_; }
     Random& random() { return random_; }
+    // The seed the World was made with (stand-ins that draw numbers of their own seed from it).
+    uint64_t seed() const { return seed_; }
     // The preference store; an in-memory one until a real one is set.
     Preferences& prefs();
     void SetPreferences(std::unique_ptr<Preferences> p) { prefs_ = std::move(p); }
@@ -218,6 +220,7 @@ private:
     Time time_;
     Input input_;
     Random random_;
+    uint64_t seed_ = 1;
     std::unique_ptr<Preferences> prefs_;
     std::map<std::string, std::string> settings_;
     std::vector<std::unique_ptr<GameObject>> objects_;

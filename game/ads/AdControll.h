@@ -1,40 +1,138 @@
 #pragma once
-// The one place through which the game shows advertisements. For now no network is connected: no
-// rewarded video is ever ready, so every window that offers one takes its no-video path; the
-// interstitial, banner and point-window requests are answered with a log line and nothing shown.
-// The public operations are the ones the windows call, so the networks can come in behind them.
+// The one place through which the game shows advertisements, over four networks: the house network
+// (through the house-ad client), the primary network, the offer network and the video network.
+// Interstitials and rewarded videos share one rotation over the networks; the banner alternates
+// between the house and the primary network; while a full-screen ad is up the sound is stopped and
+// game time frozen.
+//
+// Threads: every network callback reaches this controller on the frame thread. The house client
+// calls back on the SDK's thread, so its handlers post themselves through World::Post; the other
+// networks' services deliver their events on the frame thread already. So the request flags
+// (b_SoundOff, b_SoundOn, b_RewardBasedVideoAdAction) are only ever touched on the frame thread;
+// raised by callbacks, they are performed by the per-frame step.
+#include <array>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Registry.h"
+#include "engine/platform/OfferAds.h"
+#include "engine/platform/PrimaryAds.h"
+#include "engine/platform/VideoAds.h"
+#include "game/ads/Client.h"
 
 namespace hf {
 
 class AdControll : public Component {
 public:
-    // Shared by interstitials and rewarded videos: where the next show request starts.
-    int adIndex = 0;
-    bool b_BannerShow = false;
-    // The completion action of the latest rewarded-video request; run once when a network pays.
-    std::function<void()> RewardBasedVideoAdAction;
+    using FunFunctionDelegate = std::function<bool()>;
+    static constexpr int kNetworks = 4;
+    static constexpr float kPrimeRetrySeconds = 30;
 
-    // The live controller of the current World, else one found in it, else a new object with one.
+    int adIndex = 0;
+    std::array<FunFunctionDelegate, kNetworks> RewardBasedVideoShowFun;
+    std::array<FunFunctionDelegate, kNetworks> InterstitialShowFun;
+    std::shared_ptr<PrimaryAds::Ad> mBannerView;
+    std::shared_ptr<PrimaryAds::Ad> mInterstitialAd;
+    std::shared_ptr<PrimaryAds::Ad> mRewardBasedVideoAd;
+    bool b_InterstitialLoaded = false;
+    bool b_RewardBasedVideoLoaded = false;
+    std::string appId, adBannerId, adInterstitialId, adRewardBasedVideoId;
+    std::shared_ptr<OfferAds::Placement> mInterstitialPlacement, mRewardedVideoPlacement;
+    bool b_InterstitialPlacementLoaded = false, b_RewardedVideoPlacementLoaded = false;
+    std::shared_ptr<Client> client;
+    bool b_Lumit2BannerShowing = false;
+    std::string adHalvoBannerId, adHalvoInterstitialId, adHalvoRewardBasedVideoId;
+    std::string videoNetGameID;
+    VideoAds::ShowOptions m_cShowOptions;
+    bool b_BannerShow = false;
+    bool b_PrimeBannerShowing = false;
+    bool b_SoundOn = false;
+    bool b_SoundOff = false;
+    bool b_RewardBasedVideoAdAction = false;
+    std::function<void()> RewardBasedVideoAdAction;
+    std::vector<std::shared_ptr<PrimaryAds::Ad>> PrimeReTry;
+    float PrimeReTryTime = 0;
+    bool b_Interstitial = false;
+    bool bannerRandom = true;
+
+    // The registered controller, else one found in the World, else a new object with one.
     static AdControll* I();
 
-    // Whether some network can show a rewarded video now.
-    bool IsRewardBasedVide() const;
-    // Keeps `action` (replacing an earlier one) and asks the networks in turn for a video.
+    // A second controller destroys its object; the first survives scene changes and initialises.
+    void Awake() override;
+    void OnDestroy() override;
+    // The per-frame step.
+    void Update() override;
+
+    // ---- public operations ----
     void RewardBasedVideoShow(std::function<void()> action);
-    // An interstitial through the rotation over the networks.
+    bool IsRewardBasedVide();
     void InterstitialShow();
-    // The primary network's interstitial alone; true when it was shown.
     bool InterstitialShowPrime();
     void BannerLoad();
+    void BannerShow();
     void BannerHide();
-    // The house network's point window.
     void ADSetting();
+    void OnAdStart();
+    void OnAdEnd();
+
+    // ---- house network (client callbacks) ----
+    void OnInit(bool isInit, const std::string& message);
+    void OnError(int product, const std::string& action, const std::string& message);
+    void OnReady(int product, bool success, const std::string& message);
+    void OnCreate(int product, bool success, const std::string& message);
+    void OnReward(int product, const std::string& reward, int count);
+    void OnClose(int product, const std::string& medID);
+    // The close notification in its text form.
+    void OnClose(const std::string& product);
+
+    // ---- primary network ----
+    void InterstitialLoad();
+    void RewardBasedVideoLoad();
+    void HandleOnAdLoaded(PrimaryAds::Ad& sender);
+    void HandleOnAdFailedToLoad(PrimaryAds::Ad& sender, const std::string& message);
+    void HandleOnAdOpened(PrimaryAds::Ad& sender);
+    void HandleOnAdClosed(PrimaryAds::Ad& sender);
+    void HandleOnAdCompleted(PrimaryAds::Ad& sender);
+    void HandleOnAdRewarded(PrimaryAds::Ad& sender);
+    void HandleOnAdLeavingApplication(PrimaryAds::Ad& sender);
+    void PrimeRetry(const std::shared_ptr<PrimaryAds::Ad>& sender);
+
+    // ---- offer network ----
+    Routine InterstitialPlacementLoad();
+    Routine RewardedVideoPlacementLoad();
+    void HandlePlacementEvent(const OfferAds::PlacementEvent& e);
+
+    // ---- video network ----
+    void OnAdsShowResultCallBack(VideoAds::ShowResult result);
+
+    // ---- show attempts of the dispatch tables ----
+    bool InterstitialShowLumit();
+    bool RewardBasedVideoShowLumit();
+    bool RewardBasedVideoShowPrime();
+    bool InterstitialShowOffer();
+    bool RewardBasedVideoShowOffer();
+    bool InterstitialShowVideoNet();
+    bool RewardBasedVideoShowVideoNet();
 
     static void Describe(Fields<AdControll>& f);
+
+private:
+    void Initialise();
+    void Rotate(const std::array<FunFunctionDelegate, kNetworks>& table, bool logIndex);
+    void SubscribePrimary(PrimaryAds::Ad& ad, bool video);
+    std::shared_ptr<PrimaryAds::Ad> Current(PrimaryAds::Ad& sender) const;
+    PrimaryAds& Primary();
+    OfferAds& Offer();
+    VideoAds& Video();
+    // Whether the house client says `p` can be shown now.
+    bool HouseReady(int p);
+
+    bool surviving_ = false;
+    OfferAds::Subscription placementSubscription_ = 0;
 };
 
 }  // namespace hf

@@ -7,6 +7,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/platform/AdScreen.h"
+#include "engine/platform/Services.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "game/ads/AdControll.h"
@@ -185,6 +187,9 @@ void UIGamePanel::ViewAlram() {
 GameObject* UIGamePanel::FrontWindowObject(std::string* name) const {
     const MainUI* lobby = world().FindObjectOfType<MainUI>(true);
     GameObject* board = world().Find("LeaderboardWin/Window");
+    // A full-screen ad is drawn over everything.
+    GameObject* ad = world().Find("AdOverlay/FullScreen");
+    const char* adKind = AdScreenKindName(Platform(world()).Get<AdScreen>().Showing().kind);
     const InGameManager* igm = world().FindObjectOfType<InGameManager>(true);
     GameObject* bonus = igm ? igm->AdViewBounsWin.Get() : nullptr;
     struct Window {
@@ -193,6 +198,7 @@ GameObject* UIGamePanel::FrontWindowObject(std::string* name) const {
     };
     // Front first, in the order the windows' canvases are drawn.
     const Window windows[] = {
+        {adKind, *adKind ? ad : nullptr},
         {"leaderboard", board},
         {"noad", lobby ? lobby->g_NotADWin.Get() : nullptr},
         {"reward", RewardObj.Get()},
@@ -226,6 +232,11 @@ void UIGamePanel::Update() {
     if (!world().input().KeyDown(Key::Escape)) return;
     std::string name;
     GameObject* front = FrontWindowObject(&name);
+    if (name == "video" || name == "interstitial" || name == "web") {
+        // As a phone's back button does to an ad: closes it, early or not.
+        Platform(world()).Get<AdScreen>().Back();
+        return;
+    }
     if (name == "ingame") {
         InGameManager* igm = front->GetComponent<InGameManager>();
         if (!igm) return;

@@ -1,6 +1,7 @@
 // The screens on the real scene, driven by taps on buttons by name as a player drives them: the
 // switcher's transitions, the lobby's buttons, options, pause, guide, the leaderboard and the back
-// key. No ad network is connected, so every video offer takes its no-video path.
+// key. Most of them connect no ad network, so every video offer takes its no-video path; LobbyWithAds
+// connects the simulated networks.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/StateDump.h"
+#include "engine/platform/AdScreen.h"
 #include "engine/platform/Leaderboard.h"
 #include "engine/platform/Services.h"
 #include "engine/ui/Format.h"
@@ -69,12 +71,31 @@ TEST_F(LobbyScreen, LeavingTheTutorialStoresZeroAndHidesItsButtonForGood) {
     w.MakeCurrent();
 }
 
-TEST_F(LobbyScreen, EverySixthArmoryOpeningAsksForThePrimaryInterstitial) {
-    LogCapture logs;
+// With the simulated networks, whose full-screen ads close at once.
+class LobbyWithAds : public LobbyScreen {
+public:
+    void Configure() override {
+        RegisterAdStandIns(w);
+        LoadSettings(w, Content(w).Directory());
+        w.SetSetting("adLatencyFrames", "1");
+        w.SetSetting("adVideoSeconds", "0");
+    }
+};
+
+TEST_F(LobbyWithAds, EverySixthArmoryOpeningShowsThePrimaryInterstitial) {
+    Steps(5);  // the networks load
     for (int opening = 1; opening <= 12; ++opening) {
         Panel().ArmoryOn(true);
         Panel().ArmoryOff(true);
-        EXPECT_EQ(logs.Count("InterstitialShowPrime"), static_cast<size_t>(opening / 6)) << "opening " << opening;
+        Steps(3);
+        EXPECT_EQ(Window() == "interstitial", opening % 6 == 0) << "opening " << opening;
+        if (opening % 6 == 0) {
+            EXPECT_EQ(Platform(w).Get<AdScreen>().Showing().network, "Primary network");
+            Tap("Btn_VideoClose");
+            Steps(5);
+            EXPECT_NE(Window(), "interstitial");
+            EXPECT_EQ(w.time().timeScale, 1);
+        }
     }
     EXPECT_EQ(Panel().adConut, 0);
 }
@@ -191,9 +212,12 @@ struct AlarmCase {
     int stored;
     int after;
 };
-class Alarm : public LobbyScreen, public ::testing::WithParamInterface<AlarmCase> {
+class Alarm : public LobbyWithAds, public ::testing::WithParamInterface<AlarmCase> {
 public:
-    void Configure() override { w.prefs().SetInt("viewLumat", GetParam().stored); }
+    void Configure() override {
+        LobbyWithAds::Configure();
+        w.prefs().SetInt("viewLumat", GetParam().stored);
+    }
 };
 
 TEST_P(Alarm, TheAdButtonClearsAPendingAlarm) {
@@ -205,7 +229,11 @@ TEST_P(Alarm, TheAdButtonClearsAPendingAlarm) {
     EXPECT_EQ(w.prefs().GetInt("viewLumat"), c.after);
     EXPECT_FALSE(Panel().g_AD_Alarm01->activeSelf());
     EXPECT_FALSE(Panel().g_AD_Alarm02->activeSelf());
-    EXPECT_EQ(logs.Count("ADSetting"), 1u) << "the point window is asked for either way";
+    Steps(1);
+    EXPECT_EQ(Window(), "web") << "the house network's point window opens either way";
+    EXPECT_EQ(DumpState(w)["window"], "web");
+    Back();
+    EXPECT_EQ(Window(), "options");
 }
 INSTANTIATE_TEST_SUITE_P(Values, Alarm,
                          ::testing::Values(AlarmCase{"None", 0, 0}, AlarmCase{"Pending", 1, 2}, AlarmCase{"Seen", 2, 2}),

@@ -1,0 +1,57 @@
+#include "game/ads/AdOverlay.h"
+
+#include <cmath>
+
+#include "engine/core/World.h"
+#include "engine/platform/AdScreen.h"
+#include "engine/platform/Services.h"
+#include "game/ui/UIGamePanel.h"
+
+namespace hf {
+
+namespace {
+void Show(const Ref<GameObject>& r, bool on) {
+    if (GameObject* g = r.Get(); g && g->activeSelf() != on) g->SetActive(on);
+}
+void Say(const Ref<Text>& r, const std::string& text) {
+    if (Text* t = r.Get()) t->text = text;
+}
+}  // namespace
+
+void AdOverlay::Start() {
+    if (Button* b = Btn_VideoClose.Get()) b->onClick.AddListener([this] { Platform(world()).Get<AdScreen>().Close(); });
+}
+
+void AdOverlay::Update() {
+    AdScreen& screen = Platform(world()).Get<AdScreen>();
+    const std::string banner = screen.Banner();
+    Show(g_Banner, !banner.empty());
+    if (!banner.empty()) Say(text_Banner, "AD  ·  " + banner + " banner");
+
+    AdScreen::FullScreen ad = screen.Showing();
+    // The game's screen switcher takes the back key where there is one; a scene without it (the
+    // house-ad test screen) still lets the back key close the ad.
+    if (ad.kind != AdScreen::Kind::None && world().input().KeyDown(Key::Escape) && !world().FindObjectOfType<UIGamePanel>(true)) {
+        screen.Back();
+        ad = screen.Showing();
+    }
+    const bool up = ad.kind != AdScreen::Kind::None;
+    Show(g_FullScreen, up);
+    if (!up) return;
+    const char* what = ad.kind == AdScreen::Kind::Video ? "VIDEO" : ad.kind == AdScreen::Kind::Web ? "WEB PAGE" : "INTERSTITIAL";
+    Say(text_Network, ad.network + "  ·  " + what);
+    const bool counting = ad.secondsLeft > 0;
+    Say(text_Countdown, counting ? std::to_string(static_cast<int>(std::ceil(ad.secondsLeft))) : "");
+    if (Button* b = Btn_VideoClose.Get()) Show(Ref<GameObject>(&b->gameObject()), !counting);
+}
+
+void AdOverlay::Describe(Fields<AdOverlay>& f) {
+    f.Field("g_Banner", &AdOverlay::g_Banner)
+        .Field("text_Banner", &AdOverlay::text_Banner)
+        .Field("g_FullScreen", &AdOverlay::g_FullScreen)
+        .Field("text_Network", &AdOverlay::text_Network)
+        .Field("text_Countdown", &AdOverlay::text_Countdown)
+        .Field("Btn_VideoClose", &AdOverlay::Btn_VideoClose);
+}
+
+}  // namespace hf
