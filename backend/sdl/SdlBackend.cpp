@@ -153,7 +153,14 @@ std::string MissingDisplayReason() {
     return "";
 }
 
-SdlBackend::SdlBackend() : impl_(std::make_unique<Impl>()) {}
+SdlBackend::SdlBackend() : impl_(std::make_unique<Impl>()) {
+#if defined(__unix__)
+    // Mesa's threaded GL: the driver's own work on each call (vertex processing and binning, on a
+    // software renderer) runs on its thread while this one steps the next frame. A value the player
+    // set wins; other drivers ignore it. Set here, before the program starts any thread.
+    ::setenv("mesa_glthread", "true", 0);
+#endif
+}
 SdlBackend::~SdlBackend() = default;
 
 int SdlBackend::DrawableWidth() const {
@@ -169,12 +176,6 @@ bool SdlBackend::OpenPlatform(const BackendOptions& o, std::string& error) {
         return false;
     }
     Impl& m = *impl_;
-#if defined(__unix__)
-    // Mesa's threaded GL: the driver's own work on each call (vertex processing and binning, on a
-    // software renderer) runs on its thread while this one steps the next frame. A value the player
-    // set wins; other drivers ignore it.
-    ::setenv("mesa_glthread", "true", 0);
-#endif
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // a mouse is not a finger
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are the common frame's
