@@ -4,7 +4,7 @@ WERROR := $(if $(CI),ON,OFF)
 # The builds below run make again inside CMake; their "Entering directory" lines say nothing here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: play test bench deps configure-release configure-debug check-content clean
+.PHONY: play test bench deps configure-release configure-debug check-content clean web serve-web test-web deps-web
 
 deps:
 	@scripts/install-deps
@@ -34,6 +34,24 @@ bench: configure-release
 check-content: configure-release
 	@cmake --build --preset release -j $(JOBS) --target holdfire
 	@./build/release/app/holdfire --check-content
+
+# The web build: build/web/ holds index.html, holdfire.js, holdfire.wasm and holdfire.data.
+deps-web:
+	@scripts/install-deps --web
+
+web: deps-web
+	@cmake --preset web -DHF_WERROR=$(WERROR) >/dev/null
+	@cmake --build --preset web -j $(JOBS)
+
+# Serves build/web on 127.0.0.1 only (PORT=8000 by default).
+PORT ?= 8000
+serve-web: web
+	@echo "holdfire: http://127.0.0.1:$(PORT)/"
+	@cd build/web && python3 -m http.server $(PORT) --bind 127.0.0.1
+
+# Plays the page in headless Chromium (tests/browser); WEB_SHOT=FILE keeps its screenshot.
+test-web: web
+	@node tests/browser/web-test.mjs build/web $(if $(WEB_SHOT),--screenshot $(WEB_SHOT))
 
 clean:
 	rm -rf build

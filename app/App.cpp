@@ -17,10 +17,9 @@
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/StateDump.h"
+#include "engine/core/Threads.h"
 #include "engine/core/World.h"
-#include "engine/platform/Paths.h"
 #include "engine/platform/desktop/DesktopPaths.h"
-#include "engine/store/SqlitePreferences.h"
 #include "game/GameTypes.h"
 
 namespace hf {
@@ -153,7 +152,7 @@ void ChooseSeed(Run& r) {
 Stop MakeWorld(Run& r) {
     r.world.emplace(r.seed);
     r.world->input().SetScreen(r.o.width, r.o.height, 0);
-    RegisterDesktopServices(*r.world);
+    RegisterPlatformServices(*r.world);
     try {
         LoadSettings(*r.world, r.contentDir);
     } catch (const ContentError& e) {
@@ -212,14 +211,7 @@ Stop OpenBackend(Run& r) {
 }
 
 void OpenPreferences(Run& r) {
-    std::string dataDir = r.o.dataDir.empty() ? Platform(*r.world).Get<Paths>().DataDirectory() : r.o.dataDir;
-    if (dataDir.empty()) {
-        log::Write("holdfire: no data directory is known (no home directory); use --data-dir. "
-                   "Preferences are kept in memory for this run");
-        return;
-    }
-    r.world->SetPreferences(SqlitePreferences::Open(dataDir));
-    UseDataDirectory(*r.world, dataDir);
+    if (std::unique_ptr<Preferences> store = OpenPlayerStore(r.o, *r.world)) r.world->SetPreferences(std::move(store));
 }
 
 Stop StartRecording(Run& r) {
@@ -277,28 +269,77 @@ int Finish(Run& r) {
     return status;
 }
 
-// Runs the frames and what surrounds them; exit status.
-int Play(const AppOptions& o, Backend& backend, std::ostream& out, std::ostream& err) {
-    Run r{o, out, err, backend};
-    if (Stop s = FindContent(r)) return *s;
-    // Music loops take a while to synthesise: every clip is handed out at once and rendered on a
-    // worker thread while the window opens and the scene loads; a clip still being made sounds from
-    // when its samples arrive. When the run ends, rendering that no one will hear is stopped (at its
-    // next note) rather than waited for; the clips are plain data, no World is touched. One worker:
-    // the sounds are ready in a moment and the music soon after, without two loops in memory at once.
-    std::jthread warmUp([clips = ClipLibrary::PublishAll(r.contentDir)](std::stop_token stop) {
-        ClipLibrary::Render(clips, 1, stop);
-    });
-    if (Stop s = ReadReplay(r)) return *s;
-    ChooseSeed(r);
-    if (Stop s = MakeWorld(r)) return *s;
-    if (Stop s = OpenBackend(r)) return *s;
-    OpenPreferences(r);
-    if (Stop s = StartRecording(r)) return *s;
-    if (Stop s = LoadMainScene(r)) return *s;
-    while (backend.Frame()) {
+}  // namespace
+
+// Music loops take a while to synthesise: every clip is handed out at once and rendered on a worker
+// thread while the window opens and the scene loads; a clip still being made sounds from when its
+// samples arrive. When the run ends, rendering that no one will hear is stopped (at its next note)
+// rather than waited for; the clips are plain data, no World is touched. One worker: the sounds are
+// ready in a moment and the music soon after, without two loops in memory at once. A build without
+// threads leaves it to the scene, which renders each clip as it loads it.
+struct AppRun::WarmUp {
+    std::jthread thread;
+    explicit WarmUp(const std::string& dir) {
+        if (kHaveThreads)
+            thread = std::jthread([clips = ClipLibrary::PublishAll(dir)](std::stop_token stop) {
+                ClipLibrary::Render(clips, 1, stop);
+            });
     }
-    return Finish(r);
+    ~WarmUp() {
+        if (thread.joinable()) {
+            thread.request_stop();
+            thread.join();
+        }
+    }
+};
+
+struct AppRun::State {
+    AppOptions options;
+    std::unique_ptr<Backend> backend;
+    Run run;
+    std::optional<WarmUp> warmUp;
+    State(const AppOptions& o, std::ostream& out, std::ostream& err, std::unique_ptr<Backend> b)
+        : options(o), backend(std::move(b)), run{options, out, err, *backend} {}
+};
+
+AppRun::AppRun(std::unique_ptr<State> state) : state_(std::move(state)) {}
+AppRun::~AppRun() = default;
+
+std::unique_ptr<AppRun> AppRun::Start(const AppOptions& o, std::unique_ptr<Backend> backend, std::ostream& out,
+                                      std::ostream& err, int& status) {
+    auto state = std::make_unique<State>(o, out, err, std::move(backend));
+    Run& r = state->run;
+    auto stop = [&](Stop s) {
+        status = *s;
+        return nullptr;
+    };
+    if (Stop s = FindContent(r)) return stop(s);
+    state->warmUp.emplace(r.contentDir);
+    if (Stop s = ReadReplay(r)) return stop(s);
+    ChooseSeed(r);
+    if (Stop s = MakeWorld(r)) return stop(s);
+    if (Stop s = OpenBackend(r)) return stop(s);
+    OpenPreferences(r);
+    if (Stop s = StartRecording(r)) return stop(s);
+    if (Stop s = LoadMainScene(r)) return stop(s);
+    status = exit_code::kOk;
+    return std::unique_ptr<AppRun>(new AppRun(std::move(state)));
+}
+
+bool AppRun::Frame() { return state_->backend->Frame(); }
+int AppRun::Finish() { return hf::Finish(state_->run); }
+World& AppRun::world() { return *state_->run.world; }
+
+namespace {
+
+// Runs the frames and what surrounds them; exit status.
+int Play(const AppOptions& o, std::unique_ptr<Backend> backend, std::ostream& out, std::ostream& err) {
+    int status = exit_code::kOk;
+    std::unique_ptr<AppRun> run = AppRun::Start(o, std::move(backend), out, err, status);
+    if (!run) return status;
+    while (run->Frame()) {
+    }
+    return run->Finish();
 }
 
 }  // namespace
@@ -321,7 +362,7 @@ int RunApp(const AppOptions& o, std::ostream& out, std::ostream& err) {
             return exit_code::kFailure;
         }
         if (!notice.empty()) err << "holdfire: " << notice << "\n";
-        return Play(o, *backend, out, err);
+        return Play(o, std::move(backend), out, err);
     } catch (const ContentError& e) {
         err << e.what() << "\n";
         return exit_code::kContent;

@@ -3,6 +3,7 @@
 // RunApp, so tests and tools can run the same path.
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,5 +44,40 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
 int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err);
 
 int RunApp(int argc, const char* const* argv);
+
+class Backend;
+class Preferences;
+class World;
+
+// A run started as RunApp starts it, whose frames are called one at a time: RunApp calls them in a
+// loop, a browser from its frame callback.
+class AppRun {
+public:
+    // Everything up to the first frame (content, seed, world, backend, store, scene); null with the
+    // exit status in `status` when the program stops before it (the message is on `err`).
+    static std::unique_ptr<AppRun> Start(const AppOptions& options, std::unique_ptr<Backend> backend,
+                                         std::ostream& out, std::ostream& err, int& status);
+    ~AppRun();
+    AppRun(const AppRun&) = delete;
+    AppRun& operator=(const AppRun&) = delete;
+
+    // One frame; false when the run is over.
+    bool Frame();
+    // After the last frame: lets go of the backend, writes the recording, the dump and the store;
+    // the exit status.
+    int Finish();
+    World& world();
+
+private:
+    struct State;
+    struct WarmUp;
+    explicit AppRun(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+// The player's preference store on this platform, or null to keep values in memory for the run
+// (with a log line saying why). Each build links one: the desktop's is SQLite in the data
+// directory (app/PlayerStore.cpp), the browser's its local storage (app/web/).
+std::unique_ptr<Preferences> OpenPlayerStore(const AppOptions& options, World& world);
 
 }  // namespace hf

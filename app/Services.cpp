@@ -13,7 +13,7 @@
 
 namespace hf {
 
-void RegisterDesktopServices(World& world) {
+void RegisterPlatformServices(World& world) {
     Platform(world).Register<Paths>(std::make_unique<DesktopPaths>());
     RegisterStandIns(world);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The platform services of a desktop run, registered in the World at start-up.
+// The platform services of a run, registered in the World at start-up. Each build links its own:
+// the desktop's (app/Services.cpp), the browser's (app/web/Services.cpp).
 #include <string>
 
 #include "engine/core/World.h"
@@ -9,7 +10,7 @@ namespace hf {
 // The desktop's folders and a stand-in for every third-party service. Addresses are only logged and
 // the stand-ins count their latency in frames, so a headless run, a recording and its replay give
 // the same frames.
-void RegisterDesktopServices(World& world);
+void RegisterPlatformServices(World& world);
 // A window run: addresses open in the system browser; with `liveLatency` (a run that is neither
 // recorded nor replayed) the stand-ins answer after wall-clock milliseconds, as real services do.
 void UseWindowServices(World& world, bool liveLatency);

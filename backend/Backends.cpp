@@ -4,6 +4,9 @@
 #if HF_HAVE_SDL
 #include "backend/sdl/SdlBackend.h"
 #endif
+#if HF_HAVE_WEB
+#include "backend/web/WebBackend.h"
+#endif
 
 namespace hf {
 
@@ -11,6 +14,9 @@ std::vector<std::string> BuiltBackends() {
     std::vector<std::string> names{std::string(kHeadlessBackend)};
 #if HF_HAVE_SDL
     names.emplace_back("sdl");
+#endif
+#if HF_HAVE_WEB
+    names.emplace_back("web");
 #endif
     return names;
 }
@@ -20,6 +26,8 @@ std::unique_ptr<Backend> MakeBackend(std::string_view name, std::string& notice)
     if (name == kHeadlessBackend) return std::make_unique<HeadlessBackend>();
 #if HF_HAVE_SDL
     if (name == kWindowBackend || name == "sdl") return std::make_unique<SdlBackend>();
+#elif HF_HAVE_WEB
+    if (name == kWindowBackend || name == "web") return std::make_unique<WebBackend>();
 #else
     if (name == kWindowBackend) {
         notice = "the window backend is not built yet; running headless";

@@ -6,7 +6,7 @@ namespace hf {
 
 namespace {
 
-constexpr int32_t kBanner = 0, kInterstitial = 1, kVideo = 2, kPoint = 3;
+[[maybe_unused]] constexpr int32_t kBanner = 0, kInterstitial = 1, kVideo = 2, kPoint = 3;  // ad kinds, not all used here
 constexpr const char* kOnInit = "(ZLjava/lang/String;)V";
 constexpr const char* kOnError = "(ILjava/lang/String;Ljava/lang/String;)V";
 constexpr const char* kOnReady = "(IZLjava/lang/String;)V";

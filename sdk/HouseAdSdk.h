@@ -55,7 +55,7 @@ private:
     JavaResult ReadyAd(const std::vector<JavaValue>& a);
     JavaResult CreateAd(const std::vector<JavaValue>& a);
 
-    World& world_;
+    [[maybe_unused]] World& world_;  // the World this SDK was installed in
     DesktopJavaBridge& bridge_;
     AdScreenStandIn& screen_;
     JavaRef instance_;

@@ -36,9 +36,13 @@ struct StandInWorker::State {
     size_t wallPending = 0;                   // WallClock jobs whose replies have not run
     bool delivering = false;                  // a Deliver is posted for the next frame
     bool stopping = false;
+    bool ownThread = true;  // false: work runs on the frame thread when it is due
 };
 
-StandInWorker::StandInWorker(World& world) : world_(world), state_(std::make_shared<State>()) {}
+StandInWorker::StandInWorker(World& world, bool ownThread)
+    : world_(world), state_(std::make_shared<State>()) {
+    state_->ownThread = ownThread;
+}
 
 StandInWorker::~StandInWorker() {
     {
@@ -64,14 +68,21 @@ void StandInWorker::Request(Work work) {
     auto job = std::make_shared<State::Job>();
     job->work = std::move(work);
     job->wall = Clock(world_) == StandInClock::WallClock;
-    if (job->wall) job->dueTime = SteadyClock::now() + std::chrono::milliseconds(std::max(0, latency_.ms));
-    else job->dueFrame = world_.time().frameCount + std::max(1, latency_.frames);
+    if (job->wall && !state_->ownThread) {
+        // No thread to sleep on: the milliseconds are counted in frames of 1/60 s instead.
+        job->wall = false;
+        job->dueFrame = world_.time().frameCount + std::max(1, (std::max(0, latency_.ms) * 60 + 999) / 1000);
+    } else if (job->wall) {
+        job->dueTime = SteadyClock::now() + std::chrono::milliseconds(std::max(0, latency_.ms));
+    } else {
+        job->dueFrame = world_.time().frameCount + std::max(1, latency_.frames);
+    }
 
     bool post = false;
     {
         std::lock_guard lock(state_->mutex);
         if (state_->stopping) return;
-        state_->todo.push_back(job);
+        if (state_->ownThread) state_->todo.push_back(job);  // else the work runs when it is delivered
         if (job->wall) {
             ++state_->wallPending;
         } else {
@@ -79,7 +90,7 @@ void StandInWorker::Request(Work work) {
             post = !state_->delivering;
             state_->delivering = true;
         }
-        if (!thread_.joinable()) thread_ = std::thread(&StandInWorker::Run, state_, std::ref(world_));
+        if (state_->ownThread && !thread_.joinable()) thread_ = std::thread(&StandInWorker::Run, state_, std::ref(world_));
     }
     state_->cv.notify_all();
     if (post) {
@@ -105,6 +116,15 @@ void StandInWorker::Deliver(const std::weak_ptr<State>& weak, World& world) {
                 break;
             }
             job = *due;
+            if (!s->ownThread && !job->answered) {
+                // A build without threads does the work here, on the frame thread, as it is due.
+                Work work = std::move(job->work);
+                lock.unlock();
+                std::function<void()> reply = work ? work() : nullptr;
+                lock.lock();
+                job->reply = std::move(reply);
+                job->answered = true;
+            }
             // The answer is part of this frame: wait for the worker rather than let it slip a frame.
             s->cv.wait(lock, [&] { return job->answered || s->stopping; });
             if (s->stopping) return;

@@ -11,6 +11,10 @@
 //   WallClock  the worker sleeps the latency in milliseconds, then posts the answer; it arrives in
 //              whichever frame follows (a live window run).
 //
+// Without its own thread (the default of a build without threads, the web build's), each request's
+// work runs on the frame thread when its reply is due, and WallClock milliseconds are counted in
+// frames of 1/60 s.
+//
 // Requests are made on the frame thread. The work runs on the worker thread and must touch only the
 // stand-in's own state (under the stand-in's lock); the reply it returns runs on the frame thread and
 // is where game callbacks are called. When the worker goes (with its stand-in, with the World),
@@ -20,6 +24,7 @@
 #include <memory>
 #include <thread>
 
+#include "engine/core/Threads.h"
 #include "engine/core/World.h"
 
 namespace hf {
@@ -36,7 +41,7 @@ public:
     // The work done off the frame thread; returns what runs on the frame thread (may be empty).
     using Work = std::function<std::function<void()>()>;
 
-    explicit StandInWorker(World& world);
+    explicit StandInWorker(World& world, bool ownThread = kHaveThreads);
     ~StandInWorker();
     StandInWorker(const StandInWorker&) = delete;
     StandInWorker& operator=(const StandInWorker&) = delete;

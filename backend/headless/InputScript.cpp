@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/NumberText.h"
+
 namespace hf {
 namespace {
 
@@ -28,10 +30,7 @@ bool ParseInt(std::string_view s, T& out) {
     return ec == std::errc() && p == s.data() + s.size();
 }
 
-bool ParseFloat(std::string_view s, float& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
-}
+bool ParseFloat(std::string_view s, float& out) { return ParseFloatText(s, out); }
 
 struct EventKind {
     const char* word;
@@ -189,11 +188,7 @@ std::optional<InputScript> ReadInputScript(const std::string& path, std::string&
 }
 
 namespace {
-std::string Number(float v) {
-    char buf[32];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);  // shortest text that reads back exactly
-    return ec == std::errc() ? std::string(buf, p) : "0";
-}
+std::string Number(float v) { return std::isfinite(v) ? FloatText(v) : "0"; }
 }  // namespace
 
 std::string FormatInputEvent(int64_t frame, const InputEvent& e) {

@@ -1,76 +1,12 @@
 #include "engine/store/ScoreTable.h"
 
-#include <sqlite3.h>
-
-#include <filesystem>
-
-#include "engine/core/Log.h"
-#include "engine/store/SqlitePreferences.h"
-
 namespace hf {
-
-namespace {
-bool Run(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-}  // namespace
-
-std::unique_ptr<ScoreTable> ScoreTable::Open(const std::string& dir) {
-    std::unique_ptr<ScoreTable> t(new ScoreTable());
-    if (dir.empty()) return t;
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    const std::string path = (std::filesystem::path(dir) / SqlitePreferences::kFileName).string();
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
-    if (ok) {
-        sqlite3_busy_timeout(db, 250);
-        ok = Run(db, "PRAGMA journal_mode=WAL") &&
-             Run(db, "CREATE TABLE IF NOT EXISTS scores(board TEXT NOT NULL, player TEXT NOT NULL, "
-                     "score INTEGER NOT NULL, PRIMARY KEY (board, player))");
-    }
-    sqlite3_stmt* sel = nullptr;
-    if (ok) ok = sqlite3_prepare_v2(db, "SELECT board, player, score FROM scores", -1, &sel, nullptr) == SQLITE_OK;
-    if (ok) {
-        while (sqlite3_step(sel) == SQLITE_ROW) {
-            auto text = [sel](int col) {
-                const unsigned char* s = sqlite3_column_text(sel, col);
-                return std::string(s ? reinterpret_cast<const char*>(s) : "");
-            };
-            t->memory_[{text(0), text(1)}] = sqlite3_column_int64(sel, 2);
-        }
-    }
-    sqlite3_finalize(sel);
-    if (!ok) {
-        log::Write("ScoreTable: " + path + ": " + (db ? sqlite3_errmsg(db) : "cannot be opened") +
-                   "; leaderboard scores are kept in memory for this run");
-        sqlite3_close(db);
-        t->memory_.clear();
-        return t;
-    }
-    t->db_ = db;
-    return t;
-}
-
-ScoreTable::~ScoreTable() { sqlite3_close(db_); }
 
 int64_t ScoreTable::PutBest(const std::string& board, const std::string& player, int64_t score) {
     auto [it, fresh] = memory_.try_emplace({board, player}, score);
     if (!fresh && it->second >= score) return it->second;
     it->second = score;
-    if (db_) {
-        sqlite3_stmt* up = nullptr;
-        bool ok = sqlite3_prepare_v2(db_,
-                                     "INSERT INTO scores(board, player, score) VALUES (?1, ?2, ?3) "
-                                     "ON CONFLICT(board, player) DO UPDATE SET score = max(score, excluded.score)",
-                                     -1, &up, nullptr) == SQLITE_OK;
-        if (ok) {
-            sqlite3_bind_text(up, 1, board.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(up, 2, player.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(up, 3, score);
-            ok = sqlite3_step(up) == SQLITE_DONE;
-        }
-        if (!ok) log::Write(std::string("ScoreTable: a score could not be stored: ") + sqlite3_errmsg(db_));
-        sqlite3_finalize(up);
-    }
+    Persist(board, player, score);
     return score;
 }
 

@@ -6,6 +6,8 @@
 // every PutBest is one transaction. Not thread-safe by itself: its owner serialises the calls.
 // Without a folder, or when the file cannot be used, it keeps the scores in memory for the run and
 // says so once in the log; the preference store decides what happens to a bad file.
+// Open, the destructor and Persist are the SQLite side (ScoreTableSqlite.cpp); a build without
+// SQLite (the web's) links one that keeps the scores in memory (backend/web/ScoreTableInMemory.cpp).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,6 +42,8 @@ public:
 
 private:
     ScoreTable() = default;
+    // Stores a better score where the table keeps them (nothing in memory only).
+    void Persist(const std::string& board, const std::string& player, int64_t score);
     sqlite3* db_ = nullptr;
     std::map<std::pair<std::string, std::string>, int64_t> memory_;  // what is stored, either way
 };

@@ -60,6 +60,42 @@ TEST(StandInWorker, AReplyArrivesExactlyTheLatencyInFramesAfterItsRequest) {
     }
 }
 
+// The web build's worker has no thread: the work runs on the frame thread in the frame its reply is
+// due, and a wall-clock latency is counted in frames of 1/60 s.
+TEST(StandInWorker, WithoutAThreadTheWorkIsDoneOnTheFrameThreadWhenItIsDue) {
+    struct Case {
+        StandInClock clock;
+        StandInLatency latency;
+        int64_t after;
+    };
+    const Case cases[] = {{StandInClock::Frames, {0, 0}, 1},    {StandInClock::Frames, {3, 0}, 3},
+                          {StandInClock::WallClock, {9, 0}, 1}, {StandInClock::WallClock, {9, 50}, 3},
+                          {StandInClock::WallClock, {9, 1000}, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("latency " + std::to_string(c.latency.frames) + " frames, " + std::to_string(c.latency.ms) + " ms");
+        World w;
+        StandInWorker::SetClock(w, c.clock);
+        StandInWorker worker(w, /*ownThread=*/false);
+        worker.SetLatency(c.latency);
+        w.Step(kDt);
+        const int64_t asked = w.time().frameCount;
+        const auto frameThread = std::this_thread::get_id();
+        std::thread::id workThread;
+        int64_t worked = -1, arrived = -1;
+        worker.Request([&]() -> std::function<void()> {
+            workThread = std::this_thread::get_id();
+            worked = w.time().frameCount;
+            return [&] { arrived = w.time().frameCount; };
+        });
+        EXPECT_EQ(worked, -1) << "nothing is done inside the request";
+        for (int i = 0; i < 70; ++i) w.Step(kDt);
+        EXPECT_EQ(arrived, asked + c.after);
+        EXPECT_EQ(worked, arrived);
+        EXPECT_EQ(workThread, frameThread);
+        EXPECT_EQ(worker.Pending(), 0u);
+    }
+}
+
 TEST(StandInWorker, RepliesComeInTheOrderTheyAreDueAndAReplyMayAskAgain) {
     World w;
     StandInWorker worker(w);

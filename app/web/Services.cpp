@@ -1,0 +1,34 @@
+#include "app/Services.h"
+
+#include "backend/web/WebBrowser.h"
+#include "engine/platform/Paths.h"
+#include "engine/platform/Services.h"
+#include "sdk/StandInWorker.h"
+#include "sdk/StandIns.h"
+
+namespace hf {
+
+namespace {
+// The content is packed into the page's data at /content; the player's data lives in the browser's
+// local storage, so there is no folder.
+class PagePaths : public Paths {
+public:
+    std::string ContentDirectory() const override { return "/content"; }
+    std::string DataDirectory() const override { return ""; }
+};
+}  // namespace
+
+void RegisterPlatformServices(World& world) {
+    Platform(world).Register<Paths>(std::make_unique<PagePaths>());
+    RegisterStandIns(world);
+}
+
+// No folder: the stand-in leaderboard keeps its scores in memory for the visit.
+void UseDataDirectory(World&, const std::string&) {}
+
+void UseWindowServices(World& world, bool liveLatency) {
+    Platform(world).Register<Browser>(std::make_unique<WebBrowser>());
+    if (liveLatency) StandInWorker::SetClock(world, StandInClock::WallClock);
+}
+
+}  // namespace hf

@@ -1,0 +1,83 @@
+// The page's program: starts the run as the desktop program does, then hands its frames to the
+// browser's frame callback, as many as FrameClock says are due.
+#include <emscripten.h>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/App.h"
+#include "backend/Backends.h"
+#include "backend/web/FrameClock.h"
+#include "engine/content/Content.h"
+#include "engine/core/Json.h"
+#include "engine/core/StateDump.h"
+#include "engine/core/World.h"
+#include "game/GameTypes.h"
+
+namespace hf {
+namespace {
+
+struct Page {
+    std::unique_ptr<AppRun> run;
+    FrameClock clock;
+    std::string dump;
+};
+
+// clang-format off
+EM_JS(void, hf_page_failed, (const char* why), {
+    if (Module.onAbort) Module.onAbort(UTF8ToString(why));
+});
+// clang-format on
+
+void Callback(void* arg) {
+    auto* p = static_cast<Page*>(arg);
+    for (int n = p->clock.Due(emscripten_get_now() / 1000.0); n > 0; --n) {
+        if (!p->run->Frame()) {
+            p->run->Finish();
+            p->run.reset();
+            emscripten_cancel_main_loop();
+            return;
+        }
+    }
+}
+
+Page* page = nullptr;  // the page lives as long as the program: the browser owns the loop
+
+}  // namespace
+}  // namespace hf
+
+// The state dump, as --dump-state prints it, for the page's holdfire.state().
+extern "C" EMSCRIPTEN_KEEPALIVE const char* hf_state() {
+    if (!hf::page || !hf::page->run) return "{}";
+    hf::page->dump = hf::DumpState(hf::page->run->world()).dump();
+    return hf::page->dump.c_str();
+}
+
+int main() {
+    using namespace hf;
+    std::ostringstream err;
+    int status = exit_code::kOk;
+    try {
+        RegisterEngineTypes();
+        RegisterGameTypes();
+        AppOptions options;
+        options.contentDir = "/content";  // packed into the page's data
+        std::string notice;
+        page = new Page();
+        page->run = AppRun::Start(options, MakeBackend(kWindowBackend, notice), std::cout, err, status);
+    } catch (const std::exception& e) {
+        err << "holdfire: stopped by an unexpected error: " << e.what() << "\n";
+        status = exit_code::kFailure;
+    }
+    if (!page || !page->run) {
+        std::string why = err.str();
+        std::cerr << why;
+        hf_page_failed(why.empty() ? "unknown error" : why.c_str());
+        return status;
+    }
+    page->clock.Start(emscripten_get_now() / 1000.0);
+    emscripten_set_main_loop_arg(Callback, page, 0, false);
+    return 0;
+}

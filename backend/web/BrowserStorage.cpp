@@ -1,0 +1,97 @@
+// window.localStorage through the page's script. Every call catches what the browser throws (storage
+// turned off, a sandboxed frame, a full storage) and hands back its message instead.
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "backend/web/LocalStoragePreferences.h"
+
+// Each returns a malloc'd UTF-8 text that the caller frees: JSON for the load, an error message or
+// null for the others. Text goes in as (pointer, length), so a NUL inside a value survives.
+// clang-format off
+EM_JS(char*, hf_storage_load, (const char* prefix, int prefixLength), {
+    var text;
+    try {
+        var pre = UTF8ToString(prefix, prefixLength);
+        var items = {};
+        for (var i = 0; i < localStorage.length; ++i) {
+            var name = localStorage.key(i);
+            if (name !== null && name.startsWith(pre)) items[name] = localStorage.getItem(name);
+        }
+        text = JSON.stringify({items: items});
+    } catch (e) {
+        text = JSON.stringify({error: String(e && e.message || e)});
+    }
+    if (text.toWellFormed) text = text.toWellFormed();
+    var size = lengthBytesUTF8(text) + 1;
+    var out = _malloc(size);
+    stringToUTF8(text, out, size);
+    return out;
+});
+
+EM_JS(char*, hf_storage_write, (const char* name, int nameLength, const char* value, int valueLength, int remove), {
+    var decode = function(p, n) { return new TextDecoder().decode(HEAPU8.subarray(p, p + n)); };
+    try {
+        if (remove) localStorage.removeItem(decode(name, nameLength));
+        else localStorage.setItem(decode(name, nameLength), decode(value, valueLength));
+        return 0;
+    } catch (e) {
+        var text = String(e && e.message || e) || "unknown error";
+        var size = lengthBytesUTF8(text) + 1;
+        var out = _malloc(size);
+        stringToUTF8(text, out, size);
+        return out;
+    }
+});
+// clang-format on
+
+namespace hf {
+namespace {
+
+// Takes the text a script call returned; "" for none.
+std::string Take(char* text) {
+    if (!text) return {};
+    std::string s(text);
+    std::free(text);
+    return s;
+}
+
+class BrowserStorage : public ItemStorage {
+public:
+    std::optional<std::map<std::string, std::string>> Load(const std::string& prefix,
+                                                           std::string& error) override {
+        nlohmann::json j = nlohmann::json::parse(
+            Take(hf_storage_load(prefix.data(), static_cast<int>(prefix.size()))), nullptr, false);
+        if (j.is_discarded() || !j.is_object()) {
+            error = "its items could not be listed";
+            return std::nullopt;
+        }
+        if (auto e = j.find("error"); e != j.end()) {
+            error = e->is_string() ? e->get<std::string>() : "unknown error";
+            return std::nullopt;
+        }
+        const nlohmann::json listed = j.value("items", nlohmann::json::object());
+        std::map<std::string, std::string> items;
+        for (const auto& [name, value] : listed.items())
+            if (value.is_string()) items[name] = value.get<std::string>();
+        return items;
+    }
+    bool Set(const std::string& name, const std::string& value, std::string& error) override {
+        error = Take(hf_storage_write(name.data(), static_cast<int>(name.size()), value.data(),
+                                      static_cast<int>(value.size()), 0));
+        return error.empty();
+    }
+    bool Remove(const std::string& name, std::string& error) override {
+        error = Take(hf_storage_write(name.data(), static_cast<int>(name.size()), nullptr, 0, 1));
+        return error.empty();
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<ItemStorage> BrowserLocalStorage() {
+    return std::make_unique<BrowserStorage>();
+}
+
+}  // namespace hf

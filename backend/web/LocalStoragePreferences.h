@@ -1,0 +1,81 @@
+#pragma once
+// The player's preference store in the browser: one local-storage item per key, named
+// "<prefix><key>" (prefix "holdfire/prefs/"), holding the type and the value as text:
+//   "i:42"   "f:0.75" (also "f:nan", "f:inf", "f:-inf")   "s:any text"
+//
+// As on the desktop, sets and deletes are held in memory and Save() writes them at once; the game
+// saves right after each change. Each item is written whole by the browser, so a page closed
+// between two saves keeps what the first one wrote.
+//
+// Opening never fails. An item that cannot be read (unknown type, a number that is not one) is one
+// log line and the default for its key; it is left in the storage until that key is set again. A
+// storage that cannot be used at all (turned off, a sandboxed frame) is one log line: values are kept
+// in memory for this run, Save() returns false and nothing stored is touched.
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+
+#include "engine/core/Preferences.h"
+
+namespace hf {
+
+// Named text items: the browser's window.localStorage, or a stand-in in tests.
+class ItemStorage {
+public:
+    virtual ~ItemStorage() = default;
+    // Every item whose name starts with `prefix`; nullopt with `error` when the storage cannot be read.
+    virtual std::optional<std::map<std::string, std::string>> Load(const std::string& prefix,
+                                                                   std::string& error) = 0;
+    // False with `error` (a full storage, say).
+    virtual bool Set(const std::string& name, const std::string& value, std::string& error) = 0;
+    virtual bool Remove(const std::string& name, std::string& error) = 0;
+};
+
+// window.localStorage (the web build only). Text passes as UTF-8: bytes that are not UTF-8 come
+// back as U+FFFD.
+std::unique_ptr<ItemStorage> BrowserLocalStorage();
+
+class LocalStoragePreferences : public Preferences {
+public:
+    using Stored = std::variant<int, float, std::string>;
+    static constexpr const char* kPrefix = "holdfire/prefs/";
+
+    // Reads every item under `prefix`. Never null.
+    static std::unique_ptr<LocalStoragePreferences> Open(std::unique_ptr<ItemStorage> storage,
+                                                         std::string prefix = kPrefix);
+
+    int GetInt(const std::string& key, int def = 0) const override;
+    float GetFloat(const std::string& key, float def = 0) const override;
+    std::string GetString(const std::string& key, const std::string& def = "") const override;
+    void SetInt(const std::string& key, int value) override { Set(key, value); }
+    void SetFloat(const std::string& key, float value) override { Set(key, value); }
+    void SetString(const std::string& key, const std::string& value) override { Set(key, value); }
+    bool HasKey(const std::string& key) const override { return values_.count(key) > 0; }
+    void DeleteKey(const std::string& key) override;
+    void DeleteAll() override;
+    bool Save() override;
+
+    // False when the storage could not be read and values live in memory only.
+    bool IsPersistent() const { return storage_ != nullptr; }
+
+    // The item text of a value, and back (nullopt for text that is not one).
+    static std::string Encode(const Stored& value);
+    static std::optional<Stored> Decode(const std::string& text);
+
+private:
+    LocalStoragePreferences() = default;
+    void Set(const std::string& key, Stored value);
+
+    std::unique_ptr<ItemStorage> storage_;
+    std::string prefix_;
+    std::map<std::string, Stored> values_;                  // what reads see: saved + pending
+    std::map<std::string, std::optional<Stored>> pending_;  // set (value) or deleted (nullopt)
+    bool clearPending_ = false;                             // DeleteAll since the last save
+    std::set<std::string> stored_;                          // keys that have an item, readable or not
+    bool saveFailureLogged_ = false;
+};
+
+}  // namespace hf

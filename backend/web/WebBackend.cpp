@@ -1,0 +1,90 @@
+#include "backend/web/WebBackend.h"
+
+#include <optional>
+
+#include "backend/gl/Gl.h"
+#include "backend/gl/GlRenderer.h"
+#include "backend/web/WebAudio.h"
+#include "backend/web/WebPage.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/World.h"
+
+namespace hf {
+
+struct WebBackend::Impl {
+    WebPage page;
+    WebAudio audio;
+    std::unique_ptr<GlRenderer> renderer;
+    World* world = nullptr;
+    int width = 0, height = 0;
+
+    ~Impl() { Close(); }
+    // Stops the sound, lets go of the world, then the renderer while its context is current.
+    void Close() {
+        audio.Close();
+        if (renderer) renderer->Detach();
+        world = nullptr;
+        renderer.reset();
+        page.Close();
+    }
+    void ReadScreen() {
+        if (page.Width() == width && page.Height() == height) return;
+        width = page.Width();
+        height = page.Height();
+        if (renderer) renderer->SetDrawableSize(width, height);
+    }
+};
+
+WebBackend::WebBackend() : impl_(std::make_unique<Impl>()) {}
+WebBackend::~WebBackend() = default;
+
+bool WebBackend::OpenPlatform(const BackendOptions& o, std::string& error) {
+    Impl& m = *impl_;
+    // Smoothing is the browser's ("msaa": 0 turns it off); the renderer draws straight to the canvas.
+    if (!m.page.Open(o.dpi, o.samples != 0, error)) return false;
+    m.renderer = std::make_unique<GlRenderer>();
+    if (!m.renderer->Init({0, o.shadows, o.font}, error)) {
+        m.Close();
+        return false;
+    }
+    m.ReadScreen();
+    glClearColor(0.12f, 0.14f, 0.18f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return true;
+}
+
+void WebBackend::AttachPlatform(World& world) {
+    Impl& m = *impl_;
+    m.world = &world;
+    world.input().SetScreen(m.page.Width(), m.page.Height(), m.page.Dpi());
+    m.renderer->Attach(world);
+    m.audio.Open(world.GetSystem<AudioSystem>().mixer());
+}
+
+bool WebBackend::PollInput(std::vector<InputEvent>& out) {
+    Impl& m = *impl_;
+    m.page.Poll(out, true);
+    if (std::optional<bool> hidden = m.page.TakeVisibilityChange()) m.world->SetApplicationPaused(*hidden);
+    m.ReadScreen();
+    return true;  // a page is closed, never asked to quit
+}
+
+void WebBackend::Present() {
+    // The browser shows the canvas when the frame callback returns.
+    if (impl_->page.ShowFirstPicture()) NoteFirstPicture();
+}
+
+void WebBackend::ClosePlatform() {
+    impl_->Close();
+}
+void WebBackend::ToggleFullscreen() {
+    impl_->page.ToggleFullscreen();
+}
+void WebBackend::SetOverlay(std::vector<std::string> lines) {
+    impl_->renderer->SetOverlay(std::move(lines), impl_->page.Dpi());
+}
+int WebBackend::DrawCalls() const {
+    return impl_->renderer ? impl_->renderer->DrawCalls() : -1;
+}
+
+}  // namespace hf

@@ -1,0 +1,65 @@
+#pragma once
+// The page the game runs in: its canvas (a WebGL 2 context), the canvas's place and size, and the
+// player's pointer and key events. The page's own script (index.html) sizes the canvas: it fills
+// the page at the game's aspect with bars beside or above it, at the device pixel ratio's pixels.
+//
+// Dots per inch: a browser does not say. A CSS pixel is meant to look the same size on any screen
+// (about 1/160 inch on a phone), so the screen's dpi is `cssDpi` times the device pixel ratio.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "backend/web/WebInput.h"
+#include "engine/input/Input.h"
+
+namespace hf {
+
+class WebPage {
+public:
+    WebPage() = default;
+    ~WebPage() { Close(); }
+    WebPage(const WebPage&) = delete;
+    WebPage& operator=(const WebPage&) = delete;
+
+    // Makes the WebGL 2 context on the canvas current and starts listening; false with `error`
+    // when the browser has no WebGL 2. `antialias`: the browser smooths the canvas itself (its
+    // framebuffer cannot take a blit from the renderer's own multisampled one: the formats differ).
+    bool Open(float cssDpi, bool antialias, std::string& error);
+    void Close();
+
+    // Appends the player's events since the last call (when `playerInput`; else they are dropped)
+    // and a Resize first when the canvas changed size.
+    void Poll(std::vector<InputEvent>& out, bool playerInput);
+    int Width() const { return screen_.width; }
+    int Height() const { return screen_.height; }
+    float Dpi() const { return dpi_; }
+
+    // A frame is on the canvas: at the first, the page takes down its loading bar and notes the
+    // time (true then).
+    bool ShowFirstPicture();
+    // The page was hidden (true) or shown again (false) since the last call.
+    std::optional<bool> TakeVisibilityChange() { return std::exchange(visibility_, std::nullopt); }
+    void ToggleFullscreen();
+
+    // From the page's listeners.
+    void OnPointer(const WebPointerEvent& e);
+    void OnKey(std::string_view key, bool down, bool repeat);
+    void OnVisibility(bool hidden) { visibility_ = hidden; }
+
+private:
+    void ReadGeometry();
+
+    int context_ = 0;
+    bool listening_ = false, shown_ = false;
+    float cssDpi_ = 160, dpi_ = 160;
+    WebScreen screen_;
+    int reportedWidth_ = 0, reportedHeight_ = 0;
+    float reportedDpi_ = 0;
+    WebInputMapper mapper_;
+    std::vector<InputEvent> pending_;
+    std::optional<bool> visibility_;
+};
+
+}  // namespace hf

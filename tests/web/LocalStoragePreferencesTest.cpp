@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "backend/web/LocalStoragePreferences.h"
+#include "engine/core/Log.h"
+
+namespace hf {
+namespace {
+
+// The browser's storage as a map that outlives the store, with failures on demand.
+struct Items {
+    std::map<std::string, std::string> map;
+    bool unreadable = false;  // Load fails (storage turned off)
+    int writesLeft = -1;      // writes that succeed before the storage is full; -1: no limit
+    int writes = 0;
+};
+
+class FakeStorage : public ItemStorage {
+public:
+    explicit FakeStorage(Items& items) : items_(items) {}
+    std::optional<std::map<std::string, std::string>> Load(const std::string&, std::string& error) override {
+        if (items_.unreadable) {
+            error = "The operation is insecure.";
+            return std::nullopt;
+        }
+        return items_.map;  // every item: the store must keep to its prefix itself
+    }
+    bool Set(const std::string& name, const std::string& value, std::string& error) override {
+        if (!Write(error)) return false;
+        items_.map[name] = value;
+        return true;
+    }
+    bool Remove(const std::string& name, std::string& error) override {
+        if (!Write(error)) return false;
+        items_.map.erase(name);
+        return true;
+    }
+
+private:
+    bool Write(std::string& error) {
+        if (items_.writesLeft == 0) {
+            error = "QuotaExceededError";
+            return false;
+        }
+        if (items_.writesLeft > 0) --items_.writesLeft;
+        ++items_.writes;
+        return true;
+    }
+    Items& items_;
+};
+
+class WebStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { log::SetEcho(false); }
+    void TearDown() override { log::SetEcho(true); }
+    std::unique_ptr<LocalStoragePreferences> Open() {
+        return LocalStoragePreferences::Open(std::make_unique<FakeStorage>(items));
+    }
+    Items items;
+};
+
+TEST_F(WebStoreTest, ValuesOfEveryTypeSurviveAReload) {
+    const std::string nul("a\0b", 3);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    {
+        auto p = Open();
+        ASSERT_TRUE(p->IsPersistent());
+        p->SetInt("gold", 1234);
+        p->SetInt("min", std::numeric_limits<int>::min());
+        p->SetFloat("speed", 0.1f);
+        p->SetFloat("nan", nan);
+        p->SetFloat("-inf", -inf);
+        p->SetString("sound", "true");
+        p->SetString("empty", "");
+        p->SetString("nul", nul);
+        p->SetString("colon", "s:i:1");
+        p->SetString("unicode", "h\xC3\xA9llo \xE2\x9C\x93");
+        ASSERT_TRUE(p->Save());
+    }
+    EXPECT_EQ(items.map["holdfire/prefs/gold"], "i:1234");
+    EXPECT_EQ(items.map["holdfire/prefs/speed"], "f:0.1");
+    auto p = Open();
+    EXPECT_EQ(p->GetInt("gold"), 1234);
+    EXPECT_EQ(p->GetInt("min"), std::numeric_limits<int>::min());
+    EXPECT_EQ(p->GetFloat("speed"), 0.1f);
+    EXPECT_TRUE(std::isnan(p->GetFloat("nan")));
+    EXPECT_EQ(p->GetFloat("-inf"), -inf);
+    EXPECT_EQ(p->GetString("sound"), "true");
+    EXPECT_TRUE(p->HasKey("empty"));
+    EXPECT_EQ(p->GetString("empty", "x"), "");
+    EXPECT_EQ(p->GetString("nul"), nul);
+    EXPECT_EQ(p->GetString("colon"), "s:i:1");
+    EXPECT_EQ(p->GetString("unicode"), "h\xC3\xA9llo \xE2\x9C\x93");
+    // Another type, or an absent key, reads as the default.
+    EXPECT_EQ(p->GetFloat("gold", 7.0f), 7.0f);
+    EXPECT_EQ(p->GetString("gold", "d"), "d");
+    EXPECT_EQ(p->GetInt("absent", -1), -1);
+}
+
+TEST_F(WebStoreTest, NothingReachesTheStorageBeforeSave) {
+    auto p = Open();
+    p->SetInt("gold", 5);
+    EXPECT_EQ(p->GetInt("gold"), 5);
+    EXPECT_TRUE(items.map.empty());
+    ASSERT_TRUE(p->Save());
+    EXPECT_EQ(items.map.size(), 1u);
+    ASSERT_TRUE(p->Save());
+    EXPECT_EQ(items.writes, 1) << "a save with nothing pending writes nothing";
+}
+
+TEST_F(WebStoreTest, UnreadableItemsAreOneLogLineEachAndTheDefault) {
+    struct Case {
+        const char* text;
+    };
+    const Case bad[] = {{""},   {"42"},      {"i:"},  {"i:12abc"}, {"i:99999999999"}, {"i: 1"}, {"f:abc"},
+                        {"f:"}, {"f:1e999"}, {"x:1"}, {"I:1"}};
+    for (const Case& c : bad) {
+        items.map.clear();
+        items.map["holdfire/prefs/best_stage"] = c.text;
+        items.map["holdfire/prefs/gold"] = "i:10";
+        LogCapture log;
+        auto p = Open();
+        EXPECT_TRUE(p->IsPersistent()) << c.text;
+        EXPECT_FALSE(p->HasKey("best_stage")) << c.text;
+        EXPECT_EQ(p->GetInt("best_stage", 1), 1) << c.text;
+        EXPECT_EQ(p->GetInt("gold"), 10) << "one bad item does not cost the others: " << c.text;
+        EXPECT_EQ(log.Count("holdfire/prefs/best_stage"), 1u) << c.text;
+        EXPECT_TRUE(log.Contains("reads as its default")) << c.text;
+    }
+}
+
+TEST_F(WebStoreTest, AnUnreadableItemIsKeptUntilItsKeyIsSetOrDeleted) {
+    items.map["holdfire/prefs/a"] = "garbage";
+    items.map["holdfire/prefs/b"] = "garbage";
+    auto p = Open();
+    p->SetInt("other", 1);
+    ASSERT_TRUE(p->Save());
+    EXPECT_EQ(items.map["holdfire/prefs/a"], "garbage") << "nothing stored is thrown away unasked";
+    p->SetInt("a", 3);
+    p->DeleteKey("b");
+    ASSERT_TRUE(p->Save());
+    EXPECT_EQ(items.map["holdfire/prefs/a"], "i:3");
+    EXPECT_EQ(items.map.count("holdfire/prefs/b"), 0u);
+}
+
+TEST_F(WebStoreTest, ItemsOutsideThePrefixAreNeitherReadNorTouched) {
+    items.map["other-game/gold"] = "i:99";
+    items.map["holdfire/prefsgold"] = "i:98";
+    items.map["holdfire/prefs/gold"] = "i:1";
+    auto p = Open();
+    EXPECT_EQ(p->GetInt("gold"), 1);
+    EXPECT_FALSE(p->HasKey("other-game/gold"));
+    p->DeleteAll();
+    ASSERT_TRUE(p->Save());
+    EXPECT_EQ(items.map.size(), 2u);
+    EXPECT_EQ(items.map.count("holdfire/prefs/gold"), 0u);
+}
+
+TEST_F(WebStoreTest, DeletesAndDeleteAllReachTheStorage) {
+    items.map["holdfire/prefs/a"] = "i:1";
+    items.map["holdfire/prefs/b"] = "i:2";
+    items.map["holdfire/prefs/bad"] = "?";
+    auto p = Open();
+    p->DeleteKey("a");
+    ASSERT_TRUE(p->Save());
+    EXPECT_EQ(items.map.count("holdfire/prefs/a"), 0u);
+    p->DeleteAll();
+    p->SetInt("c", 3);  // a set after DeleteAll survives it
+    p->DeleteKey("absent");
+    ASSERT_TRUE(p->Save());
+    EXPECT_EQ(items.map, (std::map<std::string, std::string>{{"holdfire/prefs/c", "i:3"}}));
+    EXPECT_FALSE(p->HasKey("b"));
+    EXPECT_EQ(Open()->GetInt("c"), 3);
+}
+
+TEST_F(WebStoreTest, AFullStorageKeepsWhatWasNotWrittenPendingForTheNextSave) {
+    auto p = Open();
+    p->SetInt("a", 1);
+    p->SetInt("b", 2);
+    p->SetInt("c", 3);
+    items.writesLeft = 1;
+    LogCapture log;
+    EXPECT_FALSE(p->Save());
+    EXPECT_TRUE(log.Contains("QuotaExceededError"));
+    EXPECT_TRUE(log.Contains("the changes stay pending"));
+    EXPECT_EQ(items.map.size(), 1u);
+    EXPECT_EQ(p->GetInt("c"), 3) << "reads still see every set";
+    items.writesLeft = -1;
+    const int before = items.writes;
+    ASSERT_TRUE(p->Save());
+    EXPECT_EQ(items.writes - before, 2) << "only what was not written yet";
+    auto q = Open();
+    EXPECT_EQ(q->GetInt("a") + q->GetInt("b") + q->GetInt("c"), 6);
+}
+
+TEST_F(WebStoreTest, AFailedDeleteAllIsTriedAgainWhole) {
+    items.map["holdfire/prefs/a"] = "i:1";
+    items.map["holdfire/prefs/b"] = "i:2";
+    auto p = Open();
+    p->DeleteAll();
+    items.writesLeft = 1;
+    EXPECT_FALSE(p->Save());
+    items.writesLeft = -1;
+    ASSERT_TRUE(p->Save());
+    EXPECT_TRUE(items.map.empty());
+}
+
+TEST_F(WebStoreTest, AStorageThatCannotBeReadKeepsValuesInMemoryAndTouchesNothing) {
+    items.map["holdfire/prefs/gold"] = "i:500";
+    items.unreadable = true;
+    LogCapture log;
+    auto p = Open();
+    EXPECT_FALSE(p->IsPersistent());
+    EXPECT_TRUE(log.Contains("The operation is insecure."));
+    EXPECT_TRUE(log.Contains("kept in memory for this run"));
+    p->SetInt("gold", 7);
+    EXPECT_EQ(p->GetInt("gold"), 7);
+    EXPECT_FALSE(p->Save());
+    EXPECT_FALSE(p->Save());
+    EXPECT_EQ(log.Count("not saved"), 1u) << "said once, not at every save";
+    EXPECT_EQ(items.map["holdfire/prefs/gold"], "i:500");
+    EXPECT_EQ(items.writes, 0);
+}
+
+TEST(WebStoreCodec, EncodeAndDecodeAreInverse) {
+    using S = LocalStoragePreferences::Stored;
+    const S cases[] = {S{0},
+                       S{-17},
+                       S{std::numeric_limits<int>::max()},
+                       S{1.5f},
+                       S{-0.0f},
+                       S{1e-30f},
+                       S{std::string()},
+                       S{std::string("f:1")},
+                       S{std::string("\n\t\"")}};
+    for (const S& v : cases) {
+        std::string text = LocalStoragePreferences::Encode(v);
+        std::optional<S> back = LocalStoragePreferences::Decode(text);
+        ASSERT_TRUE(back) << text;
+        EXPECT_EQ(*back, v) << text;
+    }
+}
+
+}  // namespace
+}  // namespace hf
