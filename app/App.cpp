@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <random>
+#include <atomic>
 #include <thread>
 
 #include "app/Services.h"
@@ -278,18 +279,15 @@ int Finish(Run& r) {
 // ready in a moment and the music soon after, without two loops in memory at once. A build without
 // threads leaves it to the scene, which renders each clip as it loads it.
 struct AppRun::WarmUp {
-    std::jthread thread;
+    std::atomic<bool> stop{false};
+    std::thread thread;
     explicit WarmUp(const std::string& dir) {
         if (kHaveThreads)
-            thread = std::jthread([clips = ClipLibrary::PublishAll(dir)](std::stop_token stop) {
-                ClipLibrary::Render(clips, 1, stop);
-            });
+            thread = std::thread([this, clips = ClipLibrary::PublishAll(dir)] { ClipLibrary::Render(clips, 1, &stop); });
     }
     ~WarmUp() {
-        if (thread.joinable()) {
-            thread.request_stop();
-            thread.join();
-        }
+        stop = true;
+        if (thread.joinable()) thread.join();
     }
 };
 

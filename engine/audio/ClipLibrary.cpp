@@ -8,7 +8,6 @@
 #include <future>
 #include <mutex>
 #include <sstream>
-#include <stop_token>
 #include <thread>
 #include <unordered_map>
 
@@ -82,9 +81,9 @@ public:
         }
     }
     // Renders the samples of a published clip into it. One that fails or is stopped stays silent.
-    static void Render(AudioClip& clip, const std::string& text, const std::string& file, std::stop_token stop) {
+    static void Render(AudioClip& clip, const std::string& text, const std::string& file, const std::atomic<bool>* stop) {
         try {
-            std::shared_ptr<AudioClip> made = Synth::BuildText(text, clip.name, file, std::move(stop));
+            std::shared_ptr<AudioClip> made = Synth::BuildText(text, clip.name, file, stop);
             if (!clip.late->Set(std::move(made->samples)))
                 log::Write(file + ": the clip came out at another length than measured; it stays silent");
         } catch (const Synth::Stopped&) {
@@ -147,10 +146,10 @@ std::vector<ClipLibrary::PendingClip> ClipLibrary::PublishAll(const std::string&
     return jobs;
 }
 
-void ClipLibrary::Render(const std::vector<PendingClip>& jobs, unsigned workers, std::stop_token stop) {
+void ClipLibrary::Render(const std::vector<PendingClip>& jobs, unsigned workers, const std::atomic<bool>* stop) {
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i; !stop.stop_requested() && (i = next++) < jobs.size();)
+        for (size_t i; !(stop && stop->load()) && (i = next++) < jobs.size();)
             RenderedClips::Render(*jobs[i].clip, jobs[i].text, jobs[i].file, stop);
     };
     std::vector<std::thread> pool;
@@ -159,8 +158,8 @@ void ClipLibrary::Render(const std::vector<PendingClip>& jobs, unsigned workers,
     for (std::thread& t : pool) t.join();
 }
 
-void ClipLibrary::RenderAll(const std::string& contentDir, unsigned workers, std::stop_token stop) {
-    Render(PublishAll(contentDir), workers, std::move(stop));
+void ClipLibrary::RenderAll(const std::string& contentDir, unsigned workers, const std::atomic<bool>* stop) {
+    Render(PublishAll(contentDir), workers, stop);
 }
 
 std::vector<std::string> ClipLibrary::Names(const std::string& contentDir) {

@@ -2,7 +2,7 @@
 // Clips by name from the content folder: audio/<name>.json is a synth recipe (see Synth.h), rendered
 // once and shared. Errors are ContentError naming "audio/<name>.json", the JSON path and the reason.
 #include <memory>
-#include <stop_token>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -17,11 +17,11 @@ public:
     // name -> clip table on top, so a scene reads the file once.)
     static std::shared_ptr<const AudioClip> Load(const std::string& contentDir, const std::string& name);
     // Renders every recipe of audio/ on `workers` threads (this one among them) and returns when all
-    // are done or `stop` is requested (a rendering in progress then ends at its next note); errors
+    // are done or `stop` is set (a rendering in progress then ends at its next note); errors
     // are left for the load that needs the clip. Safe to run while the frame thread loads a scene:
     // each clip is published as soon as its recipe is read, with its samples late (AudioClip::late),
     // so a load meanwhile gets it at once and it sounds from when its samples arrive.
-    static void RenderAll(const std::string& contentDir, unsigned workers, std::stop_token stop = {});
+    static void RenderAll(const std::string& contentDir, unsigned workers, const std::atomic<bool>* stop = nullptr);
     // The two halves of RenderAll. PublishAll hands out every clip of audio/ that is not there yet
     // (reading a recipe is quick) and returns them, shortest first; Render makes their samples.
     struct PendingClip {
@@ -29,7 +29,7 @@ public:
         std::string text, file;
     };
     static std::vector<PendingClip> PublishAll(const std::string& contentDir);
-    static void Render(const std::vector<PendingClip>& clips, unsigned workers, std::stop_token stop = {});
+    static void Render(const std::vector<PendingClip>& clips, unsigned workers, const std::atomic<bool>* stop = nullptr);
     // The names of every recipe in audio/, sorted.
     static std::vector<std::string> Names(const std::string& contentDir);
 };

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <sstream>
-#include <stop_token>
+#include <atomic>
 
 #include "engine/core/Json.h"
 
@@ -528,9 +528,9 @@ Sequence ReadSequence(const Reader& r, const Json& j, int sampleRate) {
 // every error but samples that are not numbers); `stop` ends a build that is no longer wanted.
 struct Pass {
     bool render = true;
-    std::stop_token stop;
+    const std::atomic<bool>* stop = nullptr;
     void CheckStop() const {
-        if (stop.stop_requested()) throw Synth::Stopped();
+        if (stop && stop->load(std::memory_order_relaxed)) throw Synth::Stopped();
     }
 };
 
@@ -725,8 +725,8 @@ std::shared_ptr<AudioClip> Synth::Build(const Json& recipe, const std::string& n
 }
 
 std::shared_ptr<AudioClip> Synth::BuildText(const std::string& text, const std::string& name, const std::string& file,
-                                            std::stop_token stop) {
-    return BuildClip(ParseRecipe(text, file), name, file, Pass{true, std::move(stop)});
+                                            const std::atomic<bool>* stop) {
+    return BuildClip(ParseRecipe(text, file), name, file, Pass{true, stop});
 }
 
 std::shared_ptr<AudioClip> Synth::MeasureText(const std::string& text, const std::string& name,

@@ -36,7 +36,7 @@
 //   "gain", "pan", "transpose" (semitones)
 #include <exception>
 #include <memory>
-#include <stop_token>
+#include <atomic>
 #include <string>
 
 #include "engine/audio/AudioClip.h"
@@ -48,10 +48,10 @@ class Synth {
 public:
     // Throws ContentError(file, JSON path, reason) for anything the recipe gets wrong.
     static std::shared_ptr<AudioClip> Build(const Json& recipe, const std::string& name, const std::string& file);
-    // The same from text (JSON with comments); malformed text names its line and column. A stop
-    // requested on `stop` ends the rendering between notes with Stopped.
+    // The same from text (JSON with comments); malformed text names its line and column. A `stop`
+    // set ends the rendering between notes with Stopped.
     static std::shared_ptr<AudioClip> BuildText(const std::string& text, const std::string& name,
-                                                const std::string& file, std::stop_token stop = {});
+                                                const std::string& file, const std::atomic<bool>* stop = nullptr);
     // Reads and checks a recipe without rendering it: a clip of the right length whose samples come
     // later (AudioClip::late). Throws as BuildText does, except for samples that are not numbers,
     // which only rendering finds.

@@ -58,8 +58,10 @@ public:
         // A final class is found by its exact type, without the dynamic_cast's walk of the class tree
         // (the per-frame UI layout asks for the RectTransform and Canvas of every node).
         if constexpr (std::is_final_v<T>) {
-            for (auto& c : components_)
-                if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+            for (auto& c : components_) {
+                const Component& component = *c;
+                if (typeid(component) == typeid(T)) return static_cast<T*>(c.get());
+            }
         } else {
             for (auto& c : components_)
                 if (auto p = dynamic_cast<T*>(c.get())) return p;

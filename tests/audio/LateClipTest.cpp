@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stop_token>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,10 +120,9 @@ TEST(SynthMeasure, FindsTheErrorsARenderingFinds) {
 }
 
 TEST(SynthStop, AStoppedRenderingEndsWithStopped) {
-    std::stop_source stop;
-    stop.request_stop();
+    std::atomic<bool> stop{true};
     const std::string text = ReadFile(test::ContentDir() + "/audio/MainBGSound.json");
-    EXPECT_THROW(Synth::BuildText(text, "MainBGSound", "audio/MainBGSound.json", stop.get_token()), Synth::Stopped);
+    EXPECT_THROW(Synth::BuildText(text, "MainBGSound", "audio/MainBGSound.json", &stop), Synth::Stopped);
 }
 
 class WarmUpDir : public ::testing::Test {
@@ -172,9 +171,8 @@ TEST_F(WarmUpDir, ALoadMeanwhileGetsTheClipAtOnceAndItsSamplesFollow) {
 // The end of a run does not wait for music no one will hear: a stop ends the rendering at its next
 // note, and the clip handed out stays silent.
 TEST_F(WarmUpDir, AStopEndsTheRenderingAndTheClipStaysSilent) {
-    std::stop_source stop;
-    stop.request_stop();
-    ClipLibrary::RenderAll(dir(), 1, stop.get_token());
+    std::atomic<bool> stop{true};
+    ClipLibrary::RenderAll(dir(), 1, &stop);
     auto clip = ClipLibrary::Load(dir(), "Short");  // published, never rendered
     ASSERT_TRUE(clip->late);
     EXPECT_EQ(clip->Data(), nullptr);
