@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <random>
+#include <atomic>
 #include <thread>
 
 #include "app/Services.h"
@@ -273,17 +274,21 @@ int Finish(Run& r) {
 
 }  // namespace
 
-// Music loops take a while to synthesise: every clip renders on worker threads while the window
-// opens and the scene loads; the scene waits only for a clip that is still being made. Joined when
-// the run ends (the clips are plain data; no World is touched). A build without threads leaves it
-// to the scene, which renders each clip as it loads it.
+// Music loops take a while to synthesise: every clip is handed out at once and rendered on a worker
+// thread while the window opens and the scene loads; a clip still being made sounds from when its
+// samples arrive. When the run ends, rendering that no one will hear is stopped (at its next note)
+// rather than waited for; the clips are plain data, no World is touched. One worker: the sounds are
+// ready in a moment and the music soon after, without two loops in memory at once. A build without
+// threads leaves it to the scene, which renders each clip as it loads it.
 struct AppRun::WarmUp {
+    std::atomic<bool> stop{false};
     std::thread thread;
     explicit WarmUp(const std::string& dir) {
         if (kHaveThreads)
-            thread = std::thread([dir] { ClipLibrary::RenderAll(dir, std::max(1u, std::thread::hardware_concurrency())); });
+            thread = std::thread([this, clips = ClipLibrary::PublishAll(dir)] { ClipLibrary::Render(clips, 1, &stop); });
     }
     ~WarmUp() {
+        stop = true;
         if (thread.joinable()) thread.join();
     }
 };
