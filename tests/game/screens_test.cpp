@@ -386,12 +386,7 @@ TEST_F(PlayScreen, ThePauseButtonWithOneFingerOrTheMousePausesAndTwoFingersDoNot
 }
 
 TEST_F(PlayScreen, APauseRequestInTheTwoSecondsBeforeTheResultIsIgnoredAndTheResultStillOpens) {
-    WaitForInput();
-    igm->hp = 1e6f;
-    while (igm->bullet > 0) {
-        Shoot();
-        Steps(15);
-    }
+    SpendEveryBullet();
     StepSeconds(0.5f);
     EXPECT_FALSE(Clickable("PauseBtn")) << "the pause button ignores presses before the result";
     Key(hf::Key::Escape);
@@ -402,12 +397,7 @@ TEST_F(PlayScreen, APauseRequestInTheTwoSecondsBeforeTheResultIsIgnoredAndTheRes
 }
 
 TEST_F(PlayScreen, DeclinesOneAndTwoNeverRequestAnInterstitial) {
-    WaitForInput();
-    igm->hp = 1e6f;
-    while (igm->bullet > 0) {
-        Shoot();
-        Steps(15);
-    }
+    SpendEveryBullet();
     StepSeconds(2.1f);
     ResultWin* win = igm->mResultWin.Get();
     LogCapture logs;
