@@ -50,6 +50,9 @@ soak: configure-debug
 bench: configure-release
 	@cmake --build --preset release -j $(JOBS)
 	@scripts/run-benchmarks build/release
+	@# The window's figures beside the bare SDL2 + OpenGL floor, with each aim as a ratio to it.
+	@if [ -x build/release/bench/sdl/sdl_measure ]; then bench/sdl/run.sh build/release; \
+	 else echo "bench: no window build (SDL2 and epoxy), so no window figures"; fi
 
 # The balance report at two skills, each with its chart (build/balance/*.png); fails when a check does.
 BALANCE_ARGS ?= --careers 4 --runs 30

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <random>
+#include <atomic>
 #include <thread>
 
 #include "app/Services.h"
@@ -52,7 +53,9 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
     cli.add_option("--width", widthText, "Screen width in pixels (default 1920; the window 1280)")->option_text("W");
     cli.add_option("--height", heightText, "Screen height in pixels (default 1080; the window 720)")->option_text("H");
     cli.add_flag("--fullscreen", o.fullscreen, "Open the window full screen (the headless run ignores it)");
-    cli.add_flag("--house-ad-test", o.houseAdTest, "Open the house-ad test screen (scenes/GuideMain.json) instead of the game");
+    auto* houseAd = cli.add_flag("--house-ad-test", o.houseAdTest, "Open the house-ad test screen (scenes/GuideMain.json) instead of the game");
+    cli.add_flag("--practice", o.practice, "Open the practice screen (scenes/Practice.json): aim and fire freely, no stages")
+        ->excludes(houseAd);
     cli.add_option("--set", o.settings, "Override settings.json: key=value (several may follow one --set)")
         ->option_text("KEY=VALUE ...");
     cli.add_option("--content", o.contentDir, "Content folder (default: the one of the source tree)")
@@ -259,7 +262,7 @@ Stop StartRecording(Run& r) {
 }
 
 Stop LoadMainScene(Run& r) {
-    const std::string scene = r.o.houseAdTest ? "GuideMain" : "Main";
+    const std::string scene = r.o.houseAdTest ? "GuideMain" : r.o.practice ? "Practice" : "Main";
     std::error_code ec;
     if (!fs::is_regular_file(fs::path(r.contentDir) / "scenes" / (scene + ".json"), ec)) {
         log::Write("holdfire: no scenes/" + scene + ".json in " + r.contentDir + "; running an empty world");
@@ -304,17 +307,21 @@ int Finish(Run& r) {
 
 }  // namespace
 
-// Music loops take a while to synthesise: every clip renders on worker threads while the window
-// opens and the scene loads; the scene waits only for a clip that is still being made. Joined when
-// the run ends (the clips are plain data; no World is touched). A build without threads leaves it
-// to the scene, which renders each clip as it loads it.
+// Music loops take a while to synthesise: every clip is handed out at once and rendered on a worker
+// thread while the window opens and the scene loads; a clip still being made sounds from when its
+// samples arrive. When the run ends, rendering that no one will hear is stopped (at its next note)
+// rather than waited for; the clips are plain data, no World is touched. One worker: the sounds are
+// ready in a moment and the music soon after, without two loops in memory at once. A build without
+// threads leaves it to the scene, which renders each clip as it loads it.
 struct AppRun::WarmUp {
+    std::atomic<bool> stop{false};
     std::thread thread;
     explicit WarmUp(const std::string& dir) {
         if (kHaveThreads)
-            thread = std::thread([dir] { ClipLibrary::RenderAll(dir, std::max(1u, std::thread::hardware_concurrency())); });
+            thread = std::thread([this, clips = ClipLibrary::PublishAll(dir)] { ClipLibrary::Render(clips, 1, &stop); });
     }
     ~WarmUp() {
+        stop = true;
         if (thread.joinable()) thread.join();
     }
 };

@@ -22,6 +22,7 @@ struct AppOptions {
     bool sizeGiven = false;                 // --width or --height was given (the window's default is 1280x720)
     bool fullscreen = false;
     bool houseAdTest = false;               // the house-ad test screen instead of the game
+    bool practice = false;                  // the practice screen instead of the game
     std::vector<std::string> settings;      // "key=value"
     std::string contentDir;                 // empty: the platform's content folder (engine/platform/Paths.h)
 

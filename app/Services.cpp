@@ -1,12 +1,17 @@
 #include "app/Services.h"
 
+#include "engine/platform/Attribution.h"
 #include "engine/platform/Browser.h"
+#include "engine/platform/ImageShare.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Services.h"
 #include "engine/platform/desktop/DesktopBrowser.h"
 #include "engine/platform/desktop/DesktopPaths.h"
 #include "engine/platform/Leaderboard.h"
+#include "engine/store/AttributionTable.h"
 #include "engine/store/ScoreTable.h"
+#include "sdk/AttributionStandIn.h"
+#include "sdk/ImageShareStandIn.h"
 #include "sdk/LeaderboardStandIn.h"
 #include "sdk/StandInWorker.h"
 #include "sdk/StandIns.h"
@@ -20,10 +25,16 @@ void RegisterPlatformServices(World& world) {
 
 void UseWindowServices(World& world, bool liveLatency) {
     Platform(world).Register<Browser>(std::make_unique<DesktopBrowser>());
+    // A share from the window keeps a copy of the screenshot in the player's pictures.
+    if (auto* share = dynamic_cast<ImageShareStandIn*>(&Platform(world).Get<ImageShare>()))
+        share->SetCopyFolder(DesktopPaths::PicturesDirectory());
     if (liveLatency) StandInWorker::SetClock(world, StandInClock::WallClock);
 }
 
 void UseDataDirectory(World& world, const std::string& dataDir) {
+    Platform(world).Register<Paths>(std::make_unique<DesktopPaths>(dataDir));
+    if (auto* attribution = dynamic_cast<AttributionStandIn*>(&Platform(world).Get<Attribution>()))
+        attribution->UseTable(AttributionTable::Open(dataDir));
     if (auto* board = dynamic_cast<LeaderboardStandIn*>(&Platform(world).Get<Leaderboard>()))
         board->UseScoreTable(ScoreTable::Open(dataDir));
 }

@@ -13,6 +13,7 @@
 #if defined(__unix__) && !defined(__EMSCRIPTEN__)
 #define HF_STOP_SIGNALS 1
 #include <signal.h>
+#include <unistd.h>
 #endif
 
 namespace hf {
@@ -73,6 +74,16 @@ int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// Resident memory of this process in MiB; 0 where it cannot be read.
+double ResidentMiB() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0, resident = 0;
+    if (statm >> pages >> resident) return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+#endif
+    return 0;
 }
 
 }  // namespace
@@ -180,20 +191,28 @@ bool Backend::Shutdown(std::string& error) {
     return error_.empty();
 }
 
-std::vector<std::string> Backend::OverlayLines() const {
+// The frame budget: the CPU part of a frame (input, step and draw submission), the present (where
+// a software renderer or a GPU that is behind finishes drawing), draw calls and resident memory.
+std::vector<std::string> Backend::OverlayLines() {
     double gap = 0;
     for (double g : presentGaps_) gap += g;
     double fps =
         presentGaps_.empty() || gap <= 0 ? 0 : 1000.0 * static_cast<double>(presentGaps_.size()) / gap;
-    char a[64], b[64], c[64];
-    std::snprintf(a, sizeof a, "frame %.2f ms", lastCpuMs_);
-    std::snprintf(b, sizeof b, "%.0f fps", fps);
-    std::snprintf(c, sizeof c, "%zu objects", world_->ObjectCount());
-    return {a, b, c};
+    if (done_ % 30 == 0 || residentMiB_ <= 0) residentMiB_ = ResidentMiB();
+    char a[64], b[64], c[64], d[64];
+    std::snprintf(a, sizeof a, "cpu %.2f ms  gpu/swap %.2f ms", lastCpuMs_, lastPresentMs_);
+    int draws = DrawCalls();
+    if (draws >= 0) std::snprintf(b, sizeof b, "%.0f fps  %d draws", fps, draws);
+    else std::snprintf(b, sizeof b, "%.0f fps", fps);
+    if (residentMiB_ > 0) std::snprintf(c, sizeof c, "%.0f MiB", residentMiB_);
+    else std::snprintf(c, sizeof c, "memory not known");
+    std::snprintf(d, sizeof d, "%zu objects", world_->ObjectCount());
+    return {a, b, c, d};
 }
 
 void Backend::NotePresent(Clock::time_point t0, Clock::time_point t1, Clock::time_point t2) {
     lastCpuMs_ = Ms(t1 - t0);
+    lastPresentMs_ = Ms(t2 - t1);
     if (!firstFrameNs_) firstFrameNs_ = NowNs();
     if (lastPresent_ != Clock::time_point{}) {
         presentGaps_.push_back(Ms(t2 - lastPresent_));

@@ -89,6 +89,8 @@ protected:
     // Abilities the shared frame uses where the platform has them.
     virtual void ToggleFullscreen() {}
     virtual void SetOverlay(std::vector<std::string> /*lines*/) {}
+    // Draw calls of the last frame drawn, for the overlay; -1 when the platform does not count them.
+    virtual int DrawCalls() const { return -1; }
 
     // A platform that shows a first picture while the game loads notes when it was on screen.
     void NoteFirstPicture();
@@ -97,7 +99,7 @@ protected:
 
 private:
     using Clock = std::chrono::steady_clock;
-    std::vector<std::string> OverlayLines() const;
+    std::vector<std::string> OverlayLines();
     void NotePresent(Clock::time_point t0, Clock::time_point t1, Clock::time_point t2);
     void Pace();
     void WriteStats() const;
@@ -112,7 +114,8 @@ private:
     std::vector<InputEvent> events_;
 
     // Figures of the overlay and of the statistics.
-    double lastCpuMs_ = 0;
+    double lastCpuMs_ = 0, lastPresentMs_ = 0;
+    double residentMiB_ = 0;  // read every so often while the overlay shows
     std::vector<double> presentGaps_;  // ms between the last presents, newest last
     Clock::time_point lastPresent_{}, nextFrame_{};
     int64_t firstPictureNs_ = 0, firstFrameNs_ = 0;

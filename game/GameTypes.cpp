@@ -15,6 +15,8 @@
 #include "game/data/UserData.h"
 #include "game/ingame/InGameManager.h"
 #include "game/ingame/Target.h"
+#include "game/ingame/TouchTutorial.h"
+#include "game/ingame/InGameManager_Tai.h"
 #include "game/ingame/CamLink.h"
 #include "game/ui/AdViewBounsWin.h"
 #include "game/ui/UIGamePanel.h"
@@ -30,6 +32,10 @@
 #include "game/ui/ArmoryWin.h"
 #include "game/ui/ShopWin.h"
 #include "game/ui/NotADWin.h"
+#include "game/platform/ShareMain.h"
+#include "game/ui/NoticeView.h"
+#include "game/platform/WebViewScript.h"
+#include "game/platform/AttributionInit.h"
 #include "engine/core/StateDump.h"
 
 namespace hf {
@@ -39,6 +45,8 @@ void RegisterGameTypes() {
     r.Register<Target>("Target");
     r.Register<UserData>("UserData");
     r.Register<InGameManager>("InGameManager");
+    r.Register<TouchTutorial>("TouchTutorial");
+    r.Register<InGameManager_Tai>("InGameManager_Tai");
     r.Register<CustomButton>("CustomButton");
     r.Register<MainUI>("MainUI");
     r.Register<SoundManager>("SoundManager");
@@ -60,6 +68,10 @@ void RegisterGameTypes() {
     r.Register<ArmoryWin>("ArmoryWin");
     r.Register<ShopWin>("ShopWin");
     r.Register<NotADWin>("NotADWin");
+    r.Register<ShareMain>("ShareMain");
+    r.Register<NoticeView>("NoticeView");
+    r.Register<WebViewScript>("WebViewScript");
+    r.Register<AttributionInit>("AttributionInit");
     RegisterStateDumper("ingame", &InGameManager::DumpState);
     RegisterStateDumper("window", &UIGamePanel::DumpState);
 

@@ -1,12 +1,36 @@
 #include "sdk/ImageShareStandIn.h"
 
+#include <filesystem>
+#include <sstream>
+
 #include "engine/core/Log.h"
+#include "engine/core/Settings.h"
+#include "engine/platform/Notices.h"
+#include "engine/platform/Services.h"
 
 namespace hf {
 
+namespace fs = std::filesystem;
+
+void ImageShareStandIn::DeclareSettings() {
+    DeclareSetting(SettingDecl::Text("shareApps", "com.facebook.katana,com.twitter.android",
+                                     "simulated share sheet: package names of the apps installed, separated by commas"));
+}
+
+const std::set<std::string>& ImageShareStandIn::Installed() {
+    if (installedSet_ || !world_) return installed_;
+    installed_.clear();
+    std::stringstream list(world_->Setting("shareApps"));
+    for (std::string name; std::getline(list, name, ',');) {
+        const size_t a = name.find_first_not_of(" \t"), b = name.find_last_not_of(" \t");
+        if (a != std::string::npos) installed_.insert(name.substr(a, b - a + 1));
+    }
+    return installed_;
+}
+
 bool ImageShareStandIn::TargetExists(const std::string& packageName, const std::string&) {
     asked_.push_back(packageName);
-    return !packageName.empty() && installed_.count(packageName) > 0;
+    return !packageName.empty() && Installed().count(packageName) > 0;
 }
 
 void ImageShareStandIn::Share(const Request& request) {
@@ -14,6 +38,27 @@ void ImageShareStandIn::Share(const Request& request) {
     std::string files;
     for (const std::string& f : request.files) files += (files.empty() ? "" : ", ") + f;
     log::Write("Share: \"" + request.title + "\" with " + files);
+    if (copyFolder_.empty()) return;
+    for (const std::string& f : request.files) {
+        std::error_code ec;
+        fs::create_directories(copyFolder_, ec);
+        const fs::path from(f);
+        fs::path to;
+        for (int n = 1; n < 100000; ++n) {
+            to = fs::path(copyFolder_) / ("holdfire-" + from.stem().string() + "-" + std::to_string(n) +
+                                          from.extension().string());
+            if (!fs::exists(to, ec)) break;
+        }
+        fs::copy_file(from, to, fs::copy_options::none, ec);
+        if (ec) {
+            log::Write("Share: could not copy " + f + " to " + to.string() + ": " + ec.message());
+            if (world_) Platform(*world_).Get<Notices>().Show("Could not save the screenshot to " + copyFolder_);
+            continue;
+        }
+        copies_.push_back(to.string());
+        log::Write("Share: saved a copy as " + to.string());
+        if (world_) Platform(*world_).Get<Notices>().Show("Screenshot saved to " + to.string());
+    }
 }
 
 }  // namespace hf

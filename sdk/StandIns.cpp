@@ -4,12 +4,15 @@
 #include "engine/platform/desktop/DesktopJavaBridge.h"
 #include "sdk/AdFill.h"
 #include "sdk/AdScreenStandIn.h"
+#include "sdk/AttributionStandIn.h"
 #include "sdk/HouseAdSdk.h"
 #include "sdk/ImageShareStandIn.h"
 #include "sdk/LeaderboardStandIn.h"
 #include "sdk/OfferAdsStandIn.h"
 #include "sdk/PrimaryAdsStandIn.h"
+#include "sdk/SharePlugins.h"
 #include "sdk/VideoAdsStandIn.h"
+#include "sdk/WebViewStandIn.h"
 
 namespace hf {
 
@@ -17,8 +20,13 @@ void RegisterStandIns(World& world) {
     DeclareAdStandInSettings();
     PlatformServices& p = Platform(world);
     p.Register<Leaderboard>(std::make_unique<LeaderboardStandIn>(world));
-    p.Register<ImageShare>(std::make_unique<ImageShareStandIn>());
+    ImageShareStandIn::DeclareSettings();
+    p.Register<ImageShare>(std::make_unique<ImageShareStandIn>(world));
+    p.Register<WebView>(std::make_unique<WebViewStandIn>(world));
+    p.Register<Attribution>(std::make_unique<AttributionStandIn>());
     RegisterAdStandIns(world);
+    // The share and permission plug-ins on the same Java bridge.
+    if (auto* bridge = dynamic_cast<DesktopJavaBridge*>(&p.Get<JavaBridge>())) SharePlugins::Install(world, *bridge);
 }
 
 void RegisterAdStandIns(World& world) {

@@ -87,6 +87,10 @@ void GlRenderer::DrawSplash() {
     ui_->DrawSplash(size_.width, size_.height);
 }
 
+int GlRenderer::DrawCalls() const {
+    return (scene_ ? scene_->DrawCalls() : 0) + (ui_ ? ui_->DrawCalls() : 0);
+}
+
 void GlRenderer::FreeMsaa() {
     if (msaaFbo_) glDeleteFramebuffers(1, &msaaFbo_);
     if (msaaColor_) glDeleteRenderbuffers(1, &msaaColor_);

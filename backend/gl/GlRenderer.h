@@ -47,6 +47,8 @@ public:
     void SetOverlay(std::vector<std::string> lines, float dpi);
     // The first picture, shown while the game loads.
     void DrawSplash();
+    // Draw calls of the last frame, the overlay's among them.
+    int DrawCalls() const;
 
     // Mesa's llvmpipe and softpipe and other renderers that draw on the processor.
     static bool IsSoftwareRenderer();

@@ -1,5 +1,8 @@
 #include "backend/gl/GlUtil.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <vector>
 
 namespace hf::gl {
@@ -14,6 +17,16 @@ bool IsEs() {
 
 namespace {
 
+// The info log of a shader or a program, read through the matching pair of GL calls.
+template <class GetIv, class GetLog>
+std::string InfoLog(GLuint id, GetIv getIv, GetLog getLog) {
+    GLint len = 0;
+    getIv(id, GL_INFO_LOG_LENGTH, &len);
+    std::vector<char> log(static_cast<size_t>(len > 0 ? len : 1), '\0');
+    getLog(id, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    return log.data();
+}
+
 GLuint Compile(GLenum type, const char* body, std::string& error) {
     const char* header = IsEs() ? "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\n"
                                 : "#version 330 core\n";
@@ -24,11 +37,8 @@ GLuint Compile(GLenum type, const char* body, std::string& error) {
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        GLint len = 0;
-        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
-        std::vector<char> log(static_cast<size_t>(len > 0 ? len : 1), '\0');
-        glGetShaderInfoLog(s, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log.data();
+        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " +
+                InfoLog(s, glGetShaderiv, glGetShaderInfoLog);
         glDeleteShader(s);
         return 0;
     }
@@ -54,15 +64,58 @@ GLuint BuildProgram(const char* vertexBody, const char* fragmentBody, std::strin
     GLint ok = 0;
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
     if (!ok) {
-        GLint len = 0;
-        glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
-        std::vector<char> log(static_cast<size_t>(len > 0 ? len : 1), '\0');
-        glGetProgramInfoLog(p, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        error = std::string("link: ") + log.data();
+        error = "link: " + InfoLog(p, glGetProgramiv, glGetProgramInfoLog);
         glDeleteProgram(p);
         return 0;
     }
     return p;
+}
+
+StreamBuffers::~StreamBuffers() {
+    for (Slot& slot : slots_) {
+        if (slot.vao) glDeleteVertexArrays(1, &slot.vao);
+        if (slot.vbo) glDeleteBuffers(1, &slot.vbo);
+    }
+}
+
+void StreamBuffers::Init(const std::function<void()>& layout) {
+    for (Slot& slot : slots_) {
+        glGenVertexArrays(1, &slot.vao);
+        glBindVertexArray(slot.vao);
+        glGenBuffers(1, &slot.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, slot.vbo);
+        layout();
+    }
+    glBindVertexArray(0);
+}
+
+void StreamBuffers::Upload(const void* data, size_t bytes) {
+    ++uses_;
+    const auto* in = static_cast<const unsigned char*>(data);
+    for (Slot& slot : slots_)
+        if (slot.copy.size() == bytes && (bytes == 0 || std::memcmp(slot.copy.data(), in, bytes) == 0)) {
+            slot.lastUse = uses_;
+            ++reused_;
+            glBindVertexArray(slot.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, slot.vbo);
+            return;
+        }
+    // The buffer drawn from longest ago: no frame in flight reads it any more.
+    Slot* slot = &slots_[0];
+    for (Slot& s : slots_)
+        if (s.lastUse < slot->lastUse) slot = &s;
+    slot->lastUse = uses_;
+    glBindVertexArray(slot->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, slot->vbo);
+    if (bytes > slot->capacity) {
+        slot->capacity = std::max(bytes, slot->capacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(slot->capacity), nullptr, GL_STREAM_DRAW);
+    }
+    constexpr size_t kPiece = 4096;
+    for (size_t at = 0; at < bytes; at += kPiece)
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(std::min(kPiece, bytes - at)),
+                        in + at);
+    slot->copy.assign(in, in + bytes);
 }
 
 }  // namespace hf::gl

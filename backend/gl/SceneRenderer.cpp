@@ -91,18 +91,23 @@ void main() {
 )";
 
 // One triangle over the whole screen; the sky colour comes from the view direction of the pixel.
+// The view ray of a perspective camera is linear in screen position, so it is worked out at the
+// corners and interpolated; the pixel only normalises it. Drawn at the far plane after the opaque
+// meshes, the depth test leaves out every pixel they cover.
 const char* kSkyVs = R"(
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec3 vDir;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
+    vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
+    vec4 b = uInvViewProj * vec4(p, 1.0, 1.0);
+    vDir = b.xyz / b.w - a.xyz / a.w;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFs = R"(
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
+in vec3 vDir;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -110,9 +115,7 @@ uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 layout(location = 0) out vec4 oColor;
 void main() {
-    vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-    vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+    vec3 dir = normalize(vDir);
     float y = dir.y;
     vec3 c = y > 0.0 ? mix(uHorizon, uZenith, pow(y, 0.55)) : mix(uHorizon, uGround, pow(min(-y * 5.0, 1.0), 0.6));
     float s = max(dot(dir, uSunDir), 0.0);
@@ -183,6 +186,39 @@ void SolidSky(const Color& bg, Vec3& zenith, Vec3& horizon, Vec3& ground) {
     ground = glm::mix(c, Vec3(1.0f), 0.2f);
 }
 
+// Radius of a sphere round the unit primitive (see Mesh.h): the cube's corner, or the capsule's tip.
+float BoundingRadius(PrimitiveType type) {
+    return type == PrimitiveType::Capsule ? 1.0f : 0.8661f;
+}
+
+// The six planes of a view's clip volume, for leaving out meshes that cannot reach the screen.
+struct Frustum {
+    explicit Frustum(const Mat4& viewProj) {
+        Vec4 row[4];
+        for (int i = 0; i < 4; ++i) row[i] = Vec4(viewProj[0][i], viewProj[1][i], viewProj[2][i], viewProj[3][i]);
+        for (int i = 0; i < 3; ++i) {
+            planes[2 * i] = row[3] + row[i];
+            planes[2 * i + 1] = row[3] - row[i];
+        }
+        for (Vec4& p : planes) {
+            float n = glm::length(Vec3(p));
+            if (n > 0) p /= n;
+        }
+    }
+    // False only when the bounding sphere of a primitive of `localRadius` under `model` lies wholly
+    // outside one plane.
+    bool MayShow(const Mat4& model, float localRadius) const {
+        float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+        float radius = localRadius * scale;
+        Vec3 centre(model[3]);
+        if (!std::isfinite(radius) || !std::isfinite(centre.x + centre.y + centre.z)) return true;
+        for (const Vec4& p : planes)
+            if (glm::dot(Vec3(p), centre) + p.w < -radius) return false;
+        return true;
+    }
+    Vec4 planes[6];
+};
+
 }  // namespace
 
 SceneRenderer::~SceneRenderer() {
@@ -192,8 +228,6 @@ SceneRenderer::~SceneRenderer() {
         if (m.ibo) glDeleteBuffers(1, &m.ibo);
     }
     if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
-    if (particleVao_) glDeleteVertexArrays(1, &particleVao_);
-    if (particleVbo_) glDeleteBuffers(1, &particleVbo_);
     if (meshProgram_) glDeleteProgram(meshProgram_);
     if (skyProgram_) glDeleteProgram(skyProgram_);
     if (particleProgram_) glDeleteProgram(particleProgram_);
@@ -280,18 +314,15 @@ bool SceneRenderer::Init(std::string& error, bool shadows) {
     }
     glGenVertexArrays(1, &emptyVao_);
 
-    glGenVertexArrays(1, &particleVao_);
-    glBindVertexArray(particleVao_);
-    glGenBuffers(1, &particleVbo_);
-    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
-    const GLsizei stride = sizeof(ParticleVertex);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(7 * sizeof(float)));
-    glBindVertexArray(0);
+    particleBuffers_.Init([] {
+        const GLsizei stride = sizeof(ParticleVertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(7 * sizeof(float)));
+    });
     return true;
 }
 
@@ -404,11 +435,16 @@ void SceneRenderer::DrawSky(const Mat4& viewProj, const Light3& light, const Vec
     glUniform3fv(su_.sunDir, 1, glm::value_ptr(sun));
     Vec3 sunColor = light.color * sunAmount;
     glUniform3fv(su_.sunColor, 1, glm::value_ptr(sunColor));
-    glDisable(GL_DEPTH_TEST);
+    // At the far plane, behind everything drawn so far: only the pixels left open are shaded.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++drawCalls_;
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
 }
 
 void SceneRenderer::DrawCamera(World& world, Camera& camera, const Light3& light, int width, int height, bool shadowed) {
@@ -418,25 +454,15 @@ void SceneRenderer::DrawCamera(World& world, Camera& camera, const Light3& light
     Mat4 viewProj = proj * view;
     Vec3 fogColor = kHorizon;
 
-    glDepthMask(GL_TRUE);
-    switch (camera.clearFlags) {
-        case CameraClearFlags::Skybox:
-            glClear(GL_DEPTH_BUFFER_BIT);
-            DrawSky(viewProj, light, kZenith, kHorizon, kGround, 0.9f);
-            break;
-        case CameraClearFlags::SolidColor: {
-            Vec3 zenith, ground;
-            SolidSky(camera.backgroundColor, zenith, fogColor, ground);
-            glClear(GL_DEPTH_BUFFER_BIT);
-            DrawSky(viewProj, light, zenith, fogColor, ground, 0.0f);
-            break;
-        }
-        case CameraClearFlags::DepthOnly:
-            glClear(GL_DEPTH_BUFFER_BIT);
-            break;
-        case CameraClearFlags::Nothing:
-            break;
+    // A background is drawn after the opaque meshes (see DrawSky), so it only fills what they leave.
+    bool sky = camera.clearFlags == CameraClearFlags::Skybox || camera.clearFlags == CameraClearFlags::SolidColor;
+    Vec3 zenith = kZenith, horizon = kHorizon, ground = kGround;
+    if (camera.clearFlags == CameraClearFlags::SolidColor) {
+        SolidSky(camera.backgroundColor, zenith, horizon, ground);
+        fogColor = horizon;
     }
+    glDepthMask(GL_TRUE);
+    if (camera.clearFlags != CameraClearFlags::Nothing) glClear(GL_DEPTH_BUFFER_BIT);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -462,11 +488,6 @@ void SceneRenderer::DrawCamera(World& world, Camera& camera, const Light3& light
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
     glActiveTexture(GL_TEXTURE0);
 
-    struct Item {
-        const MeshRenderer* renderer;
-        Mat4 model;
-        float distance;
-    };
     std::vector<Item> transparent;
     auto drawOne = [&](const MeshRenderer& r, const Mat4& model) {
         size_t type = static_cast<size_t>(r.primitive);
@@ -481,16 +502,25 @@ void SceneRenderer::DrawCamera(World& world, Camera& camera, const Light3& light
         glDrawElements(GL_TRIANGLES, meshes_[type].count, GL_UNSIGNED_INT, nullptr);
         ++drawCalls_;
     };
+    Frustum frustum(viewProj);
+    opaque_.clear();
     for (const MeshRenderer* r : world.FindObjectsOfType<MeshRenderer>()) {
         if (!camera.DrawsLayer(r->Layer())) continue;
         if (r->color.a <= 0.0f) continue;
+        size_t type = static_cast<size_t>(r->primitive);
+        if (type >= meshes_.size()) continue;
         Mat4 model = r->transform().LocalToWorld();
         if (glm::determinant(glm::mat3(model)) == 0.0f) continue;  // scaled flat to nothing
-        if (r->color.a < 0.999f) {
-            transparent.push_back({r, model, glm::length(Vec3(model[3]) - camPos)});
-            continue;
-        }
-        drawOne(*r, model);
+        if (!frustum.MayShow(model, BoundingRadius(r->primitive))) continue;
+        float distance = glm::length(Vec3(model[3]) - camPos);
+        (r->color.a < 0.999f ? transparent : opaque_).push_back({r, model, distance});
+    }
+    // Nearest first, so the depth test spares the shading of what lies behind.
+    std::stable_sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) { return a.distance < b.distance; });
+    for (const Item& it : opaque_) drawOne(*it.renderer, it.model);
+    if (sky) {
+        DrawSky(viewProj, light, zenith, horizon, ground, camera.clearFlags == CameraClearFlags::Skybox ? 0.9f : 0.0f);
+        glUseProgram(meshProgram_);
     }
     if (!transparent.empty()) {
         std::sort(transparent.begin(), transparent.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
@@ -522,14 +552,7 @@ void SceneRenderer::DrawParticles(World& world, Camera& camera, const Mat4& view
         }
     }
     if (particleScratch_.empty()) return;
-    glBindVertexArray(particleVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
-    size_t bytes = particleScratch_.size() * sizeof(ParticleVertex);
-    if (bytes > particleCapacity_) {
-        particleCapacity_ = std::max(bytes, particleCapacity_ * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleCapacity_), nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), particleScratch_.data());
+    particleBuffers_.Upload(particleScratch_.data(), particleScratch_.size() * sizeof(ParticleVertex));
     glUseProgram(particleProgram_);
     glUniformMatrix4fv(pu_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     glDisable(GL_CULL_FACE);

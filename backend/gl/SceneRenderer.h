@@ -10,6 +10,7 @@
 // The first camera that clears (the world's view) gets shadows from the light: a depth map over the
 // ground it looks at, sampled with smoothing. Meshes with `unlit` or some transparency cast none.
 #include "backend/gl/Gl.h"
+#include "backend/gl/GlUtil.h"
 
 #include <array>
 #include <string>
@@ -21,6 +22,7 @@ namespace hf {
 
 class World;
 class Camera;
+class MeshRenderer;
 
 class SceneRenderer {
 public:
@@ -52,6 +54,11 @@ private:
         Vec3 color{1, 1, 1};
         Vec3 ambient{0.35f, 0.37f, 0.42f};
     };
+    struct Item {
+        const MeshRenderer* renderer;
+        Mat4 model;
+        float distance;
+    };
     struct ParticleVertex {
         float x, y, z;
         float r, g, b, a;
@@ -70,9 +77,9 @@ private:
     GLuint meshProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0;
     std::array<MeshBuffers, 6> meshes_{};
     GLuint emptyVao_ = 0;
-    GLuint particleVao_ = 0, particleVbo_ = 0;
-    size_t particleCapacity_ = 0;
+    gl::StreamBuffers particleBuffers_;
     std::vector<ParticleVertex> particleScratch_;
+    std::vector<Item> opaque_;  // reused from frame to frame
 
     struct {
         GLint model, viewProj, normalMat, color, lightDir, lightColor, ambient, cameraPos, fogColor, fogDensity, unlit;

@@ -185,8 +185,6 @@ struct UiEmitter {
 };
 
 UiRenderer::~UiRenderer() {
-    if (vao_) glDeleteVertexArrays(1, &vao_);
-    if (vbo_) glDeleteBuffers(1, &vbo_);
     if (white_) glDeleteTextures(1, &white_);
     if (program_) glDeleteProgram(program_);
 }
@@ -196,19 +194,16 @@ bool UiRenderer::Init(std::string& error) {
     if (!program_) return false;
     uScreen_ = glGetUniformLocation(program_, "uScreen");
     uTex_ = glGetUniformLocation(program_, "uTex");
-    glGenVertexArrays(1, &vao_);
-    glBindVertexArray(vao_);
-    glGenBuffers(1, &vbo_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    const GLsizei stride = sizeof(Vertex);
-    const int sizes[5] = {2, 4, 2, 2, 2};
-    size_t offset = 0;
-    for (GLuint i = 0; i < 5; ++i) {
-        glEnableVertexAttribArray(i);
-        glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
-        offset += static_cast<size_t>(sizes[i]);
-    }
-    glBindVertexArray(0);
+    vertexBuffers_.Init([] {
+        const GLsizei stride = sizeof(Vertex);
+        const int sizes[5] = {2, 4, 2, 2, 2};
+        size_t offset = 0;
+        for (GLuint i = 0; i < 5; ++i) {
+            glEnableVertexAttribArray(i);
+            glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
+            offset += static_cast<size_t>(sizes[i]);
+        }
+    });
     const unsigned char px = 255;
     glGenTextures(1, &white_);
     glBindTexture(GL_TEXTURE_2D, white_);
@@ -259,14 +254,7 @@ void UiRenderer::Flush() {
     if (vertices_.empty()) return;
     for (size_t i = 0; i < batches_.size(); ++i)
         batches_[i].count = (i + 1 < batches_.size() ? batches_[i + 1].first : vertices_.size()) - batches_[i].first;
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    size_t bytes = vertices_.size() * sizeof(Vertex);
-    if (bytes > capacity_) {
-        capacity_ = std::max(bytes, capacity_ * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+    vertexBuffers_.Upload(vertices_.data(), vertices_.size() * sizeof(Vertex));
     for (const Batch& b : batches_) {
         if (!b.count) continue;
         glBindTexture(GL_TEXTURE_2D, b.texture);

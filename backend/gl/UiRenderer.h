@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "backend/gl/Font.h"
+#include "backend/gl/GlUtil.h"
 #include "engine/core/Math.h"
 
 namespace hf {
@@ -59,9 +60,9 @@ private:
     void Flush();
     void UseTexture(GLuint texture);
 
-    GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
+    GLuint program_ = 0, white_ = 0;
+    gl::StreamBuffers vertexBuffers_;
     GLint uScreen_ = -1, uTex_ = -1;
-    size_t capacity_ = 0;
     std::vector<Vertex> vertices_;
     struct Batch {
         GLuint texture;

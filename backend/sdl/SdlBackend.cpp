@@ -35,7 +35,7 @@ void AudioCallback(void* user, Uint8* stream, int len) {
     out->mixer->Mix(reinterpret_cast<float*>(stream), frames, out->channels);
 }
 
-// Sound libraries print their own complaints to standard error while SDL probes for a device; the
+// Sound and graphics libraries print their own notes to standard error while SDL opens a device; the
 // game says what matters in one line, so their output is held back meanwhile (start-up, one thread).
 class QuietStderr {
 public:
@@ -79,6 +79,7 @@ struct SdlBackend::Impl {
     SDL_AudioSpec obtained{};
     bool videoInit = false;
     bool presented = false;
+    SdlAppPause pause;
 
     ~Impl() { Close(); }
 
@@ -153,7 +154,14 @@ std::string MissingDisplayReason() {
     return "";
 }
 
-SdlBackend::SdlBackend() : impl_(std::make_unique<Impl>()) {}
+SdlBackend::SdlBackend() : impl_(std::make_unique<Impl>()) {
+#if defined(__unix__)
+    // Mesa's threaded GL: the driver's own work on each call (vertex processing and binning, on a
+    // software renderer) runs on its thread while this one steps the next frame. A value the player
+    // set wins; other drivers ignore it. Set here, before the program starts any thread.
+    ::setenv("mesa_glthread", "true", 0);
+#endif
+}
 SdlBackend::~SdlBackend() = default;
 
 int SdlBackend::DrawableWidth() const {
@@ -189,9 +197,12 @@ bool SdlBackend::OpenPlatform(const BackendOptions& o, std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     int width = o.width > 0 ? o.width : kDefaultWidth, height = o.height > 0 ? o.height : kDefaultHeight;
-    m.window =
-        SDL_CreateWindow("holdfire", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-    if (m.window) m.context = SDL_GL_CreateContext(m.window);
+    {
+        QuietStderr quiet;  // Mesa notes on standard error that the threading option above is set
+        m.window =
+            SDL_CreateWindow("holdfire", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+        if (m.window) m.context = SDL_GL_CreateContext(m.window);
+    }
     if (!m.context) {
         error = std::string("cannot open an OpenGL 3.3 window (") + SDL_GetError() + ")";
         m.Close();
@@ -227,11 +238,8 @@ void SdlBackend::AttachPlatform(World& world) {
     world.input().SetScreen(m.screen.drawableWidth, m.screen.drawableHeight, m.screen.dpi);
     m.screen.dpi = world.input().Dpi();
     m.renderer->Attach(world);
-    // Something to look at while the scene and its sounds are made.
-    m.renderer->DrawSplash();
-    SDL_GL_SwapWindow(m.window);
-    glFinish();
-    NoteFirstPicture();
+    // No loading picture: the scene loads in moments (its music is made meanwhile, see ClipLibrary),
+    // and the first frame shown is the game's own.
     m.OpenAudio(world);
 }
 
@@ -249,15 +257,11 @@ bool SdlBackend::PollInput(std::vector<InputEvent>& out) {
                     e.window.event == SDL_WINDOWEVENT_RESIZED)
                     resized = true;
                 break;
-            case SDL_APP_WILLENTERBACKGROUND:
-                m.world->SetApplicationPaused(true);
-                break;
-            case SDL_APP_DIDENTERFOREGROUND:
-                m.world->SetApplicationPaused(false);
-                break;
             default:
                 break;
         }
+        // Minimised or restored, focus lost or regained, background or foreground.
+        if (std::optional<bool> paused = m.pause.Map(e); paused && m.world) m.world->SetApplicationPaused(*paused);
         m.mapper.Map(e, m.screen, out);
     }
     if (quit) return false;
@@ -287,6 +291,10 @@ void SdlBackend::ToggleFullscreen() {
     Impl& m = *impl_;
     bool full = SDL_GetWindowFlags(m.window) & SDL_WINDOW_FULLSCREEN;
     SDL_SetWindowFullscreen(m.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+int SdlBackend::DrawCalls() const {
+    return impl_->renderer ? impl_->renderer->DrawCalls() : -1;
 }
 
 void SdlBackend::SetOverlay(std::vector<std::string> lines) {

@@ -142,4 +142,27 @@ void CoalesceMoves(std::vector<InputEvent>& events) {
     events.resize(w);
 }
 
+std::optional<bool> SdlAppPause::Map(const SDL_Event& e) {
+    if (e.type == SDL_WINDOWEVENT) {
+        switch (e.window.event) {
+            case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED: minimised_ = false; break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: unfocused_ = true; break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: unfocused_ = false; break;
+            default: return std::nullopt;
+        }
+    } else if (e.type == SDL_APP_WILLENTERBACKGROUND) {
+        background_ = true;
+    } else if (e.type == SDL_APP_DIDENTERFOREGROUND) {
+        background_ = false;
+    } else {
+        return std::nullopt;
+    }
+    const bool now = background_ || minimised_ || unfocused_;
+    if (now == paused_) return std::nullopt;
+    paused_ = now;
+    return now;
+}
+
 }  // namespace hf

@@ -59,6 +59,17 @@ private:
 // keeps laying out for the last real size.
 std::optional<InputEvent> ResizeEvent(const SdlScreen& screen);
 
+// Whether the app counts as paused: in the background, minimised or without the focus. Map says the
+// new state when an event changes it (the game hears each change once, whichever brought it).
+class SdlAppPause {
+public:
+    std::optional<bool> Map(const SDL_Event& e);
+    bool Paused() const { return paused_; }
+
+private:
+    bool background_ = false, minimised_ = false, unfocused_ = false, paused_ = false;
+};
+
 // Drops every pointer move that a later move of the same pointer overrides before anything else
 // happens to that pointer, so a frame's recording keeps one move per pointer between presses.
 void CoalesceMoves(std::vector<InputEvent>& events);

@@ -71,43 +71,6 @@ std::unique_ptr<LocalStoragePreferences> LocalStoragePreferences::Open(std::uniq
     return p;
 }
 
-int LocalStoragePreferences::GetInt(const std::string& key, int def) const {
-    auto it = values_.find(key);
-    auto p = it == values_.end() ? nullptr : std::get_if<int>(&it->second);
-    return p ? *p : def;
-}
-
-float LocalStoragePreferences::GetFloat(const std::string& key, float def) const {
-    auto it = values_.find(key);
-    auto p = it == values_.end() ? nullptr : std::get_if<float>(&it->second);
-    return p ? *p : def;
-}
-
-std::string LocalStoragePreferences::GetString(const std::string& key, const std::string& def) const {
-    auto it = values_.find(key);
-    auto p = it == values_.end() ? nullptr : std::get_if<std::string>(&it->second);
-    return p ? *p : def;
-}
-
-void LocalStoragePreferences::Set(const std::string& key, Stored value) {
-    values_[key] = value;
-    pending_[key] = std::move(value);
-}
-
-void LocalStoragePreferences::DeleteKey(const std::string& key) {
-    values_.erase(key);
-    if (clearPending_)
-        pending_.erase(key);  // every item goes first anyway
-    else
-        pending_[key] = std::nullopt;
-}
-
-void LocalStoragePreferences::DeleteAll() {
-    values_.clear();
-    pending_.clear();
-    clearPending_ = true;
-}
-
 bool LocalStoragePreferences::Save() {
     if (!storage_) {
         if (!saveFailureLogged_) log::Write("prefs: not saved: preferences are kept in memory for this run");

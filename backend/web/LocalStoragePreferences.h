@@ -38,24 +38,14 @@ public:
 // back as U+FFFD.
 std::unique_ptr<ItemStorage> BrowserLocalStorage();
 
-class LocalStoragePreferences : public Preferences {
+class LocalStoragePreferences : public BufferedPreferences {
 public:
-    using Stored = std::variant<int, float, std::string>;
     static constexpr const char* kPrefix = "holdfire/prefs/";
 
     // Reads every item under `prefix`. Never null.
     static std::unique_ptr<LocalStoragePreferences> Open(std::unique_ptr<ItemStorage> storage,
                                                          std::string prefix = kPrefix);
 
-    int GetInt(const std::string& key, int def = 0) const override;
-    float GetFloat(const std::string& key, float def = 0) const override;
-    std::string GetString(const std::string& key, const std::string& def = "") const override;
-    void SetInt(const std::string& key, int value) override { Set(key, value); }
-    void SetFloat(const std::string& key, float value) override { Set(key, value); }
-    void SetString(const std::string& key, const std::string& value) override { Set(key, value); }
-    bool HasKey(const std::string& key) const override { return values_.count(key) > 0; }
-    void DeleteKey(const std::string& key) override;
-    void DeleteAll() override;
     bool Save() override;
 
     // False when the storage could not be read and values live in memory only.
@@ -67,13 +57,9 @@ public:
 
 private:
     LocalStoragePreferences() = default;
-    void Set(const std::string& key, Stored value);
 
     std::unique_ptr<ItemStorage> storage_;
     std::string prefix_;
-    std::map<std::string, Stored> values_;                  // what reads see: saved + pending
-    std::map<std::string, std::optional<Stored>> pending_;  // set (value) or deleted (nullopt)
-    bool clearPending_ = false;                             // DeleteAll since the last save
     std::set<std::string> stored_;                          // keys that have an item, readable or not
     bool saveFailureLogged_ = false;
 };

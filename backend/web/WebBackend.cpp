@@ -83,5 +83,8 @@ void WebBackend::ToggleFullscreen() {
 void WebBackend::SetOverlay(std::vector<std::string> lines) {
     impl_->renderer->SetOverlay(std::move(lines), impl_->page.Dpi());
 }
+int WebBackend::DrawCalls() const {
+    return impl_->renderer ? impl_->renderer->DrawCalls() : -1;
+}
 
 }  // namespace hf

@@ -32,6 +32,7 @@ protected:
     void ClosePlatform() override;
     void ToggleFullscreen() override;
     void SetOverlay(std::vector<std::string> lines) override;
+    int DrawCalls() const override;
 
 private:
     std::unique_ptr<Impl> impl_;

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     int runs = std::max(1, std::atoi(argv[1]));
     size_t skip = static_cast<size_t>(std::max(0, std::atoi(argv[2])));
     std::string statsPath = "/tmp/hf_frame_stats_" + std::to_string(::getpid()) + ".txt";
-    std::vector<double> firsts, scenes, cpuMedians, cpuP99s, frameMedians, frameP99s, peaks;
+    std::vector<double> firsts, scenes, cpuMedians, cpuP99s, frameMedians, frameP99s, peaks, walls, cpus;
     for (int r = 0; r < runs; ++r) {
         std::remove(statsPath.c_str());
         auto t0 = std::chrono::steady_clock::now();
@@ -58,6 +58,9 @@ int main(int argc, char** argv) {
         int status = 0;
         struct rusage usage {};
         ::wait4(pid, &status, 0, &usage);
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        double cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         long long startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count();
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             std::fprintf(stderr, "sdl_measure: run %d: the program failed (status %d)\n", r + 1, status);
@@ -89,8 +92,10 @@ int main(int argc, char** argv) {
         double first = static_cast<double>(firstNs - startNs) / 1e6;
         double scene = static_cast<double>((sceneNs ? sceneNs : firstNs) - startNs) / 1e6;
         double peak = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB to MiB
-        std::printf("run %d: first frame %.1f ms, first scene frame %.1f ms, cpu median %.2f ms p99 %.2f ms, whole frame median %.2f ms p99 %.2f ms, peak %.1f MiB\n",
-                    r + 1, first, scene, Median(cpu), Percentile(cpu, 0.99), Median(frame), Percentile(frame, 0.99), peak);
+        std::printf("run %d: first frame %.1f ms, first scene frame %.1f ms, cpu median %.2f ms p99 %.2f ms, whole frame median %.2f ms p99 %.2f ms, peak %.1f MiB, exec to exit %.3f s, process cpu %.2f s\n",
+                    r + 1, first, scene, Median(cpu), Percentile(cpu, 0.99), Median(frame), Percentile(frame, 0.99), peak, wall, cpuSeconds);
+        walls.push_back(wall);
+        cpus.push_back(cpuSeconds);
         firsts.push_back(first);
         scenes.push_back(scene);
         cpuMedians.push_back(Median(cpu));
@@ -100,8 +105,8 @@ int main(int argc, char** argv) {
         peaks.push_back(peak);
     }
     std::remove(statsPath.c_str());
-    std::printf("median of %d runs: first frame %.1f ms, first scene frame %.1f ms, cpu median %.2f ms p99 %.2f ms, whole frame median %.2f ms p99 %.2f ms, peak %.1f MiB\n",
+    std::printf("median of %d runs: first frame %.1f ms, first scene frame %.1f ms, cpu median %.2f ms p99 %.2f ms, whole frame median %.2f ms p99 %.2f ms, peak %.1f MiB, exec to exit %.3f s, process cpu %.2f s\n",
                 runs, Median(firsts), Median(scenes), Median(cpuMedians), Median(cpuP99s), Median(frameMedians), Median(frameP99s),
-                Median(peaks));
+                Median(peaks), Median(walls), Median(cpus));
     return 0;
 }

@@ -9,30 +9,40 @@
 
 namespace hf {
 
+bool LateSamples::Set(std::vector<float> samples) {
+    if (ready_.load(std::memory_order_relaxed) || channels_ <= 0 ||
+        samples.size() != frames_ * static_cast<size_t>(channels_))
+        return false;
+    samples_ = std::move(samples);
+    ready_.store(true, std::memory_order_release);
+    return true;
+}
+
 ClipStats Analyze(const AudioClip& clip) {
     ClipStats s;
     s.length = clip.length();
     const size_t n = clip.frames();
     const int ch = clip.channels;
-    if (n == 0 || ch <= 0) return s;
+    const float* data = clip.Data();
+    if (n == 0 || ch <= 0 || !data) return s;
     double sumSq = 0, steps = 0;
     std::vector<double> sums(static_cast<size_t>(ch), 0.0);
     for (size_t f = 0; f < n; ++f)
         for (int c = 0; c < ch; ++c) {
-            float x = clip.samples[f * static_cast<size_t>(ch) + static_cast<size_t>(c)];
+            float x = data[f * static_cast<size_t>(ch) + static_cast<size_t>(c)];
             float a = std::fabs(x);
             s.peak = std::max(s.peak, a);
             if (a >= 1.f) ++s.clipped;
             sumSq += static_cast<double>(x) * x;
             sums[static_cast<size_t>(c)] += x;
-            if (f > 0) steps += std::fabs(x - clip.samples[(f - 1) * static_cast<size_t>(ch) + static_cast<size_t>(c)]);
+            if (f > 0) steps += std::fabs(x - data[(f - 1) * static_cast<size_t>(ch) + static_cast<size_t>(c)]);
         }
     s.peakDb = s.peak > 0 ? 20.f * std::log10(s.peak) : -999.f;
     s.rms = static_cast<float>(std::sqrt(sumSq / static_cast<double>(n * static_cast<size_t>(ch))));
     for (double v : sums) s.dc = std::max(s.dc, static_cast<float>(std::fabs(v / static_cast<double>(n))));
     for (int c = 0; c < ch; ++c)
-        s.seam = std::max(s.seam, std::fabs(clip.samples[(n - 1) * static_cast<size_t>(ch) + static_cast<size_t>(c)] -
-                                            clip.samples[static_cast<size_t>(c)]));
+        s.seam = std::max(s.seam, std::fabs(data[(n - 1) * static_cast<size_t>(ch) + static_cast<size_t>(c)] -
+                                            data[static_cast<size_t>(c)]));
     if (n > 1) s.meanStep = static_cast<float>(steps / static_cast<double>((n - 1) * static_cast<size_t>(ch)));
     return s;
 }
@@ -56,7 +66,9 @@ bool WriteWav(const AudioClip& clip, const std::string& path) {
         log::Write("audio: cannot write " + path);
         return false;
     }
-    const uint32_t dataBytes = static_cast<uint32_t>(clip.samples.size() * 2);
+    const float* data = clip.Data();
+    const size_t count = data ? clip.frames() * static_cast<size_t>(std::max(clip.channels, 0)) : 0;
+    const uint32_t dataBytes = static_cast<uint32_t>(count * 2);
     const uint16_t ch = static_cast<uint16_t>(clip.channels);
     const uint32_t rate = static_cast<uint32_t>(clip.sampleRate);
     f.write("RIFF", 4);
@@ -71,7 +83,8 @@ bool WriteWav(const AudioClip& clip, const std::string& path) {
     Put16(f, 16);
     f.write("data", 4);
     Put32(f, dataBytes);
-    for (float x : clip.samples) {
+    for (size_t i = 0; i < count; ++i) {
+        const float x = data[i];
         float c = std::clamp(x, -1.f, 1.f);
         Put16(f, static_cast<uint16_t>(static_cast<int16_t>(std::lround(c * 32767.f))));
     }

@@ -1,19 +1,51 @@
 #pragma once
 // A sound held in memory: interleaved float PCM. Clips are immutable once built and shared between
 // sources, the mixer and the audio device thread through std::shared_ptr<const AudioClip>.
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace hf {
+
+// The samples of a clip that is handed out before it is made (a music loop rendered at start-up):
+// its length is known from the recipe, its samples arrive once from the thread that makes them.
+// Until then the clip plays as silence, and everything that counts time (is-playing, positions)
+// runs as for any clip, so a run does not depend on when they arrive.
+class LateSamples {
+public:
+    LateSamples(size_t frames, int channels) : frames_(frames), channels_(channels) {}
+    LateSamples(const LateSamples&) = delete;
+    LateSamples& operator=(const LateSamples&) = delete;
+
+    size_t frames() const { return frames_; }
+    // The samples, or null while they are not there yet; once there they never change.
+    const float* Data() const { return ready_.load(std::memory_order_acquire) ? samples_.data() : nullptr; }
+    // Hands over the samples (once, from one thread); false, and nothing kept, when their count is
+    // not frames x channels.
+    bool Set(std::vector<float> samples);
+
+private:
+    size_t frames_;
+    int channels_;
+    std::vector<float> samples_;
+    std::atomic<bool> ready_{false};
+};
 
 struct AudioClip {
     std::string name;
     std::vector<float> samples;  // interleaved, `channels` values per frame, nominally in -1..1
     int sampleRate = 44100;
     int channels = 1;
+    std::shared_ptr<LateSamples> late;  // set: the samples come later, there (and `samples` is empty)
 
-    size_t frames() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
+    size_t frames() const {
+        if (late) return late->frames();
+        return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0;
+    }
+    // The interleaved samples to play; null while late ones have not arrived.
+    const float* Data() const { return late ? late->Data() : samples.data(); }
     // Seconds.
     float length() const { return sampleRate > 0 ? static_cast<float>(frames()) / static_cast<float>(sampleRate) : 0.f; }
     double lengthExact() const { return sampleRate > 0 ? static_cast<double>(frames()) / sampleRate : 0.0; }

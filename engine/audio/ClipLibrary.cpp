@@ -14,6 +14,7 @@
 #include "engine/audio/Synth.h"
 #include "engine/core/Assets.h"
 #include "engine/core/ContentJson.h"
+#include "engine/core/Log.h"
 
 namespace hf {
 
@@ -50,9 +51,44 @@ public:
         }
         return result;
     }
+    // Publishes the clip of `text` at once, as measured, with its samples late (see Render), unless
+    // one is there or on its way: null then, or when the recipe has errors (left for the load that
+    // needs the clip).
+    std::shared_ptr<AudioClip> Publish(const std::string& name, const std::string& text, const std::string& file) {
+        std::promise<std::shared_ptr<const AudioClip>> promise;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = clips_.find(name);
+            if (it != clips_.end() && it->second.text == text) return nullptr;
+            clips_[name] = {text, promise.get_future().share()};
+        }
+        try {
+            std::shared_ptr<AudioClip> clip = Synth::MeasureText(text, name, file);
+            promise.set_value(clip);
+            return clip;
+        } catch (...) {
+            promise.set_exception(std::current_exception());
+            std::lock_guard lock(mutex_);
+            auto it = clips_.find(name);
+            if (it != clips_.end() && it->second.text == text) clips_.erase(it);
+            return nullptr;
+        }
+    }
+    // Renders the samples of a published clip into it. One that fails or is stopped stays silent.
+    static void Render(AudioClip& clip, const std::string& text, const std::string& file, const std::atomic<bool>* stop) {
+        try {
+            std::shared_ptr<AudioClip> made = Synth::BuildText(text, clip.name, file, stop);
+            if (!clip.late->Set(std::move(made->samples)))
+                log::Write(file + ": the clip came out at another length than measured; it stays silent");
+        } catch (const Synth::Stopped&) {
+        } catch (const std::exception& e) {
+            log::Write(std::string(e.what()) + "; the clip stays silent");
+        }
+    }
+    // Never destroyed: a warm-up thread may still be at work while the process ends.
     static RenderedClips& Instance() {
-        static RenderedClips instance;
-        return instance;
+        static RenderedClips* instance = new RenderedClips;
+        return *instance;
     }
 
 private:
@@ -66,8 +102,10 @@ private:
 
 }  // namespace
 
-std::shared_ptr<const AudioClip> ClipLibrary::Load(const std::string& contentDir, const std::string& name) {
-    const std::string file = "audio/" + name + ".json";
+namespace {
+
+// The recipe text of a clip; throws ContentError naming the file.
+std::string ReadRecipe(const std::string& contentDir, const std::string& name, const std::string& file) {
     if (!IsPlainContentName(name)) throw ContentError(file, "", "\"" + name + "\" is not a clip name (" + kPlainNameRule + ")");
     const std::filesystem::path path = std::filesystem::path(contentDir) / "audio" / (name + ".json");
     std::error_code ec;
@@ -78,26 +116,48 @@ std::shared_ptr<const AudioClip> ClipLibrary::Load(const std::string& contentDir
     if (!in) throw ContentError(file, "", "no clip named \"" + name + "\" (cannot read " + path.string() + ")");
     std::ostringstream buf;
     buf << in.rdbuf();
-    const std::string text = buf.str();
+    return buf.str();
+}
+
+}  // namespace
+
+std::shared_ptr<const AudioClip> ClipLibrary::Load(const std::string& contentDir, const std::string& name) {
+    const std::string file = "audio/" + name + ".json";
+    const std::string text = ReadRecipe(contentDir, name, file);
     return RenderedClips::Instance().Get(name, text, [&] { return Synth::BuildText(text, name, file); }).get();
 }
 
-void ClipLibrary::RenderAll(const std::string& contentDir, unsigned workers) {
-    const std::vector<std::string> names = Names(contentDir);
+std::vector<ClipLibrary::PendingClip> ClipLibrary::PublishAll(const std::string& contentDir) {
+    std::vector<PendingClip> jobs;
+    for (const std::string& name : Names(contentDir)) {
+        const std::string file = "audio/" + name + ".json";
+        try {
+            std::string text = ReadRecipe(contentDir, name, file);
+            if (auto clip = RenderedClips::Instance().Publish(name, text, file)) jobs.push_back({clip, std::move(text), file});
+        } catch (const std::exception&) {
+            // The load that needs the clip reports it, with its place in the content.
+        }
+    }
+    // Short sounds first: they are ready in moments, the music follows.
+    std::stable_sort(jobs.begin(), jobs.end(),
+                     [](const PendingClip& a, const PendingClip& b) { return a.clip->frames() < b.clip->frames(); });
+    return jobs;
+}
+
+void ClipLibrary::Render(const std::vector<PendingClip>& jobs, unsigned workers, const std::atomic<bool>* stop) {
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i; (i = next++) < names.size();) {
-            try {
-                Load(contentDir, names[i]);
-            } catch (const std::exception&) {
-                // The load that needs the clip reports it, with its place in the content.
-            }
-        }
+        for (size_t i; !(stop && stop->load()) && (i = next++) < jobs.size();)
+            RenderedClips::Render(*jobs[i].clip, jobs[i].text, jobs[i].file, stop);
     };
     std::vector<std::thread> pool;
     for (unsigned w = 1; w < std::max(1u, workers); ++w) pool.emplace_back(work);
     work();
     for (std::thread& t : pool) t.join();
+}
+
+void ClipLibrary::RenderAll(const std::string& contentDir, unsigned workers, const std::atomic<bool>* stop) {
+    Render(PublishAll(contentDir), workers, stop);
 }
 
 std::vector<std::string> ClipLibrary::Names(const std::string& contentDir) {

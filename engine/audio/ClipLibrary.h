@@ -2,6 +2,7 @@
 // Clips by name from the content folder: audio/<name>.json is a synth recipe (see Synth.h), rendered
 // once and shared. Errors are ContentError naming "audio/<name>.json", the JSON path and the reason.
 #include <memory>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,19 @@ public:
     // name -> clip table on top, so a scene reads the file once.)
     static std::shared_ptr<const AudioClip> Load(const std::string& contentDir, const std::string& name);
     // Renders every recipe of audio/ on `workers` threads (this one among them) and returns when all
-    // are done; errors are left for the load that needs the clip. Safe to run while the frame thread
-    // loads a scene: a clip being rendered is waited for, not rendered twice.
-    static void RenderAll(const std::string& contentDir, unsigned workers);
+    // are done or `stop` is set (a rendering in progress then ends at its next note); errors
+    // are left for the load that needs the clip. Safe to run while the frame thread loads a scene:
+    // each clip is published as soon as its recipe is read, with its samples late (AudioClip::late),
+    // so a load meanwhile gets it at once and it sounds from when its samples arrive.
+    static void RenderAll(const std::string& contentDir, unsigned workers, const std::atomic<bool>* stop = nullptr);
+    // The two halves of RenderAll. PublishAll hands out every clip of audio/ that is not there yet
+    // (reading a recipe is quick) and returns them, shortest first; Render makes their samples.
+    struct PendingClip {
+        std::shared_ptr<AudioClip> clip;
+        std::string text, file;
+    };
+    static std::vector<PendingClip> PublishAll(const std::string& contentDir);
+    static void Render(const std::vector<PendingClip>& clips, unsigned workers, const std::atomic<bool>* stop = nullptr);
     // The names of every recipe in audio/, sorted.
     static std::vector<std::string> Names(const std::string& contentDir);
 };

@@ -205,6 +205,18 @@ void Mixer::Render(DeviceVoice& v, float* out, size_t frames, int channels) {
     const float ramp = 1.f / (0.005f * static_cast<float>(outputRate_));  // 5 ms from full to silent
     const bool silencing = v.paused || v.removed;
     const float target = silencing ? 0.f : v.gain;
+    const float* data = c.Data();
+    if (!data) {
+        // Samples still being made: time runs on in silence, and they fade in at the right place.
+        v.current = 0;
+        if (silencing) return;
+        v.cursor += step * static_cast<double>(frames);
+        if (v.cursor >= static_cast<double>(n)) {
+            if (v.loop) v.cursor = std::fmod(v.cursor, static_cast<double>(n));
+            else v.finished = true;
+        }
+        return;
+    }
     for (size_t i = 0; i < frames; ++i) {
         if (silencing && v.current <= 0.f) {
             v.current = 0;
@@ -216,7 +228,7 @@ void Mixer::Render(DeviceVoice& v, float* out, size_t frames, int channels) {
         const float frac = static_cast<float>(v.cursor - static_cast<double>(i0));
         size_t i1 = i0 + 1;
         if (i1 >= n) i1 = v.loop ? 0 : i0;
-        auto at = [&](size_t f, int ch) { return c.samples[f * static_cast<size_t>(cc) + static_cast<size_t>(ch)]; };
+        auto at = [&](size_t f, int ch) { return data[f * static_cast<size_t>(cc) + static_cast<size_t>(ch)]; };
         auto sample = [&](int ch) { return at(i0, ch) + (at(i1, ch) - at(i0, ch)) * frac; };
         float* o = out + i * static_cast<size_t>(channels);
         if (cc == 1) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <sstream>
+#include <atomic>
 
 #include "engine/core/ContentJson.h"
 #include "engine/core/Json.h"
@@ -524,12 +525,23 @@ Sequence ReadSequence(const Reader& r, const Json& j, int sampleRate) {
     return seq;
 }
 
-void RenderSequence(const Reader& r, const Sequence& seq, Buffer& buf, uint64_t seed, int sampleRate) {
+// How far a build goes: the whole clip, or only reading and checking the recipe (its length and
+// every error but samples that are not numbers); `stop` ends a build that is no longer wanted.
+struct Pass {
+    bool render = true;
+    const std::atomic<bool>* stop = nullptr;
+    void CheckStop() const {
+        if (stop && stop->load(std::memory_order_relaxed)) throw Synth::Stopped();
+    }
+};
+
+void RenderSequence(const Reader& r, const Sequence& seq, Buffer& buf, uint64_t seed, int sampleRate, const Pass& pass) {
     for (size_t ti = 0; ti < seq.tracks.size(); ++ti) {
         const Track& t = seq.tracks[ti];
         std::vector<NoteEvent> events = TrackEvents(r, t, seq.totalBars, seq.steps);
         for (size_t ei = 0; ei < events.size(); ++ei) {
             const NoteEvent& e = events[ei];
+            pass.CheckStop();
             const double at = e.startStep * seq.stepSeconds;
             const double noteGate = e.lengthSteps * seq.stepSeconds;
             const std::vector<double> pitches = e.hz.empty() ? std::vector<double>{0.0} : e.hz;
@@ -537,6 +549,7 @@ void RenderSequence(const Reader& r, const Sequence& seq, Buffer& buf, uint64_t 
                 const Layer& l = t.instrument[li];
                 if (e.hz.empty() && !l.freq.set && l.osc != Osc::Noise)
                     r.Fail(t.path + "/instrument", "a hit (x) needs each pitched layer to have its own \"freq\"");
+                if (!pass.render) continue;
                 const double gate = l.length > 0 ? l.length : noteGate;
                 for (size_t pi = 0; pi < pitches.size(); ++pi) {
                     const double hz = pitches[pi] * l.ratio * std::exp2(l.detune / 1200.0);
@@ -551,13 +564,14 @@ void RenderSequence(const Reader& r, const Sequence& seq, Buffer& buf, uint64_t 
     }
 }
 
-void Echo(const Reader& r, const Json& j, Buffer& buf, int sampleRate) {
+void Echo(const Reader& r, const Json& j, Buffer& buf, int sampleRate, const Pass& pass) {
     const std::string path = "/echo";
     r.Keys(j, path, {"time", "feedback", "mix", "lowpass"});
     const double time = r.Required(j, "time", path, 0.001, 5);
     const double feedback = r.Number(j, "feedback", path, 0.3, 0, 0.95);
     const double mix = r.Number(j, "mix", path, 0.3, 0, 1);
     const double lowHz = r.Number(j, "lowpass", path, 0, 0, sampleRate / 2.0);
+    if (!pass.render) return;
     const size_t d = std::max<size_t>(1, static_cast<size_t>(std::llround(time * sampleRate)));
     const size_t n = buf.frames;
     const int ch = buf.channels;
@@ -606,7 +620,10 @@ void BlockDc(Buffer& buf, int sampleRate) {
 
 }  // namespace
 
-std::shared_ptr<AudioClip> Synth::Build(const Json& recipe, const std::string& name, const std::string& file) {
+namespace {
+
+std::shared_ptr<AudioClip> BuildClip(const Json& recipe, const std::string& name, const std::string& file,
+                                     const Pass& pass) {
     Reader r{file};
     r.Keys(recipe, "", {"sampleRate", "channels", "length", "seed", "gain", "peak", "loop", "layers", "sequence", "echo"});
     const int sampleRate = r.Integer(recipe, "sampleRate", "", 44100, 8000, 96000);
@@ -631,7 +648,7 @@ std::shared_ptr<AudioClip> Synth::Build(const Json& recipe, const std::string& n
     buf.channels = channels;
     buf.loop = r.Bool(recipe, "loop", "", hasSeq);
     buf.frames = std::max<size_t>(1, static_cast<size_t>(std::llround(length * sampleRate)));
-    buf.data.assign(buf.frames * static_cast<size_t>(channels), 0.f);
+    if (pass.render) buf.data.assign(buf.frames * static_cast<size_t>(channels), 0.f);
 
     if (hasLayers) {
         const Json& layers = r.Array(recipe, "layers", "", 64);
@@ -641,16 +658,28 @@ std::shared_ptr<AudioClip> Synth::Build(const Json& recipe, const std::string& n
             if (l.start >= length) r.Fail(path + "/start", "starts at or after the end of the clip (" + Reader::Num(length) + " s)");
             if (!l.freq.set && l.osc != Osc::Noise) r.Fail(path, "missing \"freq\"");
             if (l.pan != 0 && channels != 2) r.Fail(path + "/pan", "panning needs \"channels\": 2");
+            if (!pass.render) continue;
+            pass.CheckStop();
             const double gate = l.length > 0 ? l.length : length - l.start;
             std::vector<float> mono = RenderLayer(l, 0, gate, l.gain, seed * 7919 + i, sampleRate);
             buf.Add(mono, static_cast<size_t>(std::llround(l.start * sampleRate)), l.pan);
         }
     }
-    if (hasSeq) RenderSequence(r, seq, buf, seed, sampleRate);
-    if (recipe.contains("echo")) Echo(r, recipe["echo"], buf, sampleRate);
+    if (hasSeq) RenderSequence(r, seq, buf, seed, sampleRate, pass);
+    if (recipe.contains("echo")) Echo(r, recipe["echo"], buf, sampleRate, pass);
+    const double gain = r.Number(recipe, "gain", "", 1, 0, 8);
+    const double peakDb = recipe.contains("peak") ? r.Number(recipe, "peak", "", 0, -60, 0) : 0;
+    if (!pass.render) {
+        auto clip = std::make_shared<AudioClip>();
+        clip->name = name;
+        clip->sampleRate = sampleRate;
+        clip->channels = channels;
+        clip->late = std::make_shared<LateSamples>(buf.frames, channels);
+        return clip;
+    }
+    pass.CheckStop();
     BlockDc(buf, sampleRate);
 
-    const double gain = r.Number(recipe, "gain", "", 1, 0, 8);
     float peak = 0;
     for (float& x : buf.data) {
         x = static_cast<float>(x * gain);
@@ -659,8 +688,7 @@ std::shared_ptr<AudioClip> Synth::Build(const Json& recipe, const std::string& n
     }
     double scale = 1;
     if (recipe.contains("peak")) {
-        const double db = r.Number(recipe, "peak", "", 0, -60, 0);
-        if (peak > 0) scale = std::pow(10.0, db / 20.0) / peak;
+        if (peak > 0) scale = std::pow(10.0, peakDb / 20.0) / peak;
     } else if (peak > 0.98f) {
         scale = 0.98 / peak;  // never hand the mixer a clip that already clips
     }
@@ -675,9 +703,22 @@ std::shared_ptr<AudioClip> Synth::Build(const Json& recipe, const std::string& n
     return clip;
 }
 
-std::shared_ptr<AudioClip> Synth::BuildText(const std::string& text, const std::string& name, const std::string& file) {
-    Json j = ParseContentJson(text, file);
-    return Build(j, name, file);
+Json ParseRecipe(const std::string& text, const std::string& file) { return ParseContentJson(text, file); }
+
+}  // namespace
+
+std::shared_ptr<AudioClip> Synth::Build(const Json& recipe, const std::string& name, const std::string& file) {
+    return BuildClip(recipe, name, file, Pass{});
+}
+
+std::shared_ptr<AudioClip> Synth::BuildText(const std::string& text, const std::string& name, const std::string& file,
+                                            const std::atomic<bool>* stop) {
+    return BuildClip(ParseRecipe(text, file), name, file, Pass{true, stop});
+}
+
+std::shared_ptr<AudioClip> Synth::MeasureText(const std::string& text, const std::string& name,
+                                              const std::string& file) {
+    return BuildClip(ParseRecipe(text, file), name, file, Pass{false, {}});
 }
 
 }  // namespace hf

@@ -34,7 +34,9 @@
 //            "-" (hold the previous note), "." (rest); "|" is ignored. A track with fewer bars than
 //            the longest repeats when its count divides the total.
 //   "gain", "pan", "transpose" (semitones)
+#include <exception>
 #include <memory>
+#include <atomic>
 #include <string>
 
 #include "engine/audio/AudioClip.h"
@@ -46,9 +48,19 @@ class Synth {
 public:
     // Throws ContentError(file, JSON path, reason) for anything the recipe gets wrong.
     static std::shared_ptr<AudioClip> Build(const Json& recipe, const std::string& name, const std::string& file);
-    // The same from text (JSON with comments); malformed text names its line and column.
+    // The same from text (JSON with comments); malformed text names its line and column. A `stop`
+    // set ends the rendering between notes with Stopped.
     static std::shared_ptr<AudioClip> BuildText(const std::string& text, const std::string& name,
-                                                const std::string& file);
+                                                const std::string& file, const std::atomic<bool>* stop = nullptr);
+    // Reads and checks a recipe without rendering it: a clip of the right length whose samples come
+    // later (AudioClip::late). Throws as BuildText does, except for samples that are not numbers,
+    // which only rendering finds.
+    static std::shared_ptr<AudioClip> MeasureText(const std::string& text, const std::string& name,
+                                                  const std::string& file);
+    // A rendering that was stopped.
+    struct Stopped : std::exception {
+        const char* what() const noexcept override { return "the clip was no longer wanted"; }
+    };
 };
 
 }  // namespace hf

@@ -1,6 +1,8 @@
 #pragma once
 // A scene object: name, active flag, layer, a Transform and components.
 #include <memory>
+#include <type_traits>
+#include <typeinfo>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,8 +55,17 @@ public:
 
     template <class T>
     T* GetComponent() const {
-        for (auto& c : components_)
-            if (auto p = dynamic_cast<T*>(c.get())) return p;
+        // A final class is found by its exact type, without the dynamic_cast's walk of the class tree
+        // (the per-frame UI layout asks for the RectTransform and Canvas of every node).
+        if constexpr (std::is_final_v<T>) {
+            for (auto& c : components_) {
+                const Component& component = *c;
+                if (typeid(component) == typeid(T)) return static_cast<T*>(c.get());
+            }
+        } else {
+            for (auto& c : components_)
+                if (auto p = dynamic_cast<T*>(c.get())) return p;
+        }
         return nullptr;
     }
     template <class T>

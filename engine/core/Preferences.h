@@ -3,6 +3,7 @@
 // Reading a key of another type, or an absent key, yields the default. Implementations live behind
 // this interface (SQLite on desktop and phones; the browser's local storage on the web).
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -24,33 +25,53 @@ public:
     virtual bool Save() = 0;
 };
 
-// Values held in memory only: for tests and for a World that has no store of its own.
-class MemoryPreferences : public Preferences {
+// What every store shares: the values that reads see (saved and not yet saved) and the changes since
+// the last save, which a store's Save writes out and then forgets.
+class BufferedPreferences : public Preferences {
 public:
     using Stored = std::variant<int, float, std::string>;
 
-    int GetInt(const std::string& key, int def = 0) const override {
-        auto it = values_.find(key);
-        auto p = it == values_.end() ? nullptr : std::get_if<int>(&it->second);
-        return p ? *p : def;
-    }
-    float GetFloat(const std::string& key, float def = 0) const override {
-        auto it = values_.find(key);
-        auto p = it == values_.end() ? nullptr : std::get_if<float>(&it->second);
-        return p ? *p : def;
-    }
-    std::string GetString(const std::string& key, const std::string& def = "") const override {
-        auto it = values_.find(key);
-        auto p = it == values_.end() ? nullptr : std::get_if<std::string>(&it->second);
-        return p ? *p : def;
-    }
-    void SetInt(const std::string& key, int value) override { values_[key] = value; }
-    void SetFloat(const std::string& key, float value) override { values_[key] = value; }
-    void SetString(const std::string& key, const std::string& value) override { values_[key] = value; }
+    int GetInt(const std::string& key, int def = 0) const override { return Get(key, def); }
+    float GetFloat(const std::string& key, float def = 0) const override { return Get(key, def); }
+    std::string GetString(const std::string& key, const std::string& def = "") const override { return Get(key, def); }
+    void SetInt(const std::string& key, int value) override { Set(key, value); }
+    void SetFloat(const std::string& key, float value) override { Set(key, value); }
+    void SetString(const std::string& key, const std::string& value) override { Set(key, value); }
     bool HasKey(const std::string& key) const override { return values_.count(key) > 0; }
-    void DeleteKey(const std::string& key) override { values_.erase(key); }
-    void DeleteAll() override { values_.clear(); }
+    void DeleteKey(const std::string& key) override {
+        values_.erase(key);
+        if (clearPending_) pending_.erase(key);  // everything goes first anyway
+        else pending_[key] = std::nullopt;
+    }
+    void DeleteAll() override {
+        values_.clear();
+        pending_.clear();
+        clearPending_ = true;
+    }
+
+protected:
+    template <class T>
+    T Get(const std::string& key, const T& def) const {
+        auto it = values_.find(key);
+        auto p = it == values_.end() ? nullptr : std::get_if<T>(&it->second);
+        return p ? *p : def;
+    }
+    void Set(const std::string& key, Stored value) {
+        values_[key] = value;
+        pending_[key] = std::move(value);
+    }
+
+    std::map<std::string, Stored> values_;                  // what reads see: saved + pending
+    std::map<std::string, std::optional<Stored>> pending_;  // set (value) or deleted (nullopt)
+    bool clearPending_ = false;                             // DeleteAll since the last save
+};
+
+// Values held in memory only: for tests and for a World that has no store of its own.
+class MemoryPreferences : public BufferedPreferences {
+public:
     bool Save() override {
+        pending_.clear();
+        clearPending_ = false;
         ++saves_;
         return true;
     }
@@ -59,7 +80,6 @@ public:
     const std::map<std::string, Stored>& Values() const { return values_; }
 
 private:
-    std::map<std::string, Stored> values_;
     int saves_ = 0;
 };
 

@@ -207,41 +207,6 @@ bool SqlitePreferences::Prepare() {
     return true;
 }
 
-int SqlitePreferences::GetInt(const std::string& key, int def) const {
-    auto it = values_.find(key);
-    auto p = it == values_.end() ? nullptr : std::get_if<int>(&it->second);
-    return p ? *p : def;
-}
-
-float SqlitePreferences::GetFloat(const std::string& key, float def) const {
-    auto it = values_.find(key);
-    auto p = it == values_.end() ? nullptr : std::get_if<float>(&it->second);
-    return p ? *p : def;
-}
-
-std::string SqlitePreferences::GetString(const std::string& key, const std::string& def) const {
-    auto it = values_.find(key);
-    auto p = it == values_.end() ? nullptr : std::get_if<std::string>(&it->second);
-    return p ? *p : def;
-}
-
-void SqlitePreferences::Set(const std::string& key, Stored value) {
-    values_[key] = value;
-    pending_[key] = std::move(value);
-}
-
-void SqlitePreferences::DeleteKey(const std::string& key) {
-    values_.erase(key);
-    if (clearPending_) pending_.erase(key);  // the table is emptied first anyway
-    else pending_[key] = std::nullopt;
-}
-
-void SqlitePreferences::DeleteAll() {
-    values_.clear();
-    pending_.clear();
-    clearPending_ = true;
-}
-
 bool SqlitePreferences::Save() {
     if (!db_) {
         if (!saveFailureLogged_) log::Write("prefs: not saved: preferences are kept in memory for this run");

@@ -25,9 +25,8 @@ struct sqlite3_stmt;
 
 namespace hf {
 
-class SqlitePreferences : public Preferences {
+class SqlitePreferences : public BufferedPreferences {
 public:
-    using Stored = std::variant<int, float, std::string>;
 
     // Opens (or creates) "<dir>/prefs.db", creating `dir` if needed. Never null. The platform says
     // which folder (engine/platform/Paths.h).
@@ -38,15 +37,6 @@ public:
     SqlitePreferences(const SqlitePreferences&) = delete;
     SqlitePreferences& operator=(const SqlitePreferences&) = delete;
 
-    int GetInt(const std::string& key, int def = 0) const override;
-    float GetFloat(const std::string& key, float def = 0) const override;
-    std::string GetString(const std::string& key, const std::string& def = "") const override;
-    void SetInt(const std::string& key, int value) override { Set(key, value); }
-    void SetFloat(const std::string& key, float value) override { Set(key, value); }
-    void SetString(const std::string& key, const std::string& value) override { Set(key, value); }
-    bool HasKey(const std::string& key) const override { return values_.count(key) > 0; }
-    void DeleteKey(const std::string& key) override;
-    void DeleteAll() override;
     bool Save() override;
 
     // False when the store fell back to memory (nothing will reach the disk).
@@ -56,7 +46,6 @@ public:
 
 private:
     SqlitePreferences() = default;
-    void Set(const std::string& key, Stored value);
     // Opens path_, checks it and loads every row; on failure fills `error` and says whether the
     // failure means the file itself is unusable (and may be moved aside).
     bool TryOpen(std::string& error, bool& fileIsBad);
@@ -71,9 +60,6 @@ private:
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
     std::string path_;
-    std::map<std::string, Stored> values_;                    // what reads see: saved + pending
-    std::map<std::string, std::optional<Stored>> pending_;  // set (value) or deleted (nullopt)
-    bool clearPending_ = false;                             // DeleteAll since the last save
     bool saveFailureLogged_ = false;
 };
 

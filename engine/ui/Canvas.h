@@ -13,7 +13,7 @@
 
 namespace hf {
 
-class Canvas : public Component {
+class Canvas final : public Component {
 public:
     // Overlay is drawn over everything; Camera is drawn after the 3D view but below overlays.
     // Both lay out in screen space.

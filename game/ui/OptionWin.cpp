@@ -61,6 +61,9 @@ void OptionWin::ViewSwitch(Animator* indicator, bool on) {
     if (!indicator) return;
     indicator->SetEnabled(on);
     if (Image* image = indicator->GetComponent<Image>()) image->color = Color{0, 0, 0, 0};
+    // The switched-on look (its label and knob) hangs below the indicator; with the animator off
+    // nothing else would hide it, and an "ON" label would stand over a switch that is off.
+    for (Transform* child : indicator->transform().Children()) child->gameObject().SetActive(on);
 }
 
 void OptionWin::ViewEff() {

@@ -9,6 +9,7 @@
 #include "engine/core/World.h"
 #include "engine/ui/Format.h"
 #include "game/ads/AdControll.h"
+#include "game/platform/ShareMain.h"
 #include "game/data/DataManager.h"
 #include "game/data/UserData.h"
 #include "game/ingame/InGameManager.h"
@@ -24,7 +25,6 @@ void Show(GameObject* g, bool on) {
     if (g && !g->destroyRequested()) g->SetActive(on);
 }
 
-constexpr float kShareNoticeTime = 1.6f;
 }  // namespace
 
 void ResultWin::PlayResultFace() {
@@ -86,17 +86,7 @@ void ResultWin::OnDecline() {
 }
 
 void ResultWin::OnShare() {
-    // Sharing a screenshot ("Share", "Result") waits for the share module.
-    log::Write("ResultWin: sharing is not available yet");
-    if (GameObject* g = g_ShareNotice.Get()) {
-        g->SetActive(true);
-        StartRoutine(HideShareNotice());
-    }
-}
-
-Routine ResultWin::HideShareNotice() {
-    co_await Seconds(kShareNoticeTime);
-    if (GameObject* g = g_ShareNotice.Get()) g->SetActive(false);
+    if (ShareMain* share = ShareMain::I()) share->shareImageWithText("Share", "Result");
 }
 
 void ResultWin::OnReplay() {
@@ -155,7 +145,6 @@ void ResultWin::Describe(Fields<ResultWin>& f) {
         .Field("b_ContinueOnOff", &ResultWin::b_ContinueOnOff)
         .Field("autoAdCount", &ResultWin::autoAdCount)
         .Field("text_Title", &ResultWin::text_Title)
-        .Field("g_ShareNotice", &ResultWin::g_ShareNotice)
         .Method("Init", &ResultWin::Init)
         .Method("ContinueOnOff", &ResultWin::ContinueOnOff)
         .Method("Close", &ResultWin::Close)

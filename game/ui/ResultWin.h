@@ -4,8 +4,8 @@
 // Continue (once per run) and the gold video go through the ad controller's rewarded video, or show
 // the no-video window; declining may bring an interstitial. Replay starts again from stage 1
 // without a screen change; home's own part lifts the in-game block and stops the in-game music (the
-// designer's bindings on the button bring the lobby back). Sharing waits for the share module: the
-// button logs and shows a short notice.
+// designer's bindings on the button bring the lobby back). Share sends a screenshot of the window
+// (ShareMain).
 #include "engine/anim/Animator.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -35,8 +35,6 @@ public:
     int autoAdCount = 0;
     // The window's title: how the stretch of play ended (out of bullets, or every stage cleared).
     Ref<Text> text_Title;
-    // Shown for a moment when share is pressed, until sharing exists.
-    Ref<GameObject> g_ShareNotice;
 
     // Opens the window with the stage and the run's gold; b_retry false (the last stage cleared)
     // goes straight to the result face.
@@ -70,7 +68,6 @@ private:
     void OnHome();
     void OnShare();
     void ShowNoVideoWindow();
-    Routine HideShareNotice();
 };
 
 }  // namespace hf

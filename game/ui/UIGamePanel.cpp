@@ -44,7 +44,7 @@ void SetChildActive(World& w, const char* parent, const char* child, bool on) {
 Button* CloseButtonOf(GameObject* root) {
     if (!root) return nullptr;
     // A popup's own close button first: the back key closes the popup before its window.
-    for (const char* name : {"Btn_UpgradeClose", "Btn_BuyPopupClose", "Btn_Close", "Btn_Resume", "CloseBtn"}) {
+    for (const char* name : {"Btn_UpgradeClose", "Btn_BuyPopupClose", "Btn_TutorialClose", "Btn_Close", "Btn_Resume", "CloseBtn"}) {
         for (Button* b : root->GetComponentsInChildren<Button>())
             if (b->gameObject().name() == name && b->IsInteractable()) return b;
     }
@@ -199,6 +199,8 @@ GameObject* UIGamePanel::FrontWindowObject(std::string* name) const {
     // Front first, in the order the windows' canvases are drawn.
     const Window windows[] = {
         {adKind, *adKind ? ad : nullptr},
+        {"permission", g_PerPopUp.Get()},
+        {"share", g_SharePopUp.Get()},
         {"leaderboard", board},
         {"noad", lobby ? lobby->g_NotADWin.Get() : nullptr},
         {"reward", RewardObj.Get()},

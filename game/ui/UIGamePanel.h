@@ -84,7 +84,7 @@ public:
     void TutorialExit();
     void ViewAlram();
 
-    // The name of the window in front ("lobby", "ingame", "pause", "result", "options", "guide",
+    // The name of the window in front ("permission" and "share" (the share popups), "lobby", "ingame", "pause", "result", "options", "guide",
     // "reward", "noad", "leaderboard", "tutorial", "bonus", "upgrade", "armory", "shop"); empty when none shows.
     std::string FrontWindow() const;
 

@@ -209,6 +209,24 @@ TEST_F(App, HelpExitsCleanly) {
     Result r = Run({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("--check-content"), std::string::npos);
+    EXPECT_NE(r.out.find("--practice"), std::string::npos);
+}
+
+// The practice screen: a press held and let go fires, and nothing ends the shots.
+TEST_F(App, ThePracticeScreenFiresWithoutEnd) {
+    fs::path replay = dir / "practice.txt";
+    std::ofstream(replay) << "seed 3\n"
+                             "frame 10 press 960 540\nframe 20 release 960 540\n"
+                             "frame 60 press 900 540\nframe 70 release 900 540\n"
+                             "end 100\n";
+    Result r = Run({"--headless", "--practice", "--replay", replay.string(), "--data-dir", (dir / "d").string(),
+                    "--dump-state"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    size_t on = 0;
+    for (size_t at = r.err.find("fire on"); at != std::string::npos; at = r.err.find("fire on", at + 1)) ++on;
+    EXPECT_EQ(on, 2u) << r.err;
+    Result both = Run({"--headless", "--practice", "--house-ad-test", "--frames", "1"});
+    EXPECT_EQ(both.status, 1) << "one screen at a time";
 }
 
 TEST_F(App, ReplayWithABadLineNamesTheLine) {
@@ -445,6 +463,33 @@ TEST_F(App, SignalsEndARunAndKeepTheStore) {
 }
 
 #if HF_HAVE_SDL
+// In the window the result's share button writes the drawn screen as ShareImage.png in the data
+// folder, and the simulated share keeps a copy in the player's pictures folder.
+TEST_F(App, InTheWindowTheResultsShareButtonWritesTheScreenshot) {
+    std::string xvfb = hf::test::FindXvfb();
+    if (xvfb.empty()) GTEST_SKIP() << "no X server can be started (Xvfb is not installed: scripts/install-deps)";
+    hf::test::XServer x;
+    std::string why;
+    if (!x.Start(xvfb, 640, 360, why)) GTEST_SKIP() << "no X server can be started (" << why << ")";
+    fs::path replay = dir / "share.txt";
+    // Play, the developer keys to the last stage and its kill, then share from the result.
+    std::ofstream(replay) << "seed 5\nframe 0 resize 320 180 160\nframe 10 tap Btn_Go\nframe 60 key B\n"
+                             "frame 200 key C\nframe 360 tap btn_Share\nend 380\n";
+    fs::path data = dir / "data", pictures = dir / "pictures";
+    Result r = Run({"--replay", replay.string(), "--data-dir", data.string(), "--set", "devKeys=true",
+                    "sharePermission=granted"},
+                   "DISPLAY=" + x.display + " XDG_PICTURES_DIR=" + Quote(pictures.string()) + " ");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(fs::exists(data / "ShareImage.png")) << r.err;
+    std::ifstream png(data / "ShareImage.png", std::ios::binary);
+    std::vector<unsigned char> h(24);
+    png.read(reinterpret_cast<char*>(h.data()), 24);
+    EXPECT_EQ((h[16] << 24) | (h[17] << 16) | (h[18] << 8) | h[19], 320);
+    EXPECT_EQ((h[20] << 24) | (h[21] << 16) | (h[22] << 8) | h[23], 180);
+    EXPECT_TRUE(fs::exists(pictures / "holdfire-ShareImage-1.png")) << r.err;
+    EXPECT_NE(r.err.find("Screenshot saved to"), std::string::npos) << r.err;
+}
+
 // In the window a signal is the window closed: the store saved and exit 0; a screenshot run that
 // ends so says that no screenshot was written and exits 1.
 TEST_F(App, ASignalClosesTheWindowAndAScreenshotRunSaysItWroteNone) {

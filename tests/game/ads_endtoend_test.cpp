@@ -55,12 +55,7 @@ public:
         return network;
     }
     void RunOutOfBullets() {
-        WaitForInput();
-        igm->hp = 1e6f;
-        while (igm->bullet > 0) {
-            Shoot();
-            Steps(15);
-        }
+        SpendEveryBullet();
         StepSeconds(2.1f);
         ASSERT_TRUE(igm->mResultWin->gameObject().activeSelf());
     }

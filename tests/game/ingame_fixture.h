@@ -118,6 +118,16 @@ public:
         runner.Step();
         Release();
     }
+    // Every bullet spent without a kill (the monster made too tough to fall); the result window
+    // follows 2 s after the last one.
+    void SpendEveryBullet() {
+        WaitForInput();
+        igm->hp = 1e6f;
+        while (igm->bullet > 0) {
+            Shoot();
+            Steps(15);
+        }
+    }
     // No sway: the weapon's control part at 0, so angles move only by drags.
     void StillAim() {
         for (float& c : dm->ArmoryDB[static_cast<size_t>(ud->selArm)].control) c = 0;

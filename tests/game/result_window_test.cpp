@@ -24,12 +24,7 @@ public:
 
     // Spends every bullet without a kill, then waits out the 2 s before the window.
     void RunOutOfBullets() {
-        WaitForInput();
-        igm->hp = 1e6f;
-        while (igm->bullet > 0) {
-            Shoot();
-            Steps(15);
-        }
+        SpendEveryBullet();
         StepSeconds(2.1f);
         ASSERT_TRUE(win()->gameObject().activeSelf());
     }

@@ -9,6 +9,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/StateDump.h"
+#include "engine/core/Transform.h"
 #include "engine/platform/AdScreen.h"
 #include "engine/platform/Leaderboard.h"
 #include "engine/platform/Services.h"
@@ -199,11 +200,14 @@ TEST_F(LobbyScreen, TheSoundSwitchWritesBothKeysAndStopsOrStartsTheLobbyMusic) {
     EXPECT_FALSE(Sound().sound_bgm);
     EXPECT_FALSE(Playing(Sound().MainBGSoundOn));
     EXPECT_FALSE(indicator->enabled());
+    // The switched-on label and knob go with it, so the switch reads "OFF".
+    for (Transform* child : indicator->transform().Children()) EXPECT_FALSE(child->gameObject().activeSelf());
     Tap("btn_Eff");
     EXPECT_EQ(w.prefs().GetString("sound_eff"), "True");
     EXPECT_EQ(w.prefs().GetString("sound_bgm"), "True");
     EXPECT_TRUE(Playing(Sound().MainBGSoundOn));
     EXPECT_TRUE(indicator->enabled());
+    for (Transform* child : indicator->transform().Children()) EXPECT_TRUE(child->gameObject().activeSelf());
 }
 
 // The ad button clears a pending alarm (1 becomes 2); otherwise it leaves the value alone.
@@ -382,12 +386,7 @@ TEST_F(PlayScreen, ThePauseButtonWithOneFingerOrTheMousePausesAndTwoFingersDoNot
 }
 
 TEST_F(PlayScreen, APauseRequestInTheTwoSecondsBeforeTheResultIsIgnoredAndTheResultStillOpens) {
-    WaitForInput();
-    igm->hp = 1e6f;
-    while (igm->bullet > 0) {
-        Shoot();
-        Steps(15);
-    }
+    SpendEveryBullet();
     StepSeconds(0.5f);
     EXPECT_FALSE(Clickable("PauseBtn")) << "the pause button ignores presses before the result";
     Key(hf::Key::Escape);
@@ -398,12 +397,7 @@ TEST_F(PlayScreen, APauseRequestInTheTwoSecondsBeforeTheResultIsIgnoredAndTheRes
 }
 
 TEST_F(PlayScreen, DeclinesOneAndTwoNeverRequestAnInterstitial) {
-    WaitForInput();
-    igm->hp = 1e6f;
-    while (igm->bullet > 0) {
-        Shoot();
-        Steps(15);
-    }
+    SpendEveryBullet();
     StepSeconds(2.1f);
     ResultWin* win = igm->mResultWin.Get();
     LogCapture logs;

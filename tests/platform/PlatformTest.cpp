@@ -136,6 +136,27 @@ TEST_F(PlatformTest, ContentDirectoryIsTheEnvironmentsElseTheSourceTrees) {
     EXPECT_EQ(DesktopPaths().ContentDirectory(), std::string(HF_SOURCE_DIR) + "/content");
 }
 
+TEST_F(PlatformTest, PicturesFolderFollowsXdgThenUserDirsThenHome) {
+    EnvGuard pictures("XDG_PICTURES_DIR"), config("XDG_CONFIG_HOME"), home("HOME");
+    setenv("HOME", (dir + "/home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    unsetenv("XDG_PICTURES_DIR");
+    EXPECT_EQ(DesktopPaths::PicturesDirectory(), dir + "/home/Pictures") << "no user-dirs.dirs";
+    fs::create_directories(dir + "/config");
+    std::ofstream(dir + "/config/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
+                                                      "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                      "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    EXPECT_EQ(DesktopPaths::PicturesDirectory(), dir + "/home/Bilder");
+    setenv("XDG_PICTURES_DIR", "relative", 1);
+    EXPECT_EQ(DesktopPaths::PicturesDirectory(), dir + "/home/Bilder") << "only an absolute path counts";
+    setenv("XDG_PICTURES_DIR", (dir + "/pics").c_str(), 1);
+    EXPECT_EQ(DesktopPaths::PicturesDirectory(), dir + "/pics");
+}
+
+TEST_F(PlatformTest, TheChosenDataFolderWinsOverTheDesktopsOwn) {
+    EXPECT_EQ(DesktopPaths(dir + "/chosen").DataDirectory(), dir + "/chosen");
+}
+
 class FixedPaths : public Paths {
 public:
     std::string ContentDirectory() const override { return "/app/content"; }

@@ -232,5 +232,46 @@ TEST(SdlInput, CoalescedMovesKeepTheLastBeforeEachPressOrRelease) {
     EXPECT_EQ(got, want);
 }
 
+SDL_Event Window(Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    return e;
+}
+SDL_Event App(Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    return e;
+}
+
+// Minimising and losing the focus come together on most desktops: the game hears one pause, and
+// one resume once the window is back and focused.
+TEST(SdlAppPause, EachChangeIsHeardOnceWhicheverEventsBringIt) {
+    struct Step {
+        SDL_Event event;
+        std::optional<bool> heard;
+    };
+    const Step steps[] = {
+        {Window(SDL_WINDOWEVENT_FOCUS_GAINED), std::nullopt},
+        {Window(SDL_WINDOWEVENT_FOCUS_LOST), true},
+        {Window(SDL_WINDOWEVENT_MINIMIZED), std::nullopt},
+        {Window(SDL_WINDOWEVENT_RESTORED), std::nullopt},
+        {Window(SDL_WINDOWEVENT_FOCUS_GAINED), false},
+        {Window(SDL_WINDOWEVENT_MINIMIZED), true},
+        {Window(SDL_WINDOWEVENT_RESTORED), false},
+        {App(SDL_APP_WILLENTERBACKGROUND), true},
+        {App(SDL_APP_DIDENTERFOREGROUND), false},
+        {Window(SDL_WINDOWEVENT_RESIZED), std::nullopt},
+        {MouseMotion(3, 4), std::nullopt},
+    };
+    SdlAppPause pause;
+    int i = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(i++);
+        EXPECT_EQ(pause.Map(s.event), s.heard);
+    }
+    EXPECT_FALSE(pause.Paused());
+}
+
 }  // namespace
 }  // namespace hf

@@ -1,0 +1,67 @@
+#include "engine/store/AttributionTable.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "engine/core/Log.h"
+#include "engine/store/SqlitePreferences.h"
+
+namespace hf {
+
+namespace {
+bool Run(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+}  // namespace
+
+std::unique_ptr<AttributionTable> AttributionTable::Open(const std::string& dir) {
+    std::unique_ptr<AttributionTable> t(new AttributionTable());
+    if (dir.empty()) return t;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::string path = (std::filesystem::path(dir) / SqlitePreferences::kFileName).string();
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_busy_timeout(db, 250);
+        ok = Run(db, "PRAGMA journal_mode=WAL") &&
+             Run(db, "CREATE TABLE IF NOT EXISTS attribution(id INTEGER PRIMARY KEY, call TEXT NOT NULL, "
+                     "value TEXT NOT NULL)");
+    }
+    sqlite3_stmt* sel = nullptr;
+    if (ok) ok = sqlite3_prepare_v2(db, "SELECT call, value FROM attribution ORDER BY id", -1, &sel, nullptr) == SQLITE_OK;
+    if (ok) {
+        while (sqlite3_step(sel) == SQLITE_ROW) {
+            auto text = [sel](int col) {
+                const unsigned char* s = sqlite3_column_text(sel, col);
+                return std::string(s ? reinterpret_cast<const char*>(s) : "");
+            };
+            t->rows_.push_back({text(0), text(1)});
+        }
+    }
+    sqlite3_finalize(sel);
+    if (!ok) {
+        log::Write("AttributionTable: " + path + ": " + (db ? sqlite3_errmsg(db) : "cannot be opened") +
+                   "; attribution calls are kept in memory for this run");
+        sqlite3_close(db);
+        t->rows_.clear();
+        return t;
+    }
+    t->db_ = db;
+    return t;
+}
+
+AttributionTable::~AttributionTable() { sqlite3_close(db_); }
+
+void AttributionTable::Persist(const std::string& call, const std::string& value) {
+    sqlite3_stmt* ins = nullptr;
+    bool ok = sqlite3_prepare_v2(db_, "INSERT INTO attribution(call, value) VALUES (?1, ?2)", -1, &ins, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_bind_text(ins, 1, call.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(ins, 2, value.c_str(), -1, SQLITE_TRANSIENT);
+        ok = sqlite3_step(ins) == SQLITE_DONE;
+    }
+    if (!ok) log::Write(std::string("AttributionTable: a call could not be stored: ") + sqlite3_errmsg(db_));
+    sqlite3_finalize(ins);
+}
+
+}  // namespace hf

@@ -1,0 +1,100 @@
+#pragma once
+// The practice stage a first-time player is offered from the lobby: the in-game controller cut down
+// to its one gesture (hold to zoom, drag to aim, lift to fire). Any hit on a practice monster kills
+// it; three dots and a completion panel show the way; time runs at a fifth while the finger is down.
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Registry.h"
+#include "engine/core/Routine.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Graphic.h"
+
+namespace hf {
+
+class Input;
+
+class TouchTutorial : public Component {
+public:
+    Ref<Transform> t_Cam;
+    Ref<Camera> mCam;
+    Vec3 startPos{0, 0, 0};
+    Vec3 endPos{0, 0, 0};
+    float touchTime = 0;
+    float touchTimeStandard = 0.001f;
+    float disStandard = 0.001f;
+    bool b_touch = false;
+    bool b_zoom = false;
+    bool b_zoomOff = true;
+    float fovZoomIn = 30;
+    float fovZoomOut = 60;
+    Ref<GameObject> g_Aim;
+    Ref<GameObject> g_eff_bump;
+    Ref<GameObject> g_eff_destroy;
+    float straightDis = 10;
+    float downAngle = 0;
+    bool b_fire = false;
+    bool b_clear = false;
+    float hp = 0;
+    int bullet = 0;
+    std::vector<Ref<GameObject>> g_bulletBack;
+    std::vector<Ref<GameObject>> g_bullet;
+    Ref<Text> DamageCountNor;
+    Ref<Text> DamageCountCritical;
+    Ref<GameObject> g_Miss;
+    int tuto_monsterCount = 3;
+    Ref<GameObject> tuto_monster;
+    Ref<GameObject> tuto_gPress;
+    Ref<GameObject> tuto_gComplete;
+    std::vector<Ref<GameObject>> tutoDot;
+    Ref<GameObject> tutoCloseBtn;
+    bool onUI = false;
+    bool b_StartDelay = false;
+    float StartDelayTime = 0;
+    float StartDelayMax = 0.5f;
+
+    // The game time scale while the finger is down.
+    static constexpr float kSlowTime = 0.2f;
+
+    // The camera, the banner hidden, then the load routine.
+    void Start() override;
+    // The progress display, then the input loop.
+    void Update() override;
+    // The in-game music stops and a touch in progress is forgotten. Time runs at full speed again:
+    // a touch let go before the zoom leaves it slowed, which must not outlive the lesson.
+    void OnDisable() override;
+
+    // The wide view from above the practice ground, the stage base opens, the music, then after
+    // 0.3 s the practice monsters.
+    Routine TutoLoad();
+    // As the in-game controller's shot: a ray of straightDis, else a slightly lowered one.
+    void Hit();
+    // Any Target hit kills its monster (the object five levels above the collider); else a miss.
+    void HitProcess(const RaycastHit& m_Hit);
+    Routine AimRunOut();
+    Routine ZoomOutDelay();
+
+    // Operations for designer bindings; nothing in the lesson calls them.
+    void Init();
+    void bulletSet();
+    void DamageText(Text* t, const std::string& s);
+
+    // The child "TutorialUI" of "TutorialWin" (null when the scene has none).
+    GameObject* TutorialUi() const;
+
+    static void Describe(Fields<TouchTutorial>& f);
+
+private:
+    void Progress();
+    bool Press(const Input& in);
+    bool Hold(const Input& in, float dt);
+    void Release(const Input& in);
+    void ZoomIn();
+    void Fire();
+};
+
+}  // namespace hf

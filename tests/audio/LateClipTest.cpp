@@ -1,0 +1,183 @@
+// Clips handed out before their samples are made (the start-up warm-up): silent until the samples
+// arrive, counted in time exactly as a finished clip, and the same clip for every load.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/ClipLibrary.h"
+#include "engine/audio/Mixer.h"
+#include "engine/audio/Synth.h"
+#include "tests/audio/AudioTestUtil.h"
+
+namespace hf {
+namespace {
+
+// A mono clip of `frames` frames whose samples come later.
+std::shared_ptr<AudioClip> LateClip(size_t frames) {
+    auto c = std::make_shared<AudioClip>();
+    c->name = "late";
+    c->late = std::make_shared<LateSamples>(frames, 1);
+    return c;
+}
+
+std::vector<float> Ramp(size_t frames) {
+    std::vector<float> v(frames);
+    for (size_t i = 0; i < frames; ++i) v[i] = static_cast<float>(i) / static_cast<float>(frames);
+    return v;
+}
+
+std::vector<float> Pull(Mixer& m, size_t frames) {
+    std::vector<float> out(frames, -7.f);
+    m.Mix(out.data(), frames, 1);
+    return out;
+}
+
+TEST(LateSamples, TakeOnlyTheMeasuredCountAndOnlyOnce) {
+    LateSamples late(4, 2);
+    EXPECT_EQ(late.Data(), nullptr);
+    EXPECT_FALSE(late.Set(std::vector<float>(7)));
+    EXPECT_EQ(late.Data(), nullptr);
+    EXPECT_TRUE(late.Set(std::vector<float>(8, 0.25f)));
+    ASSERT_NE(late.Data(), nullptr);
+    EXPECT_FLOAT_EQ(late.Data()[7], 0.25f);
+    EXPECT_FALSE(late.Set(std::vector<float>(8, 0.5f)));  // the first samples stay
+    EXPECT_FLOAT_EQ(late.Data()[7], 0.25f);
+}
+
+// Before its samples arrive a voice is silent but its place moves on, so the samples join in where
+// the clip would have been; a clip that plays once ends on time whether or not it was ever heard.
+TEST(LateSamples, SilentUntilTheyArriveThenPlayFromWhereTimeHasGot) {
+    Mixer m;
+    auto clip = LateClip(1000);
+    VoiceId looped = m.Play(clip, 1, true);
+    ASSERT_NE(looped, 0u);
+    m.Advance(0);
+    for (float s : Pull(m, 300)) EXPECT_EQ(s, 0.f);
+    ASSERT_TRUE(clip->late->Set(Ramp(1000)));
+    std::vector<float> heard = Pull(m, 600);
+    // Fades in over 5 ms from the silence, at the samples from frame 300 on.
+    EXPECT_LT(heard[0], 0.31f);
+    EXPECT_NEAR(heard[599], 899.f / 1000.f, 1e-3f);
+
+    Mixer once;
+    auto unheard = LateClip(441);  // 10 ms
+    VoiceId id = once.Play(unheard, 1, false);
+    once.Advance(0);
+    EXPECT_TRUE(once.IsActive(id));
+    once.Advance(0.011);
+    EXPECT_FALSE(once.IsActive(id));
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Measuring a recipe gives the rendered clip's shape without rendering it, for every shipped sound.
+TEST(SynthMeasure, GivesTheShapeOfTheRenderedClip) {
+    for (const std::string& name : ClipLibrary::Names(test::ContentDir())) {
+        SCOPED_TRACE(name);
+        const std::string file = "audio/" + name + ".json";
+        const std::string text = ReadFile(test::ContentDir() + "/" + file);
+        auto measured = Synth::MeasureText(text, name, file);
+        auto made = Synth::BuildText(text, name, file);
+        ASSERT_TRUE(measured->late);
+        EXPECT_EQ(measured->Data(), nullptr);
+        EXPECT_EQ(measured->frames(), made->frames());
+        EXPECT_EQ(measured->channels, made->channels);
+        EXPECT_EQ(measured->sampleRate, made->sampleRate);
+    }
+}
+
+TEST(SynthMeasure, FindsTheErrorsARenderingFinds) {
+    struct Case {
+        const char* what;
+        const char* recipe;
+    };
+    const Case cases[] = {
+        {"no layers", R"({"length": 1})"},
+        {"bad key in a layer", R"({"length": 1, "layers": [{"osc": "sine", "freq": 440, "colour": 1}]})"},
+        {"pan on mono", R"({"length": 1, "layers": [{"osc": "sine", "freq": 440, "pan": 1}]})"},
+        {"bad echo", R"({"length": 1, "layers": [{"osc": "sine", "freq": 440}], "echo": {"time": 9}})"},
+        {"bad peak", R"({"length": 1, "layers": [{"osc": "sine", "freq": 440}], "peak": 3})"},
+        {"a hit on a pitched layer",
+         R"({"sequence": {"tempo": 120, "steps": 2, "tracks": [{"instrument": {"osc": "sine"}, "bars": ["x ."]}]}})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(Synth::BuildText(c.recipe, "T", "audio/T.json"), ContentError);
+        EXPECT_THROW(Synth::MeasureText(c.recipe, "T", "audio/T.json"), ContentError);
+    }
+}
+
+TEST(SynthStop, AStoppedRenderingEndsWithStopped) {
+    std::atomic<bool> stop{true};
+    const std::string text = ReadFile(test::ContentDir() + "/audio/MainBGSound.json");
+    EXPECT_THROW(Synth::BuildText(text, "MainBGSound", "audio/MainBGSound.json", &stop), Synth::Stopped);
+}
+
+class WarmUpDir : public ::testing::Test {
+protected:
+    // Recipes differ from test to test: finished clips are shared process-wide by name and text.
+    void SetUp() override {
+        const std::string seed = std::to_string(++runs_);
+        dir_ = std::filesystem::temp_directory_path() /
+               ("hf_audio_late_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_ / "audio");
+        // A loop long enough that a load right after the warm-up starts finds it still being made.
+        std::ofstream(dir_ / "audio" / "Long.json")
+            << R"({"length": 30, "channels": 2, "seed": )" << seed << R"(, "layers": [{"osc": "saw", "freq": 110, "filter": {"lowpass": 900}},
+                   {"osc": "noise", "filter": {"lowpass": 400, "order": 4}, "pan": 0.5}],
+                   "echo": {"time": 0.3, "feedback": 0.4}})";
+        std::ofstream(dir_ / "audio" / "Short.json") << R"({"length": 0.05, "seed": )" << seed << R"(, "layers": [{"osc": "sine", "freq": 880}]})";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string dir() const { return dir_.string(); }
+
+private:
+    static inline int runs_ = 0;
+    std::filesystem::path dir_;
+};
+
+// A load while the warm-up is at work gets the clip at once, the same one every later load gets,
+// and it sounds once its samples are made.
+TEST_F(WarmUpDir, ALoadMeanwhileGetsTheClipAtOnceAndItsSamplesFollow) {
+    std::vector<ClipLibrary::PendingClip> pending = ClipLibrary::PublishAll(dir());
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].clip->name, "Short");  // the short sound is made first
+    std::shared_ptr<const AudioClip> early = ClipLibrary::Load(dir(), "Long");
+    ASSERT_TRUE(early->late);
+    EXPECT_EQ(early->Data(), nullptr);
+    EXPECT_NEAR(early->length(), 30.f, 1e-3f);
+    std::thread warm([&] { ClipLibrary::Render(pending, 1); });
+    warm.join();
+    ASSERT_NE(early->Data(), nullptr);
+    EXPECT_EQ(ClipLibrary::Load(dir(), "Long").get(), early.get());
+    EXPECT_GT(Analyze(*early).rms, 0.f);
+    // Published once: a second warm-up finds nothing left to do.
+    EXPECT_TRUE(ClipLibrary::PublishAll(dir()).empty());
+}
+
+// The end of a run does not wait for music no one will hear: a stop ends the rendering at its next
+// note, and the clip handed out stays silent.
+TEST_F(WarmUpDir, AStopEndsTheRenderingAndTheClipStaysSilent) {
+    std::atomic<bool> stop{true};
+    ClipLibrary::RenderAll(dir(), 1, &stop);
+    auto clip = ClipLibrary::Load(dir(), "Short");  // published, never rendered
+    ASSERT_TRUE(clip->late);
+    EXPECT_EQ(clip->Data(), nullptr);
+    EXPECT_GT(clip->frames(), 0u);
+}
+
+}  // namespace
+}  // namespace hf
