@@ -34,8 +34,8 @@ public:
         w.SetSetting("storePrefixIos", "https://store.example/ios/");
         w.SetSetting("webViewNetwork", "on");
         Content(w).LoadScene(w, "Main");
-        cover = w.FindObjectOfType<WebViewScript>(true);
-        ASSERT_NE(cover, nullptr);
+        cover.Reset(w.FindObjectOfType<WebViewScript>(true));
+        ASSERT_TRUE(cover);
     }
     // The designer's choice: the page opens in the first frame.
     void OpenWithPage() {
@@ -62,17 +62,20 @@ public:
 
     World w{5};
     HeadlessRunner runner{w};
-    WebViewScript* cover = nullptr;
+    // A weak handle: the cover takes itself out once the game starts.
+    Ref<WebViewScript> cover;
+    // The game has started: the cover says so, or has already gone.
+    bool Started() const { return !cover || cover->b_end; }
     LogCapture logs;
 };
 
 TEST_F(StartPage, WithoutThePageTheFirstFrameLoadsTheBannerOnceAndRemovesTheCover) {
     runner.Step();
-    EXPECT_TRUE(cover->b_end);
+    EXPECT_TRUE(Started());
     EXPECT_EQ(logs.Count("BannerLoad"), 1u);
     runner.Step();
     EXPECT_TRUE(CoverGone());
-    cover = nullptr;
+    cover.Reset();
     Steps(10);
     EXPECT_EQ(logs.Count("BannerLoad"), 1u) << "requested exactly once";
 }
@@ -87,7 +90,7 @@ TEST_F(StartPage, ThePageOpensFullScreenAtTheHttpsAddressWithTheQuery) {
     EXPECT_EQ(p->Loads(), std::vector<std::string>{"https://start.example/?os=aos"});
     EXPECT_TRUE(logs.Contains("started [https://start.example/?os=aos]"));
     EXPECT_TRUE(logs.Contains("ld [https://start.example/?os=aos]"));
-    EXPECT_FALSE(cover->b_end);
+    EXPECT_FALSE(Started());
     EXPECT_EQ(logs.Count("BannerLoad"), 0u) << "the game waits for the page";
     p->PostMessage("hello");
     EXPECT_TRUE(logs.Contains("cb [hello]"));
@@ -120,7 +123,7 @@ TEST_F(StartPage, AStoreLinkOpensOutsideWhileThePageStays) {
         Steps(3);
         EXPECT_EQ(logs.Count(link), 3u) << "started, the address, and the browser's line";
         EXPECT_EQ(Page()->History(), std::vector<std::string>{"https://start.example/?os=aos"});
-        EXPECT_FALSE(cover->b_end);
+        EXPECT_FALSE(Started());
     }
 }
 
@@ -131,9 +134,9 @@ TEST_F(StartPage, TheBackKeyGoesBackAPageAndWithNoneStartsTheGame) {
     ASSERT_TRUE(Page()->CanGoBack());
     Back();
     EXPECT_EQ(Page()->History(), std::vector<std::string>{"https://start.example/?os=aos"});
-    EXPECT_FALSE(cover->b_end);
+    EXPECT_FALSE(Started());
     Back();
-    EXPECT_TRUE(cover->b_end);
+    EXPECT_TRUE(Started());
     EXPECT_EQ(logs.Count("BannerLoad"), 1u);
     runner.Step();
     EXPECT_TRUE(CoverGone());
@@ -144,7 +147,7 @@ TEST_F(StartPage, AnHttpErrorAfterAGoodPageStartsTheGame) {
     ASSERT_EQ(Page()->History().size(), 1u);
     Page()->AnswerHttpError(500);
     EXPECT_TRUE(logs.Contains("httpErr [500]"));
-    EXPECT_TRUE(cover->b_end);
+    EXPECT_TRUE(Started());
     runner.Step();
     EXPECT_TRUE(CoverGone());
 }
@@ -163,7 +166,7 @@ TEST_F(StartPage, APlainHttpAddressIsNotShownAndTheGameStarts) {
     cover->b_showStartPage = true;
     runner.Step();
     EXPECT_EQ(Page(), nullptr);
-    EXPECT_TRUE(cover->b_end);
+    EXPECT_TRUE(Started());
     EXPECT_TRUE(logs.Contains("not an https address"));
 }
 
