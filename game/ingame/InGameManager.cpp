@@ -1,5 +1,4 @@
 #include "game/ingame/InGameManager.h"
-#include "game/ingame/AimSway.h"
 
 #include <algorithm>
 #include <cmath>
@@ -468,8 +467,27 @@ void InGameManager::bulletSet() {
 Routine InGameManager::AimRunOut() {
     UserData* user = UserData::I();
     const ArmoryData& arm = DataManager::I()->ArmoryDB[static_cast<size_t>(user->selArm)];
+    const float moveTime = 1;
     const float speed = 100 * arm.control[static_cast<size_t>(user->myArmoryList[static_cast<size_t>(user->selArm)].controlLv)];
-    return AimSway(*this, t_Cam, b_zoom, speed);
+    Random& random = world().random();
+    while (b_zoom) {
+        // Two statements, so every compiler draws in the same order: the yaw first, then the pitch,
+        // as the runs recorded so far were drawn.
+        const float yaw = random.Range(-speed, speed);
+        const float pitch = random.Range(-speed, speed);
+        Vec3 v(pitch, yaw, 0);
+        Vec3 to2(0, 0, 0);
+        float t = 0;
+        while (t < moveTime * 0.5f && b_zoom) {
+            const float limit = std::sin(std::min(1.0f, std::max(0.0f, t / moveTime)) * kPi / 2);
+            const float len = glm::length(v);
+            const Vec3 offset = len <= limit ? v : v * (limit / len);
+            if (Transform* cam = Need(*this, t_Cam, "t_Cam")) cam->SetEulerAngles(cam->EulerAngles() + offset - to2);
+            to2 = offset;
+            co_await NextFrame();
+            t += world().time().deltaTime;
+        }
+    }
 }
 
 Routine InGameManager::ZoomOutDelay() {

@@ -1,5 +1,4 @@
 #include "game/ingame/InGameManager_Tai.h"
-#include "game/ingame/AimSway.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,10 @@
 #include "game/sound/SoundManager.h"
 
 namespace hf {
+
+namespace {
+constexpr float kPi = 3.14159265358979f;
+}
 
 GameObject* InGameManager_Tai::IngameHud() const {
     GameObject* win = world().Find("IngameWin");
@@ -80,7 +83,27 @@ void InGameManager_Tai::Turn(Vec2 p, float dpi) {
     startPos = Vec3(p.x, p.y, 0);
 }
 
-Routine InGameManager_Tai::AimRunOut() { return AimSway(*this, t_Cam, b_zoom, 100); }
+Routine InGameManager_Tai::AimRunOut() {
+    const float moveTime = 1;
+    const float speed = 100;
+    Random& random = world().random();
+    while (b_zoom) {
+        const float yaw = random.Range(-speed, speed);
+        const float pitch = random.Range(-speed, speed);
+        Vec3 v(pitch, yaw, 0);
+        Vec3 to2(0, 0, 0);
+        float t = 0;
+        while (t < moveTime * 0.5f && b_zoom) {
+            const float limit = std::sin(std::min(1.0f, std::max(0.0f, t / moveTime)) * kPi / 2);
+            const float len = glm::length(v);
+            const Vec3 offset = len <= limit ? v : v * (limit / len);
+            if (Transform* cam = Need(*this, t_Cam, "t_Cam")) cam->SetEulerAngles(cam->EulerAngles() + offset - to2);
+            to2 = offset;
+            co_await NextFrame();
+            t += world().time().deltaTime;
+        }
+    }
+}
 
 Routine InGameManager_Tai::ZoomOutDelay() {
     co_await Seconds(0.2f);

@@ -1,5 +1,4 @@
 #include "game/ingame/TouchTutorial.h"
-#include "game/ingame/AimSway.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +22,7 @@
 namespace hf {
 
 namespace {
+constexpr float kPi = 3.14159265358979f;
 // A practice monster's root lies this many levels above each of its Target colliders.
 constexpr int kMonsterDepth = 5;
 
@@ -239,9 +239,26 @@ void TouchTutorial::HitProcess(const RaycastHit& m_Hit) {
 Routine TouchTutorial::AimRunOut() {
     UserData* user = UserData::I();
     const ArmoryData& arm = DataManager::I()->ArmoryDB[static_cast<size_t>(user->selArm)];
+    const float moveTime = 1;
     const float speed =
         100 * arm.control[static_cast<size_t>(user->myArmoryList[static_cast<size_t>(user->selArm)].controlLv)];
-    return AimSway(*this, t_Cam, b_zoom, speed);
+    Random& random = world().random();
+    while (b_zoom) {
+        const float yaw = random.Range(-speed, speed);
+        const float pitch = random.Range(-speed, speed);
+        Vec3 v(pitch, yaw, 0);
+        Vec3 to2(0, 0, 0);
+        float t = 0;
+        while (t < moveTime * 0.5f && b_zoom) {
+            const float limit = std::sin(std::min(1.0f, std::max(0.0f, t / moveTime)) * kPi / 2);
+            const float len = glm::length(v);
+            const Vec3 offset = len <= limit ? v : v * (limit / len);
+            if (Transform* cam = Need(*this, t_Cam, "t_Cam")) cam->SetEulerAngles(cam->EulerAngles() + offset - to2);
+            to2 = offset;
+            co_await NextFrame();
+            t += world().time().deltaTime;
+        }
+    }
 }
 
 Routine TouchTutorial::ZoomOutDelay() {
