@@ -69,7 +69,8 @@ check-content: configure-release
 	@cmake --build --preset release -j $(JOBS) --target holdfire
 	@./build/release/app/holdfire --check-content
 
-# The web build: build/web/ holds index.html, holdfire.js, holdfire.wasm and holdfire.data.
+# The web build: build/web/ holds index.html, holdfire.js, holdfire.wasm and holdfire.data, the icons,
+# manifest and service worker, and a .gz and a .br of each file that compresses.
 deps-web:
 	@scripts/install-deps --web
 
@@ -77,11 +78,11 @@ web: deps-web
 	@cmake --preset web -DHF_WERROR=$(WERROR) >/dev/null
 	@cmake --build --preset web -j $(JOBS)
 
-# Serves build/web on 127.0.0.1 only (PORT=8000 by default).
+# Serves build/web on 127.0.0.1 only (PORT=8000 by default), each file Brotli- or gzip-encoded as the
+# browser takes it.
 PORT ?= 8000
 serve-web: web
-	@echo "holdfire: http://127.0.0.1:$(PORT)/"
-	@cd build/web && python3 -m http.server $(PORT) --bind 127.0.0.1
+	@scripts/serve-web --port $(PORT) build/web
 
 # Plays the page in headless Chromium (tests/browser); WEB_SHOT=FILE keeps its screenshot.
 test-web: web

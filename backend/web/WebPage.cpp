@@ -56,11 +56,13 @@ EM_JS(void, hf_page_unlisten, (void), {
     Module.hfPage = null;
 });
 
-// left, top, CSS width and height of the canvas, its pixels, and the device pixel ratio.
+// left, top, CSS width and height of the canvas, its pixels, and its pixels per CSS pixel (the
+// page may give it fewer than the device pixel ratio).
 EM_JS(void, hf_page_geometry, (float* out), {
     var canvas = Module.canvas;
     var r = canvas.getBoundingClientRect();
-    var values = [r.left, r.top, r.width, r.height, canvas.width, canvas.height, window.devicePixelRatio || 1];
+    var scale = r.width > 0 ? canvas.width / r.width : (window.devicePixelRatio || 1);
+    var values = [r.left, r.top, r.width, r.height, canvas.width, canvas.height, scale];
     for (var i = 0; i < values.length; ++i) HEAPF32[(out >> 2) + i] = values[i];
 });
 
