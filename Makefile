@@ -4,7 +4,7 @@ WERROR := $(if $(CI),ON,OFF)
 # The builds below run make again inside CMake; their "Entering directory" lines say nothing here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: play test test-sanitize fuzz soak bench balance deps configure-release configure-debug check-content clean web serve-web test-web deps-web
+.PHONY: play test test-sanitize fuzz soak bench balance deps configure-release configure-debug check-content clean web serve-web test-web deps-web bench-web
 
 deps:
 	@scripts/install-deps
@@ -87,6 +87,12 @@ serve-web: web
 # Plays the page in headless Chromium (tests/browser); WEB_SHOT=FILE keeps its screenshot.
 test-web: web
 	@node tests/browser/web-test.mjs build/web $(if $(WEB_SHOT),--screenshot $(WEB_SHOT))
+
+# The page's figures (not in CI): first frame cold and offline beside a WebGL floor, bytes on the wire
+# and the Lighthouse scores, on two cores (bench/web; its npm packages in bench/web/node_modules).
+bench-web: web
+	@[ -d bench/web/node_modules/lighthouse ] || (cd bench/web && npm ci --no-audit --no-fund --loglevel=error)
+	@taskset -c 0,1 node bench/web/bench-web.mjs build/web
 
 clean:
 	rm -rf build

@@ -236,7 +236,8 @@ Stop OpenBackend(Run& r) {
     bo.screenshot = r.o.screenshotFile;
     std::string error;
     if (!r.backend.Open(bo, error)) {
-        r.err << "holdfire: " << error << "; run with --headless to play without a window\n";
+        const std::string hint = r.backend.OpenFailureHint();
+        r.err << "holdfire: " << error << (hint.empty() ? "" : "; " + hint) << "\n";
         return exit_code::kFailure;
     }
     r.steps.emplace(*r.world);

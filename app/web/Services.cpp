@@ -1,8 +1,14 @@
 #include "app/Services.h"
 
 #include "backend/web/WebBrowser.h"
+#include "backend/web/WebServices.h"
+#include "engine/platform/Haptics.h"
+#include "engine/platform/ImageShare.h"
+#include "engine/platform/Leaderboard.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Services.h"
+#include "engine/store/ScoreTable.h"
+#include "sdk/LeaderboardStandIn.h"
 #include "sdk/StandInWorker.h"
 #include "sdk/StandIns.h"
 
@@ -10,11 +16,12 @@ namespace hf {
 
 namespace {
 // The content is packed into the page's data at /content; the player's data lives in the browser's
-// local storage, so there is no folder.
+// local storage. The data folder is the page's in-memory one, for files that live a moment (the
+// screenshot a share hands to the browser).
 class PagePaths : public Paths {
 public:
     std::string ContentDirectory() const override { return "/content"; }
-    std::string DataDirectory() const override { return ""; }
+    std::string DataDirectory() const override { return "/home/web_user"; }
 };
 }  // namespace
 
@@ -23,11 +30,17 @@ void RegisterPlatformServices(World& world) {
     RegisterStandIns(world);
 }
 
-// No folder: the stand-in leaderboard keeps its scores in memory for the visit.
+// No folder: the player's data is in local storage (see UseWindowServices).
 void UseDataDirectory(World&, const std::string&) {}
 
 void UseWindowServices(World& world, bool liveLatency) {
-    Platform(world).Register<Browser>(std::make_unique<WebBrowser>());
+    PlatformServices& p = Platform(world);
+    p.Register<Browser>(std::make_unique<WebBrowser>());
+    p.Register<ImageShare>(std::make_unique<WebImageShare>());
+    p.Register<Haptics>(std::make_unique<WebHaptics>());
+    // The stand-in leaderboard's scores outlive the visit, beside the preferences.
+    if (auto* board = dynamic_cast<LeaderboardStandIn*>(&p.Get<Leaderboard>()))
+        board->UseScoreTable(ScoreTable::Open("holdfire/scores/"));
     if (liveLatency) StandInWorker::SetClock(world, StandInClock::WallClock);
 }
 

@@ -127,6 +127,7 @@ def compress(site):
 
 
 def finish(site, page_dir):
+    site, page_dir = os.path.abspath(site), os.path.abspath(page_dir)
     for stale in os.listdir(site):
         if stale.endswith(('.gz', '.br')):
             os.remove(os.path.join(site, stale))
@@ -150,7 +151,9 @@ def finish(site, page_dir):
     worker = worker.replace(STAMP, build).replace('@HF_FILES@', json.dumps(digests, indent=1))
     with open(os.path.join(site, 'sw.js'), 'w', encoding='utf-8') as f:
         f.write(worker)
-    compress(site)
+    # HF_PAGE_COMPRESS=0 leaves the copies out (the browser test's quick second build).
+    if os.environ.get('HF_PAGE_COMPRESS', '1') != '0':
+        compress(site)
     with open(os.path.join(site, 'build.txt'), 'w') as f:
         f.write(build + '\n')
 

@@ -70,6 +70,17 @@ EM_JS(void, hf_page_first_picture, (void), {
     if (Module.onFirstPicture) Module.onFirstPicture();
 });
 
+EM_JS(int, hf_page_software_gl, (void), {
+    try {
+        var gl = GLctx;
+        var info = gl.getExtension('WEBGL_debug_renderer_info');
+        var name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) || "");
+        return /SwiftShader|llvmpipe|softpipe|Software/i.test(name) ? 1 : 0;
+    } catch (e) {
+        return 0;
+    }
+});
+
 EM_JS(void, hf_page_toggle_fullscreen, (void), {
     try {
         if (document.fullscreenElement) document.exitFullscreen();
@@ -168,6 +179,10 @@ bool WebPage::ShowFirstPicture() {
     shown_ = true;
     hf_page_first_picture();
     return true;
+}
+
+bool WebPage::SoftwareRenderer() const {
+    return context_ != 0 && hf_page_software_gl() != 0;
 }
 
 void WebPage::ToggleFullscreen() {

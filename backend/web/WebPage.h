@@ -42,6 +42,8 @@ public:
     // The page was hidden (true) or shown again (false) since the last call.
     std::optional<bool> TakeVisibilityChange() { return std::exchange(visibility_, std::nullopt); }
     void ToggleFullscreen();
+    // The canvas is drawn by a software rasteriser (the browser's unmasked renderer name says so).
+    bool SoftwareRenderer() const;
 
     // From the page's listeners.
     void OnPointer(const WebPointerEvent& e);

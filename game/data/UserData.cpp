@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/platform/Haptics.h"
 #include "engine/platform/Leaderboard.h"
 #include "game/data/DataManager.h"
 #include "game/data/ProfileEvents.h"
@@ -149,6 +150,7 @@ void UserData::Awake() {
     best_score(Stored(prefs, "best_score", 0, 0, std::numeric_limits<int>::max()));
     controlSpeed(Stored(prefs, "controlSpeed", 3.0f, 0.0f, kMaxControlSpeed));
     _tapZoom = prefs.GetInt("tapZoom", 0) == 1;
+    _vibration = prefs.GetInt("vibration", Platform(w).Get<Haptics>().OnByDefault() ? 1 : 0) == 1;
 
     // 8
     Leaderboard& board = Platform(w).Get<Leaderboard>();
@@ -186,6 +188,12 @@ void UserData::controlSpeed(float value) {
 void UserData::tapZoom(bool on) {
     _tapZoom = on;
     world().prefs().SetInt("tapZoom", on ? 1 : 0);
+    world().prefs().Save();
+}
+
+void UserData::vibration(bool on) {
+    _vibration = on;
+    world().prefs().SetInt("vibration", on ? 1 : 0);
     world().prefs().Save();
 }
 

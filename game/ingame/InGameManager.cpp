@@ -12,6 +12,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/ui/Format.h"
+#include "engine/platform/Haptics.h"
 #include "engine/render/Camera.h"
 #include "game/data/DataManager.h"
 #include "game/data/UserData.h"
@@ -101,6 +102,8 @@ void InGameManager::HitProcess(const RaycastHit& m_Hit) {
     if (Text* t = Need(*this, text_HPCount, "text_HPCount"))
         t->text = std::to_string(static_cast<int>(std::max(0.0f, hp))) + " HP";
     if (SoundManager* sound = SoundManager::soundManager()) sound->GunSound();
+    if (user->vibration())
+        Platform(world()).Get<Haptics>().Vibrate(target && hp <= 0 ? Haptics::Pulse::Kill : Haptics::Pulse::Shot);
     if (GameObject* bump = Need(*this, g_eff_bump, "g_eff_bump")) {
         bump->transform().SetPosition(m_Hit.point);
         Util::reBirthEff(bump);
