@@ -115,18 +115,18 @@ async function tapUntil(page, cdp, name, what, fn) {
   return waitFor(page, what, fn).catch(e => (check(false, what, e.message), null));
 }
 
-// Press in the middle, hold until the scope zooms, drag by `dx` CSS pixels, lift: one shot.
-async function shoot(page, cdp, dx = 2) {
+// Press in the middle, hold until the scope zooms, drag by (dx, dy) CSS pixels, lift: one shot.
+async function shoot(page, cdp, dx = 2, dy = 1) {
   const before = await state(page);
   const mid = await toPage(page, before.screen[0] / 2, before.screen[1] / 2);
   await touch(cdp, 'touchStart', mid);
   const held = await waitFor(page, 'the scope to zoom', st => st.b_zoom === true, 15000);
   for (let i = 1; i <= 4; ++i) {
-    await touch(cdp, 'touchMove', { x: mid.x + dx * i / 4, y: mid.y + 1 });
+    await touch(cdp, 'touchMove', { x: mid.x + dx * i / 4, y: mid.y + dy * i / 4 });
     await sleep(30);
   }
   await waitFor(page, 'a held moment', st => st.frame >= held.frame + 10, 15000);
-  await touch(cdp, 'touchEnd', { x: mid.x + dx, y: mid.y + 1 });
+  await touch(cdp, 'touchEnd', { x: mid.x + dx, y: mid.y + dy });
   const after = await waitFor(page, 'the shot', st => st.bullet < before.bullet || st.hp < before.hp, 15000);
   return { before, held, after };
 }
@@ -256,14 +256,14 @@ try {
   const audio = await page.evaluate(() => Module.hfAudio && Module.hfAudio.ctx && Module.hfAudio.ctx.state);
   check(audio === 'running', 'the first touch starts the sound', String(audio));
 
-  // The rest of the bullets, aimed far off, then the result window and its share.
+  // The rest of the bullets into the sky (the finger dragged up), then the result window and its share.
   for (let n = 0; n < 8; ++n) {
     s = await state(page);
     if (s.window !== 'ingame' || s.bullet <= 0) break;
     await inputOpen(page, 20);
-    await shoot(page, cdp, 220).catch(e => errors.push(e.message));
+    await shoot(page, cdp, 0, -180).catch(e => errors.push(e.message));
   }
-  s = await waitFor(page, 'the result window', st => st.window === 'result', 20000).catch(e => (errors.push(e.message), s));
+  s = await waitFor(page, 'the result window', st => st.window === 'result', 60000).catch(e => (errors.push(e.message), s));
   if (check(s.window === 'result', 'the last bullet opens the result window', s.window)) {
     const canvasPx = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
     // It first offers to continue after a video; closing that shows the result with its share.
