@@ -284,6 +284,11 @@ try {
     s = await tapUntil(page, cdp, 'btn_Home', 'btn_Home goes back to the lobby', st => st.window === 'lobby') || s;
   }
 
+  // The ranking signs in and reports the run's score to the stand-in leaderboard, which keeps it.
+  if (await tapUntil(page, cdp, 'Btn_Rank', 'Btn_Rank shows the leaderboard', st => st.window === 'leaderboard')) {
+    await page.waitForFunction(() => Object.keys(localStorage).some(k => k.startsWith('holdfire/scores/')), null, { timeout: 15000 }).catch(() => { });
+    await tapUntil(page, cdp, 'Btn_Close', 'Btn_Close closes the leaderboard', st => st.window === 'lobby');
+  }
   const stored = await page.evaluate(() => Object.keys(localStorage).filter(k => k.startsWith('holdfire/')));
   check(stored.includes('holdfire/prefs/best_stage'), 'the preferences are saved in local storage', stored.join(' '));
   check(stored.some(k => k.startsWith('holdfire/scores/')), 'the stand-in leaderboard\'s scores are kept in local storage', stored.join(' '));
@@ -342,6 +347,9 @@ try {
   s = await state(page);
   check(s.window === 'lobby' && s.best_stage === profile.best_stage && s.gold === profile.gold && !(s.log || []).some(l => l.includes('reads as its default')),
         'offline, a reload starts the lobby from the offline copy with the stored profile', `window ${s.window}, best_stage ${s.best_stage}, gold ${s.gold}`);
+
+  const scores = await page.evaluate(() => Object.entries(localStorage).filter(([k]) => k.startsWith('holdfire/scores/')));
+  check(scores.length > 0 && scores.every(([, v]) => /^\d+$/.test(v)), 'the stored scores are still there after the reload', JSON.stringify(scores));
 
   await page.setViewportSize({ width: PHONE.height, height: PHONE.width });
   await fillsPage(page, 'portrait');
