@@ -98,7 +98,7 @@ await mkdir(out, { recursive: true });
 try {
   const lighthouse = (await import('lighthouse')).default;
   const { launch } = await import('chrome-launcher');
-  const chrome = await launch({ chromePath: chromiumPath, chromeFlags: ['--headless=new', ...flags] });
+  const chrome = await launch({ chromePath: chromiumPath, chromeFlags: ['--headless=new', '--no-sandbox', ...flags] });
   try {
     const result = await lighthouse(url, { port: chrome.port, output: 'json', logLevel: 'error',
                                            onlyCategories: ['performance', 'accessibility', 'best-practices'],
@@ -106,10 +106,17 @@ try {
                                            throttlingMethod: 'provided', screenEmulation: { mobile: true, width: 915, height: 412, deviceScaleFactor: 2.625, disabled: false },
                                            formFactor: 'mobile' });
     await writeFile(path.join(out, 'lighthouse.json'), result.report);
-    const cats = result.lhr.categories;
-    lines.push(`  Lighthouse ${result.lhr.lighthouseVersion}: performance ${Math.round(cats.performance.score * 100)}, ` +
-               `accessibility ${Math.round(cats.accessibility.score * 100)}, best practices ${Math.round(cats['best-practices'].score * 100)} ` +
+    const cats = result.lhr.categories, audits = result.lhr.audits;
+    // A score is null when Lighthouse could not compute it (a game's frame loop never leaves the main
+    // thread idle, so time to interactive and blocking time have no end).
+    const score = c => c.score === null ? 'n/a' : String(Math.round(c.score * 100));
+    const metric = id => audits[id] ? (audits[id].displayValue || audits[id].errorMessage && 'n/a' || '-') : '-';
+    lines.push(`  Lighthouse ${result.lhr.lighthouseVersion}: performance ${score(cats.performance)}, ` +
+               `accessibility ${score(cats.accessibility)}, best practices ${score(cats['best-practices'])} ` +
                `(build/bench-web/lighthouse.json)`);
+    lines.push(`    first contentful paint ${metric('first-contentful-paint')}, largest ${metric('largest-contentful-paint')}, ` +
+               `speed index ${metric('speed-index')}, layout shift ${metric('cumulative-layout-shift')}, ` +
+               `blocking time ${metric('total-blocking-time')}, interactive ${metric('interactive')}`);
   } finally {
     await chrome.kill();
   }
