@@ -1,5 +1,6 @@
 #include "app/Services.h"
 
+#include "backend/web/PagePaths.h"
 #include "backend/web/WebBrowser.h"
 #include "backend/web/WebServices.h"
 #include "engine/platform/Haptics.h"
@@ -13,17 +14,6 @@
 #include "sdk/StandIns.h"
 
 namespace hf {
-
-namespace {
-// The content is packed into the page's data at /content; the player's data lives in the browser's
-// local storage. The data folder is the page's in-memory one, for files that live a moment (the
-// screenshot a share hands to the browser).
-class PagePaths : public Paths {
-public:
-    std::string ContentDirectory() const override { return "/content"; }
-    std::string DataDirectory() const override { return "/home/web_user"; }
-};
-}  // namespace
 
 void RegisterPlatformServices(World& world) {
     Platform(world).Register<Paths>(std::make_unique<PagePaths>());
