@@ -393,8 +393,16 @@ try {
             reg && { installing: !!reg.installing, waiting: !!reg.waiting, active: reg.active && reg.active.scriptURL }];
   });
   check(ready && shown[0] !== secondBuild && shown[1] !== 'none', 'a second build: the old one plays and says a new version is ready', JSON.stringify(shown));
-  // The next start: the old page closed, the game opened again.
+  // The next start: the old page closed (its version then has no page left, and the waiting worker
+  // takes over), the game opened again.
   await page.close();
+  const took = Date.now() + 30000;
+  for (let active = false; !active && Date.now() < took; await sleep(200)) {
+    for (const w of context.serviceWorkers()) {
+      const st = await w.evaluate(() => [BUILD, self.serviceWorker ? self.serviceWorker.state : '']).catch(() => null);
+      if (st && st[0] === secondBuild && st[1] === 'activated') active = true;
+    }
+  }
   const again = await context.newPage();
   again.on('pageerror', e => errors.push(e.message));
   await again.goto(url);
