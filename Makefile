@@ -54,16 +54,16 @@ bench: configure-release
 	@if [ -x build/release/bench/sdl/sdl_measure ]; then bench/sdl/run.sh build/release; \
 	 else echo "bench: no window build (SDL2 and epoxy), so no window figures"; fi
 
-# The balance report at two skills, each with its chart (build/balance/*.png); fails when a check does.
-BALANCE_ARGS ?= --careers 4 --runs 30
+# The balance report at two skills, each with its chart (build/balance/*.png), played side by side;
+# fails when a check or a designer target does.
+BALANCE_ARGS ?= --careers 6 --runs 40
 balance: configure-release
 	@scripts/install-deps --balance
 	@cmake --build --preset release -j $(JOBS) --target holdfire-balance
 	@mkdir -p build/balance
-	@./build/release/tools/holdfire-balance --skill casual --full-upgrade-runs 0 $(BALANCE_ARGS) --chart build/balance/casual.png > build/balance/casual.txt; \
-	  rc=$$?; cat build/balance/casual.txt; exit $$rc
-	@./build/release/tools/holdfire-balance --skill skilled $(BALANCE_ARGS) --chart build/balance/skilled.png > build/balance/skilled.txt; \
-	  rc=$$?; cat build/balance/skilled.txt; exit $$rc
+	@./build/release/tools/holdfire-balance --skill casual --full-upgrade-runs 0 $(BALANCE_ARGS) --chart build/balance/casual.png > build/balance/casual.txt & c=$$!; \
+	  ./build/release/tools/holdfire-balance --skill skilled $(BALANCE_ARGS) --chart build/balance/skilled.png > build/balance/skilled.txt; s=$$?; \
+	  wait $$c; c=$$?; cat build/balance/casual.txt build/balance/skilled.txt; [ $$c -eq 0 ] && [ $$s -eq 0 ]
 
 # Every clip as the game makes it, and the sound of each shipped replay as the mixer puts it out,
 # measured (EBU R128 loudness, true peak, DC, loop seams) against the sound targets; fails on a miss.

@@ -94,15 +94,16 @@ int FurthestReached(const RunRecord& run) {
     return furthest;
 }
 
-// The median; `never` stands for "not at all" and sorts last.
+constexpr double kNever = 1e9;  // "not at all": sorts last
+
+// The median (of an even count, the mean of the middle two; never when one of them is never).
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
-    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+    if (n % 2) return v[n / 2];
+    return v[n / 2] >= kNever ? kNever : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
-
-constexpr double kNever = 1e9;
 
 std::string Fixed(double v, int digits) {
     std::ostringstream s;
