@@ -30,6 +30,9 @@ struct Career {
         BootOptions boot;
         boot.dpi = 160;
         boot.contentDir = o.contentDir;
+        // The careers measure the game, not the ads: no network fills, so no interstitial stands
+        // between the result and the lobby (as before the stand-in services came with the boot).
+        boot.settings = {"adFill=none"};
         // A profile given gold before the game starts, as a save file would hold it.
         boot.afterStore = [startGold](World& w) {
             if (startGold > 0) w.prefs().SetInt("text_gold", startGold);
