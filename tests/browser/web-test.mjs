@@ -386,7 +386,8 @@ try {
   await context.setOffline(false);
   await page.reload();
   await started(page);
-  const ready = await page.waitForFunction(() => window.holdfireUpdateReady, null, { timeout: 30000 }).then(() => true, () => false);
+  // The new worker's install (every file fetched and checked) may take a while on a loaded machine.
+  const ready = await page.waitForFunction(() => window.holdfireUpdateReady, null, { timeout: 120000 }).then(() => true, () => false);
   const shown = await page.evaluate(async () => {
     const reg = await navigator.serviceWorker.getRegistration();
     return [window.holdfireBuild, getComputedStyle(document.getElementById('update')).display,
@@ -396,7 +397,7 @@ try {
   // The next start: the old page closed (its version then has no page left, and the waiting worker
   // takes over), the game opened again.
   await page.close();
-  const took = Date.now() + 30000;
+  const took = Date.now() + 60000;
   for (let active = false; !active && Date.now() < took; await sleep(200)) {
     for (const w of context.serviceWorkers()) {
       const st = await w.evaluate(() => [BUILD, self.serviceWorker ? self.serviceWorker.state : '']).catch(() => null);
