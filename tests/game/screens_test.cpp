@@ -374,7 +374,7 @@ TEST_F(PlayScreen, ThePauseButtonWithOneFingerOrTheMousePausesAndTwoFingersDoNot
     Tap("Btn_Resume");
     EXPECT_EQ(Window(), "ingame");
 
-    Tap("PauseBtn");  // the mouse
+    Tap("btn_Pause");  // the mouse
     EXPECT_EQ(Window(), "pause");
     EXPECT_FALSE(SoundManager::soundManager()->IngameBGSource->isPlaying());
     Key(hf::Key::Escape);  // the back key resumes
@@ -388,7 +388,7 @@ TEST_F(PlayScreen, ThePauseButtonWithOneFingerOrTheMousePausesAndTwoFingersDoNot
 TEST_F(PlayScreen, APauseRequestInTheTwoSecondsBeforeTheResultIsIgnoredAndTheResultStillOpens) {
     SpendEveryBullet();
     StepSeconds(0.5f);
-    EXPECT_FALSE(Clickable("PauseBtn")) << "the pause button ignores presses before the result";
+    EXPECT_FALSE(Clickable("btn_Pause")) << "the pause button ignores presses before the result";
     Key(hf::Key::Escape);
     EXPECT_EQ(Window(), "ingame");
     StepSeconds(2.0f);
