@@ -153,25 +153,20 @@ int ArmoryWin::GaugeCount(int sel, int k) const {
     const UserData::myArmory& rec = UserData::I()->myArmoryList[static_cast<size_t>(sel)];
     const int level = std::clamp(rec[k], 0, kMaxLevel);
     const auto L = static_cast<size_t>(level);
-    float value = 0;
+    // The gauge has two parts: where the weapon starts (its level-0 value on the table-wide full
+    // scale, so a better weapon starts longer) and what the player bought on it (a fixed step per
+    // level, so every purchase shows, however little the table moves the value, even not at all).
+    const float full = GaugeMax[static_cast<size_t>(k)];
+    float base = 0;
     switch (k) {
-        case 0:
-            value = a.damageMax[L];
-            break;
-        case 1:
-            value = a.critical[L];
-            break;
+        case 0: base = a.damageMax[0]; break;
+        case 1: base = a.critical[0]; break;
         // A steadier aim (a smaller control value) gives a longer gauge.
-        case 2:
-            value = GaugeMax[2] + 1 - a.control[L];
-            break;
-        default:
-            value = static_cast<float>(a.bullet[L]);
-            break;
+        case 2: base = full - a.control[0]; break;
+        default: base = static_cast<float>(a.bullet[0]); break;
     }
-    float c = kGaugeScale / GaugeMax[static_cast<size_t>(k)];
-    c = c * value;
-    return static_cast<int>(c);
+    base = std::clamp(base, 0.0f, full);
+    return 1 + static_cast<int>(GaugeBaseSegments / full * base) + GaugeLevelSegments * level;
 }
 
 void ArmoryWin::MakeUI(int sel) {
@@ -374,6 +369,10 @@ void ArmoryWin::BuyUpgrade() {
     ud->gold(ud->gold() - price);
     rec[selPart] = level;
     world().prefs().Save();
+    // What was paid and what it bought show with the store; the gauges fill after the effect.
+    SetText(text_Gold, FormatN0(ud->gold()));
+    if (selPart < static_cast<int>(SlopList.size()))
+        SetText(SlopList[static_cast<size_t>(selPart)].text_Lv, level <= 3 ? "Lv. " + std::to_string(level + 1) : "Max");
 
     StartRoutine(UpgradeMakeUI(selArm));
 
@@ -418,6 +417,8 @@ void ArmoryWin::Describe(Fields<ArmoryWin>& f) {
         .Field("btnGuide_count", &ArmoryWin::btnGuide_count)
         .Field("g_Slot", &ArmoryWin::g_Slot)
         .Field("GaugeMax", &ArmoryWin::GaugeMax)
+        .Field("GaugeBaseSegments", &ArmoryWin::GaugeBaseSegments)
+        .Field("GaugeLevelSegments", &ArmoryWin::GaugeLevelSegments)
         .Field("g_UpgradeWin", &ArmoryWin::g_UpgradeWin)
         .Field("Text_UpgradeTitle", &ArmoryWin::Text_UpgradeTitle)
         .Field("Text_UpgradeLv1", &ArmoryWin::Text_UpgradeLv1)
@@ -461,6 +462,12 @@ void ArmoryWin::Validate(const ArmoryWin& a, LoadContext& ctx) {
             JsonPathScope q(ctx, i);
             ctx.Fail("a full scale must be above 0");
         }
+    // The first segment, the base and four levels' steps must fit the gauge.
+    if (!(a.GaugeBaseSegments >= 0) || a.GaugeLevelSegments < 1 ||
+        1 + a.GaugeBaseSegments + 4.0f * static_cast<float>(a.GaugeLevelSegments) > kGaugeScale) {
+        JsonPathScope p(ctx, "GaugeLevelSegments");
+        ctx.Fail("1 + GaugeBaseSegments + 4 x GaugeLevelSegments (at least 1) must fit in 14 segments");
+    }
 }
 
 }  // namespace hf
