@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "engine/core/World.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/UISystem.h"
 #include "engine/platform/AdScreen.h"
 #include "engine/platform/Services.h"
 #include "game/ui/UIGamePanel.h"
@@ -27,6 +29,11 @@ void AdOverlay::Update() {
     const std::string banner = screen.Banner();
     Show(g_Banner, !banner.empty());
     if (!banner.empty()) Say(text_Banner, "AD  ·  " + banner + " banner");
+    // While the banner shows, every other window lays itself out above it.
+    float strip = 0;
+    if (GameObject* g = g_Banner.Get(); g && g->activeInHierarchy())
+        if (std::optional<Rect> r = ScreenRect(*g)) strip = r->max().y;
+    world().GetSystem<UISystem>().reservedBottom = strip;
 
     AdScreen::FullScreen ad = screen.Showing();
     // The game's screen switcher takes the back key where there is one; a scene without it (the
