@@ -14,6 +14,7 @@
 #include "game/data/UserData.h"
 #include "game/ui/CustomButton.h"
 #include "game/ui/MainUI.h"
+#include "game/ui/ShopWin.h"
 #include "game/ui/UIGamePanel.h"
 #include "game/ui/Util.h"
 
@@ -182,6 +183,7 @@ void ArmoryWin::MakeUI(int sel) {
     SetText(text_GunName, dm->ArmoryDB[static_cast<size_t>(sel)].Name);
     log::Write(std::to_string(sel) + (owned ? " True" : " False"));
     Show(g_Lock, !owned);
+    SetText(Text_LockPrice, FormatN0(dm->ArmoryDB[static_cast<size_t>(sel)].price));
 
     for (int k = 0; k < kParts && k < static_cast<int>(SlopList.size()); ++k) {
         Slop& slot = SlopList[static_cast<size_t>(k)];
@@ -260,6 +262,7 @@ void ArmoryWin::CloseBuyPopup() {
 void ArmoryWin::ToShop() {
     if (Button* b = Need(*this, Btn_Close, "Btn_Close")) b->onClick.Invoke();
     if (UIGamePanel* panel = UIGamePanel::instance()) panel->ShopOn();
+    if (ShopWin* shop = world().FindObjectOfType<ShopWin>(true); shop && shop->isActiveAndEnabled()) shop->ShortOfGold();
 }
 
 void ArmoryWin::BuyWeapon() {
@@ -432,6 +435,7 @@ void ArmoryWin::Describe(Fields<ArmoryWin>& f) {
         .Field("Text_PriceCount", &ArmoryWin::Text_PriceCount)
         .Field("g_Lock", &ArmoryWin::g_Lock)
         .Field("Btn_Buy", &ArmoryWin::Btn_Buy)
+        .Field("Text_LockPrice", &ArmoryWin::Text_LockPrice)
         .Field("slotName", &ArmoryWin::slotName)
         .Field("slotLvColor", &ArmoryWin::slotLvColor)
         .Field("selArm", &ArmoryWin::selArm)

@@ -62,6 +62,8 @@ public:
     Ref<Text> Text_PriceCount;
     Ref<GameObject> g_Lock;
     Ref<Button> Btn_Buy;
+    // The shown weapon's price on the lock cover, before BUY is pressed; optional.
+    Ref<Text> Text_LockPrice;
     std::vector<Slop> SlopList = std::vector<Slop>(kParts);
     std::vector<std::string> slotName{"DAMAGE", "CRITICAL", "CONTROL", "BULLET"};
     std::vector<Color> slotLvColor{{0.19921875f, 0.59765625f, 0.99609375f, 1},

@@ -226,11 +226,13 @@ TEST_F(ArmoryScene, BuyingShortOfGoldClosesTheArmoryOpensTheShopAndStoresNothing
     OpenArmory();
     ShowWeapon(1);
     ASSERT_GT(dm->ArmoryDB[1].price, 1000);
+    EXPECT_EQ(Armory().Text_LockPrice->text, FormatN0(dm->ArmoryDB[1].price)) << "before BUY is pressed";
     Tap("Btn_Buy");
     EXPECT_TRUE(Shown("ArmoryWin/BuyPopup"));
     EXPECT_EQ(Armory().Text_PriceCount->text, FormatN0(dm->ArmoryDB[1].price));
     Tap("Btn_BuyPopupBuy");
     EXPECT_EQ(Window(), "shop");
+    EXPECT_EQ(Shop().text_Title->text, "NOT ENOUGH GOLD") << "the shop says why it opened";
     EXPECT_FALSE(Shown("ArmoryWin"));
     EXPECT_EQ(ud->gold(), 1000);
     EXPECT_FALSE(Record(1).b_buyed);
@@ -238,6 +240,17 @@ TEST_F(ArmoryScene, BuyingShortOfGoldClosesTheArmoryOpensTheShopAndStoresNothing
     EXPECT_EQ(ud->selArm, 0);
     Steps(1);
     EXPECT_EQ(GunName(), "Gun1_Main") << "the lobby gun is the player's own again";
+    Key(hf::Key::Escape);
+    Tap("Btn_Shop");
+    EXPECT_EQ(Shop().text_Title->text, "SHOP") << "opened by the player";
+}
+
+TEST_F(ArmoryScene, MoreGunsStepsToTheNextWeapon) {
+    OpenArmory();
+    ASSERT_TRUE(Clickable("GuideInfo"));
+    Tap("GuideInfo");
+    EXPECT_EQ(Armory().selArm, 1);
+    EXPECT_EQ(Armory().text_GunName->text, dm->ArmoryDB[1].Name);
 }
 
 class Rich : public ArmoryScene {
