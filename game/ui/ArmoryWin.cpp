@@ -1,6 +1,7 @@
 #include "game/ui/ArmoryWin.h"
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 
 #include "engine/anim/ParticleSystem.h"
@@ -38,6 +39,31 @@ bool Shows(const Ref<GameObject>& r) {
     GameObject* g = Live(r);
     return g && g->activeInHierarchy();
 }
+std::string Decimal(float v, int places) {
+    std::ostringstream o;
+    o.setf(std::ios::fixed);
+    o.precision(places);
+    o << v;
+    return o.str();
+}
+
+// The numbers part k changes from level `from` to the next, as the player reads them.
+std::string UpgradeStat(const ArmoryData& a, int k, int from) {
+    const auto L = static_cast<size_t>(std::clamp(from, 0, 3));
+    const std::string arrow = "  \u2192  ";
+    switch (k) {
+        case 0:
+            return "DAMAGE " + std::to_string(static_cast<int>(a.damageMin[L])) + "-" +
+                   std::to_string(static_cast<int>(a.damageMax[L])) + arrow +
+                   std::to_string(static_cast<int>(a.damageMin[L + 1])) + "-" +
+                   std::to_string(static_cast<int>(a.damageMax[L + 1]));
+        case 1: return "CRITICAL \u00d7" + Decimal(a.critical[L], 1) + arrow + "\u00d7" + Decimal(a.critical[L + 1], 1);
+        // The sway's speed (smaller is steadier), as the in-game controller draws it.
+        case 2: return "SWAY " + Decimal(100 * a.control[L], 2) + arrow + Decimal(100 * a.control[L + 1], 2);
+        default: return "BULLETS " + std::to_string(a.bullet[L]) + arrow + std::to_string(a.bullet[L + 1]);
+    }
+}
+
 void SetText(const Ref<Text>& t, const std::string& s) {
     if (Text* p = t.Get()) p->text = s;
 }
@@ -305,6 +331,7 @@ void ArmoryWin::Click_Slot(CustomButton* button) {
     SetText(Text_UpgradeLv1, "LV." + Format00(level + 1));
     SetText(Text_UpgradeLv2, "LV." + Format00(level + 2));
     SetText(Text_UpgradePrice, FormatN0(rec.Price(k)));
+    SetText(Text_UpgradeStat, UpgradeStat(DataManager::I()->ArmoryDB[static_cast<size_t>(selArm)], k, level));
     selPart = k;
     Show(g_UpgradeWin, true);
     StartRoutine(UpgradeEff());
@@ -427,6 +454,7 @@ void ArmoryWin::Describe(Fields<ArmoryWin>& f) {
         .Field("Text_UpgradeLv1", &ArmoryWin::Text_UpgradeLv1)
         .Field("Text_UpgradeLv2", &ArmoryWin::Text_UpgradeLv2)
         .Field("Text_UpgradePrice", &ArmoryWin::Text_UpgradePrice)
+        .Field("Text_UpgradeStat", &ArmoryWin::Text_UpgradeStat)
         .Field("Btn_UpgradeBuy", &ArmoryWin::Btn_UpgradeBuy)
         .Field("Btn_UpgradeClose", &ArmoryWin::Btn_UpgradeClose)
         .Field("g_BuyPopupWin", &ArmoryWin::g_BuyPopupWin)

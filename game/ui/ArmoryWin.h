@@ -54,6 +54,8 @@ public:
     Ref<Text> Text_UpgradeLv1;
     Ref<Text> Text_UpgradeLv2;
     Ref<Text> Text_UpgradePrice;
+    // What the next level changes, in numbers ("DAMAGE 8-12 → 11-16"); optional.
+    Ref<Text> Text_UpgradeStat;
     Ref<Button> Btn_UpgradeBuy;
     Ref<Button> Btn_UpgradeClose;
     Ref<GameObject> g_BuyPopupWin;

@@ -331,6 +331,24 @@ INSTANTIATE_TEST_SUITE_P(Levels, UpgradeTexts,
                          ::testing::Values(WindowCase{0, "LV.01", "LV.02"}, WindowCase{3, "LV.04", "LV.05"}),
                          [](const auto& info) { return "Level" + std::to_string(info.param.level); });
 
+// The upgrade window says what the level changes, in numbers, for each part.
+TEST_F(ArmoryScene, TheUpgradeWindowShowsTheNumbersTheLevelChanges) {
+    OpenArmory();
+    const ArmoryData& a = dm->ArmoryDB[0];
+    auto i = [](float v) { return std::to_string(static_cast<int>(v)); };
+    const std::pair<const char*, std::string> slots[] = {
+        {"Slot_Damage", "DAMAGE " + i(a.damageMin[0]) + "-" + i(a.damageMax[0]) + "  \u2192  " + i(a.damageMin[1]) + "-" + i(a.damageMax[1])},
+        {"Slot_Bullet", "BULLETS " + std::to_string(a.bullet[0]) + "  \u2192  " + std::to_string(a.bullet[1])},
+    };
+    for (const auto& [slot, text] : slots) {
+        Tap(slot);
+        EXPECT_EQ(Armory().Text_UpgradeStat->text, text) << slot;
+        Tap("Btn_UpgradeClose");
+    }
+    Tap("Slot_Critical");
+    EXPECT_EQ(Armory().Text_UpgradeStat->text.rfind("CRITICAL \u00d7", 0), 0u) << Armory().Text_UpgradeStat->text;
+}
+
 class OwnsWeaponTwo : public ArmoryScene {
     void Configure() override {
         startGold = 5000;
