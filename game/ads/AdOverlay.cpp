@@ -7,6 +7,7 @@
 #include "engine/ui/UISystem.h"
 #include "engine/platform/AdScreen.h"
 #include "engine/platform/Services.h"
+#include "game/ads/AdControll.h"
 #include "game/ui/UIGamePanel.h"
 
 namespace hf {
@@ -29,9 +30,12 @@ void AdOverlay::Update() {
     const std::string banner = screen.Banner();
     Show(g_Banner, !banner.empty());
     if (!banner.empty()) Say(text_Banner, "AD  ·  " + banner + " banner");
-    // While the banner shows, every other window lays itself out above it.
+    // While a banner shows, or is on its way, every other window lays itself out above its strip:
+    // reserved from the request on, so that no button moves under a finger when the banner arrives.
     float strip = 0;
-    if (GameObject* g = g_Banner.Get(); g && g->activeInHierarchy())
+    const AdControll* ads = world().FindObjectOfType<AdControll>(true);
+    const bool wanted = !banner.empty() || (ads && ads->b_BannerShow);
+    if (GameObject* g = g_Banner.Get(); g && wanted)
         if (std::optional<Rect> r = ScreenRect(*g)) strip = r->max().y;
     world().GetSystem<UISystem>().reservedBottom = strip;
 
