@@ -19,7 +19,8 @@ EM_JS(void, hf_page_listen, (hf::WebPage* page), {
     var kinds = {mousedown: 0, mousemove: 1, mouseup: 2, touchstart: 3, touchmove: 4, touchend: 5, touchcancel: 6};
     var send = function(kind, id, button, x, y) { if (Module.hfPage) _hf_page_pointer(Module.hfPage.page, kind, id, button, x, y); };
     var touch = function(e) {
-        e.preventDefault();
+        // A touch the browser already gave to a scroll cannot be cancelled (and says so if asked).
+        if (e.cancelable) e.preventDefault();
         for (var i = 0; i < e.changedTouches.length; ++i) {
             var t = e.changedTouches[i];
             send(kinds[e.type], t.identifier, 0, t.clientX, t.clientY);
