@@ -246,8 +246,16 @@ Stop OpenBackend(Run& r) {
     return std::nullopt;
 }
 
-void OpenPreferences(Run& r) {
+// A second game on a data folder plays read-only in the window (the lobby says so); headless there
+// is no one to tell, so it stops.
+Stop OpenPreferences(Run& r) {
     if (std::unique_ptr<Preferences> store = OpenPlayerStore(r.o, *r.world)) r.world->SetPreferences(std::move(store));
+    const Preferences& prefs = r.world->prefs();
+    if (prefs.Mode() == StoreMode::InUse && !r.backend.Interactive()) {
+        r.err << "holdfire: stopped: a run without a window does not play on a profile it cannot save\n";
+        return exit_code::kFailure;
+    }
+    return std::nullopt;
 }
 
 Stop StartRecording(Run& r) {
@@ -352,7 +360,7 @@ std::unique_ptr<AppRun> AppRun::Start(const AppOptions& o, std::unique_ptr<Backe
     ChooseSeed(r);
     if (Stop s = MakeWorld(r)) return stop(s);
     if (Stop s = OpenBackend(r)) return stop(s);
-    OpenPreferences(r);
+    if (Stop s = OpenPreferences(r)) return stop(s);
     if (Stop s = StartRecording(r)) return stop(s);
     if (Stop s = LoadMainScene(r)) return stop(s);
     status = exit_code::kOk;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/Log.h"
 #include "engine/core/NumberText.h"
 
 namespace hf {
@@ -45,24 +46,7 @@ constexpr EventKind kPointerKinds[] = {
 
 // A word of the file in quotes; control bytes are shown escaped, so a message never drives the
 // terminal it is printed on.
-std::string Quoted(std::string_view s) {
-    std::string q;
-    q.reserve(s.size() + 2);
-    q += '"';
-    for (char c : s) {
-        auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
-            static const char* hex = "0123456789abcdef";
-            q += "\\x";
-            q += hex[u >> 4];
-            q += hex[u & 15];
-        } else {
-            q += c;
-        }
-    }
-    q += '"';
-    return q;
-}
+std::string Quoted(std::string_view s) { return log::Quoted(s, s.size()); }
 
 // Reads the event after "frame N" into `out` (two events for "key"); returns an error text or "".
 std::string ParseEvent(const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {

@@ -62,9 +62,9 @@ std::unique_ptr<LocalStoragePreferences> LocalStoragePreferences::Open(std::uniq
         if (std::optional<Stored> v = Decode(text)) {
             p->values_[key] = std::move(*v);
         } else {
-            std::string shown = text.size() > 40 ? text.substr(0, 40) + "..." : text;
-            log::Write("prefs: local storage item \"" + name + "\" holds \"" + shown +
-                       "\", which is not a preference value; \"" + key + "\" reads as its default");
+            // Logged when the key is first read; the item stays until the key is set.
+            p->foreign_[key] = "the local storage item " + log::Quoted(name) + " = " + log::Quoted(text, 40) +
+                               ", which is not a preference value";
         }
     }
     p->storage_ = std::move(storage);

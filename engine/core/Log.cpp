@@ -32,6 +32,26 @@ void log::Write(std::string_view line) {
     }
 }
 
+std::string log::Quoted(std::string_view s, size_t cap) {
+    std::string q;
+    q.reserve(std::min(s.size(), cap) + 2);
+    q += '"';
+    for (size_t i = 0; i < s.size() && i < cap; ++i) {
+        auto u = static_cast<unsigned char>(s[i]);
+        if (u < 0x20 || u == 0x7f) {
+            static const char* hex = "0123456789abcdef";
+            q += "\\x";
+            q += hex[u >> 4];
+            q += hex[u & 15];
+        } else {
+            q += s[i];
+        }
+    }
+    q += '"';
+    if (s.size() > cap) q += "...";
+    return q;
+}
+
 void log::SetEcho(bool on) {
     Sink& s = TheSink();
     std::lock_guard lock(s.mutex);

@@ -13,6 +13,9 @@ void Write(std::string_view line);
 void SetEcho(bool on);
 // The most recent lines (at most 256), oldest first.
 std::vector<std::string> Recent(size_t count);
+// Outside text (a stored value, a setting, a file's word) as a log line shows it: in double quotes,
+// control bytes escaped as \xNN so it never drives the terminal, cut after `cap` bytes with "...".
+std::string Quoted(std::string_view text, size_t cap = 200);
 }  // namespace log
 
 // Collects every line written while it lives.

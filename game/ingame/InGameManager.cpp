@@ -595,6 +595,11 @@ void InGameManager::DumpState(World& world, Json& out) {
         out["best_stage"] = user->best_stage();
         out["best_score"] = user->best_score();
     }
+    out["saving"] = world.prefs().Mode() == StoreMode::Saves;
+    if (const MainUI* lobby = world.FindObjectOfType<MainUI>(true)) {
+        const GameObject* notice = lobby->g_NotSaved.Get();
+        out["notSavedNotice"] = notice && notice->activeInHierarchy();
+    }
     if (!igm) return;
     out["hp"] = igm->hp;
     out["bullet"] = igm->bullet;

@@ -93,9 +93,10 @@ TEST_F(WebStoreTest, ValuesOfEveryTypeSurviveAReload) {
     EXPECT_EQ(p->GetString("nul"), nul);
     EXPECT_EQ(p->GetString("colon"), "s:i:1");
     EXPECT_EQ(p->GetString("unicode"), "h\xC3\xA9llo \xE2\x9C\x93");
-    // Another type, or an absent key, reads as the default.
-    EXPECT_EQ(p->GetFloat("gold", 7.0f), 7.0f);
-    EXPECT_EQ(p->GetString("gold", "d"), "d");
+    // Another type is read where it reads exactly; else, or for an absent key, the default.
+    EXPECT_EQ(p->GetFloat("gold", 7.0f), 1234.0f);
+    EXPECT_EQ(p->GetString("gold", "d"), "1234");
+    EXPECT_EQ(p->GetInt("speed", 7), 7);
     EXPECT_EQ(p->GetInt("absent", -1), -1);
 }
 
@@ -123,7 +124,8 @@ TEST_F(WebStoreTest, UnreadableItemsAreOneLogLineEachAndTheDefault) {
         LogCapture log;
         auto p = Open();
         EXPECT_TRUE(p->IsPersistent()) << c.text;
-        EXPECT_FALSE(p->HasKey("best_stage")) << c.text;
+        EXPECT_TRUE(p->HasKey("best_stage")) << c.text;
+        EXPECT_TRUE(p->Unreadable("best_stage", PrefKind::Int)) << c.text;
         EXPECT_EQ(p->GetInt("best_stage", 1), 1) << c.text;
         EXPECT_EQ(p->GetInt("gold"), 10) << "one bad item does not cost the others: " << c.text;
         EXPECT_EQ(log.Count("holdfire/prefs/best_stage"), 1u) << c.text;
