@@ -8,6 +8,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Math.h"
 #include "engine/core/World.h"
 #include "engine/platform/Leaderboard.h"
 #include "game/data/DataManager.h"
@@ -184,6 +185,10 @@ void UserData::gold(int value) {
     world().prefs().SetInt("text_gold", value);
     world().prefs().Save();
 }
+
+void UserData::AddGold(int amount) { gold(SaturatingAdd(_gold, amount)); }
+
+void UserData::AddScore(int damage) { total_score = SaturatingAdd(total_score, damage); }
 
 void UserData::best_stage(int value) {
     _best_stage = value;

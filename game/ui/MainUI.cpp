@@ -189,7 +189,7 @@ void MainUI::OnAdView() {
 void MainUI::Reward() {
     UserData* user = UserData::I();
     const int gold = DataManager::I()->AdRewardGold;
-    user->gold(user->gold() + gold);
+    user->AddGold(gold);
     if (Text* t = text_RewardWinGold.Get()) t->text = FormatN0(gold);
     if (UIGamePanel* panel = UIGamePanel::instance()) panel->RewardOn();
 }
