@@ -11,6 +11,7 @@
 
 #include "engine/anim/Types.h"
 #include "engine/audio/Types.h"
+#include "engine/core/FileRead.h"
 #include "engine/core/Json.h"
 #include "engine/core/Settings.h"
 #include "engine/core/Transform.h"
@@ -28,19 +29,14 @@ namespace {
 // Deeper trees than this are taken for a mistake (and would only exhaust the stack).
 constexpr int kMaxDepth = 64;
 
-// The text of a content file; nothing when it is not there. A file too large to be content is
-// refused before it is read, as `rel`.
+// The text of a content file; nothing when it is not there. What is there but cannot be content
+// (a folder, a pipe, a device, a file over the cap) is an error naming `rel`.
 std::optional<std::string> ReadTextFile(const fs::path& path, const std::string& rel) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return std::nullopt;
-    if (uintmax_t size = fs::file_size(path, ec); !ec && size > JsonLimits::kMaxBytes)
-        throw ContentError(rel, "", std::to_string(size) + " bytes, more than the " +
-                                        std::to_string(JsonLimits::kMaxBytes) + " a content file may have");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string text;
+    FileRead r = ReadWholeFile(path.string(), kContentFileCap, text);
+    if (r.status == FileRead::Status::Missing) return std::nullopt;
+    if (!r) throw ContentError(rel, "", r.reason);
+    return text;
 }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -694,8 +690,9 @@ int CheckContent(const std::string& contentDir, std::ostream& out) {
         fs::path dir = fs::path(contentDir) / folder;
         std::error_code e;
         if (!fs::is_directory(dir, e)) return names;
+        // Anything by a content name but a folder: a pipe or a device there is reported, not skipped.
         for (auto& entry : fs::directory_iterator(dir, e))
-            if (entry.is_regular_file(e) && entry.path().extension() == ".json")
+            if (!entry.is_directory(e) && entry.path().extension() == ".json")
                 names.push_back(entry.path().stem().string());
         std::sort(names.begin(), names.end());
         return names;

@@ -1,9 +1,13 @@
 // Broken content: each case names the file, the JSON path and the reason, never crashes, and leaves
 // nothing of the failed load in the World.
+#include <fstream>
+#include <functional>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "engine/core/Json.h"
 #include "engine/core/Transform.h"
+#include "engine/core/FileRead.h"
 #include "tests/content/ContentFixture.h"
 
 namespace hf::test {
@@ -332,6 +336,43 @@ TEST_F(ContentTest, CheckReportsASettingOfTheWrongKind) {
     std::ostringstream out;
     EXPECT_EQ(CheckContent(dir, out), 2);
     EXPECT_EQ(out.str(), "settings.json: /dpi: \"lots\" is not a number from 1 to 2000\n");
+}
+
+// Every file is read through one reader: what is not a regular file, or is over the cap, is one
+// error naming the file, never a hang on a pipe or a read of /dev/zero until memory runs out.
+TEST_F(ContentTest, FilesThatAreNotRegularOrTooLargeAreErrorsNamingThem) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* rel;
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"settings.json", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); }, "is a named pipe, not a regular file"},
+        {"settings.json", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "is a device, not a regular file"},
+        {"settings.json", [](const fs::path& p) { fs::create_directories(p); }, "is a folder, not a file"},
+        {"prefabs/Big.json",
+         [](const fs::path& p) {
+             std::ofstream f(p, std::ios::binary);
+             f.seekp(static_cast<std::streamoff>(kContentFileCap));
+             f.put(' ');
+         },
+         std::to_string(kContentFileCap + 1) + " bytes, more than the " + std::to_string(kContentFileCap) + " allowed"},
+        {"prefabs/Pipe.json", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); }, "is a named pipe, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rel) + ": " + c.reason);
+        fs::remove_all(dir);
+        fs::create_directories(fs::path(dir) / "prefabs");
+        c.make(fs::path(dir) / c.rel);
+        std::ostringstream out;
+        EXPECT_EQ(CheckContent(dir, out), 2);
+        EXPECT_NE(out.str().find(std::string(c.rel) + ": /: " + c.reason), std::string::npos) << out.str();
+        if (std::string(c.rel) == "settings.json") {
+            World world;
+            EXPECT_THROW(LoadSettings(world, dir), ContentError);
+        }
+    }
 }
 
 }  // namespace
