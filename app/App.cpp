@@ -101,6 +101,13 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
         o.height = static_cast<int>(n);
     }
     if (cli.count("--data-dir") && o.dataDir.empty()) return usage("--data-dir wants a folder, got an empty name");
+    if (!o.recordFile.empty() && !o.replayFile.empty()) {
+        // The same file by another name (a link, "./x") too: the recording would overwrite the replay.
+        std::error_code ec, ea, eb;
+        const fs::path a = fs::weakly_canonical(o.recordFile, ea), b = fs::weakly_canonical(o.replayFile, eb);
+        bool same = fs::equivalent(o.recordFile, o.replayFile, ec) || (!ea && !eb && !a.empty() && a == b);
+        if (same) return usage("--record " + o.recordFile + " is the file --replay plays; record to another file");
+    }
     for (const std::string& s : o.settings) {
         size_t eq = s.find('=');
         if (eq == std::string::npos || eq == 0) {
@@ -198,7 +205,7 @@ Stop MakeWorld(Run& r) {
     for (const std::string& s : r.o.settings) {
         std::string error;
         if (!ApplySettingOverride(*r.world, s, &error)) {
-            r.err << "holdfire: --set " << s << ": " << error << "\n";
+            r.err << "holdfire: --set " << log::Printable(s) << ": " << log::Printable(error) << "\n";
             return exit_code::kFailure;
         }
     }

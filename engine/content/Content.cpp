@@ -28,6 +28,16 @@ namespace {
 
 // Deeper trees than this are taken for a mistake (and would only exhaust the stack).
 constexpr int kMaxDepth = 64;
+// Objects one load may create, prefab copies counted with all their children: the shipped Main
+// scene makes about 800. Far more is a broken or hostile file, refused before it costs minutes and
+// gigabytes.
+constexpr size_t kMaxObjectsPerLoad = 10000;
+
+size_t TreeSize(const Transform& t) {
+    size_t n = 1;
+    for (const Transform* c : t.Children()) n += TreeSize(*c);
+    return n;
+}
 
 // The text of a content file; nothing when it is not there. What is there but cannot be content
 // (a folder, a pipe, a device, a file over the cap) is an error naming `rel`.
@@ -183,6 +193,7 @@ public:
         } else {
             Fail("an object needs a \"name\"");
         }
+        CountObjects(1);
         GameObject& go = isTemplate ? world_.CreateTemplate(name, parent) : world_.CreateObject(name, parent);
         if (!parent) made_.emplace_back(&go);
         ApplyPlacement(go, j);
@@ -327,6 +338,7 @@ public:
             JsonPathScope s(*this, "prefab");
             templ = &lib_.Prefab(world_, name);
         }
+        CountObjects(TreeSize(templ->transform()));
         GameObject& go = world_.Instantiate(*templ, parent, false);
         if (!parent) made_.emplace_back(&go);
         ApplyOverrides(go, j, false, depth);
@@ -482,10 +494,17 @@ public:
     }
 
 private:
+    void CountObjects(size_t n) {
+        objects_ += n;
+        if (objects_ > kMaxObjectsPerLoad)
+            Fail("more than " + std::to_string(kMaxObjectsPerLoad) + " objects (the most one file may create)");
+    }
+
     World& world_;
     ContentLibrary& lib_;
     std::vector<Scope> scopes_;
     std::vector<Ref<GameObject>> made_;  // objects made without a parent, in order
+    size_t objects_ = 0;
 };
 
 // ---------------------------------------------------------------- the library

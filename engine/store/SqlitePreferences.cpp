@@ -187,16 +187,38 @@ bool SqlitePreferences::TryOpen(std::string& error, bool& fileIsBad) {
         fileIsBad = true;
         return false;
     }
-    // Look at an existing table before anything writes to the file: a "prefs" table without these
-    // columns is someone else's file, to be moved aside as it is.
+    // Look at the file before anything writes to it. Ours holds only the tables this program makes
+    // (the preferences and the stand-in services' scores and attribution calls), and "prefs" keyed by
+    // its key; anything else is another program's database, or ours damaged, and is moved aside as
+    // it is rather than have our tables added to it (or be switched to WAL under its owner).
+    std::string foreign;
+    rc = Exec(db_,
+              "SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'view', 'trigger') "
+              "AND name NOT IN ('prefs', 'scores', 'attribution') AND name NOT LIKE 'sqlite_%'",
+              &foreign);
+    if (rc != SQLITE_OK) return fail(rc, false);
+    if (foreign != "0") {
+        Close();
+        error = "not this game's store (it holds other tables)";
+        fileIsBad = true;
+        return false;
+    }
     std::string existing;
     rc = Exec(db_, "SELECT count(*) FROM sqlite_master WHERE name = 'prefs'", &existing);
     if (rc != SQLITE_OK) return fail(rc, false);
     if (existing != "0") {
-        sqlite3_stmt* probe = nullptr;
-        rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM prefs", -1, &probe, nullptr);
-        sqlite3_finalize(probe);
-        if (rc != SQLITE_OK) return fail(rc, true);
+        std::string shape;
+        rc = Exec(db_,
+                  "SELECT group_concat(name || ':' || pk, ',') FROM (SELECT name, pk FROM pragma_table_info('prefs') "
+                  "ORDER BY cid)",
+                  &shape);
+        if (rc != SQLITE_OK) return fail(rc, false);
+        if (shape != "key:1,type:0,value:0") {
+            Close();
+            error = "its prefs table is not the one this game makes (" + shape + ")";
+            fileIsBad = true;
+            return false;
+        }
     }
     std::string mode;
     if ((rc = Exec(db_, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return fail(rc, false);

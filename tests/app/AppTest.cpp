@@ -199,6 +199,11 @@ TEST_F(App, ABadSettingOnTheCommandLineIsRefusedNamingTheKey) {
         {"dpi=lots", "holdfire: --set dpi=lots: \"lots\" is not a number"},
         {"frameOverlay=yes", "holdfire: --set frameOverlay=yes: \"yes\" is not true or false"},
         {"autoStart=true", "holdfire: --set autoStart=true: unknown setting \"autoStart\""},
+        // One number reader: decimal, as the command line's own options.
+        {"dpi=0x10", "holdfire: --set dpi=0x10: \"0x10\" is not a number"},
+        {"dpi=0x1p4", "holdfire: --set dpi=0x1p4: \"0x1p4\" is not a number"},
+        // What is printed never drives the terminal.
+        {"dpi=\x1b[2J", "holdfire: --set dpi=\\x1b[2J: \"\\x1b[2J\" is not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set);
@@ -385,6 +390,42 @@ TEST_F(App, ARecordedTapIsAPressAndAReleaseThatReplayTheSame) {
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(nlohmann::json::parse(again.out)["window"], "options");
     EXPECT_EQ(nlohmann::json::parse(first.out)["window"], "options");
+}
+
+// Recording onto the replay being played would overwrite it: refused, by any name for the file.
+TEST_F(App, RecordingOverTheReplayBeingPlayedIsRefused) {
+    fs::path replay = dir / "run.txt";
+    const std::string text = "seed 2\nframe 5 tap Btn_Option\nend 20\n";
+    Write(replay, text);
+    fs::create_symlink(replay, dir / "link.txt");
+    for (const fs::path& record : {replay, dir / "." / "run.txt", dir / "link.txt"}) {
+        SCOPED_TRACE(record.string());
+        Result r = Run({"--headless", "--replay", replay.string(), "--record", record.string(), "--data-dir",
+                        (dir / "data").string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("is the file --replay plays"), std::string::npos) << r.err;
+        EXPECT_EQ(Slurp(replay), text);
+    }
+}
+
+// Texts from settings and from the store reach the log escaped and cut, never as terminal control.
+TEST_F(App, LoggedSettingsAndStoredTextsCannotDriveTheTerminal) {
+    const fs::path data = dir / "data";
+    {
+        auto store = hf::SqlitePreferences::Open(data.string());
+        store->SetString("text_gold", "\x1b]0;owned\x07" + std::string(5000, 'x'));
+        ASSERT_TRUE(store->Save());
+    }
+    fs::path replay = dir / "more.txt";
+    Write(replay, "seed 1\nframe 5 tap Btn_MoreGames\nend 10\n");
+    Result r = Run({"--headless", "--replay", replay.string(), "--data-dir", data.string(), "--set",
+                    "otherGamesUrl=https://a.example/\x1b[2J"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x07'), std::string::npos);
+    EXPECT_NE(r.err.find("https://a.example/\\x1b[2J"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\\x1b]0;owned\\x07"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(std::string(1000, 'x')), std::string::npos) << "a logged value is cut";
 }
 
 TEST_F(App, ATapOnAButtonThatIsNotThereStopsTheRun) {

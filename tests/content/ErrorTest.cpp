@@ -230,6 +230,23 @@ TEST_F(ContentTest, AFailedPrefabIsNotCachedAndLoadsOnceMended) {
     EXPECT_NE(lib().Prefab(world, "P").GetComponent<Receiver>(), nullptr);
 }
 
+// A scene may create only so many objects (prefab copies counted with their children): a small file
+// placing a prefab thousands of times is refused with the limit named, and leaves nothing behind.
+TEST_F(ContentTest, AFileThatWouldCreateTooManyObjectsIsRefused) {
+    Write("prefabs/M.json", R"({"children": [{"name": "a"}, {"name": "b"}, {"name": "c"}]})");
+    std::string scene = R"({"objects": [)";
+    for (int i = 0; i < 4000; ++i) scene += std::string(i ? "," : "") + R"({"prefab": "M"})";
+    scene += "]}";
+    try {
+        Load(scene);
+        FAIL() << "loaded";
+    } catch (const ContentError& e) {
+        EXPECT_EQ(e.file, "scenes/Test.json");
+        EXPECT_NE(e.reason.find("more than 10000 objects"), std::string::npos) << e.reason;
+    }
+    EXPECT_EQ(world.ObjectCount(), 0u) << "nothing of the failed load stays";
+}
+
 TEST_F(ContentTest, MissingFilesAreNamed) {
     try {
         lib().LoadScene(world, "Nowhere");

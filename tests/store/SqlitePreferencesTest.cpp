@@ -325,6 +325,24 @@ TEST_F(StoreTest, UnusableFileIsMovedAsideAndTheGameStartsFromDefaults) {
              sqlite3_exec(db, "CREATE TABLE prefs(name TEXT, data BLOB)", nullptr, nullptr, nullptr);
              sqlite3_close(db);
          }},
+        // No primary key: every save's upsert would fail, and every run with it.
+        {"a prefs table without its primary key",
+         [](StoreTest& t) {
+             sqlite3* db = nullptr;
+             sqlite3_open(t.file.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE prefs(key TEXT, type INTEGER, value); INSERT INTO prefs VALUES('key1', 2, 'x')",
+                          nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         }},
+        // Another program's database at our name gets neither our tables nor our journal mode.
+        {"another program's database",
+         [](StoreTest& t) {
+             sqlite3* db = nullptr;
+             sqlite3_open(t.file.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE contacts(name TEXT, phone TEXT); INSERT INTO contacts VALUES('a', '1')",
+                          nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
