@@ -11,6 +11,7 @@
 #include <atomic>
 #include <thread>
 
+#include "app/Boot.h"
 #include "app/Services.h"
 #include "backend/Backends.h"
 #include "backend/headless/HeadlessRunner.h"
@@ -162,7 +163,7 @@ struct Run {
 using Stop = std::optional<int>;
 
 Stop FindContent(Run& r) {
-    r.contentDir = r.o.contentDir.empty() ? DesktopPaths().ContentDirectory() : r.o.contentDir;
+    r.contentDir = ContentFolder(r.o.contentDir);
     std::error_code ec;
     if (!r.o.contentDir.empty() && !fs::is_directory(r.contentDir, ec)) {
         r.err << r.contentDir << ": content folder not found\n";
@@ -190,26 +191,6 @@ void ChooseSeed(Run& r) {
         log::Write("replay: the file's seed " + std::to_string(r.seed) + " wins over --seed");
     log::Write("holdfire: seed " + std::to_string(r.seed));
     RegisterAppDumpers(r.seed);
-}
-
-Stop MakeWorld(Run& r) {
-    r.world.emplace(r.seed);
-    r.world->input().SetScreen(r.o.width, r.o.height, 0);
-    RegisterPlatformServices(*r.world);
-    try {
-        LoadSettings(*r.world, r.contentDir);
-    } catch (const ContentError& e) {
-        r.err << e.what() << "\n";
-        return exit_code::kContent;
-    }
-    for (const std::string& s : r.o.settings) {
-        std::string error;
-        if (!ApplySettingOverride(*r.world, s, &error)) {
-            r.err << "holdfire: --set " << log::Printable(s) << ": " << log::Printable(error) << "\n";
-            return exit_code::kFailure;
-        }
-    }
-    return std::nullopt;
 }
 
 // Frames to run: --frames, else the replay's length, else until the player closes the window
@@ -253,18 +234,6 @@ Stop OpenBackend(Run& r) {
     return std::nullopt;
 }
 
-// A second game on a data folder plays read-only in the window (the lobby says so); headless there
-// is no one to tell, so it stops.
-Stop OpenPreferences(Run& r) {
-    if (std::unique_ptr<Preferences> store = OpenPlayerStore(r.o, *r.world)) r.world->SetPreferences(std::move(store));
-    const Preferences& prefs = r.world->prefs();
-    if (prefs.Mode() == StoreMode::InUse && !r.backend.Interactive()) {
-        r.err << "holdfire: stopped: a run without a window does not play on a profile it cannot save\n";
-        return exit_code::kFailure;
-    }
-    return std::nullopt;
-}
-
 Stop StartRecording(Run& r) {
     if (r.o.recordFile.empty()) return std::nullopt;
     std::string error;
@@ -276,20 +245,28 @@ Stop StartRecording(Run& r) {
     return std::nullopt;
 }
 
-Stop LoadMainScene(Run& r) {
-    const std::string scene = r.o.houseAdTest ? "GuideMain" : r.o.practice ? "Practice" : "Main";
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::path(r.contentDir) / "scenes" / (scene + ".json"), ec)) {
-        log::Write("holdfire: no scenes/" + scene + ".json in " + r.contentDir + "; running an empty world");
-        return std::nullopt;
-    }
-    try {
-        Content(*r.world).SetDirectory(r.contentDir);
-        Content(*r.world).LoadScene(*r.world, scene);
-    } catch (const ContentError& e) {
-        r.err << e.what() << "\n";
-        return exit_code::kContent;
-    }
+// The world, its services, settings and overrides, the backend (opened before the scene loads, so
+// the scene wakes with the screen's size), the store, the recording, the scene.
+Stop BootWorld(Run& r) {
+    r.world.emplace(r.seed);
+    BootOptions b;
+    b.width = r.o.width;
+    b.height = r.o.height;
+    b.contentDir = r.contentDir;
+    b.settings = r.o.settings;
+    b.afterSettings = [&r](World&) { return OpenBackend(r); };
+    b.store = [&r](World& w) { return OpenPlayerStore(r.o, w); };
+    b.afterStore = [&r](World& w) -> Stop {
+        // A second game on a data folder plays read-only in the window (the lobby says so);
+        // headless there is no one to tell, so it stops.
+        if (w.prefs().Mode() == StoreMode::InUse && !r.backend.Interactive()) {
+            r.err << "holdfire: stopped: a run without a window does not play on a profile it cannot save\n";
+            return exit_code::kFailure;
+        }
+        return StartRecording(r);
+    };
+    b.scene = r.o.houseAdTest ? "GuideMain" : r.o.practice ? "Practice" : "Main";
+    if (int status = Boot(*r.world, b, r.err); status != boot_status::kOk) return status;
     return std::nullopt;
 }
 
@@ -365,11 +342,7 @@ std::unique_ptr<AppRun> AppRun::Start(const AppOptions& o, std::unique_ptr<Backe
     state->warmUp.emplace(r.contentDir);
     if (Stop s = ReadReplay(r)) return stop(s);
     ChooseSeed(r);
-    if (Stop s = MakeWorld(r)) return stop(s);
-    if (Stop s = OpenBackend(r)) return stop(s);
-    if (Stop s = OpenPreferences(r)) return stop(s);
-    if (Stop s = StartRecording(r)) return stop(s);
-    if (Stop s = LoadMainScene(r)) return stop(s);
+    if (Stop s = BootWorld(r)) return stop(s);
     status = exit_code::kOk;
     return std::unique_ptr<AppRun>(new AppRun(std::move(state)));
 }
