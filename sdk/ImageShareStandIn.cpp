@@ -54,12 +54,18 @@ void ImageShareStandIn::Share(const Request& request) {
         else to = WriteNumberedFile(copyFolder_, "holdfire-" + from.stem().string() + "-", from.extension().string(), bytes, error);
         if (to.empty()) {
             log::Write("Share: could not copy " + f + " into " + copyFolder_ + ": " + error);
-            if (world_) Platform(*world_).Get<Notices>().Show("Could not save the screenshot to " + copyFolder_);
+            if (world_)
+                Platform(*world_).Get<Notices>().Show("Could not save the screenshot to " +
+                                                      fs::path(copyFolder_).filename().string());
             continue;
         }
         copies_.push_back(to);
         log::Write("Share: saved a copy as " + to);
-        if (world_) Platform(*world_).Get<Notices>().Show("Screenshot saved to " + to);
+        // The player is told the folder by its short name and the file; the log keeps the whole path.
+        const fs::path written(to);
+        if (world_)
+            Platform(*world_).Get<Notices>().Show("Screenshot saved to " + written.parent_path().filename().string() + "/" +
+                                                  written.filename().string());
     }
 }
 
