@@ -84,8 +84,11 @@ void main() {
         // Sky above, ground below: a little more ambient on what faces up.
         vec3 amb = uAmbient * mix(0.62, 1.0, 0.5 + 0.5 * n.y);
         vec3 h = normalize(l + v);
-        float spec = pow(max(dot(n, h), 0.0), 28.0) * 0.16 * ndl;
-        float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.10;
+        // Whole powers by multiplying: a software renderer's pow() is a logarithm and an exponential.
+        float s1 = max(dot(n, h), 0.0), s4 = s1 * s1 * s1 * s1, s8 = s4 * s4;
+        float spec = s8 * s8 * s8 * s4 * 0.16 * ndl;  // s^28
+        float r1 = 1.0 - max(dot(n, v), 0.0);
+        float rim = r1 * r1 * r1 * 0.10;
         c = shoulder(c * (amb + uLightColor * ndl * 0.9) + uLightColor * spec + uAmbient * rim);
     }
     float fog = 1.0 - exp(-length(vWorld - uCameraPos) * uFogDensity);
@@ -121,9 +124,19 @@ layout(location = 0) out vec4 oColor;
 void main() {
     vec3 dir = normalize(vDir);
     float y = dir.y;
-    vec3 c = y > 0.0 ? mix(uHorizon, uZenith, pow(y, 0.55)) : mix(uHorizon, uGround, pow(min(-y * 5.0, 1.0), 0.6));
+    // One pow() for either side of the horizon, and whole powers by multiplying (a software
+    // renderer works out both sides of a choice, and its pow() is a logarithm and an exponential).
+    bool up = y > 0.0;
+    float t = pow(up ? y : min(-y * 5.0, 1.0), up ? 0.55 : 0.6);
+    vec3 c = mix(uHorizon, up ? uZenith : uGround, t);
     float s = max(dot(dir, uSunDir), 0.0);
-    c += uSunColor * (pow(s, 600.0) * 1.5 + pow(s, 12.0) * 0.16);
+    float s4 = s * s * s * s, s8 = s4 * s4, s12 = s8 * s4;
+    float s64 = s8 * s8;
+    s64 *= s64;
+    float s512 = s64 * s64;
+    s512 *= s512;
+    s512 *= s512;
+    c += uSunColor * (s512 * s64 * s12 * s12 * 1.5 + s12 * 0.16);  // s^600 and s^12
     oColor = vec4(c, 1.0);
 }
 )";
