@@ -445,21 +445,9 @@ Fonts::Atlas* Fonts::AtlasFor(bool bold, int size) {
     auto atlas = std::make_unique<Atlas>(*textures_);
     atlas->lastUsed = frame_;
     const int count = static_cast<int>(codepoints_.size());
-    // Sized to the glyphs' own boxes (with the packer's pixel of padding) and a little room for
-    // the packing, grown by a quarter while they do not fit: a big title's size takes a fraction
-    // of a square texture.
-    float scale = stbtt_ScaleForMappingEmToPixels(&face->info, static_cast<float>(size));
-    double area = 0;
-    int widest = 1;
-    for (int cp : codepoints_) {
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        stbtt_GetCodepointBitmapBox(&face->info, cp, scale, scale, &x0, &y0, &x1, &y1);
-        area += static_cast<double>(x1 - x0 + 2) * static_cast<double>(y1 - y0 + 2);
-        widest = std::max(widest, x1 - x0 + 2);
-    }
-    atlas->width = std::max(size <= 20 ? 256 : size <= 64 ? 512 : 1024, NextPow2(widest));
-    auto rows = [&](double a) { return std::max(16, (static_cast<int>(a / atlas->width) + 15) / 16 * 16); };
-    atlas->height = rows(area * 1.3);
+    atlas->width = size <= 20 ? 512 : size <= 64 ? 1024 : 2048;
+    float cell = (static_cast<float>(size) * 0.8f + 3.0f) * (static_cast<float>(size) * 1.3f + 3.0f);
+    atlas->height = NextPow2(static_cast<int>(cell * static_cast<float>(count) * 1.15f / static_cast<float>(atlas->width)));
     atlas->glyphs.resize(codepoints_.size());
     std::vector<unsigned char> pixels;
     for (;;) {
@@ -478,8 +466,9 @@ Fonts::Atlas* Fonts::AtlasFor(bool bold, int size) {
             log::Write("text: the glyphs of size " + std::to_string(size) + " do not fit a texture");
             return nullptr;
         }
-        atlas->height = std::min(4096, rows(static_cast<double>(atlas->height) * atlas->width * 1.25));
+        atlas->height *= 2;
     }
+    float scale = stbtt_ScaleForMappingEmToPixels(&face->info, static_cast<float>(size));
     int asc = 0, desc = 0, gap = 0;
     stbtt_GetFontVMetrics(&face->info, &asc, &desc, &gap);
     atlas->ascent = static_cast<float>(asc) * scale;
