@@ -23,7 +23,7 @@
 #include "engine/core/StateDump.h"
 #include "engine/core/Threads.h"
 #include "engine/core/World.h"
-#include "engine/platform/desktop/DesktopPaths.h"
+#include "backend/desktop/DesktopPaths.h"
 #include "game/GameTypes.h"
 
 namespace hf {

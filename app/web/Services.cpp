@@ -1,5 +1,6 @@
 #include "app/Services.h"
 
+#include "backend/web/PagePaths.h"
 #include "backend/web/WebBrowser.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Services.h"
@@ -7,16 +8,6 @@
 #include "sdk/StandIns.h"
 
 namespace hf {
-
-namespace {
-// The content is packed into the page's data at /content; the player's data lives in the browser's
-// local storage, so there is no folder.
-class PagePaths : public Paths {
-public:
-    std::string ContentDirectory() const override { return "/content"; }
-    std::string DataDirectory() const override { return ""; }
-};
-}  // namespace
 
 void RegisterPlatformServices(World& world) {
     Platform(world).Register<Paths>(std::make_unique<PagePaths>());
