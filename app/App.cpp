@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <cstdio>
 #include <random>
 #include <atomic>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "backend/headless/InputScript.h"
 #include "engine/audio/ClipLibrary.h"
 #include "engine/content/Content.h"
+#include "engine/content/ContentHash.h"
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/StateDump.h"
@@ -165,9 +167,12 @@ Stop FindContent(Run& r) {
 }
 
 Stop ReadReplay(Run& r) {
-    if (r.o.replayFile.empty()) return std::nullopt;
+    if (r.o.replayFile.empty() && r.o.replayText.empty()) return std::nullopt;
     std::string error;
-    r.replay = ReadInputScript(r.o.replayFile, error);
+    if (!r.o.replayText.empty())
+        r.replay = ParseInputScript(r.o.replayText, r.o.replayFile.empty() ? "replay" : r.o.replayFile, error);
+    else
+        r.replay = ReadInputScript(r.o.replayFile, error);
     if (!r.replay) {
         r.err << "holdfire: " << error << "\n";
         return exit_code::kFailure;
@@ -247,13 +252,42 @@ Stop OpenBackend(Run& r) {
 }
 
 void OpenPreferences(Run& r) {
+    if (r.replay && r.replay->profile) {
+        // The run plays on the profile it recorded, in memory: the player's own store is not touched.
+        auto store = std::make_unique<MemoryPreferences>();
+        for (const auto& [key, value] : *r.replay->profile) {
+            if (const int* i = std::get_if<int>(&value)) store->SetInt(key, *i);
+            else if (const float* f = std::get_if<float>(&value)) store->SetFloat(key, *f);
+            else store->SetString(key, std::get<std::string>(value));
+        }
+        r.world->SetPreferences(std::move(store));
+        log::Write("replay: playing on the recorded profile (" + std::to_string(r.replay->profile->size()) +
+                   " keys) in memory");
+        if (r.replay->content && *r.replay->content != ContentHash(r.contentDir))
+            log::Write("replay: recorded on other content (" + *r.replay->content + ")");
+        return;
+    }
     if (std::unique_ptr<Preferences> store = OpenPlayerStore(r.o, *r.world)) r.world->SetPreferences(std::move(store));
+}
+
+// The profile a recording starts from, as store lines.
+std::string ProfileText(World& world) {
+    if (auto* buffered = dynamic_cast<const BufferedPreferences*>(&world.prefs())) return FormatProfile(buffered->Values());
+    return "";
+}
+
+std::string FreshSessionId() {
+    std::random_device rd;
+    char id[33];
+    std::snprintf(id, sizeof id, "%08x%08x%08x%08x", rd(), rd(), rd(), rd());
+    return id;
 }
 
 Stop StartRecording(Run& r) {
     if (r.o.recordFile.empty()) return std::nullopt;
     std::string error;
-    if (!r.recorder.Open(r.o.recordFile, r.seed, *r.world, error)) {
+    InputRecorder::Header header{ProfileText(*r.world), ContentHash(r.contentDir), FreshSessionId()};
+    if (!r.recorder.Open(r.o.recordFile, r.seed, *r.world, error, header)) {
         r.err << "holdfire: " << error << "\n";
         return exit_code::kFailure;
     }

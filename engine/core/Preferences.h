@@ -48,6 +48,8 @@ public:
         pending_.clear();
         clearPending_ = true;
     }
+    // Every key and the value reads see (saved or not).
+    const std::map<std::string, Stored>& Values() const { return values_; }
 
 protected:
     template <class T>
@@ -77,7 +79,6 @@ public:
     }
 
     int SaveCount() const { return saves_; }
-    const std::map<std::string, Stored>& Values() const { return values_; }
 
 private:
     int saves_ = 0;
