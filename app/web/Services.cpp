@@ -1,4 +1,5 @@
 #include "app/Services.h"
+#include "engine/core/Settings.h"
 
 #include "backend/web/WebBrowser.h"
 #include "engine/platform/Paths.h"
@@ -19,6 +20,8 @@ public:
 }  // namespace
 
 void RegisterPlatformServices(World& world) {
+    DeclareSetting(SettingDecl::Text("leaderboardServer", "",
+                                     "the score server (http://HOST:PORT); empty: the stand-in leaderboard"));
     Platform(world).Register<Paths>(std::make_unique<PagePaths>());
     RegisterStandIns(world);
 }

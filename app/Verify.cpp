@@ -1,0 +1,95 @@
+#include "app/Verify.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "app/App.h"
+#include "backend/Backends.h"
+#include "backend/headless/InputScript.h"
+#include "engine/content/Content.h"
+#include "engine/content/ContentHash.h"
+#include "engine/core/Preferences.h"
+#include "engine/core/World.h"
+#include "game/GameTypes.h"
+#include "game/data/UserData.h"
+
+namespace hf {
+
+namespace {
+
+// The one way this file starts a game: the program's own start-up, headless, on a journal held in
+// memory, with the settings the verifier insists on.
+std::unique_ptr<AppRun> StartHeadlessGame(const std::string& journal, const std::string& contentDir, std::ostream& out,
+                                          std::ostream& err, int& status) {
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        RegisterEngineTypes();
+        RegisterGameTypes();
+    });
+    AppOptions o;
+    o.headless = true;
+    o.replayText = journal;
+    o.replayFile = "journal";
+    o.contentDir = contentDir;
+    o.settings = {"devKeys=false", "leaderboardServer="};
+    std::string notice;
+    return AppRun::Start(o, MakeBackend(kHeadlessBackend, notice), out, err, status);
+}
+
+std::string FirstLine(const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    return line.size() > 200 ? line.substr(0, 200) : line;
+}
+
+}  // namespace
+
+const std::string& ServerContentHash(const std::string& dir) {
+    static std::mutex mutex;
+    static std::map<std::string, std::string> hashes;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = hashes.find(dir);
+    if (it == hashes.end()) it = hashes.emplace(dir, ContentHash(dir)).first;
+    return it->second;
+}
+
+SessionVerdict VerifySession(const std::string& journal, const std::string& contentDir, const SessionLimits& limits) {
+    SessionVerdict v;
+    auto refuse = [&](std::string reason) {
+        v.ok = false;
+        v.reason = std::move(reason);
+        return v;
+    };
+    std::string error;
+    std::optional<InputScript> script = ParseInputScript(journal, "journal", error);
+    if (!script) return refuse("replay malformed: " + error);
+    if (!script->profile) return refuse("replay malformed: no profile lines (not a session journal)");
+    if (!script->content) return refuse("replay malformed: no content line (not a session journal)");
+    if (!script->endFrame) return refuse("replay malformed: no end line");
+    const std::string& ours = ServerContentHash(contentDir);
+    if (ours.empty()) return refuse("the server cannot read its content");
+    if (*script->content != ours) return refuse("content of another version (" + *script->content + ", the server has " + ours + ")");
+    if (*script->endFrame > limits.maxFrames || script->LastEventFrame() > limits.maxFrames)
+        return refuse("a run longer than a game allows (" + std::to_string(*script->endFrame) + " frames, at most " +
+                      std::to_string(limits.maxFrames) + ")");
+    v.startProfile = FormatProfile(*script->profile);
+    v.session = script->session;
+    v.frames = *script->endFrame;
+
+    std::ostringstream out, err;
+    int status = 0;
+    std::unique_ptr<AppRun> run = StartHeadlessGame(journal, contentDir, out, err, status);
+    if (!run) return refuse("the replay did not start: " + FirstLine(err.str()));
+    int64_t best = 0;
+    while (run->Frame())
+        if (UserData* user = run->world().Singleton<UserData>()) best = std::max<int64_t>(best, user->total_score);
+    if (auto* prefs = dynamic_cast<const BufferedPreferences*>(&run->world().prefs())) v.endProfile = FormatProfile(prefs->Values());
+    status = run->Finish();
+    if (status != 0) return refuse("the replay stopped: " + FirstLine(err.str()));
+    v.measure = best;
+    v.ok = true;
+    return v;
+}
+
+}  // namespace hf
