@@ -1,0 +1,19 @@
+#pragma once
+// A verifier: reads runs from the stream as one consumer of the group, replays each on this machine's
+// content and commits the verdict. Any number of them, on any machines, can share one Redis.
+#include <atomic>
+#include <string>
+
+namespace hf::scores {
+
+struct VerifierOptions {
+    std::string redis;       // HOST:PORT
+    std::string name;        // the consumer's name: stable across restarts, so its unfinished runs are its own to finish
+    std::string contentDir;
+    int claimIdleMs = 30000;  // runs a silent consumer held this long are taken over
+};
+
+// Runs until `stop`; exit status.
+int RunVerifier(const VerifierOptions& options, const std::atomic<bool>& stop);
+
+}  // namespace hf::scores
