@@ -72,7 +72,8 @@ bool EnsureGroup(Redis& redis, std::string& error) {
 }
 
 bool Enqueue(Redis& redis, const std::string& board, const std::string& id, const std::string& player,
-             const std::string& name, int64_t score, const std::string& journal, std::string& error) {
+             const std::string& name, int64_t score, const std::string& journal, std::string& error, bool* known) {
+    if (known) *known = false;
     const std::string run = BoardKey(board, "run:" + id);
     Reply fresh = redis.Command({"HSETNX", run, "status", "pending"});
     if (fresh.IsError()) {
@@ -80,13 +81,25 @@ bool Enqueue(Redis& redis, const std::string& board, const std::string& id, cons
         return false;
     }
     if (fresh.integer == 0) {
-        // Known already: queued unless the attempt that made it stopped before that.
-        Reply queued = redis.Command({"HGET", run, "queued"});
-        if (queued.IsError()) {
-            error = queued.str;
+        // Known already: an accepted or waiting run counts once; a refused one may be tried again (a
+        // session sent before the one it follows fits once that one is in). A run is queued again
+        // when the attempt that made it stopped before queueing it.
+        Reply seen = redis.Command({"HMGET", run, "status", "queued"});
+        if (seen.IsError() || seen.elements.size() != 2) {
+            error = seen.IsError() ? seen.str : "unexpected reply";
             return false;
         }
-        if (!queued.IsNil()) return true;
+        const std::string& status = seen.elements[0].str;
+        if (status == "refused") {
+            Reply reset = redis.Command({"HSET", run, "status", "pending"});
+            if (reset.IsError()) {
+                error = reset.str;
+                return false;
+            }
+        } else {
+            if (known) *known = true;
+            if (!seen.elements[1].IsNil()) return true;
+        }
     }
     std::vector<Reply> r = redis.Pipeline({
         {"HSET", run, "player", player, "name", name, "score", std::to_string(score)},

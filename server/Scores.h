@@ -39,10 +39,12 @@ struct RunState {
 // Creates the stream's consumer group if it is missing; false with the error.
 bool EnsureGroup(Redis& redis, std::string& error);
 
-// Records a submission and queues it for verification, once per journal: a journal already known is
-// not queued again (unless an earlier attempt stopped before queueing it). False when Redis failed.
+// Records a submission and queues it for verification, once per journal: a journal accepted or
+// waiting is not queued again (unless an earlier attempt stopped before queueing it); a refused one
+// is tried again. False when Redis failed.
 bool Enqueue(Redis& redis, const std::string& board, const std::string& id, const std::string& player,
-             const std::string& name, int64_t score, const std::string& journal, std::string& error);
+             const std::string& name, int64_t score, const std::string& journal, std::string& error,
+             bool* known = nullptr);  // set when the journal was accepted or waiting already
 
 std::optional<RunState> ReadRun(Redis& redis, const std::string& board, const std::string& id);
 

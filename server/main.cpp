@@ -79,14 +79,17 @@ void Submit(const Options& o, const httplib::Request& req, httplib::Response& re
         return Fail(res, 429, "too many submissions for this player; try again in a minute");
     const std::string id = RunId(run.replay);
     std::string error;
-    if (!Enqueue(redis, run.board, id, run.player, run.name, run.score, run.replay, error))
+    bool known = false;
+    if (!Enqueue(redis, run.board, id, run.player, run.name, run.score, run.replay, error, &known))
         return Fail(res, 503, "the score store is not answering");
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.waitMs);
     int pause = 2;
     while (true) {
         std::optional<RunState> s = ReadRun(redis, run.board, id);
         if (!s) return Fail(res, 503, "the score store is not answering");
-        if (s->status != "pending" || std::chrono::steady_clock::now() >= until) return AnswerRun(res, run.board, id, *s, true);
+        if (!s->player.empty() && s->player != run.player)
+            return Fail(res, 409, "this run was submitted by another player");
+        if (s->status != "pending" || std::chrono::steady_clock::now() >= until) return AnswerRun(res, run.board, id, *s, !known);
         std::this_thread::sleep_for(std::chrono::milliseconds(pause));
         pause = std::min(pause * 2, 50);
     }
@@ -160,6 +163,7 @@ struct Workers {
         if (pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (getppid() != parent) _exit(1);
+            close_range(3, ~0u, 0);  // no listening socket or client connection outlives the server in a verifier
             sigset_t none;
             sigemptyset(&none);
             pthread_sigmask(SIG_SETMASK, &none, nullptr);
