@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <utility>
@@ -383,6 +384,13 @@ public:
         };
         info_.fields.push_back(std::move(fi));
         return *this;
+    }
+
+    // A field that T takes from a base (a value type the component is built on).
+    template <class M, class B>
+        requires(std::is_base_of_v<B, T> && !std::is_same_v<B, T>)
+    Fields& Field(const char* name, M B::*member) {
+        return Field(name, static_cast<M T::*>(member));
     }
 
     template <class R>

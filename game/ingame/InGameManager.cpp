@@ -67,20 +67,7 @@ GameObject* ParentObject(Text* t) {
 // ================================================================ shot resolution
 
 void InGameManager::Hit() {
-    Transform* cam = Need(*this, t_Cam, "t_Cam");
-    if (!cam) return;
-    World& w = world();
-    const Vec3 origin = cam->Position();
-    const Vec3 forward = cam->Forward();
-    RaycastHit hit;
-    if (Raycast(w, origin, forward, hit, straightDis, kDefaultRaycastLayers)) {
-        HitProcess(hit);
-        return;
-    }
-    // Past straightDis the view is lowered a little, so a monster far off on its stand is still met.
-    if (Raycast(w, origin, forward + Vec3(0, -0.01f, 0), hit, std::numeric_limits<float>::infinity(),
-                kDefaultRaycastLayers))
-        HitProcess(hit);
+    if (RaycastHit hit; AimedShot(*this, hit)) HitProcess(hit);
 }
 
 void InGameManager::HitProcess(const RaycastHit& m_Hit) {
@@ -233,12 +220,7 @@ bool InGameManager::DevKeysOn() const {
     return v == "true" || v == "1";
 }
 
-GameObject* InGameManager::IngameHud() const {
-    GameObject* win = world().Find("IngameWin");
-    if (!win) return nullptr;
-    Transform* hud = win->transform().Find("IngameUI");
-    return hud ? &hud->gameObject() : nullptr;
-}
+GameObject* InGameManager::IngameHud() const { return FindChildOf(world(), "IngameWin", "IngameUI"); }
 
 void InGameManager::Start() {
     mCam.Reset(t_Cam ? t_Cam->GetComponent<Camera>() : nullptr);
@@ -306,11 +288,7 @@ bool InGameManager::Press(const Input& in) {
         if (in.PointerUp() && !in.PointerHeld()) Release(in);
         return true;
     }
-    b_touch = true;
-    startPos = Vec3(p.x, p.y, 0);
-    touchTime = 0;
-    b_zoom = false;
-    b_zoomOff = false;
+    PressStep(in);
     if (GameObject* hud = IngameHud()) hud->SetActive(false);
     // Let go within the same frame (a fast click, a touchpad tap): the release ends the touch as it
     // would a frame later; not zoomed yet, so no shot. Left held, the next press would drag from here.
@@ -320,25 +298,15 @@ bool InGameManager::Press(const Input& in) {
 
 bool InGameManager::Hold(const Input& in, float dt) {
     if (!in.PointerHeld() || !b_touch) return false;
-    const Vec2 p = in.PointerPosition();
-    const float dpi = in.Dpi();
-    touchTime += dt;
-    if (b_zoom) {
-        touchPath_ += glm::length(Vec2(startPos) - p);
-        TurnZoomed(p, dpi);
-        return true;
-    }
-    if (!b_zoomOff && touchTime > touchTimeStandard) ZoomIn();
-    if (glm::length(Vec2(startPos) - p) > disStandard * dpi) DragUnzoomed(p, dpi);
+    const Held h = HoldStep(in, dt, UserData::I()->controlSpeed());
+    touchPath_ += h.dragPixels;
+    if (h.zoomIn) ZoomIn();
+    if (h.turned) Turn(h.turn);
     return true;
 }
 
-void InGameManager::TurnZoomed(Vec2 p, float dpi) {
-    const float f = (UserData::I()->controlSpeed() + 4) / 3;
-    if (Transform* cam = Need(*this, t_Cam, "t_Cam"))
-        cam->SetEulerAngles(cam->EulerAngles() + Vec3(dpi * (startPos.y - p.y) / 10000 * f,
-                                                      (p.x - startPos.x) * dpi / 10000 * f, 0));
-    startPos = Vec3(p.x, p.y, 0);
+void InGameManager::Turn(const Vec3& angles) {
+    if (Transform* cam = Need(*this, t_Cam, "t_Cam")) cam->SetEulerAngles(cam->EulerAngles() + angles);
 }
 
 void InGameManager::ZoomIn() {
@@ -352,17 +320,8 @@ void InGameManager::ZoomIn() {
     if (GameObject* gun = IngameGun()) gun->SetActive(false);
 }
 
-void InGameManager::DragUnzoomed(Vec2 p, float dpi) {
-    b_zoomOff = true;
-    if (Transform* cam = Need(*this, t_Cam, "t_Cam"))
-        cam->SetEulerAngles(cam->EulerAngles() +
-                            Vec3(dpi * (startPos.y - p.y) / 10000, (p.x - startPos.x) * dpi / 10000, 0));
-    startPos = Vec3(p.x, p.y, 0);
-}
-
 void InGameManager::Release(const Input& in) {
-    if (!in.PointerUp() || !b_touch) return;
-    b_touch = false;
+    if (!ReleaseStep(in)) return;
     if (TapZoomOn()) {
         ReleaseTapZoom();
         return;
@@ -404,11 +363,8 @@ void InGameManager::DropHeldZoom() {
 
 void InGameManager::Fire() {
     zoomHeld_ = false;
-    b_fire = true;
-    b_zoom = false;
+    FireStep(NeedAt(*this, g_Aim, UserData::I()->selArm, "g_Aim"));
     if (GameObject* gun = IngameGun()) gun->SetActive(true);
-    if (GameObject* aim = NeedAt(*this, g_Aim, UserData::I()->selArm, "g_Aim"))
-        if (Animator* a = aim->GetComponent<Animator>()) a->Play("aim");
     Hit();
     StartRoutine(ZoomOutDelay());
     if (GameObject* hud = IngameHud()) hud->SetActive(true);
@@ -465,36 +421,13 @@ void InGameManager::bulletSet() {
 }
 
 Routine InGameManager::AimRunOut() {
-    UserData* user = UserData::I();
-    const ArmoryData& arm = DataManager::I()->ArmoryDB[static_cast<size_t>(user->selArm)];
-    const float moveTime = 1;
-    const float speed = 100 * arm.control[static_cast<size_t>(user->myArmoryList[static_cast<size_t>(user->selArm)].controlLv)];
-    Random& random = world().random();
-    while (b_zoom) {
-        // Two statements, so every compiler draws in the same order: the yaw first, then the pitch,
-        // as the runs recorded so far were drawn.
-        const float yaw = random.Range(-speed, speed);
-        const float pitch = random.Range(-speed, speed);
-        Vec3 v(pitch, yaw, 0);
-        Vec3 to2(0, 0, 0);
-        float t = 0;
-        while (t < moveTime * 0.5f && b_zoom) {
-            const float limit = std::sin(std::min(1.0f, std::max(0.0f, t / moveTime)) * kPi / 2);
-            const float len = glm::length(v);
-            const Vec3 offset = len <= limit ? v : v * (limit / len);
-            if (Transform* cam = Need(*this, t_Cam, "t_Cam")) cam->SetEulerAngles(cam->EulerAngles() + offset - to2);
-            to2 = offset;
-            co_await NextFrame();
-            t += world().time().deltaTime;
-        }
-    }
+    for (SwayBegin(); SwayFrame(*this);) co_await NextFrame();
 }
 
 Routine InGameManager::ZoomOutDelay() {
     co_await Seconds(0.2f);
-    if (Camera* c = Need(*this, mCam, "mCam")) c->fieldOfView = fovZoomOut;
+    ZoomedOut(*this);
     if (GameObject* aim = NeedAt(*this, g_Aim, UserData::I()->selArm, "g_Aim")) aim->SetActive(false);
-    b_fire = false;
 }
 
 void InGameManager::Init() {

@@ -12,6 +12,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Graphic.h"
+#include "game/ingame/ScopeGesture.h"
 
 namespace hf {
 
@@ -20,26 +21,15 @@ class Input;
 class ResultWin;
 class Target;
 
-class InGameManager : public Component {
+// The camera and touch fields (t_Cam to b_zoomOff, fovZoomIn, fovZoomOut, straightDis, downAngle,
+// b_fire) and the sway come from ScopeGesture.
+class InGameManager : public Component, public ScopeGesture {
 public:
-    Ref<Transform> t_Cam;
-    Ref<Camera> mCam;
-    Vec3 startPos{0, 0, 0};
-    Vec3 endPos{0, 0, 0};
-    float touchTime = 0;
-    float touchTimeStandard = 0.001f;
-    float disStandard = 0.001f;
-    bool b_touch = false;
-    bool b_zoom = false;
-    bool b_zoomOff = true;
-    float fovZoomIn = 30;
-    float fovZoomOut = 60;
+    InGameManager() : ScopeGesture(kInGameScope) {}
+
     std::vector<Ref<GameObject>> g_Aim;
     Ref<GameObject> g_eff_bump;
     Ref<GameObject> g_eff_destroy;
-    float straightDis = 10;
-    float downAngle = 0;
-    bool b_fire = false;
     bool b_clear = false;
     float hp = 0;
     int bullet = 0;
@@ -129,12 +119,9 @@ private:
     bool Press(const Input& in);
     bool Hold(const Input& in, float dt);
     void Release(const Input& in);
-    // While held: turn the zoomed view by the drag (with the sensitivity factor).
-    void TurnZoomed(Vec2 pointer, float dpi);
     void ZoomIn();
-    // A drag past disStandard before the zoom: turns the view without the sensitivity factor and
-    // gives up the zoom for this touch.
-    void DragUnzoomed(Vec2 pointer, float dpi);
+    // Adds a turn of the gesture to the camera's angles.
+    void Turn(const Vec3& angles);
     // A zoomed release: the shot, the bullet it costs, then the kill's block or the result window.
     void Fire();
     void SpendBullet();

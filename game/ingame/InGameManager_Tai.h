@@ -10,29 +10,20 @@
 #include "engine/core/Routine.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "game/ingame/ScopeGesture.h"
 
 namespace hf {
 
-class InGameManager_Tai : public Component {
+// The camera and touch fields (t_Cam to b_zoomOff, b_touch unused; straightDis, downAngle, b_fire)
+// and the sway come from ScopeGesture, under the practice rules: no touch flag, no sensitivity, a
+// fixed sway. Its fields of view are not designer fields: always 30 zoomed and 60 wide.
+class InGameManager_Tai : public Component, public ScopeGesture {
 public:
-    Ref<Transform> t_Cam;
-    Ref<Camera> mCam;
-    Vec3 startPos{0, 0, 0};
-    Vec3 endPos{0, 0, 0};
-    float touchTime = 0;
-    float touchTimeStandard = 0.001f;
-    float disStandard = 0.001f;
-    bool b_zoom = false;
-    bool b_zoomOff = true;
+    InGameManager_Tai() : ScopeGesture(kPracticeScope) {}
+
     Ref<GameObject> g_Aim;
     Ref<GameObject> g_eff_bump;
     Ref<GameObject> g_eff_destroy;
-    float straightDis = 10;
-    float downAngle = 0;
-    bool b_fire = false;
-
-    static constexpr float kFovZoomIn = 30;
-    static constexpr float kFovZoomOut = 60;
 
     void Start() override;
     // Press, hold (zoom, drag) and release (fire); only b_fire blocks.
@@ -49,7 +40,7 @@ public:
 
 private:
     GameObject* IngameHud() const;
-    void Turn(Vec2 pointer, float dpi);
+    void Turn(const Vec3& angles);
 };
 
 }  // namespace hf

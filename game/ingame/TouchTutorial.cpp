@@ -1,8 +1,6 @@
 #include "game/ingame/TouchTutorial.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <string>
 
 #include "engine/anim/Animation.h"
@@ -22,7 +20,6 @@
 namespace hf {
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 // A practice monster's root lies this many levels above each of its Target colliders.
 constexpr int kMonsterDepth = 5;
 
@@ -43,12 +40,7 @@ GameObject* MonsterRootOf(GameObject& collider) {
 }
 }  // namespace
 
-GameObject* TouchTutorial::TutorialUi() const {
-    GameObject* win = world().Find("TutorialWin");
-    if (!win) return nullptr;
-    Transform* ui = win->transform().Find("TutorialUI");
-    return ui ? &ui->gameObject() : nullptr;
-}
+GameObject* TouchTutorial::TutorialUi() const { return FindChildOf(world(), "TutorialWin", "TutorialUI"); }
 
 void TouchTutorial::Start() {
     mCam.Reset(t_Cam ? t_Cam->GetComponent<Camera>() : nullptr);
@@ -96,15 +88,9 @@ void TouchTutorial::Progress() {
 }
 
 bool TouchTutorial::Press(const Input& in) {
-    if (!in.PointerDown() || b_touch) return false;
-    const Vec2 p = in.PointerPosition();
-    b_touch = true;
-    startPos = Vec3(p.x, p.y, 0);
-    touchTime = 0;
-    b_zoom = false;
-    b_zoomOff = false;
+    if (!PressStep(in)) return false;
     if (GameObject* ui = TutorialUi()) ui->SetActive(false);
-    world().time().timeScale = kSlowTime;
+    world().time().timeScale = scopeRules.heldTimeScale;
     // Let go within the same frame: the touch ends as it would a frame later, without a shot.
     if (in.PointerUp() && !in.PointerHeld()) Release(in);
     return true;
@@ -112,27 +98,10 @@ bool TouchTutorial::Press(const Input& in) {
 
 bool TouchTutorial::Hold(const Input& in, float dt) {
     if (!in.PointerHeld() || !b_touch) return false;
-    const Vec2 p = in.PointerPosition();
-    const float dpi = in.Dpi();
-    touchTime += dt;
     Transform* cam = Need(*this, t_Cam, "t_Cam");
-    if (b_zoom) {
-        // Gentler than in play, where the factor is (controlSpeed + 4) / 3.
-        const float f = (UserData::I()->controlSpeed() + 2) / 3;
-        if (cam)
-            cam->SetEulerAngles(cam->EulerAngles() + Vec3(dpi * (startPos.y - p.y) / 10000 * f,
-                                                          (p.x - startPos.x) * dpi / 10000 * f, 0));
-        startPos = Vec3(p.x, p.y, 0);
-        return true;
-    }
-    if (!b_zoomOff && touchTime > touchTimeStandard) ZoomIn();
-    if (glm::length(Vec2(startPos) - p) > disStandard * dpi) {
-        b_zoomOff = true;
-        if (cam)
-            cam->SetEulerAngles(cam->EulerAngles() +
-                                Vec3(dpi * (startPos.y - p.y) / 10000, (p.x - startPos.x) * dpi / 10000, 0));
-        startPos = Vec3(p.x, p.y, 0);
-    }
+    const Held h = HoldStep(in, dt, UserData::I()->controlSpeed());
+    if (h.zoomIn) ZoomIn();
+    if (h.turned && cam) cam->SetEulerAngles(cam->EulerAngles() + h.turn);
     return true;
 }
 
@@ -147,17 +116,13 @@ void TouchTutorial::ZoomIn() {
 }
 
 void TouchTutorial::Release(const Input& in) {
-    if (!in.PointerUp() || !b_touch) return;
-    b_touch = false;
+    if (!ReleaseStep(in)) return;
     // Let go before the zoom: time stays slowed and the interface hidden until a zoomed release.
     if (b_zoom) Fire();
 }
 
 void TouchTutorial::Fire() {
-    b_fire = true;
-    b_zoom = false;
-    if (GameObject* aim = Need(*this, g_Aim, "g_Aim"))
-        if (Animator* a = aim->GetComponent<Animator>()) a->Play("aim");
+    FireStep(Need(*this, g_Aim, "g_Aim"));
     Hit();
     StartRoutine(ZoomOutDelay());
     if (GameObject* ui = TutorialUi()) ui->SetActive(true);
@@ -171,19 +136,7 @@ void TouchTutorial::Fire() {
 }
 
 void TouchTutorial::Hit() {
-    Transform* cam = Need(*this, t_Cam, "t_Cam");
-    if (!cam) return;
-    World& w = world();
-    const Vec3 origin = cam->Position();
-    const Vec3 forward = cam->Forward();
-    RaycastHit hit;
-    if (Raycast(w, origin, forward, hit, straightDis, kDefaultRaycastLayers)) {
-        HitProcess(hit);
-        return;
-    }
-    if (Raycast(w, origin, forward + Vec3(0, -0.01f, 0), hit, std::numeric_limits<float>::infinity(),
-                kDefaultRaycastLayers))
-        HitProcess(hit);
+    if (RaycastHit hit; AimedShot(*this, hit)) HitProcess(hit);
 }
 
 void TouchTutorial::HitProcess(const RaycastHit& m_Hit) {
@@ -236,36 +189,15 @@ void TouchTutorial::HitProcess(const RaycastHit& m_Hit) {
     }
 }
 
+// Advances with game time, so at the slowed time of a held finger it drifts five times slower.
 Routine TouchTutorial::AimRunOut() {
-    UserData* user = UserData::I();
-    const ArmoryData& arm = DataManager::I()->ArmoryDB[static_cast<size_t>(user->selArm)];
-    const float moveTime = 1;
-    const float speed =
-        100 * arm.control[static_cast<size_t>(user->myArmoryList[static_cast<size_t>(user->selArm)].controlLv)];
-    Random& random = world().random();
-    while (b_zoom) {
-        const float yaw = random.Range(-speed, speed);
-        const float pitch = random.Range(-speed, speed);
-        Vec3 v(pitch, yaw, 0);
-        Vec3 to2(0, 0, 0);
-        float t = 0;
-        while (t < moveTime * 0.5f && b_zoom) {
-            const float limit = std::sin(std::min(1.0f, std::max(0.0f, t / moveTime)) * kPi / 2);
-            const float len = glm::length(v);
-            const Vec3 offset = len <= limit ? v : v * (limit / len);
-            if (Transform* cam = Need(*this, t_Cam, "t_Cam")) cam->SetEulerAngles(cam->EulerAngles() + offset - to2);
-            to2 = offset;
-            co_await NextFrame();
-            t += world().time().deltaTime;
-        }
-    }
+    for (SwayBegin(); SwayFrame(*this);) co_await NextFrame();
 }
 
 Routine TouchTutorial::ZoomOutDelay() {
     co_await Seconds(0.2f);
-    if (Camera* c = Need(*this, mCam, "mCam")) c->fieldOfView = fovZoomOut;
+    ZoomedOut(*this);
     SetActive(*this, g_Aim, "g_Aim", false);
-    b_fire = false;
 }
 
 void TouchTutorial::OnDisable() {

@@ -13,31 +13,22 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Graphic.h"
+#include "game/ingame/ScopeGesture.h"
 
 namespace hf {
 
 class Input;
 
-class TouchTutorial : public Component {
+// The camera and touch fields (t_Cam to b_zoomOff, fovZoomIn, fovZoomOut, straightDis, downAngle,
+// b_fire) and the sway come from ScopeGesture, under the lesson's rules: time slowed while the
+// finger is down, a gentler sensitivity.
+class TouchTutorial : public Component, public ScopeGesture {
 public:
-    Ref<Transform> t_Cam;
-    Ref<Camera> mCam;
-    Vec3 startPos{0, 0, 0};
-    Vec3 endPos{0, 0, 0};
-    float touchTime = 0;
-    float touchTimeStandard = 0.001f;
-    float disStandard = 0.001f;
-    bool b_touch = false;
-    bool b_zoom = false;
-    bool b_zoomOff = true;
-    float fovZoomIn = 30;
-    float fovZoomOut = 60;
+    TouchTutorial() : ScopeGesture(kTutorialScope) {}
+
     Ref<GameObject> g_Aim;
     Ref<GameObject> g_eff_bump;
     Ref<GameObject> g_eff_destroy;
-    float straightDis = 10;
-    float downAngle = 0;
-    bool b_fire = false;
     bool b_clear = false;
     float hp = 0;
     int bullet = 0;
@@ -56,9 +47,6 @@ public:
     bool b_StartDelay = false;
     float StartDelayTime = 0;
     float StartDelayMax = 0.5f;
-
-    // The game time scale while the finger is down.
-    static constexpr float kSlowTime = 0.2f;
 
     // The camera, the banner hidden, then the load routine.
     void Start() override;

@@ -170,8 +170,8 @@ void AutoPlayer::PlayFrame(InGameManager& igm) {
     const float dt = runner_.frameTime();
     const int reaction = std::max(1, static_cast<int>(std::lround(skill_.reactionSeconds / dt)));
     const float dpi = world_.input().Dpi();
-    const float f = (UserData::I()->controlSpeed() + 4) / 3;
-    const float pxPerDeg = 10000 / (dpi * f);
+    // The controller's own mapping of a zoomed drag, so that the aim lands where it was meant to.
+    const float pxPerDeg = igm.PixelsPerDegree(dpi, UserData::I()->controlSpeed());
     constexpr int kPointerDown = static_cast<int>(InputEvent::Type::PointerDown);
     constexpr int kPointerMove = static_cast<int>(InputEvent::Type::PointerMove);
     constexpr int kPointerUp = static_cast<int>(InputEvent::Type::PointerUp);
