@@ -13,6 +13,14 @@
 #include <thread>
 
 #include "app/Services.h"
+#ifndef __EMSCRIPTEN__
+#include "app/ScoresClient.h"
+#include "app/Verify.h"
+#else
+namespace hf {
+class ScoresClient {};  // the page has no score server client yet
+}  // namespace hf
+#endif
 #include "backend/Backends.h"
 #include "backend/headless/HeadlessRunner.h"
 #include "backend/headless/InputScript.h"
@@ -24,6 +32,9 @@
 #include "engine/core/StateDump.h"
 #include "engine/core/Threads.h"
 #include "engine/core/World.h"
+#include "engine/platform/Leaderboard.h"
+#include "engine/platform/Paths.h"
+#include "engine/platform/Services.h"
 #include "engine/platform/desktop/DesktopPaths.h"
 #include "game/GameTypes.h"
 
@@ -145,6 +156,12 @@ struct Run {
     std::optional<World> world;
     std::optional<HeadlessRunner> steps;
     InputRecorder recorder;
+    // The session journal for the score server (setting leaderboardServer).
+    bool journaling = false;
+    std::string session;
+    std::unique_ptr<ScoresClient> scores;
+    int64_t measure = 0;
+    bool runEnded = false;
 
     ~Run() {
         std::string ignored;
@@ -246,7 +263,11 @@ Stop OpenBackend(Run& r) {
     }
     r.steps.emplace(*r.world);
     r.backend.Attach(*r.world, *r.steps);
-    if (r.backend.Interactive()) UseWindowServices(*r.world, /*liveLatency=*/!r.replay && r.o.recordFile.empty());
+    // A session for the score server is recorded from the start, so its stand-ins count in frames too.
+    // A replay played with a server set is such a session too: it records the input it plays.
+    r.journaling = r.o.recordFile.empty() && !r.world->Setting("leaderboardServer").empty();
+    if (r.backend.Interactive())
+        UseWindowServices(*r.world, /*liveLatency=*/!r.replay && r.o.recordFile.empty() && !r.journaling);
     if (r.replay) r.steps->Load(*r.replay);  // a resize at frame 0 is in place before the scene wakes
     return std::nullopt;
 }
@@ -283,7 +304,49 @@ std::string FreshSessionId() {
     return id;
 }
 
+// The journal goes next to the preferences; the client sends its cuts to the server.
+void StartJournal(Run& r) {
+#ifdef __EMSCRIPTEN__
+    log::Write("leaderboard: the page has no score server client yet; the stand-in leaderboard is used");
+    r.journaling = false;
+#else
+    std::string dataDir = r.o.dataDir.empty() ? Platform(*r.world).Get<Paths>().DataDirectory() : r.o.dataDir;
+    std::string error;
+    r.session = FreshSessionId();
+    InputRecorder::Header header{ProfileText(*r.world), ContentHash(r.contentDir), r.session};
+    if (dataDir.empty() || !r.recorder.Open((fs::path(dataDir) / "journal.txt").string(), r.seed, *r.world, error, header)) {
+        log::Write("leaderboard: no session journal can be kept (" + (dataDir.empty() ? std::string("no data folder") : error) +
+                   "); the stand-in leaderboard is used");
+        r.journaling = false;
+        return;
+    }
+    r.recorder.Attach(*r.world);
+    std::string board = r.world->Setting("leaderboardId");
+    if (board.empty()) board = "total_damage";
+    r.scores = std::make_unique<ScoresClient>(*r.world, r.world->Setting("leaderboardServer"), board, dataDir,
+                                              r.world->Setting("leaderboardName"), CurlCall);
+    Platform(*r.world).Register<Leaderboard>(std::make_unique<ServerLeaderboard>(*r.world, *r.scores, board));
+    log::Write("leaderboard: score server " + r.world->Setting("leaderboardServer") + ", player " + r.scores->PlayerId());
+#endif
+}
+
+// After each frame of a journaled session: the measure as the server will read it, and a cut of the
+// journal when a run has ended.
+void AfterFrame(Run& r) {
+#ifndef __EMSCRIPTEN__
+    if (!r.journaling || !r.scores) return;
+    World& w = *r.world;
+    r.measure = std::max(r.measure, RunDamage(w));
+    const bool ended = RunEnded(w);
+    if (ended && !r.runEnded) r.scores->Submit(r.session, r.recorder.Snapshot(w.time().frameCount), r.measure);
+    r.runEnded = ended;
+#else
+    (void)r;
+#endif
+}
+
 Stop StartRecording(Run& r) {
+    if (r.journaling) StartJournal(r);
     if (r.o.recordFile.empty()) return std::nullopt;
     std::string error;
     InputRecorder::Header header{ProfileText(*r.world), ContentHash(r.contentDir), FreshSessionId()};
@@ -327,6 +390,13 @@ int Finish(Run& r) {
     }
     World& world = *r.world;
     world.SetInputObserver(nullptr);
+#ifndef __EMSCRIPTEN__
+    if (r.journaling && r.scores) {
+        // The whole session goes now, or waits in the data folder for the next start.
+        r.scores->Submit(r.session, r.recorder.Snapshot(world.time().frameCount), r.measure);
+        if (!r.scores->Flush(3000)) log::Write("leaderboard: the session waits in the data folder to be sent at the next start");
+    }
+#endif
     if (r.recorder.IsOpen() && !r.recorder.Finish(world.time().frameCount)) {
         r.err << "holdfire: " << r.o.recordFile << ": the recording could not be completed\n";
         status = exit_code::kFailure;
@@ -393,7 +463,11 @@ std::unique_ptr<AppRun> AppRun::Start(const AppOptions& o, std::unique_ptr<Backe
     return std::unique_ptr<AppRun>(new AppRun(std::move(state)));
 }
 
-bool AppRun::Frame() { return state_->backend->Frame(); }
+bool AppRun::Frame() {
+    bool more = state_->backend->Frame();
+    AfterFrame(state_->run);
+    return more;
+}
 int AppRun::Finish() { return hf::Finish(state_->run); }
 World& AppRun::world() { return *state_->run.world; }
 

@@ -22,6 +22,7 @@ namespace hf {
 void RegisterPlatformServices(World& world) {
     DeclareSetting(SettingDecl::Text("leaderboardServer", "",
                                      "the score server (http://HOST:PORT); empty: the stand-in leaderboard"));
+    DeclareSetting(SettingDecl::Text("leaderboardName", "", "the name shown on the score server's board; empty: the stored one"));
     Platform(world).Register<Paths>(std::make_unique<DesktopPaths>());
     RegisterStandIns(world);
 }

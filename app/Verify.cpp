@@ -14,6 +14,7 @@
 #include "engine/core/World.h"
 #include "game/GameTypes.h"
 #include "game/data/UserData.h"
+#include "game/ui/UIGamePanel.h"
 
 namespace hf {
 
@@ -44,6 +45,17 @@ std::string FirstLine(const std::string& text) {
 }
 
 }  // namespace
+
+int64_t RunDamage(World& world) {
+    UserData* user = world.Singleton<UserData>();
+    return user ? user->total_score : 0;
+}
+
+bool RunEnded(World& world) {
+    UIGamePanel* panel = world.Singleton<UIGamePanel>();
+    GameObject* result = panel ? panel->ResultObj.Get() : nullptr;
+    return result && result->activeInHierarchy();
+}
 
 const std::string& ServerContentHash(const std::string& dir) {
     static std::mutex mutex;
@@ -82,8 +94,7 @@ SessionVerdict VerifySession(const std::string& journal, const std::string& cont
     std::unique_ptr<AppRun> run = StartHeadlessGame(journal, contentDir, out, err, status);
     if (!run) return refuse("the replay did not start: " + FirstLine(err.str()));
     int64_t best = 0;
-    while (run->Frame())
-        if (UserData* user = run->world().Singleton<UserData>()) best = std::max<int64_t>(best, user->total_score);
+    while (run->Frame()) best = std::max(best, RunDamage(run->world()));
     if (auto* prefs = dynamic_cast<const BufferedPreferences*>(&run->world().prefs())) v.endProfile = FormatProfile(prefs->Values());
     status = run->Finish();
     if (status != 0) return refuse("the replay stopped: " + FirstLine(err.str()));
