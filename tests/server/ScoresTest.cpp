@@ -425,5 +425,44 @@ TEST_F(Scores, ARunIsLostNeitherByASlowVerdictNorBySigkillOfTheServer) {
         EXPECT_EQ(r.Command({"LLEN", BoardKey("total_damage", "accepted:k" + std::to_string(i))}).integer, 1) << i;
 }
 
+// The game's side: the real program plays a replayed session with a server set. With the server
+// down, the session waits in the data folder; at the next start it goes first, and the next session
+// (which starts where the first one ended) after it: both verified, in order.
+TEST_F(Scores, TheGameQueuesASessionWhileTheServerIsDownAndSendsItInOrderLater) {
+    const fs::path data = dir_ / "player";
+    auto play = [&](const std::string& replay, int port) {
+        Child game;
+        EXPECT_TRUE(game.Start({HF_APP_BINARY, "--headless", "--replay", replay, "--data-dir", data.string(), "--content", ContentDir(),
+                                "--set", "leaderboardServer=http://127.0.0.1:" + std::to_string(port), "leaderboardName=Queue Tester"}));
+        int status = 0;
+        waitpid(game.pid, &status, 0);
+        game.pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    auto queued = [&] {
+        std::error_code ec;
+        size_t n = 0;
+        for (fs::directory_iterator it(data / "scores-queue", ec), end; !ec && it != end; it.increment(ec)) n += it->path().extension() == ".json";
+        return n;
+    };
+    ASSERT_EQ(play(std::string(HF_SOURCE_DIR) + "/tests/replays/first_kill.txt", FreePort()), 0);
+    EXPECT_EQ(queued(), 1u);  // the server was not there
+
+    StartServer();
+    const fs::path second = dir_ / "second.txt";
+    std::ofstream(second) << "seed 7\nframe 0 resize 1920 1080 160\n" << KillEvents() << "end 600\n";
+    ASSERT_EQ(play(second.string(), port_), 0);
+    EXPECT_EQ(queued(), 0u);
+    std::istringstream ids(ReadFile((data / "scores-player.txt").string()));
+    std::string player, name;
+    std::getline(ids, player);
+    std::getline(ids, name);
+    EXPECT_EQ(name, "Queue Tester");
+    Redis r(RedisAddress());
+    EXPECT_EQ(r.Command({"LLEN", BoardKey("HF_LB_TOTAL_DAMAGE", "accepted:" + player)}).integer, 2);
+    Reply best = r.Command({"ZSCORE", BoardKey("HF_LB_TOTAL_DAMAGE", "board"), player});
+    EXPECT_FALSE(best.IsNil());
+}
+
 }  // namespace
 }  // namespace hf::scores
