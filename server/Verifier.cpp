@@ -3,6 +3,7 @@
 #include <chrono>
 #include <iostream>
 #include <thread>
+#include <unistd.h>
 
 #include "app/Verify.h"
 #include "server/Scores.h"
@@ -64,16 +65,18 @@ bool Process(Redis& redis, const VerifierOptions& o, const Entry& e) {
 
 }  // namespace
 
-int RunVerifier(const VerifierOptions& o, const std::atomic<bool>& stop) {
+int RunVerifier(const VerifierOptions& o, const std::atomic<bool>& stopSignal) {
+    // A verifier of a front end that is gone has no one to stop it.
+    auto stopped = [&] { return stopSignal || (o.parent > 0 && getppid() != o.parent); };
     Redis redis(o.redis);
     std::string error;
-    while (!stop && !EnsureGroup(redis, error)) {
+    while (!stopped() && !EnsureGroup(redis, error)) {
         std::cerr << "holdfire-scores verifier " << o.name << ": " << error << "; trying again\n";
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     bool backlog = true;  // first the runs this consumer had taken and not finished
     auto lastClaim = std::chrono::steady_clock::time_point{};
-    while (!stop) {
+    while (!stopped()) {
         std::vector<Entry> entries;
         auto now = std::chrono::steady_clock::now();
         if (now - lastClaim > std::chrono::milliseconds(o.claimIdleMs / 3 + 1)) {
@@ -94,7 +97,7 @@ int RunVerifier(const VerifierOptions& o, const std::atomic<bool>& stop) {
             if (backlog && entries.empty()) backlog = false;
         }
         for (const Entry& e : entries) {
-            if (stop) break;
+            if (stopped()) break;
             if (!Process(redis, o, e)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }

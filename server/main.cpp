@@ -33,6 +33,7 @@ using nlohmann::json;
 struct Options {
     std::string redis, listen = "127.0.0.1:8080", content, verifier;
     int workers = 1;
+    int parent = 0;
     int waitMs = 3000;
     int ratePlayer = 30, rateAddress = 600;  // submissions a minute
 };
@@ -150,7 +151,8 @@ struct Workers {
     std::string host;
 
     pid_t Spawn(int index) {
-        std::vector<std::string> args = {self, "--redis", o.redis, "--verifier", host + "-w" + std::to_string(index)};
+        std::vector<std::string> args = {self, "--redis", o.redis, "--verifier", host + "-w" + std::to_string(index), "--parent",
+                                         std::to_string(getpid())};
         if (!o.content.empty()) {
             args.push_back("--content");
             args.push_back(o.content);
@@ -202,6 +204,8 @@ int Main(int argc, char** argv) {
     cli.add_option("--workers", o.workers, "Verifier processes to start (0: only remote ones)")->check(CLI::Range(0, 256));
     cli.add_option("--content", o.content, "Content folder the runs are replayed on")->option_text("DIR");
     cli.add_option("--verifier", o.verifier, "Run as one verifier process of this consumer name")->option_text("NAME");
+    cli.add_option("--parent", o.parent, "With --verifier: the front end that started it (it stops when that one is gone)")
+        ->option_text("PID");
     cli.add_option("--wait-ms", o.waitMs, "How long a submission waits for its verdict before 202")->check(CLI::Range(0, 60000));
     cli.add_option("--rate-player", o.ratePlayer, "Submissions a minute per player")->check(CLI::Range(1, 1000000));
     cli.add_option("--rate-address", o.rateAddress, "Submissions a minute per address")->check(CLI::Range(1, 1000000));
@@ -223,7 +227,12 @@ int Main(int argc, char** argv) {
         log::SetEcho(false);  // the replayed game's own lines
         signal(SIGTERM, [](int) { gStop = true; });
         signal(SIGINT, [](int) { gStop = true; });
-        return RunVerifier({o.redis, o.verifier, o.content}, gStop);
+        VerifierOptions vo;
+        vo.redis = o.redis;
+        vo.name = o.verifier;
+        vo.contentDir = o.content;
+        vo.parent = o.parent;
+        return RunVerifier(vo, gStop);
     }
     std::string listenHost = o.listen.substr(0, o.listen.rfind(':'));
     int listenPort = -1;

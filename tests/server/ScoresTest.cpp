@@ -68,6 +68,7 @@ struct Child {
         if (pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (getppid() != parent) _exit(1);
+            setpgid(0, 0);  // its own group: stopping it stops what it started
             dup2(fds[1], 1);
             close_range(3, ~0u, 0);
             execv(argv[0], argv.data());
@@ -88,6 +89,7 @@ struct Child {
         kill(pid, sig);
         int status;
         waitpid(pid, &status, 0);
+        kill(-pid, SIGKILL);  // whatever of its group outlived it
         pid = -1;
         if (out >= 0) close(out);
         out = -1;
