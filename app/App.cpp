@@ -12,6 +12,7 @@
 #include <atomic>
 #include <thread>
 
+#include "app/Boot.h"
 #include "app/Services.h"
 #ifndef __EMSCRIPTEN__
 #include "app/ScoresClient.h"
@@ -174,7 +175,7 @@ struct Run {
 using Stop = std::optional<int>;
 
 Stop FindContent(Run& r) {
-    r.contentDir = r.o.contentDir.empty() ? DesktopPaths().ContentDirectory() : r.o.contentDir;
+    r.contentDir = ContentFolder(r.o.contentDir);
     std::error_code ec;
     if (!r.o.contentDir.empty() && !fs::is_directory(r.contentDir, ec)) {
         r.err << r.contentDir << ": content folder not found\n";
@@ -184,12 +185,9 @@ Stop FindContent(Run& r) {
 }
 
 Stop ReadReplay(Run& r) {
-    if (r.o.replayFile.empty() && r.o.replayText.empty()) return std::nullopt;
+    if (r.o.replayFile.empty()) return std::nullopt;
     std::string error;
-    if (!r.o.replayText.empty())
-        r.replay = ParseInputScript(r.o.replayText, r.o.replayFile.empty() ? "replay" : r.o.replayFile, error);
-    else
-        r.replay = ReadInputScript(r.o.replayFile, error);
+    r.replay = ReadInputScript(r.o.replayFile, error);
     if (!r.replay) {
         r.err << "holdfire: " << error << "\n";
         return exit_code::kFailure;
@@ -205,26 +203,6 @@ void ChooseSeed(Run& r) {
         log::Write("replay: the file's seed " + std::to_string(r.seed) + " wins over --seed");
     log::Write("holdfire: seed " + std::to_string(r.seed));
     RegisterAppDumpers(r.seed);
-}
-
-Stop MakeWorld(Run& r) {
-    r.world.emplace(r.seed);
-    r.world->input().SetScreen(r.o.width, r.o.height, 0);
-    RegisterPlatformServices(*r.world);
-    try {
-        LoadSettings(*r.world, r.contentDir);
-    } catch (const ContentError& e) {
-        r.err << e.what() << "\n";
-        return exit_code::kContent;
-    }
-    for (const std::string& s : r.o.settings) {
-        std::string error;
-        if (!ApplySettingOverride(*r.world, s, &error)) {
-            r.err << "holdfire: --set " << s << ": " << error << "\n";
-            return exit_code::kFailure;
-        }
-    }
-    return std::nullopt;
 }
 
 // Frames to run: --frames, else the replay's length, else until the player closes the window
@@ -272,7 +250,8 @@ Stop OpenBackend(Run& r) {
     return std::nullopt;
 }
 
-void OpenPreferences(Run& r) {
+// The player's store, or for a replay that carries its profile, that profile in memory.
+std::unique_ptr<Preferences> OpenStore(Run& r, World& world) {
     if (r.replay && r.replay->profile) {
         // The run plays on the profile it recorded, in memory: the player's own store is not touched.
         auto store = std::make_unique<MemoryPreferences>();
@@ -281,14 +260,13 @@ void OpenPreferences(Run& r) {
             else if (const float* f = std::get_if<float>(&value)) store->SetFloat(key, *f);
             else store->SetString(key, std::get<std::string>(value));
         }
-        r.world->SetPreferences(std::move(store));
         log::Write("replay: playing on the recorded profile (" + std::to_string(r.replay->profile->size()) +
                    " keys) in memory");
         if (r.replay->content && *r.replay->content != ContentHash(r.contentDir))
             log::Write("replay: recorded on other content (" + *r.replay->content + ")");
-        return;
+        return store;
     }
-    if (std::unique_ptr<Preferences> store = OpenPlayerStore(r.o, *r.world)) r.world->SetPreferences(std::move(store));
+    return OpenPlayerStore(r.o, world);
 }
 
 // The profile a recording starts from, as store lines.
@@ -358,20 +336,20 @@ Stop StartRecording(Run& r) {
     return std::nullopt;
 }
 
-Stop LoadMainScene(Run& r) {
-    const std::string scene = r.o.houseAdTest ? "GuideMain" : r.o.practice ? "Practice" : "Main";
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::path(r.contentDir) / "scenes" / (scene + ".json"), ec)) {
-        log::Write("holdfire: no scenes/" + scene + ".json in " + r.contentDir + "; running an empty world");
-        return std::nullopt;
-    }
-    try {
-        Content(*r.world).SetDirectory(r.contentDir);
-        Content(*r.world).LoadScene(*r.world, scene);
-    } catch (const ContentError& e) {
-        r.err << e.what() << "\n";
-        return exit_code::kContent;
-    }
+// The world, its services, settings and overrides, the backend (opened before the scene loads, so
+// the scene wakes with the screen's size), the store, the recording, the scene.
+Stop BootWorld(Run& r) {
+    r.world.emplace(r.seed);
+    BootOptions b;
+    b.width = r.o.width;
+    b.height = r.o.height;
+    b.contentDir = r.contentDir;
+    b.settings = r.o.settings;
+    b.afterSettings = [&r](World&) { return OpenBackend(r); };
+    b.store = [&r](World& w) { return OpenStore(r, w); };
+    b.afterStore = [&r](World&) { return StartRecording(r); };
+    b.scene = r.o.houseAdTest ? "GuideMain" : r.o.practice ? "Practice" : "Main";
+    if (int status = Boot(*r.world, b, r.err); status != boot_status::kOk) return status;
     return std::nullopt;
 }
 
@@ -454,11 +432,7 @@ std::unique_ptr<AppRun> AppRun::Start(const AppOptions& o, std::unique_ptr<Backe
     state->warmUp.emplace(r.contentDir);
     if (Stop s = ReadReplay(r)) return stop(s);
     ChooseSeed(r);
-    if (Stop s = MakeWorld(r)) return stop(s);
-    if (Stop s = OpenBackend(r)) return stop(s);
-    OpenPreferences(r);
-    if (Stop s = StartRecording(r)) return stop(s);
-    if (Stop s = LoadMainScene(r)) return stop(s);
+    if (Stop s = BootWorld(r)) return stop(s);
     status = exit_code::kOk;
     return std::unique_ptr<AppRun>(new AppRun(std::move(state)));
 }

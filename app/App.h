@@ -17,9 +17,6 @@ struct AppOptions {
     std::optional<uint64_t> seed;           // default: a fresh one (written to the log)
     std::optional<std::string> checkContent;  // set (maybe empty) when --check-content was given
     std::string recordFile, replayFile, screenshotFile;
-    // The replay itself, in place of replayFile (a journal handed over in memory, as the score
-    // server's verifier does); replayFile then only names it in messages.
-    std::string replayText;
     bool dumpState = false;
     int width = 1920, height = 1080;
     bool sizeGiven = false;                 // --width or --height was given (the window's default is 1280x720)

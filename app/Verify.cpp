@@ -5,8 +5,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "app/App.h"
-#include "backend/Backends.h"
+#include "app/Boot.h"
 #include "backend/headless/InputScript.h"
 #include "engine/content/Content.h"
 #include "engine/content/ContentHash.h"
@@ -20,23 +19,22 @@ namespace hf {
 
 namespace {
 
-// The one way this file starts a game: the program's own start-up, headless, on a journal held in
-// memory, with the settings the verifier insists on.
-std::unique_ptr<AppRun> StartHeadlessGame(const std::string& journal, const std::string& contentDir, std::ostream& out,
-                                          std::ostream& err, int& status) {
-    static std::once_flag registered;
-    std::call_once(registered, [] {
-        RegisterEngineTypes();
-        RegisterGameTypes();
-    });
-    AppOptions o;
-    o.headless = true;
-    o.replayText = journal;
-    o.replayFile = "journal";
+// The one way this file starts a game: the one boot, headless, on the journal's profile in memory,
+// with the settings the verifier insists on.
+std::unique_ptr<BootedGame> StartHeadlessGame(const InputScript& journal, const std::string& contentDir) {
+    BootOptions o;
     o.contentDir = contentDir;
     o.settings = {"devKeys=false", "leaderboardServer="};
-    std::string notice;
-    return AppRun::Start(o, MakeBackend(kHeadlessBackend, notice), out, err, status);
+    o.store = [&journal](World&) -> std::unique_ptr<Preferences> {
+        auto store = std::make_unique<MemoryPreferences>();
+        for (const auto& [key, value] : *journal.profile) {
+            if (const int* i = std::get_if<int>(&value)) store->SetInt(key, *i);
+            else if (const float* f = std::get_if<float>(&value)) store->SetFloat(key, *f);
+            else store->SetString(key, std::get<std::string>(value));
+        }
+        return store;
+    };
+    return BootHeadless(journal.seed ? *journal.seed : 1, o, &journal);
 }
 
 std::string FirstLine(const std::string& text) {
@@ -89,15 +87,14 @@ SessionVerdict VerifySession(const std::string& journal, const std::string& cont
     v.session = script->session;
     v.frames = *script->endFrame;
 
-    std::ostringstream out, err;
-    int status = 0;
-    std::unique_ptr<AppRun> run = StartHeadlessGame(journal, contentDir, out, err, status);
-    if (!run) return refuse("the replay did not start: " + FirstLine(err.str()));
+    std::unique_ptr<BootedGame> game = StartHeadlessGame(*script, contentDir);
+    if (!*game) return refuse("the replay did not start: " + FirstLine(game->error));
     int64_t best = 0;
-    while (run->Frame()) best = std::max(best, RunDamage(run->world()));
-    if (auto* prefs = dynamic_cast<const BufferedPreferences*>(&run->world().prefs())) v.endProfile = FormatProfile(prefs->Values());
-    status = run->Finish();
-    if (status != 0) return refuse("the replay stopped: " + FirstLine(err.str()));
+    for (int64_t f = 0; f < *script->endFrame; ++f) {
+        if (!game->runner.Step()) return refuse("the replay stopped: " + game->runner.error());
+        best = std::max(best, RunDamage(game->world));
+    }
+    if (auto* prefs = dynamic_cast<const BufferedPreferences*>(&game->world.prefs())) v.endProfile = FormatProfile(prefs->Values());
     v.measure = best;
     v.ok = true;
     return v;

@@ -2,6 +2,9 @@
 // input loop's hold, the sway routine, CamLink, the animators and the HUD under a held finger.
 #include <benchmark/benchmark.h>
 
+#include <iostream>
+
+#include "app/Boot.h"
 #include "backend/headless/HeadlessRunner.h"
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
@@ -14,11 +17,14 @@ namespace {
 
 void BM_IngameZoomedFrame(benchmark::State& state) {
     log::SetEcho(false);
-    RegisterEngineTypes();
-    RegisterGameTypes();
     World world(3);
     HeadlessRunner runner(world);
-    Content(world).LoadScene(world, "Main");
+    BootOptions boot;
+    boot.services = false;  // no stand-in threads beside the frames measured
+    if (Boot(world, boot, std::cerr) != boot_status::kOk) {
+        state.SkipWithError("the game did not boot");
+        return;
+    }
     ScriptedEvent start;  // the lobby's start button
     start.frame = 2;
     start.tap = "Btn_Go";

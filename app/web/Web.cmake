@@ -2,7 +2,7 @@
 # default font, at the paths the desktop build reads them from) in HF_WEB_OUT.
 set(HF_WEB_OUT "${CMAKE_SOURCE_DIR}/build/web" CACHE PATH "Folder the page is written to")
 file(GLOB hf_web_app_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/*.cpp)
-add_executable(holdfire ${CMAKE_CURRENT_SOURCE_DIR}/App.cpp ${hf_web_app_sources})
+add_executable(holdfire ${CMAKE_CURRENT_SOURCE_DIR}/App.cpp ${CMAKE_CURRENT_SOURCE_DIR}/Boot.cpp ${hf_web_app_sources})
 target_link_libraries(holdfire PRIVATE hf_game hf_sdk hf_backends hf_engine CLI11::CLI11)
 set_target_properties(holdfire PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HF_WEB_OUT}" SUFFIX ".js")
 target_link_options(holdfire PRIVATE

@@ -270,7 +270,9 @@ TEST(MixerThreads, DeviceThreadPullsWhileTheFrameThreadPlays) {
     std::atomic<bool> heard{false};
     std::thread device([&] {
         std::vector<float> buf(256 * 2);
-        while (!done.load() || pulls.load() < 50) {
+        // A device thread that was scheduled late can trail the frame clock by the whole run;
+        // after the frames it keeps pulling (bounded) until the looping music reaches it.
+        while (!done.load() || pulls.load() < 50 || (!heard.load() && pulls.load() < 200000)) {
             m.Mix(buf.data(), 256, 2);
             for (float s : buf)
                 if (s != 0.f) heard = true;

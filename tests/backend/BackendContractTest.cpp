@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <map>
 #include <optional>
 
+#include "app/Boot.h"
 #include "backend/Backends.h"
 #include "backend/headless/HeadlessRunner.h"
 #include "backend/headless/InputScript.h"
@@ -77,27 +79,29 @@ protected:
         EXPECT_TRUE(script) << error;
         if (!script) return {};
         World world(*script->seed);
-        world.input().SetScreen(1920, 1080, 0);
-        LoadSettings(world, ContentDir());
-        world.SetSetting("autoStart", "true");
-
         std::string notice;
         std::unique_ptr<Backend> backend = MakeBackend(name, notice);
         EXPECT_NE(backend, nullptr) << name;
         if (!backend) return {};
-        BackendOptions options;
-        options.width = 1280;
-        options.height = 720;
-        ReadBackendSettings(world, options);
-        options.frames = kFrames;
-        options.playerInput = false;
-        options.pace = false;
-        EXPECT_TRUE(backend->Open(options, error)) << name << ": " << error;
         HeadlessRunner steps(world);
-        backend->Attach(world, steps);
-        steps.Load(*script);
-        Content(world).SetDirectory(ContentDir());
-        Content(world).LoadScene(world, "Main");
+        BootOptions boot;
+        boot.contentDir = ContentDir();
+        boot.services = false;
+        // As the program: the backend opens after the settings, before the scene wakes.
+        boot.afterSettings = [&](World&) {
+            BackendOptions options;
+            options.width = 1280;
+            options.height = 720;
+            ReadBackendSettings(world, options);
+            options.frames = kFrames;
+            options.playerInput = false;
+            options.pace = false;
+            EXPECT_TRUE(backend->Open(options, error)) << name << ": " << error;
+            backend->Attach(world, steps);
+            steps.Load(*script);
+            return std::optional<int>();
+        };
+        EXPECT_EQ(Boot(world, boot, std::cerr), boot_status::kOk) << name;
 
         int64_t calls = 0;
         while (backend->Frame()) ++calls;

@@ -6,19 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "app/Boot.h"
 #include "backend/headless/HeadlessRunner.h"
-#include "engine/content/Content.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
-#include "game/GameTypes.h"
 #include "game/data/DataManager.h"
 #include "game/data/UserData.h"
 #include "game/ingame/InGameManager.h"
@@ -121,8 +121,12 @@ struct Played {
 // One World on one scene with its controller, the touch played on it.
 class SceneRun {
 public:
-    explicit SceneRun(uint64_t seed) : w(seed), runner(w) {
-        w.input().SetScreen(1920, 1080, kDpi);
+    SceneRun(uint64_t seed, const char* scene) : w(seed), runner(w) {
+        BootOptions boot;
+        boot.dpi = kDpi;
+        boot.services = false;
+        boot.scene = scene;
+        EXPECT_EQ(Boot(w, boot, std::cerr), boot_status::kOk);
     }
     void Tap(const std::string& name) {
         ScriptedEvent tap;
@@ -169,11 +173,7 @@ public:
 
 class ScopeGestureTest : public ::testing::Test {
 public:
-    static void SetUpTestSuite() {
-        log::SetEcho(false);
-        RegisterEngineTypes();
-        RegisterGameTypes();
-    }
+    static void SetUpTestSuite() { log::SetEcho(false); }
     void Check(const char* who, const Played& got, const Expected& e, const Touch& touch) {
         SCOPED_TRACE(who);
         const Reference want = Predict(touch, e, got.randomAtZoom, got.eulerAtZoom);
@@ -204,8 +204,7 @@ TEST_F(ScopeGestureTest, OneTouchTurnsEachControllersCameraByTheSameRulesWithIts
     const Touch touch = SeededTouch(2026, kTouchFrames);
 
     {  // in play, sensitivity 1: (1 + 4) / 3
-        SceneRun run(7);
-        Content(run.w).LoadScene(run.w, "Main");
+        SceneRun run(7, "Main");
         run.runner.Step();
         UserData::I()->controlSpeed(1);
         run.Tap("Btn_Go");
@@ -217,8 +216,7 @@ TEST_F(ScopeGestureTest, OneTouchTurnsEachControllersCameraByTheSameRulesWithIts
         EXPECT_EQ(igm->bullet + 1, DataManager::I()->ArmoryDB[0].bullet[0]) << "one shot fired";
     }
     {  // practice: no factor, the fixed sway of 100
-        SceneRun run(7);
-        Content(run.w).LoadScene(run.w, "Practice");
+        SceneRun run(7, "Practice");
         run.runner.Step();
         UserData::I()->controlSpeed(5);  // not read here
         auto* tai = run.w.FindObjectOfType<InGameManager_Tai>(true);
@@ -227,8 +225,7 @@ TEST_F(ScopeGestureTest, OneTouchTurnsEachControllersCameraByTheSameRulesWithIts
         Check("practice", got, {1, 100, kFrame}, touch);
     }
     {  // the tutorial, sensitivity 3: (3 + 2) / 3, the same factor as play at 1; time at a fifth
-        SceneRun run(7);
-        Content(run.w).LoadScene(run.w, "Main");
+        SceneRun run(7, "Main");
         run.runner.Step();
         UserData::I()->controlSpeed(3);
         run.Tap("Btn_Tutorial");

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <string>
 
+#include <iostream>
+#include <optional>
+
+#include "app/Boot.h"
 #include "backend/headless/HeadlessRunner.h"
 #include "engine/anim/Animator.h"
 #include "engine/content/Content.h"
@@ -36,11 +40,14 @@ class IngameScene : public ::testing::Test {
 public:
     void SetUp() override {
         log::SetEcho(false);
-        RegisterEngineTypes();
-        RegisterGameTypes();
-        w.input().SetScreen(1920, 1080, 400);
-        Configure();
-        Content(w).LoadScene(w, "Main");
+        BootOptions boot;
+        boot.dpi = 400;
+        boot.services = false;  // the game's tests register the stand-ins they need
+        boot.afterSettings = [this](World&) {
+            Configure();
+            return std::optional<int>();
+        };
+        ASSERT_EQ(Boot(w, boot, std::cerr), boot_status::kOk);
         runner.Step();  // every component starts
         if (StartsInPlay()) Tap("Btn_Go");
         igm = w.FindObjectOfType<InGameManager>(true);

@@ -8,6 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <iostream>
+#include <memory>
+
+#include "app/Boot.h"
 #include "backend/headless/InputScript.h"
 #include "engine/anim/Animation.h"
 #include "engine/core/Json.h"
@@ -106,13 +110,20 @@ TEST_F(Scene, TheStateDumpShowsTheRun) {
         EXPECT_TRUE(j.contains(k)) << k;
 }
 
+// The game's boot on the Main scene with no stand-in services, headless.
+std::unique_ptr<BootedGame> BootMain(uint64_t seed, const InputScript* script = nullptr) {
+    BootOptions boot;
+    boot.services = false;
+    auto game = BootHeadless(seed, boot, script);
+    EXPECT_TRUE(*game) << game->error;
+    return game;
+}
+
 TEST(IngameLobby, WithoutAutoStartTheSceneStaysInTheLobby) {
     log::SetEcho(false);
-    RegisterEngineTypes();
-    RegisterGameTypes();
-    World world(1);
-    HeadlessRunner runner(world);
-    Content(world).LoadScene(world, "Main");
+    auto game = BootMain(1);
+    World& world = game->world;
+    HeadlessRunner& runner = game->runner;
     runner.Run(5);
     InGameManager* igm = world.FindObjectOfType<InGameManager>(true);
     ASSERT_NE(igm, nullptr);
@@ -130,18 +141,13 @@ TEST(IngameLobby, WithoutAutoStartTheSceneStaysInTheLobby) {
 
 // Reads a replay and plays it on a fresh scene; the dump when its frames end.
 Json PlayScript(const InputScript& script) {
-    World world(script.seed.value_or(1));
-    HeadlessRunner runner(world);
-    runner.Load(script);
-    Content(world).LoadScene(world, "Main");
-    runner.Run(script.endFrame.value_or(script.LastEventFrame()));
-    return DumpState(world);
+    auto game = BootMain(script.seed.value_or(1), &script);
+    game->runner.Run(script.endFrame.value_or(script.LastEventFrame()));
+    return DumpState(game->world);
 }
 
 TEST(IngameReplay, ARecordedRunReplaysToTheSameState) {
     log::SetEcho(false);
-    RegisterEngineTypes();
-    RegisterGameTypes();
     // One file per process: other builds of the suite may run this test at the same time.
     const std::string file = ::testing::TempDir() + "ingame_replay_" + std::to_string(::getpid()) + ".txt";
     Json recorded;
@@ -157,7 +163,10 @@ TEST(IngameReplay, ARecordedRunReplaysToTheSameState) {
         std::string error;
         ASSERT_TRUE(recorder.Open(file, 99, world, error)) << error;
         recorder.Attach(world);
-        Content(world).LoadScene(world, "Main");
+        BootOptions boot;
+        boot.dpi = 400;
+        boot.services = false;
+        ASSERT_EQ(Boot(world, boot, std::cerr), boot_status::kOk);
         auto at = [&](int64_t frame, InputEvent::Type type, float x, float y) {
             InputEvent e;
             e.type = type;
@@ -189,8 +198,6 @@ TEST(IngameReplay, ARecordedRunReplaysToTheSameState) {
 
 TEST(IngameReplay, TheShippedFirstKillReplayKillsTheFirstMonster) {
     log::SetEcho(false);
-    RegisterEngineTypes();
-    RegisterGameTypes();
     std::string error;
     std::optional<InputScript> script = ReadInputScript(std::string(HF_SOURCE_DIR) + "/tests/replays/first_kill.txt", error);
     ASSERT_TRUE(script) << error;

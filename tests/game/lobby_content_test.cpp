@@ -2,8 +2,10 @@
 // monster model can be hit on its body and on its weak spot from the camera's side.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 
+#include "app/Boot.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
@@ -27,6 +29,13 @@ void Register() {
     RegisterGameTypes();
 }
 
+// The game's boot on the Main scene, with no stand-in services.
+void BootMain(World& w) {
+    BootOptions boot;
+    boot.services = false;
+    ASSERT_EQ(Boot(w, boot, std::cerr), boot_status::kOk);
+}
+
 const char* const kPartNames[] = {"Damage", "Critical", "Control", "Bullet"};
 
 int Depth(const Transform& t, const Transform& root) {
@@ -38,7 +47,7 @@ int Depth(const Transform& t, const Transform& root) {
 TEST(LobbyContent, MainSceneAssemblesTheSelectedGunAtStartUp) {
     Register();
     World w;
-    Content(w).LoadScene(w, "Main");
+    BootMain(w);
     w.Step(1.f / 60);
 
     MainUI* ui = MainUI::I();

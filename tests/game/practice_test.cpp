@@ -2,8 +2,10 @@
 // without end, the zoom's fixed fields of view, the log lines of a shot, no sensitivity factor.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 
+#include "app/Boot.h"
 #include "backend/headless/HeadlessRunner.h"
 #include "engine/anim/ParticleSystem.h"
 #include "engine/content/Content.h"
@@ -23,10 +25,11 @@ class Practice : public ::testing::Test {
 public:
     void SetUp() override {
         log::SetEcho(false);
-        RegisterEngineTypes();
-        RegisterGameTypes();
-        w.input().SetScreen(1920, 1080, 400);
-        Content(w).LoadScene(w, "Practice");
+        BootOptions boot;
+        boot.dpi = 400;
+        boot.services = false;
+        boot.scene = "Practice";
+        ASSERT_EQ(Boot(w, boot, std::cerr), boot_status::kOk);
         runner.Step();
         tai = w.FindObjectOfType<InGameManager_Tai>(true);
         ASSERT_NE(tai, nullptr);

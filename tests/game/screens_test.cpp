@@ -65,8 +65,13 @@ TEST_F(LobbyScreen, LeavingTheTutorialStoresZeroAndHidesItsButtonForGood) {
 
     // The next launch reads the stored 0.
     World again(8);
-    again.prefs().SetInt("tutoChk", w.prefs().GetInt("tutoChk", 1));
-    Content(again).LoadScene(again, "Main");
+    BootOptions boot;
+    boot.services = false;
+    boot.afterStore = [&](World& a) {
+        a.prefs().SetInt("tutoChk", w.prefs().GetInt("tutoChk", 1));
+        return std::optional<int>();
+    };
+    ASSERT_EQ(Boot(again, boot, std::cerr), boot_status::kOk);
     HeadlessRunner(again).Step();
     EXPECT_FALSE(again.FindObjectOfType<UIGamePanel>()->tutorialBtn->activeSelf());
     w.MakeCurrent();
@@ -77,7 +82,6 @@ class LobbyWithAds : public LobbyScreen {
 public:
     void Configure() override {
         RegisterAdStandIns(w);
-        LoadSettings(w, Content(w).Directory());
         w.SetSetting("adLatencyFrames", "1");
         w.SetSetting("adVideoSeconds", "0");
     }

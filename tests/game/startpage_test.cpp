@@ -3,8 +3,11 @@
 // back key.
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <optional>
 #include <string>
 
+#include "app/Boot.h"
 #include "backend/headless/HeadlessRunner.h"
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
@@ -25,15 +28,19 @@ class StartPage : public ::testing::Test {
 public:
     void SetUp() override {
         log::SetEcho(false);
-        RegisterEngineTypes();
-        RegisterGameTypes();
-        w.input().SetScreen(1920, 1080, 160);
-        RegisterStandIns(w);
-        w.SetSetting("startPageUrl", "https://start.example");
-        w.SetSetting("storePrefixAndroid", "https://store.example/android/");
-        w.SetSetting("storePrefixIos", "https://store.example/ios/");
-        w.SetSetting("webViewNetwork", "on");
-        Content(w).LoadScene(w, "Main");
+        BootOptions boot;
+        boot.dpi = 160;
+        boot.loadSettings = false;  // the addresses below, not the shipped ones
+        boot.services = false;
+        boot.afterSettings = [this](World&) {
+            RegisterStandIns(w);
+            w.SetSetting("startPageUrl", "https://start.example");
+            w.SetSetting("storePrefixAndroid", "https://store.example/android/");
+            w.SetSetting("storePrefixIos", "https://store.example/ios/");
+            w.SetSetting("webViewNetwork", "on");
+            return std::optional<int>();
+        };
+        ASSERT_EQ(Boot(w, boot, std::cerr), boot_status::kOk);
         cover.Reset(w.FindObjectOfType<WebViewScript>(true));
         ASSERT_TRUE(cover);
     }

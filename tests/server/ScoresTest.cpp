@@ -417,7 +417,9 @@ TEST_F(Scores, ARunIsLostNeitherByASlowVerdictNorBySigkillOfTheServer) {
     // Every run accepted before the kill is still there; the others are sent again and go through.
     for (int i = 0; i < kRuns; ++i) {
         SCOPED_TRACE(i);
-        if (status[static_cast<size_t>(i)] == 201) EXPECT_GT(BoardScore("k" + std::to_string(i)), 0);
+        if (status[static_cast<size_t>(i)] == 201) {
+            EXPECT_GT(BoardScore("k" + std::to_string(i)), 0);
+        }
         Answer again = Post(bodies[static_cast<size_t>(i)]);
         EXPECT_TRUE(again.status == 200 || again.status == 201) << again.status << " " << again.body;
         EXPECT_GT(BoardScore("k" + std::to_string(i)), 0);

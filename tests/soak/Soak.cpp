@@ -20,15 +20,17 @@
 #include <stdexcept>
 #include <string>
 
+#include <iostream>
+
+#include "app/Boot.h"
+#include "app/Services.h"
 #include "backend/headless/HeadlessRunner.h"
 #include "engine/content/Content.h"
-#include "engine/platform/desktop/DesktopPaths.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/store/SqlitePreferences.h"
 #include "engine/ui/UISystem.h"
-#include "game/GameTypes.h"
 #include "engine/platform/Services.h"
 #include "sdk/LeaderboardStandIn.h"
 #include "sdk/StandIns.h"
@@ -168,19 +170,19 @@ int Run(int argc, char** argv) {
     if (fresh) dataDir = (std::filesystem::temp_directory_path() / ("holdfire-soak-" + std::to_string(::getpid()))).string();
 
     log::SetEcho(false);
-    RegisterEngineTypes();
-    RegisterGameTypes();
     LogCapture log;
     World world(2026);
-    world.input().SetScreen(1920, 1080, 160);
-    LoadSettings(world, DesktopPaths().ContentDirectory());
-    world.SetSetting("autoStart", "false");
-    world.SetPreferences(SqlitePreferences::Open(dataDir));
-    RegisterStandIns(world);
+    HeadlessRunner runner(world);
+    BootOptions boot;
+    boot.dpi = 160;
+    boot.store = [&](World& w) {
+        std::unique_ptr<Preferences> store = SqlitePreferences::Open(dataDir);
+        UseDataDirectory(w, dataDir);  // as the program does: the scores and the share picture there
+        return store;
+    };
+    if (Boot(world, boot, std::cerr) != boot_status::kOk) throw std::runtime_error("the game did not boot");
     auto* board = dynamic_cast<LeaderboardStandIn*>(&Platform(world).Get<Leaderboard>());
     if (!board) throw std::runtime_error("no leaderboard stand-in");
-    HeadlessRunner runner(world);
-    Content(world).LoadScene(world, "Main");
     Player player(world, runner, 7);
 
     const int64_t warmUp = std::min<int64_t>(frames / 10, 10000);

@@ -54,7 +54,7 @@ TEST(VerifySession, RefusesWhatCannotBeAFairSession) {
         {"profile 0\ncontent " + ServerContentHash(ContentDir()) + "\nframe 5 key a\n", "replay malformed: no end line"},
         {"profile 0\ncontent " + ServerContentHash(ContentDir()) + "\nend 99999999999\n", "a run longer than a game allows"},
         {"profile 0\ncontent " + ServerContentHash(ContentDir()) + "\nframe 3 tap Btn_Nothing\nend 10\n",
-         "the replay stopped: holdfire: journal:3: no button Btn_Nothing to tap"},
+         "the replay stopped: journal:3: no button Btn_Nothing to tap"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);

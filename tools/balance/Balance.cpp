@@ -6,10 +6,11 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 
+#include "app/Boot.h"
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
-#include "game/GameTypes.h"
 #include "game/data/DataManager.h"
 #include "game/data/UserData.h"
 #include "game/ui/ArmoryWin.h"
@@ -25,11 +26,16 @@ struct Career {
     std::unique_ptr<AutoPlayer> player;
 
     Career(const BalanceOptions& o, uint64_t seed, int startGold) : world(seed) {
-        world.input().SetScreen(1920, 1080, 160);
+        BootOptions boot;
+        boot.dpi = 160;
+        boot.contentDir = o.contentDir;
         // A profile given gold before the game starts, as a save file would hold it.
-        if (startGold > 0) world.prefs().SetInt("text_gold", startGold);
-        if (!o.contentDir.empty()) Content(world).SetDirectory(o.contentDir);
-        Content(world).LoadScene(world, "Main");
+        boot.afterStore = [startGold](World& w) {
+            if (startGold > 0) w.prefs().SetInt("text_gold", startGold);
+            return std::optional<int>();
+        };
+        std::ostringstream err;
+        if (Boot(world, boot, err) != boot_status::kOk) throw std::runtime_error(err.str());
         runner.Step();
         player = std::make_unique<AutoPlayer>(world, runner, o.skill, seed * 7919 + 17);
     }
@@ -92,8 +98,6 @@ int BestCleared(const RunRecord& run) {
 BalanceReport RunBalance(const BalanceOptions& o, std::ostream& log) {
     BalanceReport report;
     log::SetEcho(false);
-    RegisterEngineTypes();
-    RegisterGameTypes();
     report.goldPerRun.assign(static_cast<size_t>(o.runs), 0);
     report.bestStagePerRun.assign(static_cast<size_t>(o.runs), 0);
 

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 
 #include "engine/content/Content.h"
 #include "tools/balance/Balance.h"
@@ -67,6 +68,9 @@ int main(int argc, char** argv) {
         report = hf::RunBalance(o, std::cerr);
     } catch (const hf::ContentError& e) {
         std::cerr << e.what() << "\n";
+        return 2;
+    } catch (const std::runtime_error& e) {  // the game did not boot; the reason is in the text
+        std::cerr << e.what();
         return 2;
     }
     hf::PrintReport(o, report, std::cout);

@@ -16,15 +16,15 @@
 #include <optional>
 #include <string>
 
+#include <iostream>
+
+#include "app/Boot.h"
+#include "app/Services.h"
 #include "backend/headless/HeadlessRunner.h"
 #include "backend/headless/InputScript.h"
-#include "engine/content/Content.h"
-#include "engine/platform/desktop/DesktopPaths.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/store/SqlitePreferences.h"
-#include "game/GameTypes.h"
-#include "sdk/StandIns.h"
 #include "tests/crash/SideFile.h"
 
 namespace hf {
@@ -84,8 +84,6 @@ int Run(int argc, char** argv) {
         return 1;
     }
     log::SetEcho(false);
-    RegisterEngineTypes();
-    RegisterGameTypes();
     int fd = ::open(argv[2], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
         std::perror(argv[2]);
@@ -98,21 +96,25 @@ int Run(int argc, char** argv) {
             std::fprintf(stderr, "crash_child: %s\n", error.c_str());
             return 1;
         }
-        World world(script->seed.value_or(1));
-        world.input().SetScreen(1920, 1080, 160);
-        LoadSettings(world, DesktopPaths().ContentDirectory());
-        world.SetSetting("autoStart", "false");
-        world.SetSetting("devKeys", "true");
-        auto store = SqlitePreferences::Open(argv[1]);
+        std::unique_ptr<SqlitePreferences> store = SqlitePreferences::Open(argv[1]);
         if (!store->IsPersistent()) {
             std::fprintf(stderr, "crash_child: the store is not on disk\n");
             return 1;
         }
-        world.SetPreferences(std::make_unique<JournalingPreferences>(std::move(store), fd));
-        RegisterStandIns(world);
+        World world(script->seed.value_or(1));
         HeadlessRunner runner(world);
-        runner.Load(*script);
-        Content(world).LoadScene(world, "Main");
+        BootOptions boot;
+        boot.dpi = 160;
+        boot.settings = {"devKeys=true"};
+        boot.afterSettings = [&](World&) {
+            runner.Load(*script);
+            return std::optional<int>();
+        };
+        boot.store = [&](World& w) {
+            UseDataDirectory(w, argv[1]);  // as the program does
+            return std::make_unique<JournalingPreferences>(std::move(store), fd);
+        };
+        if (Boot(world, boot, std::cerr) != boot_status::kOk) return 1;
         // A tap whose button is not there (the armory before the gold for it) ends this run only.
         if (!runner.Run(script->endFrame.value_or(script->LastEventFrame())))
             std::fprintf(stderr, "crash_child: %s\n", runner.error().c_str());

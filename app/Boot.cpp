@@ -1,0 +1,87 @@
+#include "app/Boot.h"
+
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+
+#include "app/Services.h"
+#include "backend/headless/InputScript.h"
+#include "engine/content/Content.h"
+#include "engine/core/Log.h"
+#include "engine/core/Registry.h"
+#include "engine/platform/desktop/DesktopPaths.h"
+#include "engine/core/Preferences.h"
+#include "game/GameTypes.h"
+
+namespace hf {
+
+namespace fs = std::filesystem;
+
+std::string ContentFolder(const std::string& dir) { return dir.empty() ? DesktopPaths().ContentDirectory() : dir; }
+
+namespace {
+
+int LoadScene(World& world, const std::string& contentDir, const std::string& scene, std::ostream& err) {
+    if (scene.empty()) return boot_status::kOk;
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(contentDir) / "scenes" / (scene + ".json"), ec)) {
+        log::Write("holdfire: no scenes/" + scene + ".json in " + contentDir + "; running an empty world");
+        return boot_status::kOk;
+    }
+    try {
+        Content(world).SetDirectory(contentDir);
+        Content(world).LoadScene(world, scene);
+    } catch (const ContentError& e) {
+        err << e.what() << "\n";
+        return boot_status::kContent;
+    }
+    return boot_status::kOk;
+}
+
+}  // namespace
+
+int Boot(World& world, const BootOptions& o, std::ostream& err) {
+    RegisterEngineTypes();
+    RegisterGameTypes();
+    const std::string contentDir = ContentFolder(o.contentDir);
+    world.input().SetScreen(o.width, o.height, o.dpi);
+    if (o.services) RegisterPlatformServices(world);
+    if (o.loadSettings) {
+        try {
+            LoadSettings(world, contentDir);
+        } catch (const ContentError& e) {
+            err << e.what() << "\n";
+            return boot_status::kContent;
+        }
+    }
+    for (const std::string& s : o.settings) {
+        std::string error;
+        if (!ApplySettingOverride(world, s, &error)) {
+            err << "holdfire: --set " << s << ": " << error << "\n";
+            return boot_status::kFailure;
+        }
+    }
+    if (o.afterSettings)
+        if (std::optional<int> stop = o.afterSettings(world)) return *stop;
+    if (o.store)
+        if (std::unique_ptr<Preferences> store = o.store(world)) world.SetPreferences(std::move(store));
+    if (o.afterStore)
+        if (std::optional<int> stop = o.afterStore(world)) return *stop;
+    return LoadScene(world, contentDir, o.scene, err);
+}
+
+std::unique_ptr<BootedGame> BootHeadless(uint64_t seed, const BootOptions& options, const InputScript* script) {
+    auto game = std::make_unique<BootedGame>(seed);
+    BootOptions o = options;
+    o.afterSettings = [&](World& w) -> std::optional<int> {
+        if (script) game->runner.Load(*script);
+        if (options.afterSettings) return options.afterSettings(w);
+        return std::nullopt;
+    };
+    std::ostringstream err;
+    game->status = Boot(game->world, o, err);
+    game->error = err.str();
+    return game;
+}
+
+}  // namespace hf
