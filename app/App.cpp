@@ -33,10 +33,10 @@ class ScoresClient {};  // the page has no score server client yet
 #include "engine/core/StateDump.h"
 #include "engine/core/Threads.h"
 #include "engine/core/World.h"
+#include "backend/desktop/DesktopPaths.h"
 #include "engine/platform/Leaderboard.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Services.h"
-#include "engine/platform/desktop/DesktopPaths.h"
 #include "game/GameTypes.h"
 
 namespace hf {

@@ -9,7 +9,7 @@
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
-#include "engine/platform/desktop/DesktopPaths.h"
+#include "backend/desktop/DesktopPaths.h"
 #include "engine/core/Preferences.h"
 #include "game/GameTypes.h"
 

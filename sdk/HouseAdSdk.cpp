@@ -23,10 +23,10 @@ JavaResult Ok(JavaValue v = {}) { return {std::move(v), {}}; }
 
 }  // namespace
 
-HouseAdSdk::HouseAdSdk(World& world, DesktopJavaBridge& bridge, AdScreenStandIn& screen)
-    : world_(world), bridge_(bridge), screen_(screen), instance_(DesktopJavaBridge::NewObject(kClass)), fill_(world, 0x4853), worker_(world) {}
+HouseAdSdk::HouseAdSdk(World& world, JavaSimulation& bridge, AdScreenStandIn& screen)
+    : world_(world), bridge_(bridge), screen_(screen), instance_(JavaSimulation::NewObject(kClass)), fill_(world, 0x4853), worker_(world) {}
 
-std::shared_ptr<HouseAdSdk> HouseAdSdk::Install(World& world, DesktopJavaBridge& bridge, AdScreenStandIn& screen) {
+std::shared_ptr<HouseAdSdk> HouseAdSdk::Install(World& world, JavaSimulation& bridge, AdScreenStandIn& screen) {
     auto sdk = std::make_shared<HouseAdSdk>(world, bridge, screen);
     world.GetSystem<InstalledHouseAdSdk>().sdk = sdk;
     using Args = const std::vector<JavaValue>&;

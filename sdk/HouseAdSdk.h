@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/desktop/DesktopJavaBridge.h"
+#include "engine/platform/JavaBridge.h"
 #include "sdk/AdFill.h"
 #include "sdk/AdScreenStandIn.h"
 #include "sdk/StandInWorker.h"
@@ -24,11 +24,11 @@ public:
     static constexpr const char* kListener = "com.halvo.aos_lumit2d_sdk.listener.IListenerLumit2d";
 
     // Defines the class and the interface in `bridge`; the bridge's methods keep the SDK alive.
-    static std::shared_ptr<HouseAdSdk> Install(World& world, DesktopJavaBridge& bridge, AdScreenStandIn& screen);
+    static std::shared_ptr<HouseAdSdk> Install(World& world, JavaSimulation& bridge, AdScreenStandIn& screen);
     // The SDK installed in `world`'s stand-ins, if any.
     static HouseAdSdk* Of(World& world);
 
-    HouseAdSdk(World& world, DesktopJavaBridge& bridge, AdScreenStandIn& screen);
+    HouseAdSdk(World& world, JavaSimulation& bridge, AdScreenStandIn& screen);
 
     // ---- what the SDK saw, for tests ----
     int InitCalls() const;
@@ -56,7 +56,7 @@ private:
     JavaResult CreateAd(const std::vector<JavaValue>& a);
 
     [[maybe_unused]] World& world_;  // the World this SDK was installed in
-    DesktopJavaBridge& bridge_;
+    JavaSimulation& bridge_;
     AdScreenStandIn& screen_;
     JavaRef instance_;
     AdFill fill_;

@@ -27,12 +27,12 @@ void SharePlugins::DeclareSettings() {
                                        "denied or deniedForGood"));
 }
 
-SharePlugins::SharePlugins(World& world, DesktopJavaBridge& bridge)
-    : world_(world), bridge_(bridge), instance_(DesktopJavaBridge::NewObject(kShareClass)), worker_(world) {
+SharePlugins::SharePlugins(World& world, JavaSimulation& bridge)
+    : world_(world), bridge_(bridge), instance_(JavaSimulation::NewObject(kShareClass)), worker_(world) {
     worker_.SetLatency({2, 300});
 }
 
-std::shared_ptr<SharePlugins> SharePlugins::Install(World& world, DesktopJavaBridge& bridge) {
+std::shared_ptr<SharePlugins> SharePlugins::Install(World& world, JavaSimulation& bridge) {
     DeclareSettings();
     auto p = std::make_shared<SharePlugins>(world, bridge);
     world.GetSystem<InstalledSharePlugins>().plugins = p;

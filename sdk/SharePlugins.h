@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 
-#include "engine/platform/desktop/DesktopJavaBridge.h"
+#include "engine/platform/JavaBridge.h"
 #include "sdk/StandInWorker.h"
 
 namespace hf {
@@ -27,11 +27,11 @@ public:
     static constexpr const char* kShareClass = "com.pexo.plugins.myplugins.Main";
 
     static void DeclareSettings();
-    static std::shared_ptr<SharePlugins> Install(World& world, DesktopJavaBridge& bridge);
+    static std::shared_ptr<SharePlugins> Install(World& world, JavaSimulation& bridge);
     // The plug-ins installed in `world`'s stand-ins, if any.
     static SharePlugins* Of(World& world);
 
-    SharePlugins(World& world, DesktopJavaBridge& bridge);
+    SharePlugins(World& world, JavaSimulation& bridge);
 
     // ---- what the plug-ins saw, for tests ----
     int GrantQueries() const;
@@ -42,7 +42,7 @@ private:
     JavaResult Request(const std::vector<JavaValue>& a);
 
     World& world_;
-    DesktopJavaBridge& bridge_;
+    JavaSimulation& bridge_;
     JavaRef instance_;
     mutable std::mutex mutex_;
     std::set<std::string> granted_;  // granted on request in this run

@@ -1,7 +1,6 @@
 #include "sdk/StandIns.h"
 
 #include "engine/platform/Services.h"
-#include "engine/platform/desktop/DesktopJavaBridge.h"
 #include "sdk/AdFill.h"
 #include "sdk/AdScreenStandIn.h"
 #include "sdk/AttributionStandIn.h"
@@ -26,7 +25,7 @@ void RegisterStandIns(World& world) {
     p.Register<Attribution>(std::make_unique<AttributionStandIn>());
     RegisterAdStandIns(world);
     // The share and permission plug-ins on the same Java bridge.
-    if (auto* bridge = dynamic_cast<DesktopJavaBridge*>(&p.Get<JavaBridge>())) SharePlugins::Install(world, *bridge);
+    if (auto* bridge = dynamic_cast<JavaSimulation*>(&p.Get<JavaBridge>())) SharePlugins::Install(world, *bridge);
 }
 
 void RegisterAdStandIns(World& world) {
@@ -37,7 +36,7 @@ void RegisterAdStandIns(World& world) {
     p.Register<OfferAds>(std::make_unique<OfferAdsStandIn>(world, screen));
     p.Register<VideoAds>(std::make_unique<VideoAdsStandIn>(world, screen));
     // The phone's Java side: the house-ad SDK's class under its real name.
-    DesktopJavaBridge& bridge = p.Register<JavaBridge>(std::make_unique<DesktopJavaBridge>());
+    JavaSimulation& bridge = p.Register<JavaBridge>(MakeSimulatedJavaBridge());
     HouseAdSdk::Install(world, bridge, screen);
 }
 

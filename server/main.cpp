@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "engine/core/Log.h"
-#include "engine/platform/desktop/DesktopPaths.h"
+#include "backend/desktop/DesktopPaths.h"
 #include "server/Redis.h"
 #include "server/Request.h"
 #include "server/Scores.h"

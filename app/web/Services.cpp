@@ -1,6 +1,7 @@
 #include "app/Services.h"
 #include "engine/core/Settings.h"
 
+#include "backend/web/PagePaths.h"
 #include "backend/web/WebBrowser.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Services.h"
@@ -8,16 +9,6 @@
 #include "sdk/StandIns.h"
 
 namespace hf {
-
-namespace {
-// The content is packed into the page's data at /content; the player's data lives in the browser's
-// local storage, so there is no folder.
-class PagePaths : public Paths {
-public:
-    std::string ContentDirectory() const override { return "/content"; }
-    std::string DataDirectory() const override { return ""; }
-};
-}  // namespace
 
 void RegisterPlatformServices(World& world) {
     DeclareSetting(SettingDecl::Text("leaderboardServer", "",

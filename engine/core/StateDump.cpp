@@ -50,4 +50,17 @@ nlohmann::json DumpState(World& world) {
     return out;
 }
 
+nlohmann::json DumpStatePart(World& world, const std::string& name) {
+    StateDumper fn;
+    {
+        Dumpers& d = TheDumpers();
+        std::lock_guard lock(d.mutex);
+        auto it = d.byName.find(name);
+        if (it != d.byName.end()) fn = it->second;
+    }
+    nlohmann::json out = nlohmann::json::object();
+    if (fn) fn(world, out);
+    return out;
+}
+
 }  // namespace hf

@@ -22,5 +22,7 @@ void UnregisterStateDumper(const std::string& name);
 // A JSON object filled by every contributor, in name order. A contributor that throws is reported
 // under "dumpErrors" by name, and the others still run.
 nlohmann::json DumpState(World& world);
+// The fields of the one contributor registered as `name` (an empty object when there is none).
+nlohmann::json DumpStatePart(World& world, const std::string& name);
 
 }  // namespace hf

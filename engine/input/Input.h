@@ -35,6 +35,22 @@ struct InputEvent {
     // Resize: screen size in pixels and dots per inch.
     int width = 0, height = 0;
     float dpi = 0;
+
+    // The primary pointer (the mouse) at `at`: down, move or up.
+    static InputEvent Pointer(Type type, Vec2 at) {
+        InputEvent e;
+        e.type = type;
+        e.x = at.x;
+        e.y = at.y;
+        return e;
+    }
+    // A key going down or up.
+    static InputEvent KeyEvent(Type type, Key k) {
+        InputEvent e;
+        e.type = type;
+        e.key = k;
+        return e;
+    }
 };
 
 class Input {

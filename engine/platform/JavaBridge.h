@@ -2,13 +2,14 @@
 // The bridge to the Java side of the phone's OS: find a class by its Java name, call static and
 // instance methods by name and JNI signature, read a static field, and implement a Java interface by
 // a proxy whose methods arrive by name. The desktop has no Java; its bridge is a registry of
-// simulated classes under their real names (desktop/DesktopJavaBridge.h), so that every call is
+// simulated classes under their real names (JavaSimulation below, backend/desktop's), so that every call is
 // checked at the level of names and signatures. A class, method or field that is not there, or an
 // argument that does not fit the signature, is an error the caller gets back, never a crash.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -106,5 +107,31 @@ public:
     // No Java here: every lookup fails, saying so.
     static std::unique_ptr<JavaBridge> Fallback(World& world);
 };
+
+// A bridge whose Java classes are simulated: the stand-ins define their classes' methods (with their
+// JNI signatures) and the interfaces they call back through; the game's calls then find them exactly
+// as they would find the real ones.
+class JavaSimulation : public JavaBridge {
+public:
+    // A simulated method; `self` is the instance (null for a static method). An error it returns
+    // is what the caller gets, as a thrown Java exception would be.
+    using Body = std::function<JavaResult(const JavaRef& self, const std::vector<JavaValue>& args)>;
+
+    // Each throws std::logic_error for a malformed signature: a stand-in's own fault.
+    virtual void DefineMethod(const std::string& className, const std::string& method, const std::string& signature,
+                              bool isStatic, Body body) = 0;
+    virtual void DefineStaticField(const std::string& className, const std::string& field,
+                                   const std::string& signature, JavaValue value) = 0;
+    virtual void DefineInterface(const std::string& interfaceName,
+                                 const std::vector<std::pair<std::string, std::string>>& methods) = 0;
+    // Proxies made and not released.
+    virtual size_t LiveProxies() const = 0;
+    // A new object of a simulated class (what a simulated method returns).
+    static JavaRef NewObject(const std::string& className) { return std::make_shared<JavaObject>(className); }
+};
+
+// The build's simulated bridge (the desktop's, in backend/desktop, which every build with the
+// stand-ins links).
+std::unique_ptr<JavaSimulation> MakeSimulatedJavaBridge();
 
 }  // namespace hf

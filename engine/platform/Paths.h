@@ -1,6 +1,7 @@
 #pragma once
 // Where the program finds its content and keeps the player's data. A platform without a home
-// directory or a source tree (a phone, a browser) registers its own; the fallback is the desktop's.
+// directory or a source tree (a phone, a browser) registers its own, as the desktop does
+// (backend/desktop); the fallback finds the content and keeps no data folder.
 #include <memory>
 #include <string>
 

@@ -1,8 +1,5 @@
 #include "game/platform/ShareMain.h"
 
-#include <filesystem>
-#include <fstream>
-
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"

@@ -22,9 +22,6 @@ int Trunc(double v) {
 
 std::string TwoDigits(int v) { return (v <= 9 ? "0" : "") + std::to_string(v); }
 
-struct SharedTextBuilder : System {
-    std::string sb;
-};
 }  // namespace
 
 std::string Util::TimeViewSS(float t) {
@@ -40,8 +37,6 @@ std::string Util::TimeViewS(float t) {
     std::string ms = (w <= 599 ? "0" : "") + std::to_string(m);
     return ms + ":" + TwoDigits(s);
 }
-
-std::string& Util::SB() { return World::Current()->GetSystem<SharedTextBuilder>().sb; }
 
 void Util::ChangeObjectIns(Ref<GameObject>& orgG, const GameObject* newG) {
     if (!newG) {

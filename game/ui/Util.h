@@ -15,8 +15,6 @@ public:
     static std::string TimeViewSS(float t);
     // "MM:SS": minutes at least two digits below ten minutes, seconds modulo 60 (6000 -> "100:00").
     static std::string TimeViewS(float t);
-    // The shared text builder of the current World, made on first request.
-    static std::string& SB();
 
     // Replaces the object in orgG by a copy of newG under the same parent, at the same world position
     // with the same local scale and rotation; the old object is destroyed (end of frame).

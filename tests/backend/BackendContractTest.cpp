@@ -16,7 +16,7 @@
 #include "engine/core/Json.h"
 #include "engine/core/StateDump.h"
 #include "engine/core/World.h"
-#include "engine/platform/desktop/DesktopPaths.h"
+#include "backend/desktop/DesktopPaths.h"
 #include "game/GameTypes.h"
 #include "tests/app/PrivateDisplay.h"
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "engine/content/Content.h"
-#include "engine/platform/desktop/DesktopPaths.h"
+#include "backend/desktop/DesktopPaths.h"
 #include "engine/core/Log.h"
 #include "game/GameTypes.h"
 

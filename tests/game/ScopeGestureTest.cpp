@@ -14,6 +14,7 @@
 
 #include "app/Boot.h"
 #include "backend/headless/HeadlessRunner.h"
+#include "backend/headless/SceneDriver.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
@@ -128,47 +129,31 @@ public:
         boot.scene = scene;
         EXPECT_EQ(Boot(w, boot, std::cerr), boot_status::kOk);
     }
-    void Tap(const std::string& name) {
-        ScriptedEvent tap;
-        tap.frame = w.time().frameCount + 1;
-        tap.tap = name;
-        runner.Schedule(tap);
-        ASSERT_TRUE(runner.Step()) << runner.error();
-        runner.Step();
-    }
-    void Steps(int n) {
-        for (int i = 0; i < n; ++i) runner.Step();
-    }
-    void Pointer(InputEvent::Type type, Vec2 p) {
-        InputEvent e;
-        e.type = type;
-        e.x = p.x;
-        e.y = p.y;
-        w.QueueInput(e);
-        runner.Step();
-    }
+    void Tap(const std::string& name) { ASSERT_TRUE(drive.Tap(name)) << runner.error(); }
+    void Steps(int n) { drive.Steps(n); }
     // Plays the touch; `gesture` and `cam` are the controller's.
     Played Play(const Touch& touch, ScopeGesture& gesture, Transform& cam) {
         Played out;
-        Pointer(InputEvent::Type::PointerDown, touch.down);
+        drive.Press(touch.down);
         EXPECT_FALSE(gesture.b_zoom) << "a press alone does not zoom";
         out.randomAtZoom = w.random();
         out.eulerAtZoom = cam.EulerAngles();
         Vec3 lastTarget(1e9f, 0, 0);
         for (Vec2 p : touch.moves) {
-            Pointer(InputEvent::Type::PointerMove, p);
+            drive.Move(p);
             EXPECT_TRUE(gesture.b_zoom);
             out.path.push_back(cam.EulerAngles());
             if (gesture.sway.v != lastTarget) out.segmentTargets.push_back(lastTarget = gesture.sway.v);
         }
         out.swaySpeed = gesture.sway.speed;
-        Pointer(InputEvent::Type::PointerUp, touch.moves.back());
+        drive.Release(touch.moves.back());
         EXPECT_FALSE(gesture.b_zoom) << "the release fires";
         return out;
     }
 
     World w;
     HeadlessRunner runner;
+    SceneDriver drive{w, runner};
 };
 
 class ScopeGestureTest : public ::testing::Test {

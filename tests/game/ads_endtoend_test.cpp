@@ -26,12 +26,10 @@ class WithAds : public IngameScene {
 public:
     void Configure() override {
         RegisterAdStandIns(w);
-        LoadSettings(w, Content(w).Directory());
         w.SetSetting("adLatencyFrames", "2");
         w.SetSetting("adVideoSeconds", "1");
     }
     AdScreen& Screen() { return Platform(w).Get<AdScreen>(); }
-    std::string Window() const { return UIGamePanel::instance()->FrontWindow(); }
     void WaitForVideo() {
         for (int i = 0; i < 30 && !AdControll::I()->IsRewardBasedVide(); ++i) runner.Step();
         ASSERT_TRUE(AdControll::I()->IsRewardBasedVide());

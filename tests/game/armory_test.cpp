@@ -38,7 +38,6 @@ public:
         saves0 = Saves();
     }
 
-    std::string Window() const { return UIGamePanel::instance()->FrontWindow(); }
     ArmoryWin& Armory() const { return *w.FindObjectOfType<ArmoryWin>(true); }
     ShopWin& Shop() const { return *w.FindObjectOfType<ShopWin>(true); }
     MainUI& Lobby() const { return *MainUI::I(); }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/content/Content.h"
-#include "engine/platform/desktop/DesktopPaths.h"
+#include "backend/desktop/DesktopPaths.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"

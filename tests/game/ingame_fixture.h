@@ -11,6 +11,7 @@
 
 #include "app/Boot.h"
 #include "backend/headless/HeadlessRunner.h"
+#include "backend/headless/SceneDriver.h"
 #include "engine/anim/Animator.h"
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
@@ -65,20 +66,11 @@ public:
 
     // A player's tap on the button of this name that takes a click now: pressed in the next frame,
     // released in the one after. Fails the test when there is no such button.
-    void Tap(const std::string& name) {
-        ScriptedEvent tap;
-        tap.frame = w.time().frameCount + 1;
-        tap.tap = name;
-        runner.Schedule(tap);
-        ASSERT_TRUE(runner.Step()) << runner.error();
-        runner.Step();
-    }
+    void Tap(const std::string& name) { ASSERT_TRUE(drive.Tap(name)) << runner.error(); }
+    // The window in front, as the state dump names it.
+    std::string Window() const { return drive.Window(); }
     // Whether a button of this name would take a click now.
-    bool Clickable(const std::string& name) {
-        for (const ClickableButton& b : w.GetSystem<UISystem>().ClickableButtons(w))
-            if (b.name == name) return true;
-        return false;
-    }
+    bool Clickable(const std::string& name) { return drive.Clickable(name).has_value(); }
 
     // Steps until the input delay after the stage set-up has passed.
     void WaitForInput() {
@@ -90,35 +82,11 @@ public:
     }
     void StepSeconds(float s) { Steps(static_cast<int>(std::lround(s / kFrame))); }
 
-    void Queue(InputEvent::Type type, float x, float y) {
-        InputEvent e;
-        e.type = type;
-        e.x = x;
-        e.y = y;
-        w.QueueInput(e);
-    }
-    void Press(float x = 960, float y = 540) {
-        Queue(InputEvent::Type::PointerDown, x, y);
-        runner.Step();
-    }
-    void Move(float x, float y) {
-        Queue(InputEvent::Type::PointerMove, x, y);
-        runner.Step();
-    }
-    void Release(float x = 960, float y = 540) {
-        Queue(InputEvent::Type::PointerUp, x, y);
-        runner.Step();
-    }
-    void Key(hf::Key k) {
-        InputEvent down, up;
-        down.type = InputEvent::Type::KeyDown;
-        down.key = k;
-        up.type = InputEvent::Type::KeyUp;
-        up.key = k;
-        w.QueueInput(down);
-        w.QueueInput(up);
-        runner.Step();
-    }
+    void Queue(InputEvent::Type type, float x, float y) { drive.Queue(InputEvent::Pointer(type, Vec2(x, y))); }
+    void Press(float x = 960, float y = 540) { drive.Press(Vec2(x, y)); }
+    void Move(float x, float y) { drive.Move(Vec2(x, y)); }
+    void Release(float x = 960, float y = 540) { drive.Release(Vec2(x, y)); }
+    void Key(hf::Key k) { drive.Key(k); }
     // A held press that zooms, then a release: one shot.
     void Shoot() {
         Press();
@@ -161,6 +129,7 @@ public:
 
     World w{7};
     HeadlessRunner runner{w};
+    SceneDriver drive{w, runner};
     InGameManager* igm = nullptr;
     UserData* ud = nullptr;
     DataManager* dm = nullptr;

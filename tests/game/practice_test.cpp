@@ -7,6 +7,7 @@
 
 #include "app/Boot.h"
 #include "backend/headless/HeadlessRunner.h"
+#include "backend/headless/SceneDriver.h"
 #include "engine/anim/ParticleSystem.h"
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
@@ -34,28 +35,11 @@ public:
         tai = w.FindObjectOfType<InGameManager_Tai>(true);
         ASSERT_NE(tai, nullptr);
     }
-    void Queue(InputEvent::Type type, float x, float y) {
-        InputEvent e;
-        e.type = type;
-        e.x = x;
-        e.y = y;
-        w.QueueInput(e);
-    }
-    void Press(float x = 960, float y = 540) {
-        Queue(InputEvent::Type::PointerDown, x, y);
-        runner.Step();
-    }
-    void Move(float x, float y) {
-        Queue(InputEvent::Type::PointerMove, x, y);
-        runner.Step();
-    }
-    void Release(float x = 960, float y = 540) {
-        Queue(InputEvent::Type::PointerUp, x, y);
-        runner.Step();
-    }
-    void Steps(int n) {
-        for (int i = 0; i < n; ++i) runner.Step();
-    }
+    void Queue(InputEvent::Type type, float x, float y) { drive.Queue(InputEvent::Pointer(type, Vec2(x, y))); }
+    void Press(float x = 960, float y = 540) { drive.Press(Vec2(x, y)); }
+    void Move(float x, float y) { drive.Move(Vec2(x, y)); }
+    void Release(float x = 960, float y = 540) { drive.Release(Vec2(x, y)); }
+    void Steps(int n) { drive.Steps(n); }
     Camera& Cam() const { return *tai->mCam; }
     Transform& CamT() const { return *tai->t_Cam; }
     GameObject& Bump() const { return *tai->g_eff_bump; }
@@ -66,6 +50,7 @@ public:
 
     World w{11};
     HeadlessRunner runner{w};
+    SceneDriver drive{w, runner};
     InGameManager_Tai* tai = nullptr;
 };
 

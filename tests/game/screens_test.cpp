@@ -34,7 +34,6 @@ class LobbyScreen : public IngameScene {
 public:
     bool StartsInPlay() const override { return false; }
     UIGamePanel& Panel() const { return *UIGamePanel::instance(); }
-    std::string Window() const { return Panel().FrontWindow(); }
     SoundManager& Sound() const { return *SoundManager::soundManager(); }
     void Back() {
         Key(hf::Key::Escape);
@@ -340,7 +339,6 @@ TEST_F(BoardScreen, AFailedReportOnlyLogs) {
 
 class PlayScreen : public IngameScene {
 public:
-    std::string Window() const { return UIGamePanel::instance()->FrontWindow(); }
     // Presses and releases on the pause button with fingers; `other` keeps a second finger down.
     void FingerTapOnPause(bool other) {
         const float x = 1920 - 36 - 52, y = 1080 - 30 - 52;

@@ -297,11 +297,13 @@ TEST_F(Sound, ShownObjectsPlayTheirEffectEachTimeTheyAppear) {
 
 TEST(SoundManagerAlone, ShownObjectWithoutAManagerIsQuiet) {
     World w;
+    LogCapture logs;
     GameObject& g = w.CreateObject("Death");
     g.AddComponent<DeathSoundOn>();
     g.SetActive(false);
     g.SetActive(true);
-    SUCCEED();
+    EXPECT_EQ(SoundManager::soundManager(), nullptr) << "none is made for it";
+    EXPECT_TRUE(logs.Lines().empty()) << logs.Lines().front();
 }
 
 }  // namespace

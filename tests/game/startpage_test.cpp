@@ -9,6 +9,7 @@
 
 #include "app/Boot.h"
 #include "backend/headless/HeadlessRunner.h"
+#include "backend/headless/SceneDriver.h"
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
@@ -53,22 +54,12 @@ public:
     }
     WebViewStandIn::Page* Page() { return dynamic_cast<WebViewStandIn&>(Platform(w).Get<WebView>()).Latest(); }
     bool CoverGone() const { return w.Find("StartCover") == nullptr; }
-    void Steps(int n) {
-        for (int i = 0; i < n; ++i) runner.Step();
-    }
-    void Back() {
-        InputEvent down, up;
-        down.type = InputEvent::Type::KeyDown;
-        down.key = Key::Escape;
-        up.type = InputEvent::Type::KeyUp;
-        up.key = Key::Escape;
-        w.QueueInput(down);
-        w.QueueInput(up);
-        runner.Step();
-    }
+    void Steps(int n) { drive.Steps(n); }
+    void Back() { drive.Back(); }
 
     World w{5};
     HeadlessRunner runner{w};
+    SceneDriver drive{w, runner};
     // A weak handle: the cover takes itself out once the game starts.
     Ref<WebViewScript> cover;
     // The game has started: the cover says so, or has already gone.

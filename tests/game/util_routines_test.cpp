@@ -64,16 +64,6 @@ TEST(UtilMinMax, WrapsAround) {
     }
 }
 
-TEST(UtilSB, OneBuilderPerWorld) {
-    World w;
-    std::string& a = Util::SB();
-    a = "kept";
-    EXPECT_EQ(&Util::SB(), &a);
-    EXPECT_EQ(Util::SB(), "kept");
-    World other;  // now the current one
-    EXPECT_TRUE(Util::SB().empty());
-}
-
 class Placement : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -4,7 +4,7 @@
 
 #include "engine/core/World.h"
 #include "engine/platform/JavaBridge.h"
-#include "engine/platform/desktop/DesktopJavaBridge.h"
+#include "backend/desktop/DesktopJavaBridge.h"
 
 namespace hf {
 namespace {

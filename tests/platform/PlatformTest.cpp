@@ -18,8 +18,8 @@
 #include "engine/platform/ImageShare.h"
 #include "engine/platform/Leaderboard.h"
 #include "engine/platform/Paths.h"
-#include "engine/platform/desktop/DesktopBrowser.h"
-#include "engine/platform/desktop/DesktopPaths.h"
+#include "backend/desktop/DesktopBrowser.h"
+#include "backend/desktop/DesktopPaths.h"
 
 namespace hf {
 namespace {
@@ -114,7 +114,8 @@ TEST_F(PlatformTest, DataDirectoryFollowsXdgThenHome) {
         {"relative/path", dir + "/home/.local/share/holdfire"},
         {"XDG", dir + "/xdg/holdfire"},
     };
-    World w;  // nothing registered: the desktop's folders
+    World w;
+    Platform(w).Register<Paths>(std::make_unique<DesktopPaths>());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
         if (!c.xdg) unsetenv("XDG_DATA_HOME");
@@ -124,6 +125,16 @@ TEST_F(PlatformTest, DataDirectoryFollowsXdgThenHome) {
         EXPECT_EQ(got, c.expected);
         EXPECT_TRUE(fs::is_directory(got));
     }
+}
+
+// Without a platform's paths the engine keeps no data folder (the values stay in memory) and still
+// finds the content.
+TEST_F(PlatformTest, TheFallbackPathsKeepNoDataFolder) {
+    EnvGuard content("HF_CONTENT_DIR");
+    setenv("HF_CONTENT_DIR", "/somewhere/content", 1);
+    World w;
+    EXPECT_EQ(Platform(w).Get<Paths>().DataDirectory(), "");
+    EXPECT_EQ(Platform(w).Get<Paths>().ContentDirectory(), "/somewhere/content");
 }
 
 TEST_F(PlatformTest, ContentDirectoryIsTheEnvironmentsElseTheSourceTrees) {

@@ -25,6 +25,7 @@
 #include "app/Boot.h"
 #include "app/Services.h"
 #include "backend/headless/HeadlessRunner.h"
+#include "backend/headless/SceneDriver.h"
 #include "engine/content/Content.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -110,19 +111,15 @@ public:
 
 private:
     // The button of that name that would take a click now (the one the pointer routing reaches).
-    std::optional<Vec2> Find(const std::string& name) {
-        for (const ClickableButton& b : w_.GetSystem<UISystem>().ClickableButtons(w_))
-            if (b.name == name) return b.center;
-        return std::nullopt;
-    }
+    std::optional<Vec2> Find(const std::string& name) { return drive_.Clickable(name); }
     bool Shown(const std::string& name) { return Find(name).has_value(); }
     bool Tap(const std::string& name) {
         std::optional<Vec2> c = Find(name);
         if (!c) return false;
         ++taps_[name];
-        Send(InputEvent::Type::PointerMove, c->x, c->y);
-        Send(InputEvent::Type::PointerDown, c->x, c->y);
-        Send(InputEvent::Type::PointerUp, c->x, c->y);
+        drive_.Move(*c);
+        drive_.Press(*c);
+        drive_.Release(*c);
         Wait(30);
         return true;
     }
@@ -130,25 +127,19 @@ private:
         ++taps_["(shot)"];
         std::uniform_real_distribution<float> jitter(-40, 40);
         float x = 960 + jitter(rng_), y = 540 + jitter(rng_);
-        Send(InputEvent::Type::PointerDown, x, y);
-        for (int i = 0; i < 12; ++i) Send(InputEvent::Type::PointerMove, x + jitter(rng_) / 8, y + jitter(rng_) / 8);
-        Send(InputEvent::Type::PointerUp, x, y);
+        drive_.Press(Vec2(x, y));
+        for (int i = 0; i < 12; ++i) {
+            const float dx = jitter(rng_) / 8;  // drawn in one order on every compiler: x, then y
+            drive_.Move(Vec2(x + dx, y + jitter(rng_) / 8));
+        }
+        drive_.Release(Vec2(x, y));
         Wait(20);
     }
-    void Send(InputEvent::Type type, float x, float y) {
-        InputEvent e;
-        e.type = type;
-        e.x = x;
-        e.y = y;
-        w_.QueueInput(e);
-        r_.Step();
-    }
-    void Wait(int frames) {
-        for (int i = 0; i < frames; ++i) r_.Step();
-    }
+    void Wait(int frames) { drive_.Steps(frames); }
 
     World& w_;
     HeadlessRunner& r_;
+    SceneDriver drive_{w_, r_};
     std::mt19937 rng_;
     long turn_ = 0, results_ = 0, bonus_ = 0, armory_ = 0, shop_ = 0, options_ = 0, lobby_ = 0;
 

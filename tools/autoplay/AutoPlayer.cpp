@@ -81,27 +81,14 @@ bool AutoPlayer::Step() {
     return Fail(runner_.error());
 }
 
-std::string AutoPlayer::Window() {
-    const UIGamePanel* panel = world_.FindObjectOfType<UIGamePanel>(true);
-    return panel ? panel->FrontWindow() : "";
-}
+std::string AutoPlayer::Window() { return drive_.Window(); }
 
-bool AutoPlayer::Clickable(const std::string& name) {
-    for (const ClickableButton& b : world_.GetSystem<UISystem>().ClickableButtons(world_))
-        if (b.name == name) return true;
-    return false;
-}
+bool AutoPlayer::Clickable(const std::string& name) { return drive_.Clickable(name).has_value(); }
 
 bool AutoPlayer::TapWhenReady(const std::string& name, float seconds) {
     const int frames = static_cast<int>(seconds / runner_.frameTime());
     for (int i = 0; i < frames; ++i) {
-        if (Clickable(name)) {
-            ScriptedEvent tap;
-            tap.frame = world_.time().frameCount + 1;
-            tap.tap = name;
-            runner_.Schedule(tap);
-            return Step() && Step();
-        }
+        if (Clickable(name)) return drive_.Tap(name) || Fail(runner_.error());
         if (!Step()) return false;
     }
     return Fail("no button " + name + " to tap");
@@ -116,13 +103,7 @@ bool AutoPlayer::WaitForWindow(const std::string& window, float seconds) {
     return Fail("the window " + window + " did not come");
 }
 
-void AutoPlayer::Queue(int type, Vec2 p) {
-    InputEvent e;
-    e.type = static_cast<InputEvent::Type>(type);
-    e.x = p.x;
-    e.y = p.y;
-    world_.QueueInput(e);
-}
+void AutoPlayer::Queue(int type, Vec2 p) { drive_.Queue(InputEvent::Pointer(static_cast<InputEvent::Type>(type), p)); }
 
 Vec2 AutoPlayer::CameraAngles() const {
     const InGameManager* igm = world_.FindObjectOfType<InGameManager>(true);

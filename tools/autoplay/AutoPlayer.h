@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backend/headless/HeadlessRunner.h"
+#include "backend/headless/SceneDriver.h"
 #include "engine/core/Math.h"
 #include "engine/core/World.h"
 
@@ -97,6 +98,7 @@ private:
 
     World& world_;
     HeadlessRunner& runner_;
+    SceneDriver drive_{world_, runner_};
     Skill skill_;
     std::mt19937_64 rng_;
     ContinuePolicy continuePolicy_ = ContinuePolicy::Never;

@@ -1,4 +1,4 @@
-#include "engine/platform/desktop/DesktopJavaBridge.h"
+#include "backend/desktop/DesktopJavaBridge.h"
 
 #include <stdexcept>
 
@@ -154,5 +154,7 @@ void DesktopJavaBridge::ReleaseProxy(const JavaRef& proxy) {
         --liveProxies_;
     }
 }
+
+std::unique_ptr<JavaSimulation> MakeSimulatedJavaBridge() { return std::make_unique<DesktopJavaBridge>(); }
 
 }  // namespace hf

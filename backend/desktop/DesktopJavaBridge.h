@@ -14,24 +14,18 @@
 
 namespace hf {
 
-class DesktopJavaBridge : public JavaBridge {
+class DesktopJavaBridge : public JavaSimulation {
 public:
-    // A simulated method; `self` is the instance (null for a static method). An error it returns
-    // is what the caller gets, as a thrown Java exception would be.
-    using Body = std::function<JavaResult(const JavaRef& self, const std::vector<JavaValue>& args)>;
-
     DesktopJavaBridge();
 
     // ---- the registry (throws std::logic_error for a malformed signature: a stand-in's own fault) ----
     void DefineMethod(const std::string& className, const std::string& method, const std::string& signature,
-                      bool isStatic, Body body);
+                      bool isStatic, Body body) override;
     void DefineStaticField(const std::string& className, const std::string& field, const std::string& signature,
-                           JavaValue value);
-    void DefineInterface(const std::string& interfaceName, const std::vector<std::pair<std::string, std::string>>& methods);
-    // A new object of a simulated class (what a simulated method returns).
-    static JavaRef NewObject(const std::string& className) { return std::make_shared<JavaObject>(className); }
-    // Proxies made and not released.
-    size_t LiveProxies() const;
+                           JavaValue value) override;
+    void DefineInterface(const std::string& interfaceName,
+                         const std::vector<std::pair<std::string, std::string>>& methods) override;
+    size_t LiveProxies() const override;
 
     // ---- JavaBridge ----
     JavaResult FindClass(const std::string& className) override;

@@ -1,4 +1,4 @@
-#include "engine/platform/desktop/DesktopBrowser.h"
+#include "backend/desktop/DesktopBrowser.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,4 +1,4 @@
-#include "engine/platform/desktop/DesktopPaths.h"
+#include "backend/desktop/DesktopPaths.h"
 
 #include <pwd.h>
 #include <unistd.h>
