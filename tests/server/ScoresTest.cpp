@@ -358,11 +358,11 @@ TEST_F(Scores, BadRequestsGetAClearFourHundredAndNothingReachesRedis) {
     ASSERT_TRUE(ParseRunRequest(body({{"name", "  Zo\u00eb\x07 the \u202eGreat and Terrible of Holdfire  "}}), run, reason)) << reason;
     EXPECT_EQ(run.name, "Zo\u00eb the Great and Terrib");  // 24 characters
 
-    // The third submission of a minute for one player waits.
-    EXPECT_NE(Post(body({{"name", "Eve"}})).status, 429);
-    EXPECT_NE(Post(body({{"name", "Eve"}})).status, 429);
-    Answer limited = Post(body({{"name", "Eve"}}));
-    EXPECT_EQ(limited.status, 429) << limited.body;
+    // Two submissions a minute for one player: of five quick ones (over at most two minutes' counts,
+    // when they straddle a minute's start) at least one waits.
+    int limited = 0;
+    for (int i = 0; i < 5; ++i) limited += Post(body({{"name", "Eve"}})).status == 429;
+    EXPECT_GE(limited, 1);
 }
 
 TEST_F(Scores, TwoVerifiersShareTheStreamAndEachRunIsVerifiedOnce) {
