@@ -4,7 +4,7 @@ WERROR := $(if $(CI),ON,OFF)
 # The builds below run make again inside CMake; their "Entering directory" lines say nothing here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: play test test-sanitize fuzz soak bench bench-scores balance deps configure-release configure-debug check-content clean web serve-web test-web deps-web
+.PHONY: play test test-sanitize fuzz soak bench bench-scores balance sound-report deps configure-release configure-debug check-content clean web serve-web test-web deps-web
 
 deps:
 	@scripts/install-deps
@@ -61,16 +61,33 @@ bench-scores: configure-release
 	@cmake --build --preset release -j $(JOBS) --target holdfire-scores holdfire-scores-bench
 	@./build/release/server/holdfire-scores-bench $(CURDIR)/build/release/server/holdfire-scores $(CURDIR)/content --workers $(SCORES_WORKERS)
 
-# The balance report at two skills, each with its chart (build/balance/*.png); fails when a check does.
-BALANCE_ARGS ?= --careers 4 --runs 30
+# The balance report at two skills, each with its chart (build/balance/*.png), played side by side;
+# fails when a check or a designer target does.
+BALANCE_ARGS ?= --careers 6 --runs 40
 balance: configure-release
 	@scripts/install-deps --balance
 	@cmake --build --preset release -j $(JOBS) --target holdfire-balance
 	@mkdir -p build/balance
-	@./build/release/tools/holdfire-balance --skill casual --full-upgrade-runs 0 $(BALANCE_ARGS) --chart build/balance/casual.png > build/balance/casual.txt; \
-	  rc=$$?; cat build/balance/casual.txt; exit $$rc
-	@./build/release/tools/holdfire-balance --skill skilled $(BALANCE_ARGS) --chart build/balance/skilled.png > build/balance/skilled.txt; \
-	  rc=$$?; cat build/balance/skilled.txt; exit $$rc
+	@./build/release/tools/holdfire-balance --skill casual --full-upgrade-runs 0 $(BALANCE_ARGS) --chart build/balance/casual.png > build/balance/casual.txt & c=$$!; \
+	  ./build/release/tools/holdfire-balance --skill skilled $(BALANCE_ARGS) --chart build/balance/skilled.png > build/balance/skilled.txt; s=$$?; \
+	  wait $$c; c=$$?; cat build/balance/casual.txt build/balance/skilled.txt; [ $$c -eq 0 ] && [ $$s -eq 0 ]
+
+# Every clip as the game makes it, and the sound of each shipped replay as the mixer puts it out,
+# measured (EBU R128 loudness, true peak, DC, loop seams) against the sound targets; fails on a miss.
+SOUND_MUSIC := MainBGSound IngameBGSound
+sound-report: configure-release
+	@cmake --build --preset release -j $(JOBS) --target holdfire holdfire-sound-report
+	@rm -rf build/sound && mkdir -p build/sound/clips build/sound/mix
+	@./build/release/app/holdfire --write-sounds build/sound/clips >/dev/null
+	@# The armory replay starts from a save with the gold it spends (as its test gives it).
+	@./build/release/tools/holdfire-sound-report --profile build/sound/data-armory_upgrade --gold 5000
+	@for r in tests/replays/*.txt; do n=$$(basename $$r .txt); \
+	  ./build/release/app/holdfire --headless --data-dir build/sound/data-$$n --replay $$r \
+	    --record-audio build/sound/mix/$$n.wav 2>build/sound/mix/$$n.log || { cat build/sound/mix/$$n.log; exit 1; }; done
+	@./build/release/tools/holdfire-sound-report \
+	  --music $(foreach m,$(SOUND_MUSIC),build/sound/clips/$(m).wav) \
+	  --effects $(filter-out $(foreach m,$(SOUND_MUSIC),build/sound/clips/$(m).wav),$(wildcard build/sound/clips/*.wav)) \
+	  --mix build/sound/mix/*.wav > build/sound/report.txt; rc=$$?; cat build/sound/report.txt; exit $$rc
 
 check-content: configure-release
 	@cmake --build --preset release -j $(JOBS) --target holdfire

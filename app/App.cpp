@@ -25,7 +25,9 @@ class ScoresClient {};  // the page has no score server client yet
 #include "backend/Backends.h"
 #include "backend/headless/HeadlessRunner.h"
 #include "backend/headless/InputScript.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/audio/ClipLibrary.h"
+#include "engine/audio/HeadlessSink.h"
 #include "engine/content/Content.h"
 #include "engine/content/ContentHash.h"
 #include "engine/core/Json.h"
@@ -61,6 +63,11 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
         ->option_text("[DIR]");
     cli.add_option("--record", o.recordFile, "Write every input event to FILE, for --replay")->option_text("FILE");
     cli.add_option("--replay", o.replayFile, "Play the input of FILE back, with its seed")->option_text("FILE");
+    cli.add_option("--write-sounds", o.writeSoundsDir, "Write every sound clip of the content as DIR/<name>.wav and exit")
+        ->option_text("DIR");
+    cli.add_option("--record-audio", o.recordAudioFile,
+                   "Write the sound of the run (the mixer's output, frame by frame) to FILE as a WAV; needs --headless")
+        ->option_text("FILE");
     cli.add_flag("--dump-state", o.dumpState, "Print the state as one JSON object when the frames end");
     cli.add_option("--screenshot", o.screenshotFile, "Write the last frame to FILE (PNG; needs the window)")
         ->option_text("FILE");
@@ -115,6 +122,8 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
         o.height = static_cast<int>(n);
     }
     if (cli.count("--data-dir") && o.dataDir.empty()) return usage("--data-dir wants a folder, got an empty name");
+    if (cli.count("--write-sounds") && o.writeSoundsDir.empty()) return usage("--write-sounds wants a folder, got an empty name");
+    if (cli.count("--record-audio") && o.recordAudioFile.empty()) return usage("--record-audio wants a file, got an empty name");
     for (const std::string& s : o.settings) {
         size_t eq = s.find('=');
         if (eq == std::string::npos || eq == 0) {
@@ -163,6 +172,7 @@ struct Run {
     std::unique_ptr<ScoresClient> scores;
     int64_t measure = 0;
     bool runEnded = false;
+    std::optional<HeadlessSink> audioTap;  // --record-audio
 
     ~Run() {
         std::string ignored;
@@ -379,6 +389,17 @@ int Finish(Run& r) {
         r.err << "holdfire: " << r.o.recordFile << ": the recording could not be completed\n";
         status = exit_code::kFailure;
     }
+    if (r.audioTap) {
+        AudioClip mix;
+        mix.name = "mix";
+        mix.sampleRate = r.audioTap->rate();
+        mix.channels = r.audioTap->channels();
+        mix.samples = r.audioTap->kept();
+        if (!WriteWav(mix, r.o.recordAudioFile)) {
+            r.err << "holdfire: " << r.o.recordAudioFile << ": the sound could not be written\n";
+            status = exit_code::kFailure;
+        }
+    }
     if (r.o.dumpState) r.out << DumpState(world).dump(2) << "\n" << std::flush;
     if (!world.prefs().Save()) {
         r.err << "holdfire: the preferences could not be saved (see the log above)\n";
@@ -429,7 +450,15 @@ std::unique_ptr<AppRun> AppRun::Start(const AppOptions& o, std::unique_ptr<Backe
         return nullptr;
     };
     if (Stop s = FindContent(r)) return stop(s);
-    state->warmUp.emplace(r.contentDir);
+    if (!o.recordAudioFile.empty()) {
+        // A recording hears every clip from its first frame, so the clips are made before the run
+        // starts rather than beside it: the same run then records the same samples.
+        ClipLibrary::RenderAll(r.contentDir, std::max(1u, std::thread::hardware_concurrency()));
+        r.audioTap.emplace();
+        r.audioTap->Keep(true);
+    } else {
+        state->warmUp.emplace(r.contentDir);
+    }
     if (Stop s = ReadReplay(r)) return stop(s);
     ChooseSeed(r);
     if (Stop s = BootWorld(r)) return stop(s);
@@ -438,14 +467,44 @@ std::unique_ptr<AppRun> AppRun::Start(const AppOptions& o, std::unique_ptr<Backe
 }
 
 bool AppRun::Frame() {
-    bool more = state_->backend->Frame();
-    AfterFrame(state_->run);
+    const bool more = state_->backend->Frame();
+    // The sound of the frame just stepped, pulled as a device pulls it.
+    Run& r = state_->run;
+    if (r.audioTap && r.world) r.audioTap->Pull(r.world->GetSystem<AudioSystem>().mixer(), r.world->time().unscaledDeltaTime);
+    AfterFrame(r);
     return more;
 }
 int AppRun::Finish() { return hf::Finish(state_->run); }
 World& AppRun::world() { return *state_->run.world; }
 
 namespace {
+
+// --write-sounds: every recipe of audio/ rendered and written as DIR/<name>.wav, as the game makes
+// them at start.
+int WriteSounds(const AppOptions& o, std::ostream& out, std::ostream& err) {
+    const std::string dir = o.contentDir.empty() ? DesktopPaths().ContentDirectory() : o.contentDir;
+    std::error_code ec;
+    fs::create_directories(o.writeSoundsDir, ec);
+    if (ec) {
+        err << "holdfire: " << o.writeSoundsDir << ": " << ec.message() << "\n";
+        return exit_code::kFailure;
+    }
+    const std::vector<std::string> names = ClipLibrary::Names(dir);
+    if (names.empty()) {
+        err << "holdfire: no sound recipes in " << dir << "/audio\n";
+        return exit_code::kContent;
+    }
+    for (const std::string& name : names) {
+        std::shared_ptr<const AudioClip> clip = ClipLibrary::Load(dir, name);  // ContentError: exit 2
+        const std::string path = (fs::path(o.writeSoundsDir) / (name + ".wav")).string();
+        if (!WriteWav(*clip, path)) {
+            err << "holdfire: " << path << ": cannot write\n";
+            return exit_code::kFailure;
+        }
+        out << path << "\n";
+    }
+    return exit_code::kOk;
+}
 
 // Runs the frames and what surrounds them; exit status.
 int Play(const AppOptions& o, std::unique_ptr<Backend> backend, std::ostream& out, std::ostream& err) {
@@ -468,6 +527,11 @@ int RunApp(const AppOptions& o, std::ostream& out, std::ostream& err) {
                               : !o.contentDir.empty()  ? o.contentDir
                                                        : DesktopPaths().ContentDirectory();
             return CheckContent(dir, out);
+        }
+        if (!o.writeSoundsDir.empty()) return WriteSounds(o, out, err);
+        if (!o.recordAudioFile.empty() && !o.headless) {
+            err << "holdfire: --record-audio needs --headless (a window's sound goes to its device); nothing was run\n";
+            return exit_code::kFailure;
         }
         std::string notice;
         std::unique_ptr<Backend> backend = MakeBackend(o.headless ? kHeadlessBackend : kWindowBackend, notice);

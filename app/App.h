@@ -17,6 +17,8 @@ struct AppOptions {
     std::optional<uint64_t> seed;           // default: a fresh one (written to the log)
     std::optional<std::string> checkContent;  // set (maybe empty) when --check-content was given
     std::string recordFile, replayFile, screenshotFile;
+    std::string writeSoundsDir;             // set: write every clip as a WAV there and exit
+    std::string recordAudioFile;            // set: the mixer's output of the (headless) run as a WAV
     bool dumpState = false;
     int width = 1920, height = 1080;
     bool sizeGiven = false;                 // --width or --height was given (the window's default is 1280x720)

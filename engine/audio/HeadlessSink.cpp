@@ -15,6 +15,7 @@ void HeadlessSink::Pull(Mixer& mixer, double seconds) {
     mixer.SetOutputRate(rate_);
     mixer.Mix(scratch_.data(), frames, channels_);
     for (float s : scratch_) peak_ = std::max(peak_, std::fabs(s));
+    if (keep_) kept_.insert(kept_.end(), scratch_.begin(), scratch_.end());
     frames_ += static_cast<long long>(frames);
 }
 

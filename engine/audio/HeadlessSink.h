@@ -1,7 +1,7 @@
 #pragma once
 // The sound output of a run without a device: pulls mixed samples at the pace of the frames, as a
-// device would, and discards them. Keeps the loudest sample heard, so a headless run can tell that
-// something sounded.
+// device would, and discards them (or keeps them, for --record-audio). Keeps the loudest sample
+// heard, so a headless run can tell that something sounded.
 #include <vector>
 
 #include "engine/audio/Mixer.h"
@@ -16,6 +16,11 @@ public:
     float peak() const { return peak_; }
     void ResetPeak() { peak_ = 0; }
     long long framesPulled() const { return frames_; }
+    // Keeps every sample pulled from now on (interleaved), instead of discarding them.
+    void Keep(bool on) { keep_ = on; }
+    const std::vector<float>& kept() const { return kept_; }
+    int rate() const { return rate_; }
+    int channels() const { return channels_; }
 
 private:
     int rate_, channels_;
@@ -23,6 +28,8 @@ private:
     float peak_ = 0;
     long long frames_ = 0;
     std::vector<float> scratch_;
+    bool keep_ = false;
+    std::vector<float> kept_;
 };
 
 }  // namespace hf

@@ -264,7 +264,7 @@ void Mixer::Mix(float* out, size_t frames, int channels) {
     device_.erase(std::remove_if(device_.begin(), device_.end(),
                                  [](const DeviceVoice& v) { return v.removed && (v.finished || v.current <= 0.f); }),
                   device_.end());
-    for (size_t i = 0; i < frames * static_cast<size_t>(channels); ++i) out[i] = std::clamp(out[i], -1.f, 1.f);
+    limiter_.Process(out, frames, channels, outputRate_);
 }
 
 }  // namespace hf

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/Limiter.h"
 
 namespace hf {
 
@@ -76,7 +77,8 @@ public:
     // The device's sample rate; clips of other rates are resampled. Default 44100.
     void SetOutputRate(int hz);
     // Writes `frames` frames of `channels` interleaved samples (overwrites `out`). A mono clip feeds
-    // every channel; a stereo clip feeds the first two (or their mean on a mono device).
+    // every channel; a stereo clip feeds the first two (or their mean on a mono device). The sum
+    // goes through the master limiter (Limiter.h), so it never clips.
     void Mix(float* out, size_t frames, int channels);
 
 private:
@@ -111,6 +113,8 @@ private:
     std::vector<DeviceVoice> merging_;
     std::vector<VoiceState> incoming_;
     int outputRate_ = 44100;
+    // No look-ahead: a voice's first sample is the device's next one, as a gunshot's crack wants.
+    Limiter limiter_{Limiter::kCeiling, 1};
 };
 
 }  // namespace hf

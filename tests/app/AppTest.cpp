@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -354,13 +355,60 @@ TEST_F(App, TheArmoryReplayBuysAndUpgradesAWeaponAndPlaysWithIt) {
     ASSERT_FALSE(dump.is_discarded()) << r.out;
     EXPECT_EQ(dump["window"], "ingame");
     EXPECT_EQ(dump["stage"], 1);
-    EXPECT_EQ(dump["gold"], 5000 - 3000 - 600) << "the Ranger and its first bullet upgrade";
-    EXPECT_EQ(dump["bullet"], 4) << "the Ranger's clip at bullet level 1";
+    // The prices and the clip as the shipped tables have them.
+    const nlohmann::json tables = nlohmann::json::parse(Slurp(ShippedContent() / "resources" / "DataManager.json"), nullptr, true, true);
+    const nlohmann::json& ranger = tables["components"][0]["fields"]["ArmoryDB"][1];
+    EXPECT_EQ(dump["gold"], 5000 - ranger["price"].get<int>() - ranger["bulletPrice"][1].get<int>())
+        << "the Ranger and its first bullet upgrade";
+    EXPECT_EQ(dump["bullet"], ranger["bullet"][1].get<int>()) << "the Ranger's clip at bullet level 1";
 
     auto store = hf::SqlitePreferences::Open(data.string());
     EXPECT_EQ(store->GetString("armBuy1"), "True");
     EXPECT_EQ(store->GetInt("arm1 3", -1), 1);
     EXPECT_EQ(store->GetInt("selArm", -1), 1);
+}
+
+// The mixer's output of a replay, pulled at the frames' pace as a device would: 735 stereo frames a
+// frame at 44.1 kHz, sounding, and the same bytes every time the replay runs.
+TEST_F(App, TheSoundOfAReplayIsRecordedAndRepeatsExactly) {
+    const fs::path replay = fs::path(HF_SOURCE_DIR) / "tests" / "replays" / "first_kill.txt";
+    std::string wav[2];
+    for (int i = 0; i < 2; ++i) {
+        const fs::path out = dir / ("mix" + std::to_string(i) + ".wav");
+        Result r = Run({"--headless", "--replay", replay.string(), "--record-audio", out.string(), "--data-dir",
+                        (dir / ("data" + std::to_string(i))).string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        wav[i] = Slurp(out);
+    }
+    ASSERT_EQ(wav[0].size(), 44u + 600u * 735u * 2u * 2u);
+    EXPECT_EQ(wav[0].compare(0, 4, "RIFF"), 0);
+    EXPECT_TRUE(wav[0] == wav[1]) << "a replay's sound repeats exactly";
+    size_t loud = 0;
+    for (size_t i = 44; i + 1 < wav[0].size(); i += 2) {
+        const auto v = static_cast<int16_t>(static_cast<uint8_t>(wav[0][i]) | (static_cast<uint8_t>(wav[0][i + 1]) << 8));
+        loud += std::abs(v) > 1000;
+    }
+    EXPECT_GT(loud, 1000u) << "the music and the shots are heard";
+
+    Result windowed = Run({"--record-audio", (dir / "w.wav").string(), "--frames", "1"}, "env -u DISPLAY ");
+    EXPECT_EQ(windowed.status, 1);
+    EXPECT_NE(windowed.err.find("--record-audio needs --headless"), std::string::npos) << windowed.err;
+}
+
+TEST_F(App, WriteSoundsWritesEveryClipAsAWav) {
+    Result r = Run({"--write-sounds", (dir / "clips").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    size_t recipes = 0;
+    for (const auto& e : fs::directory_iterator(ShippedContent() / "audio")) {
+        if (e.path().extension() != ".json") continue;
+        ++recipes;
+        const std::string wav = Slurp(dir / "clips" / (e.path().stem().string() + ".wav"));
+        ASSERT_GT(wav.size(), 44u) << e.path();
+        EXPECT_EQ(wav.compare(8, 4, "WAVE"), 0) << e.path();
+    }
+    EXPECT_GT(recipes, 0u);
+    Write(dir / "file", "x");
+    EXPECT_EQ(Run({"--write-sounds", (dir / "file" / "clips").string()}).status, 1) << "a folder that cannot be made";
 }
 
 // --record writes where a tap pressed, so the recording replays without knowing the buttons.

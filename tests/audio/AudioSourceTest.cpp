@@ -189,7 +189,7 @@ class SourceLevel : public SourceFixture, public testing::WithParamInterface<Lev
 
 TEST_P(SourceLevel, VolumeMuteAndOneShotScaleReachTheMixer) {
     const LevelCase& c = GetParam();
-    src.PlayOneShot(ConstantClip(2.f, 0.8f), c.oneShotScale);
+    src.PlayOneShot(ConstantClip(2.f, 0.6f), c.oneShotScale);
     Frames(1);
     src.volume = c.volume;  // changed while playing
     src.mute = c.mute;
@@ -198,13 +198,13 @@ TEST_P(SourceLevel, VolumeMuteAndOneShotScaleReachTheMixer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SourceLevel,
-                         testing::Values(LevelCase{"Full", 1, false, 1, 0.8f},
-                                         LevelCase{"HalfVolume", 0.5f, false, 1, 0.4f},
-                                         LevelCase{"HalfShot", 1, false, 0.5f, 0.4f},
-                                         LevelCase{"HalfVolumeHalfShot", 0.5f, false, 0.5f, 0.2f},
+                         testing::Values(LevelCase{"Full", 1, false, 1, 0.6f},
+                                         LevelCase{"HalfVolume", 0.5f, false, 1, 0.3f},
+                                         LevelCase{"HalfShot", 1, false, 0.5f, 0.3f},
+                                         LevelCase{"HalfVolumeHalfShot", 0.5f, false, 0.5f, 0.15f},
                                          LevelCase{"Muted", 1, true, 1, 0.f},
                                          LevelCase{"NoVolume", 0, false, 1, 0.f},
-                                         LevelCase{"VolumeKeptToOne", 7, false, 1, 0.8f}),
+                                         LevelCase{"VolumeKeptToOne", 7, false, 1, 0.6f}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(SourceFixture, SoundGoesOnUnderATimeScaleOfZero) {

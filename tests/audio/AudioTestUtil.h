@@ -19,13 +19,14 @@ inline std::shared_ptr<const AudioClip> ConstantClip(float seconds, float value 
     return c;
 }
 
-// A mono clip of `frames` frames rising from 0 to just under 1, so a sample tells where playback is.
-inline std::shared_ptr<const AudioClip> RampClip(size_t frames, int rate = 44100) {
+// A mono clip of `frames` frames rising from 0 to just under `top`, so a sample tells where playback
+// is (a top over the master limiter's ceiling is held down there).
+inline std::shared_ptr<const AudioClip> RampClip(size_t frames, int rate = 44100, float top = 1) {
     auto c = std::make_shared<AudioClip>();
     c->name = "ramp";
     c->sampleRate = rate;
     c->samples.resize(frames);
-    for (size_t i = 0; i < frames; ++i) c->samples[i] = static_cast<float>(i) / static_cast<float>(frames);
+    for (size_t i = 0; i < frames; ++i) c->samples[i] = top * static_cast<float>(i) / static_cast<float>(frames);
     return c;
 }
 

@@ -29,7 +29,8 @@ std::shared_ptr<AudioClip> LateClip(size_t frames) {
 
 std::vector<float> Ramp(size_t frames) {
     std::vector<float> v(frames);
-    for (size_t i = 0; i < frames; ++i) v[i] = static_cast<float>(i) / static_cast<float>(frames);
+    // Up to one half: under the master limiter's ceiling.
+    for (size_t i = 0; i < frames; ++i) v[i] = 0.5f * static_cast<float>(i) / static_cast<float>(frames);
     return v;
 }
 
@@ -63,8 +64,8 @@ TEST(LateSamples, SilentUntilTheyArriveThenPlayFromWhereTimeHasGot) {
     ASSERT_TRUE(clip->late->Set(Ramp(1000)));
     std::vector<float> heard = Pull(m, 600);
     // Fades in over 5 ms from the silence, at the samples from frame 300 on.
-    EXPECT_LT(heard[0], 0.31f);
-    EXPECT_NEAR(heard[599], 899.f / 1000.f, 1e-3f);
+    EXPECT_LT(heard[0], 0.155f);
+    EXPECT_NEAR(heard[599], 0.5f * 899.f / 1000.f, 1e-3f);
 
     Mixer once;
     auto unheard = LateClip(441);  // 10 ms

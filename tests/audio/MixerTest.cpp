@@ -164,7 +164,7 @@ TEST(MixerOutput, VoicePutAtTheEndOfItsClip) {
     for (bool loop : {false, true})
         for (bool bySeek : {false, true}) {
             SCOPED_TRACE(std::string(loop ? "looping" : "once") + (bySeek ? ", seek" : ", start"));
-            auto clip = RampClip(100);
+            auto clip = RampClip(100, 44100, 0.5f);
             Mixer m;
             VoiceId v = m.Play(clip, 1, loop, bySeek ? 0 : clip->lengthExact());
             if (bySeek) m.Seek(v, 1e9);
@@ -172,7 +172,7 @@ TEST(MixerOutput, VoicePutAtTheEndOfItsClip) {
             std::vector<float> out = Pull(m, 400, 1);
             for (float s : out) ASSERT_TRUE(std::isfinite(s));
             if (loop) {
-                EXPECT_NEAR(out[250], 0.5f, 0.05f);  // from the start, faded in
+                EXPECT_NEAR(out[250], 0.25f, 0.025f);  // from the start, faded in
             } else {
                 for (float s : out) ASSERT_EQ(s, 0.f);
             }
@@ -189,14 +189,14 @@ TEST(MixerOutput, ResamplesToTheDeviceRate) {
     EXPECT_EQ(out[201], 0.f);
 }
 
-TEST(MixerOutput, OverlappingVoicesAddAndTheSumIsClamped) {
+TEST(MixerOutput, OverlappingVoicesAddAndTheSumIsLimited) {
     Mixer m;
     m.Play(ConstantClip(1.f, 0.3f), 1, false);
     m.Play(ConstantClip(1.f, 0.3f), 1, false);
     m.Play(ConstantClip(1.f, 0.8f), 1, false);
     m.Advance(0);
     std::vector<float> out = Pull(m, 8, 1);
-    EXPECT_FLOAT_EQ(out[0], 1.f);
+    EXPECT_FLOAT_EQ(out[0], Limiter::kCeiling) << "1.4 held at the master limiter's ceiling";
 
     Mixer two;
     two.Play(ConstantClip(1.f, 0.3f), 1, false);

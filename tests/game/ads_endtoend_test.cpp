@@ -110,7 +110,7 @@ TEST_F(WithAds, TheResultsContinueRefillsTheBulletsAndPlayGoesOnAtTheSameMonster
     WatchVideo("btn_AdTry");
     StepSeconds(0.6f);
     EXPECT_FALSE(Shown("ResultWin"));
-    EXPECT_EQ(igm->bullet, 3);
+    EXPECT_EQ(igm->bullet, 2);
     EXPECT_FLOAT_EQ(igm->hp, hp);
     EXPECT_EQ(MainUI::I()->g_monster.Get(), monster);
     EXPECT_EQ(ud->stage, 1);

@@ -2,6 +2,8 @@
 // arrays by key, and the authored tables that ship with the game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <map>
 #include <set>
@@ -220,14 +222,15 @@ TEST_F(Shipped, WeaponsRiseWithEveryLevel) {
                 EXPECT_EQ((*a.g_part(k))[static_cast<size_t>(lv)]->name(), gun + "_" + parts[k] + "_" + std::to_string(lv));
         EXPECT_GE(a.critical[0], 1.5f);
         EXPECT_LE(a.critical[4], 3.0f);
-        EXPECT_GE(a.bullet[0], 3);
+        EXPECT_GE(a.bullet[0], 2);
         EXPECT_EQ(a.bullet[4], 6);
         for (size_t lv = 1; lv < 5; ++lv) {
             EXPECT_GT(a.damageMin[lv], a.damageMin[lv - 1]);
             EXPECT_GT(a.damageMax[lv], a.damageMax[lv - 1]);
-            EXPECT_GE(a.critical[lv], a.critical[lv - 1]);
+            // Every level bought changes every part, so each gauge moves.
+            EXPECT_GT(a.critical[lv], a.critical[lv - 1]);
             EXPECT_LT(a.control[lv], a.control[lv - 1]);  // steadier
-            EXPECT_GE(a.bullet[lv], a.bullet[lv - 1]);
+            EXPECT_GT(a.bullet[lv], a.bullet[lv - 1]);
             EXPECT_GT(a.damagePrice[lv], a.damagePrice[lv - 1]);
         }
         for (size_t lv = 0; lv < 5; ++lv) EXPECT_LE(a.damageMin[lv], a.damageMax[lv]);
@@ -276,15 +279,18 @@ int StagesCleared(const DataManager& dm, const ArmoryData& a, size_t lv) {
 TEST_F(Shipped, StartingWeaponClearsTheFirstStagesThenNeedsUpgrades) {
     const ArmoryData& first = dm.ArmoryDB[0];
     int fresh = StagesCleared(dm, first, 0);
-    EXPECT_GE(fresh, 3);
+    EXPECT_GE(fresh, 1);
     EXPECT_LE(fresh, 6);
     EXPECT_GT(StagesCleared(dm, first, 1), fresh);
     // The last stage takes the best weapon near its top.
     const ArmoryData& best = dm.ArmoryDB.back();
     EXPECT_EQ(StagesCleared(dm, best, 4), static_cast<int>(dm.StageDB.size()));
     EXPECT_LT(StagesCleared(dm, best, 0), static_cast<int>(dm.StageDB.size()));
-    // The first upgrade of every part is affordable with the starting gold.
-    EXPECT_LE(first.damagePrice[1] + first.criticalPrice[1] + first.controlPrice[1] + first.bulletPrice[1], 1000);
+    // The starting gold fills the clip (bullet levels 1 to 3 cost next to nothing on every gun) and
+    // buys the cheapest first upgrade of another part.
+    const int cheapest = std::min({first.damagePrice[1], first.criticalPrice[1], first.controlPrice[1]});
+    EXPECT_LE(first.bulletPrice[1] + first.bulletPrice[2] + first.bulletPrice[3] + cheapest, 1000);
+    for (const ArmoryData& a : dm.ArmoryDB) EXPECT_LT(a.bulletPrice[3], a.damagePrice[1]) << a.Name;
 }
 
 }  // namespace

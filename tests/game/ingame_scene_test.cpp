@@ -99,7 +99,7 @@ TEST_F(Scene, TheStateDumpShowsTheRun) {
     runner.Step();
     Json j = DumpState(w);
     EXPECT_EQ(j["stage"], 1);
-    EXPECT_EQ(j["bullet"], 3);
+    EXPECT_EQ(j["bullet"], 2);
     EXPECT_EQ(j["bonus_bullet"], false);
     EXPECT_EQ(j["b_zoom"], true);
     EXPECT_EQ(j["b_fire"], false);

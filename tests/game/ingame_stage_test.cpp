@@ -27,10 +27,10 @@ TEST_F(Stage, TheStartOfARunSetsStageOneUp) {
     EXPECT_EQ(igm->text_HPCount->text, "20 HP");
     EXPECT_FLOAT_EQ(igm->hp, 20);
     EXPECT_EQ(igm->text_npcName->text, "Grub");
-    EXPECT_EQ(igm->bullet, 3) << "the Scout at bullet level 0";
+    EXPECT_EQ(igm->bullet, 2) << "the Scout at bullet level 0";
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(igm->g_bullet[static_cast<size_t>(i)]->activeSelf(), i < 3) << i;
-        EXPECT_EQ(igm->g_bulletBack[static_cast<size_t>(i)]->activeSelf(), i < 3) << i;
+        EXPECT_EQ(igm->g_bullet[static_cast<size_t>(i)]->activeSelf(), i < 2) << i;
+        EXPECT_EQ(igm->g_bulletBack[static_cast<size_t>(i)]->activeSelf(), i < 2) << i;
     }
     EXPECT_FALSE(igm->g_bullet[6]->activeSelf());
     EXPECT_FALSE(Shown("IngameWin/BonusWin"));
@@ -88,7 +88,7 @@ TEST_F(Stage, AKillBringsTheNextStageInAbout2Point7SecondsLater) {
     EXPECT_EQ(igm->getgold, 50);
     EXPECT_EQ(ud->gold(), gold + 50);
     EXPECT_EQ(igm->text_gold->text, "50");
-    EXPECT_EQ(igm->bullet, 2);
+    EXPECT_EQ(igm->bullet, 1);
     EXPECT_FALSE(igm->onUI) << "no result for the last bullets of a won stage";
     EXPECT_TRUE(Shown("Effects/EffDestroy"));
     EXPECT_EQ(Obj("Effects/EffDestroy")->GetComponent<Animator>()->CurrentState(), "CameraShake_Reflash");
@@ -96,7 +96,7 @@ TEST_F(Stage, AKillBringsTheNextStageInAbout2Point7SecondsLater) {
     StepSeconds(2.6f);
     EXPECT_EQ(igm->text_stage->text, "STAGE.02") << "set up after 0.2 + 2 s";
     EXPECT_LT(glm::distance(igm->t_thisDot->Position(), igm->g_stageDot->transform().GetChild(1)->Position()), 1e-3f);
-    EXPECT_EQ(igm->bullet, 3) << "refilled";
+    EXPECT_EQ(igm->bullet, 2) << "refilled";
     EXPECT_FLOAT_EQ(igm->hp, 25);
     EXPECT_TRUE(MainUI::I()->g_monster) << "a new monster on the stand";
     Press();
@@ -111,7 +111,7 @@ TEST_F(Stage, TheLastBulletWithoutAKillOpensTheResultTwoSecondsLater) {
     WaitForInput();
     igm->hp = 1e6f;
     CustomButton* pause = igm->btn_Pause.Get();
-    for (int shot = 0; shot < 3; ++shot) {
+    for (int shot = 0; shot < 2; ++shot) {  // the Scout's two bullets
         Shoot();
         Steps(15);
     }
@@ -139,8 +139,6 @@ TEST_F(Stage, ALastBulletThatKillsGoesOnToTheNextStage) {
     igm->hp = 1e6f;
     Shoot();
     Steps(15);
-    Shoot();
-    Steps(15);
     ASSERT_EQ(igm->bullet, 1);
     igm->hp = 1;
     Shoot();
@@ -149,7 +147,7 @@ TEST_F(Stage, ALastBulletThatKillsGoesOnToTheNextStage) {
     EXPECT_TRUE(igm->b_NextStage);
     StepSeconds(2.3f);
     EXPECT_EQ(igm->text_stage->text, "STAGE.02");
-    EXPECT_EQ(igm->bullet, 3);
+    EXPECT_EQ(igm->bullet, 2);
     EXPECT_FALSE(igm->mResultWin->gameObject().activeSelf());
 }
 
@@ -176,10 +174,10 @@ TEST_F(Stage, TheBonusBulletIsSpentFirstAndHiddenByTheNextStage) {
     igm->g_bullet[6]->SetActive(true);  // as a granted bonus shows it
     Shoot();
     EXPECT_FALSE(igm->g_bullet[6]->activeSelf());
-    EXPECT_EQ(igm->bullet, 3) << "the bonus went first";
+    EXPECT_EQ(igm->bullet, 2) << "the bonus went first";
     Steps(15);
     Shoot();
-    EXPECT_EQ(igm->bullet, 2);
+    EXPECT_EQ(igm->bullet, 1);
 
     Steps(15);
     igm->g_bullet[6]->SetActive(true);

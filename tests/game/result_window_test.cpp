@@ -83,7 +83,7 @@ TEST_P(Replay, StartsAgainFromStageOneWithFullBulletsAndNoRunGold) {
     EXPECT_EQ(igm->getgold, 0);
     EXPECT_EQ(igm->text_gold->text, "0");
     EXPECT_EQ(igm->text_stage->text, "STAGE.01");
-    EXPECT_EQ(igm->bullet, 3) << "the Scout's full clip";
+    EXPECT_EQ(igm->bullet, 2) << "the Scout's full clip";
     EXPECT_FLOAT_EQ(igm->hp, 20);
     EXPECT_FALSE(igm->onUI);
     EXPECT_TRUE(Hud()->activeSelf());
@@ -99,7 +99,7 @@ TEST_P(Replay, StartsAgainFromStageOneWithFullBulletsAndNoRunGold) {
     runner.Step();
     EXPECT_TRUE(igm->b_zoom) << "a hold zooms again";
     Release();
-    EXPECT_EQ(igm->bullet, 2);
+    EXPECT_EQ(igm->bullet, 1);
 }
 INSTANTIATE_TEST_SUITE_P(Ends, Replay,
                          ::testing::Values(ReplayCase{"OutOfBullets", false}, ReplayCase{"LastStageCleared", true}),
@@ -141,7 +141,7 @@ TEST_F(Result, PlayInTheLobbyStartsAFreshRunAfterHome) {
     EXPECT_FALSE(Shown("MainUI"));
     EXPECT_FALSE(Shown("GunStand/MainGun"));
     EXPECT_EQ(ud->stage, 1);
-    EXPECT_EQ(igm->bullet, 3);
+    EXPECT_EQ(igm->bullet, 2);
     EXPECT_EQ(igm->getgold, 0);
     ASSERT_NE(Gun(), nullptr);
     EXPECT_TRUE(Gun()->activeInHierarchy()) << "the in-game gun is back";
@@ -152,7 +152,7 @@ TEST_F(Result, PlayInTheLobbyStartsAFreshRunAfterHome) {
     runner.Step();
     EXPECT_TRUE(igm->b_zoom);
     Release();
-    EXPECT_EQ(igm->bullet, 2);
+    EXPECT_EQ(igm->bullet, 1);
 }
 
 TEST_F(Result, ContinueWithoutAVideoIsSpentUntilAReplay) {
@@ -230,7 +230,7 @@ TEST_F(Result, TheContinueRewardResumesTheSameStageHalfASecondLater) {
     StepSeconds(0.2f);
     EXPECT_FALSE(Shown("ResultWin"));
     EXPECT_FALSE(igm->onUI);
-    EXPECT_EQ(igm->bullet, 3);
+    EXPECT_EQ(igm->bullet, 2);
     EXPECT_FLOAT_EQ(igm->hp, hp) << "the monster keeps the hit points it had";
     EXPECT_EQ(ud->stage, 1);
     EXPECT_TRUE(Hud()->activeSelf());

@@ -16,6 +16,7 @@ BalanceOptions Short(const std::string& skill) {
     o.runs = 3;
     o.seed = 5;
     o.fullUpgradeRuns = 0;
+    o.targets = false;  // three runs cannot reach them; CheckTargets is tested on made-up reports
     return o;
 }
 

@@ -372,13 +372,15 @@ bool AutoPlayer::Shop(std::vector<Purchase>& bought, std::vector<Purchase>& affo
         const ArmoryData& a = data->ArmoryDB[static_cast<size_t>(sel)];
         const UserData::myArmory& m = user->myArmoryList[static_cast<size_t>(sel)];
         Purchase best{sel, -1, 0, -1};
+        bool topped = true;
         for (int part = 0; part < ArmoryWin::kParts; ++part) {
             const int lv = LevelOf(m, part);
+            topped = topped && lv >= 4;
             const int price = lv < 4 ? PriceOf(a, part, lv + 1) : -1;
             if (price >= 0 && price <= user->gold() && (best.price < 0 || price < best.price)) best = {sel, part, lv + 1, price};
         }
         const int next = sel + 1;
-        if (next < weapons && !user->myArmoryList[static_cast<size_t>(next)].b_buyed) {
+        if (next < weapons && !user->myArmoryList[static_cast<size_t>(next)].b_buyed && (topped || !maxBeforeNext_)) {
             const int price = data->ArmoryDB[static_cast<size_t>(next)].price;
             if (price <= user->gold() && (best.price < 0 || price < best.price)) best = {next, -1, 0, price};
         }

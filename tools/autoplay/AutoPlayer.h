@@ -65,12 +65,15 @@ public:
     // when the game stopped answering as expected.
     bool PlayRun(RunRecord& out);
     // From the lobby: the armory, buying with a greedy policy (the cheapest affordable upgrade of
-    // the selected weapon or the next weapon), then back to the lobby. `affordable` gets every item
+    // the selected weapon or the next weapon; with MaxBeforeNext, the next weapon only once the
+    // selected one has every part at the top), then back to the lobby. `affordable` gets every item
     // (weapon, part, level to reach) that the gold covered on entering.
     bool Shop(std::vector<Purchase>& bought, std::vector<Purchase>& affordable);
     // From the lobby: the options window, the "tap to zoom, tap to fire" switch turned to `on`, back.
     bool SetTapZoom(bool on);
 
+    // A rich player who is to own everything: a weapon left for the next keeps no part below the top.
+    void MaxBeforeNext(bool on) { maxBeforeNext_ = on; }
     void SetContinuePolicy(ContinuePolicy p, int maxContinues) { continuePolicy_ = p; maxContinues_ = maxContinues; }
     // With tap to zoom on: the first tap zooms, drags aim, the next tap fires.
     void PlayWithTapZoom(bool on) { tapZoom_ = on; }
@@ -104,6 +107,7 @@ private:
     ContinuePolicy continuePolicy_ = ContinuePolicy::Never;
     int maxContinues_ = 0;
     bool tapZoom_ = false;
+    bool maxBeforeNext_ = false;
     std::string error_;
 
     // The touch in play.

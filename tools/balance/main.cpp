@@ -1,6 +1,7 @@
 // holdfire-balance: plays seeded careers with the autoplay player and prints the balance report;
-// exits 1 when a check fails (a wall no skilled player gets past with every upgrade, or an economy
-// that leaves the next upgrade out of reach too long), 2 on a bad command line or content.
+// exits 1 when a check fails (a wall no skilled player gets past with every upgrade, an economy
+// that leaves the next upgrade out of reach too long, or a designer target missed), 2 on a bad
+// command line or content.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     cli.add_option("--full-upgrade-runs", o.fullUpgradeRuns, "runs of a skilled player owning everything (0: skip that check)")
         ->capture_default_str();
+    bool noTargets = false;
+    cli.add_flag("--no-targets", noTargets, "leave out the designer targets (career, weapons, curve, purchases)");
     cli.add_option("--content", o.contentDir, "content folder (default: the source tree's)");
     cli.add_option("--data", data, "write the chart's data to FILE")->option_text("FILE");
     cli.add_option("--chart", chart, "draw the chart to FILE (PNG, through gnuplot; needs --data)")->option_text("FILE");
@@ -60,6 +63,7 @@ int main(int argc, char** argv) {
         std::cerr << "holdfire-balance: unknown skill \"" << skill << "\" (casual or skilled)\n";
         return 2;
     }
+    o.targets = !noTargets;
     o.continuePolicy = continuePolicy == "always" ? hf::ContinuePolicy::Always : hf::ContinuePolicy::Never;
     if (!chart.empty() && data.empty()) data = chart + ".dat";
 
