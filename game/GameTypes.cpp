@@ -15,6 +15,7 @@
 #include "game/data/UserData.h"
 #include "game/ingame/InGameManager.h"
 #include "game/ingame/Target.h"
+#include "game/ingame/TargetPointer.h"
 #include "game/ingame/TouchTutorial.h"
 #include "game/ingame/InGameManager_Tai.h"
 #include "game/ingame/CamLink.h"
@@ -43,6 +44,7 @@ void RegisterGameTypes() {
     Registry& r = Registry::Get();
     r.Register<DataManager>("DataManager");
     r.Register<Target>("Target");
+    r.Register<TargetPointer>("TargetPointer");
     r.Register<UserData>("UserData");
     r.Register<InGameManager>("InGameManager");
     r.Register<TouchTutorial>("TouchTutorial");

@@ -52,12 +52,17 @@ void ImageShareStandIn::Share(const Request& request) {
         fs::copy_file(from, to, fs::copy_options::none, ec);
         if (ec) {
             log::Write("Share: could not copy " + f + " to " + to.string() + ": " + ec.message());
-            if (world_) Platform(*world_).Get<Notices>().Show("Could not save the screenshot to " + copyFolder_);
+            if (world_)
+                Platform(*world_).Get<Notices>().Show("Could not save the screenshot to " +
+                                                      fs::path(copyFolder_).filename().string());
             continue;
         }
         copies_.push_back(to.string());
         log::Write("Share: saved a copy as " + to.string());
-        if (world_) Platform(*world_).Get<Notices>().Show("Screenshot saved to " + to.string());
+        // The player is told the folder by its short name and the file; the log keeps the whole path.
+        if (world_)
+            Platform(*world_).Get<Notices>().Show("Screenshot saved to " + to.parent_path().filename().string() + "/" +
+                                                  to.filename().string());
     }
 }
 

@@ -184,6 +184,48 @@ struct UiEmitter {
     }
 };
 
+// Icons drawn as shapes in the image's rect, so that no icon depends on a font's glyphs: "play"
+// (a triangle pointing right), "star" (five points), "chevronLeft" / "chevronRight", "plus",
+// "minus". False for any other sprite name.
+bool EmitIcon(UiEmitter& e, const std::string& sprite, const Rect& r) {
+    const Vec2 c = r.center();
+    const float h = std::min(r.width(), r.height()) * 0.5f;
+    if (sprite == "play") {
+        e.Triangle({c.x - h * 0.62f, c.y - h * 0.8f}, {c.x + h * 0.86f, c.y}, {c.x - h * 0.62f, c.y + h * 0.8f});
+        return true;
+    }
+    if (sprite == "star") {
+        Vec2 p[10];
+        for (int i = 0; i < 10; ++i) {
+            const float a = 1.5707963f + static_cast<float>(i) * 0.62831853f;
+            const float rad = (i % 2 == 0 ? 1.0f : 0.42f) * h;
+            p[i] = {c.x + std::cos(a) * rad, c.y + std::sin(a) * rad - h * 0.06f};
+        }
+        for (int i = 0; i < 10; ++i) e.Triangle(c, p[i], p[(i + 1) % 10]);
+        return true;
+    }
+    if (sprite == "plus" || sprite == "minus") {
+        const float len = h * 0.5f, th = h * 0.11f;
+        e.Quad({c.x - len, c.y - th}, {c.x + len, c.y + th});
+        if (sprite == "plus") e.Quad({c.x - th, c.y - len}, {c.x + th, c.y + len});
+        return true;
+    }
+    if (sprite == "chevronLeft" || sprite == "chevronRight") {
+        const float s = sprite == "chevronRight" ? 1.0f : -1.0f;
+        const float th = h * 0.16f;
+        // Two thick strokes meeting at the tip.
+        const Vec2 tip{c.x + s * h * 0.22f, c.y};
+        const Vec2 top{c.x - s * h * 0.2f, c.y + h * 0.42f}, bottom{c.x - s * h * 0.2f, c.y - h * 0.42f};
+        const Vec2 tipIn{tip.x - s * th, tip.y};
+        e.Triangle(top, tip, tipIn);
+        e.Triangle(top, tipIn, {top.x - s * th, top.y});
+        e.Triangle(bottom, tipIn, tip);
+        e.Triangle(bottom, {bottom.x - s * th, bottom.y}, tipIn);
+        return true;
+    }
+    return false;
+}
+
 UiRenderer::~UiRenderer() {
     if (white_) glDeleteTextures(1, &white_);
     if (program_) glDeleteProgram(program_);
@@ -284,6 +326,7 @@ void UiRenderer::Draw(World& world, int width, int height) {
         if (auto* img = dynamic_cast<hf::Image*>(item.graphic)) {
             UiEmitter e{*this, f, color};
             const std::string& sprite = img->sprite;
+            if (EmitIcon(e, sprite, local)) continue;
             if (sprite == "scope" || sprite == "reticle") {
                 e.mode = 3;
                 e.param = sprite == "scope" ? 0.0f : 1.0f;
@@ -324,11 +367,21 @@ void UiRenderer::Draw(World& world, int width, int height) {
             // Centre a single line on the glyphs' body rather than on the line box.
             float shiftMiddle = va > 0 && va < 1 ? (layout.lineHeight - (layout.ascent - layout.descent)) * 0.5f : 0;
             UseTexture(layout.texture);
-            // Light text gets a soft drop shadow so it reads over a bright sky.
-            bool shadow = Luminance(color) > 0.55f;
-            for (int pass = shadow ? 0 : 1; pass < 2; ++pass) {
-                Color c = pass == 0 ? Color{0, 0, 0, color.a * 0.38f} : color;
-                Vec2 shadowOffset = pass == 0 ? Vec2(std::max(1.0f, px * 0.045f), -std::max(1.0f, px * 0.06f)) : Vec2(0, 0);
+            // Light text gets a soft drop shadow so it reads over a bright sky; text with an outline
+            // gets the outline all round instead (eight offset copies under it), which reads on
+            // any background.
+            const bool outlined = text->outline.a > 0.002f;
+            bool shadow = !outlined && Luminance(color) > 0.55f;
+            const float ow = std::max(1.0f, px * 0.07f);
+            static const Vec2 kRound[8] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.71f, 0.71f}, {-0.71f, 0.71f}, {0.71f, -0.71f}, {-0.71f, -0.71f}};
+            const int firstPass = outlined ? -8 : shadow ? 0 : 1;
+            for (int pass = firstPass; pass < 2; ++pass) {
+                if (pass == 0 && outlined) continue;
+                Color c = pass < 0 ? Color{text->outline.r, text->outline.g, text->outline.b, text->outline.a * color.a}
+                          : pass == 0 ? Color{0, 0, 0, color.a * 0.38f} : color;
+                Vec2 shadowOffset = pass < 0    ? kRound[pass + 8] * ow
+                                    : pass == 0 ? Vec2(std::max(1.0f, px * 0.045f), -std::max(1.0f, px * 0.06f))
+                                                : Vec2(0, 0);
                 UiEmitter e{*this, f, c, 0, 2};
                 for (size_t i = 0; i < layout.lines.size(); ++i) {
                     const TextLine& line = layout.lines[i];

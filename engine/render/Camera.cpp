@@ -16,7 +16,8 @@ void Camera::Describe(Fields<Camera>& f) {
         .Field("cullingMask", &Camera::cullingMask)
         .Field("depth", &Camera::depth)
         .Field("clearFlags", &Camera::clearFlags)
-        .Field("backgroundColor", &Camera::backgroundColor);
+        .Field("backgroundColor", &Camera::backgroundColor)
+        .Field("minAspect", &Camera::minAspect);
 }
 
 namespace {
@@ -26,11 +27,14 @@ struct Lens {
     float nearClip, farClip;
 };
 
-Lens LensOf(const Camera& c) {
+Lens LensOf(const Camera& c, float aspect) {
     float fov = std::isfinite(c.fieldOfView) ? std::clamp(c.fieldOfView, 0.01f, 179.0f) : 60.0f;
     float n = std::isfinite(c.nearClip) && c.nearClip > 1e-4f ? c.nearClip : 1e-4f;
     float f = std::isfinite(c.farClip) && c.farClip > n * 1.001f ? c.farClip : n * 1000.0f;
-    return {std::tan(fov * kDeg2Rad * 0.5f), n, f};
+    float tanHalf = std::tan(fov * kDeg2Rad * 0.5f);
+    if (std::isfinite(c.minAspect) && aspect > 0 && aspect < c.minAspect)
+        tanHalf = std::min(tanHalf * c.minAspect / aspect, std::tan(89.5f * kDeg2Rad));
+    return {tanHalf, n, f};
 }
 
 float AspectOf(int w, int h) { return static_cast<float>(std::max(w, 1)) / static_cast<float>(std::max(h, 1)); }
@@ -44,14 +48,14 @@ Mat4 ViewMatrix(const Camera& camera) {
 }
 
 Mat4 ProjectionMatrix(const Camera& camera, float aspect) {
-    Lens l = LensOf(camera);
     if (!(aspect > 0) || !std::isfinite(aspect)) aspect = 1;
+    Lens l = LensOf(camera, aspect);
     return glm::perspective(2.0f * std::atan(l.tanHalf), aspect, l.nearClip, l.farClip);
 }
 
 ScreenRay ScreenPointToRay(const Camera& camera, Vec2 p, int w, int h) {
-    Lens l = LensOf(camera);
     float aspect = AspectOf(w, h);
+    Lens l = LensOf(camera, aspect);
     float nx = 2.0f * p.x / static_cast<float>(std::max(w, 1)) - 1.0f;
     float ny = 2.0f * p.y / static_cast<float>(std::max(h, 1)) - 1.0f;
     // In the camera's own axes (+z forward), on the plane one unit ahead.
@@ -65,8 +69,8 @@ ScreenRay ScreenPointToRay(const Camera& camera, Vec2 p, int w, int h) {
 }
 
 Vec3 WorldToScreenPoint(const Camera& camera, const Vec3& worldPoint, int w, int h) {
-    Lens l = LensOf(camera);
     float aspect = AspectOf(w, h);
+    Lens l = LensOf(camera, aspect);
     const Transform& t = camera.transform();
     Vec3 local = glm::inverse(t.Rotation()) * (worldPoint - t.Position());
     float z = local.z;

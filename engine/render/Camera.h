@@ -26,6 +26,10 @@ public:
     float depth = 0;          // lower depths draw first
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;
     Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
+    // On a screen narrower than this width/height ratio the camera keeps the horizontal view it has
+    // at this ratio and sees more above and below (a phone held upright); 0: always the vertical
+    // field of view.
+    float minAspect = 0;
 
     static void Describe(Fields<Camera>& f);
 

@@ -17,7 +17,8 @@ void Canvas::Describe(Fields<Canvas>& f) {
         .Field("referenceResolution", &Canvas::referenceResolution)
         .Field("screenMatchMode", &Canvas::screenMatchMode)
         .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
-        .Field("scaleFactor", &Canvas::scaleFactor);
+        .Field("scaleFactor", &Canvas::scaleFactor)
+        .Field("coversReservedStrip", &Canvas::coversReservedStrip);
 }
 
 void Canvas::Validate(const Canvas& c, LoadContext& ctx) {
@@ -60,7 +61,14 @@ Rect Canvas::LocalRect() const {
     float s = Scale();
     Vec2 size(static_cast<float>(std::max(world().input().ScreenWidth(), 1)) / s,
               static_cast<float>(std::max(world().input().ScreenHeight(), 1)) / s);
-    return Rect{-size * 0.5f, size};
+    Rect r{-size * 0.5f, size};
+    if (coversReservedStrip || !IsRoot()) return r;
+    const UISystem* ui = world().FindSystem<UISystem>();
+    // Never more than half the screen: a window must keep somewhere to stand.
+    const float strip = ui ? std::clamp(ui->reservedBottom / s, 0.0f, size.y * 0.5f) : 0.0f;
+    r.min.y += strip;
+    r.size.y -= strip;
+    return r;
 }
 
 }  // namespace hf

@@ -6,6 +6,10 @@
 // canvas scale, so that world positions of UI objects under it are screen pixels (origin bottom
 // left, y up). Under a parent it is left alone; screen rects are right either way.
 // A Canvas on an object inside another canvas only groups: switching it off hides its subtree.
+//
+// The platform may reserve a strip at the bottom of the screen (an ad banner: UISystem's
+// reservedBottom). A top-level canvas lays out in the screen above it, so that no window puts a
+// button under the strip, unless it draws the strip itself (coversReservedStrip).
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/NamedEnum.h"
@@ -31,6 +35,8 @@ public:
     MatchMode screenMatchMode = MatchMode::MatchWidthOrHeight;
     float matchWidthOrHeight = 0.5f;
     float scaleFactor = 1;
+    // Lays out over the whole screen, the reserved strip included (the canvas that draws it).
+    bool coversReservedStrip = false;
 
     static void Describe(Fields<Canvas>& f);
     static void Validate(const Canvas& c, LoadContext& ctx);
@@ -43,7 +49,8 @@ public:
     float Scale() const;
     // True when no Canvas sits above this one.
     bool IsRoot() const;
-    // The canvas's own rect in canvas units, centred on its pivot (the screen centre).
+    // The canvas's own rect in canvas units around its pivot (the screen centre): the screen, less
+    // the reserved strip at the bottom for a top-level canvas that does not cover it.
     Rect LocalRect() const;
 };
 

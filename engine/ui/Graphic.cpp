@@ -25,7 +25,8 @@ void Text::Describe(Fields<Text>& f) {
         .Field("text", &Text::text)
         .Field("fontSize", &Text::fontSize)
         .Field("alignment", &Text::alignment)
-        .Field("bold", &Text::bold);
+        .Field("bold", &Text::bold)
+        .Field("outline", &Text::outline);
 }
 
 void Image::Validate(const Image& img, LoadContext& ctx) {

@@ -34,7 +34,10 @@ public:
     // How the renderer shapes the rect; Rounded uses cornerRadius (canvas units).
     enum class Shape { Rect, Rounded, Circle };
 
-    std::string sprite;  // optional sprite name; empty draws a plain shape
+    // Optional sprite name; empty draws a plain shape. Drawn as shapes by the renderer: "scope",
+    // "reticle", "vignette", "circle", and the icons "play", "star", "chevronLeft", "chevronRight",
+    // "plus", "minus".
+    std::string sprite;
     FillMethod fillMethod = FillMethod::Horizontal;
     // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top. Radial360: 0 bottom, 1 right, 2 top, 3 left.
     int fillOrigin = 0;
@@ -71,6 +74,9 @@ public:
     int fontSize = 40;  // canvas units
     Alignment alignment = Alignment::UpperLeft;
     bool bold = false;
+    // Drawn all round the glyphs when its alpha is above 0, so that text over the scene reads on
+    // any background; transparent: none (light text then gets a soft shadow).
+    Color outline{0, 0, 0, 0};
 
     Text() { color = Color{0.196f, 0.196f, 0.196f, 1}; }
 

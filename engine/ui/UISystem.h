@@ -52,6 +52,10 @@ public:
     // Lays the canvases out first, so it answers for the screen as it stands.
     std::vector<ClickableButton> ClickableButtons(World& world);
 
+    // Screen pixels at the bottom that the platform covers with a strip of its own (an ad banner);
+    // top-level canvases lay out above it (Canvas::coversReservedStrip).
+    float reservedBottom = 0;
+
     // Whether a pointer is over some raycast target now (as last routed).
     bool IsPointerOverUI(int pointerId = 0) const;
 

@@ -120,20 +120,28 @@ void AdControll::Initialise() {
 
 // ---- public operations ----
 
-void AdControll::Rotate(const std::array<FunFunctionDelegate, kNetworks>& table, bool logIndex) {
+bool AdControll::Rotate(const std::array<FunFunctionDelegate, kNetworks>& table, bool logIndex) {
     for (int attempt = 0; attempt < kNetworks; ++attempt) {
         if (logIndex) log::Write("adIndex " + std::to_string(adIndex));
         const FunFunctionDelegate& fn = table[adIndex];
         const bool took = fn && fn();
         adIndex = (adIndex + 1) % kNetworks;
-        if (took) return;
+        if (took) return true;
     }
     log::Write("광고 없음");
+    return false;
 }
 
 void AdControll::RewardBasedVideoShow(std::function<void()> action) {
+    b_RewardBasedVideoAdAction = false;
     RewardBasedVideoAdAction = std::move(action);
-    Rotate(RewardBasedVideoShowFun, true);
+    // No network took it: nothing will pay it.
+    if (!Rotate(RewardBasedVideoShowFun, true)) DropPendingReward();
+}
+
+void AdControll::DropPendingReward() {
+    // A reward already reported is still owed; only one not yet earned goes.
+    if (!b_RewardBasedVideoAdAction) RewardBasedVideoAdAction = nullptr;
 }
 
 bool AdControll::IsRewardBasedVide() {
@@ -142,6 +150,8 @@ bool AdControll::IsRewardBasedVide() {
 
 void AdControll::InterstitialShow() {
     log::Write(std::string("InterstitialShow ") + TrueFalse(b_InterstitialLoaded) + " " + TrueFalse(b_InterstitialPlacementLoaded));
+    // A reward belongs to the video it was asked for, never to the next ad that shows.
+    DropPendingReward();
     Rotate(InterstitialShowFun, false);
 }
 
@@ -192,6 +202,8 @@ void AdControll::OnAdStart() { b_SoundOff = true; }
 void AdControll::OnAdEnd() {
     log::Write("OnAdEnd");
     b_SoundOn = true;
+    // A video closed before its reward (skipped, or failed) pays nothing, now or later.
+    DropPendingReward();
 }
 
 // ---- the per-frame step ----
@@ -449,7 +461,7 @@ void AdControll::HandlePlacementEvent(const OfferAds::PlacementEvent& e) {
         case Event::ContentReady: log::Write("OnContentReady " + name); break;
         case Event::ContentShow:
             log::Write("OnContentShow " + name);
-            b_RewardBasedVideoAdAction = true;
+            if (rewarded) b_RewardBasedVideoAdAction = true;
             OnAdStart();
             break;
         case Event::ContentDismiss:

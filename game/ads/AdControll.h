@@ -70,6 +70,8 @@ public:
     // ---- public operations ----
     void RewardBasedVideoShow(std::function<void()> action);
     bool IsRewardBasedVide();
+    // A completion action waits for its video's reward (or has been earned and not yet run).
+    bool RewardPending() const { return static_cast<bool>(RewardBasedVideoAdAction); }
     void InterstitialShow();
     bool InterstitialShowPrime();
     void BannerLoad();
@@ -122,7 +124,10 @@ public:
 
 private:
     void Initialise();
-    void Rotate(const std::array<FunFunctionDelegate, kNetworks>& table, bool logIndex);
+    // Whether a network took the show.
+    bool Rotate(const std::array<FunFunctionDelegate, kNetworks>& table, bool logIndex);
+    // Forgets a completion action whose video has not reported its reward.
+    void DropPendingReward();
     void SubscribePrimary(PrimaryAds::Ad& ad, bool video);
     std::shared_ptr<PrimaryAds::Ad> Current(PrimaryAds::Ad& sender) const;
     PrimaryAds& Primary();

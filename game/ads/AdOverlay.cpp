@@ -3,8 +3,11 @@
 #include <cmath>
 
 #include "engine/core/World.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/UISystem.h"
 #include "engine/platform/AdScreen.h"
 #include "engine/platform/Services.h"
+#include "game/ads/AdControll.h"
 #include "game/ui/UIGamePanel.h"
 
 namespace hf {
@@ -27,6 +30,14 @@ void AdOverlay::Update() {
     const std::string banner = screen.Banner();
     Show(g_Banner, !banner.empty());
     if (!banner.empty()) Say(text_Banner, "AD  ·  " + banner + " banner");
+    // While a banner shows, or is on its way, every other window lays itself out above its strip:
+    // reserved from the request on, so that no button moves under a finger when the banner arrives.
+    float strip = 0;
+    const AdControll* ads = world().FindObjectOfType<AdControll>(true);
+    const bool wanted = !banner.empty() || (ads && ads->b_BannerShow);
+    if (GameObject* g = g_Banner.Get(); g && wanted)
+        if (std::optional<Rect> r = ScreenRect(*g)) strip = r->max().y;
+    world().GetSystem<UISystem>().reservedBottom = strip;
 
     AdScreen::FullScreen ad = screen.Showing();
     // The game's screen switcher takes the back key where there is one; a scene without it (the
@@ -42,6 +53,9 @@ void AdOverlay::Update() {
     Say(text_Network, ad.network + "  ·  " + what);
     const bool counting = ad.secondsLeft > 0;
     Say(text_Countdown, counting ? std::to_string(static_cast<int>(std::ceil(ad.secondsLeft))) : "");
+    // After the countdown the panel says what the wait was for.
+    if (Text* t = text_Countdown.Get()) t->fontSize = counting ? 200 : 64;
+    if (!counting) Say(text_Countdown, ad.kind == AdScreen::Kind::Video ? "REWARD EARNED\nCLOSE TO COLLECT IT" : "");
     if (Button* b = Btn_VideoClose.Get()) Show(Ref<GameObject>(&b->gameObject()), !counting);
 }
 

@@ -57,6 +57,16 @@ void ShowGoldWon(Component& igm, int gold) {
     Replay(&sign->gameObject(), "GoldWon");
 }
 
+// "STAGE CLEAR" with the gold won, over the stand while the next stage comes in (the child
+// "StageClear" of the in-game window).
+void ShowStageClear(Component& igm, int gold) {
+    Transform* sign = igm.transform().Find("StageClear");
+    if (!sign) return;
+    if (Transform* count = sign->Find("Gold"))
+        if (Text* t = count->GetComponent<Text>()) t->text = "+" + FormatN0(gold) + " GOLD";
+    Replay(&sign->gameObject(), "StageClear");
+}
+
 GameObject* ParentObject(Text* t) {
     if (!t) return nullptr;
     Transform* p = t->transform().Parent();
@@ -67,7 +77,16 @@ GameObject* ParentObject(Text* t) {
 // ================================================================ shot resolution
 
 void InGameManager::Hit() {
-    if (RaycastHit hit; AimedShot(*this, hit)) HitProcess(hit);
+    if (RaycastHit hit; AimedShot(*this, hit)) {
+        HitProcess(hit);
+        return;
+    }
+    // Into the sky: nothing was met, and the player sees the miss as on the ground.
+    if (GameObject* miss = Need(*this, g_Miss, "g_Miss")) {
+        miss->SetActive(true);
+        if (auto* anim = miss->GetComponent<Animation>()) anim->Play("Damage_Miss");
+    }
+    if (SoundManager* sound = SoundManager::soundManager()) sound->GunSound();
 }
 
 void InGameManager::HitProcess(const RaycastHit& m_Hit) {
@@ -139,6 +158,7 @@ void InGameManager::ClearStage(KillBy by, const Vec3& hitPoint) {
     if (by == KillBy::Shot)
         if (Text* t = Need(*this, text_gold, "text_gold")) t->text = FormatN0(getgold);
     ShowGoldWon(*this, stage.GetGold);
+    ShowStageClear(*this, stage.GetGold);
 
     const int stages = static_cast<int>(data->StageDB.size());
     if (by == KillBy::Shortcut) log::Write(std::to_string(stages) + " " + std::to_string(user->stage));
@@ -447,6 +467,7 @@ void InGameManager::Init() {
     if (GameObject* g = ParentObject(Need(*this, DamageCountNor, "DamageCountNor"))) g->SetActive(false);
     if (GameObject* g = ParentObject(Need(*this, DamageCountCritical, "DamageCountCritical"))) g->SetActive(false);
     SetActive(*this, g_Miss, "g_Miss", false);
+    if (Transform* sign = transform().Find("StageClear")) sign->gameObject().SetActive(false);
     SetActive(*this, g_eff_destroy, "g_eff_destroy", false);
     SetActive(*this, g_eff_bump, "g_eff_bump", false);
 

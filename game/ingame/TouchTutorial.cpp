@@ -79,6 +79,12 @@ void TouchTutorial::Progress() {
     } else if (tuto_monsterCount == 1) {
         dot(1, true);
     } else if (tuto_monsterCount == 0) {
+        // The third dot lights with the completion, and no damage number or miss sign of the last
+        // shot stands over the panel.
+        dot(2, true);
+        if (GameObject* g = ParentObject(DamageCountNor.Get())) g->SetActive(false);
+        if (GameObject* g = ParentObject(DamageCountCritical.Get())) g->SetActive(false);
+        if (GameObject* g = g_Miss.Get()) g->SetActive(false);
         SetActive(*this, tuto_monster, "tuto_monster", false);
         SetActive(*this, tuto_gPress, "tuto_gPress", false);
         SetActive(*this, tuto_gComplete, "tuto_gComplete", true);

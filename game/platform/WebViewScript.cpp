@@ -27,6 +27,9 @@ void WebViewScript::GameStart() {
     if (b_end) return;
     b_end = true;
     if (AdControll* ads = AdControll::I()) ads->BannerLoad();
+    // Hidden at once: the frame in which the game starts already shows the lobby, not the cover
+    // (destruction waits for the end of the frame, after it is drawn).
+    gameObject().SetActive(false);
     world().Destroy(&gameObject());
 }
 

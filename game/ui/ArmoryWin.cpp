@@ -1,6 +1,7 @@
 #include "game/ui/ArmoryWin.h"
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 
 #include "engine/anim/ParticleSystem.h"
@@ -14,6 +15,7 @@
 #include "game/data/UserData.h"
 #include "game/ui/CustomButton.h"
 #include "game/ui/MainUI.h"
+#include "game/ui/ShopWin.h"
 #include "game/ui/UIGamePanel.h"
 #include "game/ui/Util.h"
 
@@ -37,6 +39,31 @@ bool Shows(const Ref<GameObject>& r) {
     GameObject* g = Live(r);
     return g && g->activeInHierarchy();
 }
+std::string Decimal(float v, int places) {
+    std::ostringstream o;
+    o.setf(std::ios::fixed);
+    o.precision(places);
+    o << v;
+    return o.str();
+}
+
+// The numbers part k changes from level `from` to the next, as the player reads them.
+std::string UpgradeStat(const ArmoryData& a, int k, int from) {
+    const auto L = static_cast<size_t>(std::clamp(from, 0, 3));
+    const std::string arrow = "  \u2192  ";
+    switch (k) {
+        case 0:
+            return "DAMAGE " + std::to_string(static_cast<int>(a.damageMin[L])) + "-" +
+                   std::to_string(static_cast<int>(a.damageMax[L])) + arrow +
+                   std::to_string(static_cast<int>(a.damageMin[L + 1])) + "-" +
+                   std::to_string(static_cast<int>(a.damageMax[L + 1]));
+        case 1: return "CRITICAL \u00d7" + Decimal(a.critical[L], 1) + arrow + "\u00d7" + Decimal(a.critical[L + 1], 1);
+        // The sway's speed (smaller is steadier), as the in-game controller draws it.
+        case 2: return "SWAY " + Decimal(100 * a.control[L], 2) + arrow + Decimal(100 * a.control[L + 1], 2);
+        default: return "BULLETS " + std::to_string(a.bullet[L]) + arrow + std::to_string(a.bullet[L + 1]);
+    }
+}
+
 void SetText(const Ref<Text>& t, const std::string& s) {
     if (Text* p = t.Get()) p->text = s;
 }
@@ -153,25 +180,20 @@ int ArmoryWin::GaugeCount(int sel, int k) const {
     const UserData::myArmory& rec = UserData::I()->myArmoryList[static_cast<size_t>(sel)];
     const int level = std::clamp(rec[k], 0, kMaxLevel);
     const auto L = static_cast<size_t>(level);
-    float value = 0;
+    // The gauge has two parts: where the weapon starts (its level-0 value on the table-wide full
+    // scale, so a better weapon starts longer) and what the player bought on it (a fixed step per
+    // level, so every purchase shows, however little the table moves the value, even not at all).
+    const float full = GaugeMax[static_cast<size_t>(k)];
+    float base = 0;
     switch (k) {
-        case 0:
-            value = a.damageMax[L];
-            break;
-        case 1:
-            value = a.critical[L];
-            break;
+        case 0: base = a.damageMax[0]; break;
+        case 1: base = a.critical[0]; break;
         // A steadier aim (a smaller control value) gives a longer gauge.
-        case 2:
-            value = GaugeMax[2] + 1 - a.control[L];
-            break;
-        default:
-            value = static_cast<float>(a.bullet[L]);
-            break;
+        case 2: base = full - a.control[0]; break;
+        default: base = static_cast<float>(a.bullet[0]); break;
     }
-    float c = kGaugeScale / GaugeMax[static_cast<size_t>(k)];
-    c = c * value;
-    return static_cast<int>(c);
+    base = std::clamp(base, 0.0f, full);
+    return 1 + static_cast<int>(GaugeBaseSegments / full * base) + GaugeLevelSegments * level;
 }
 
 void ArmoryWin::MakeUI(int sel) {
@@ -187,6 +209,7 @@ void ArmoryWin::MakeUI(int sel) {
     SetText(text_GunName, dm->ArmoryDB[static_cast<size_t>(sel)].Name);
     log::Write(std::to_string(sel) + (owned ? " True" : " False"));
     Show(g_Lock, !owned);
+    SetText(Text_LockPrice, FormatN0(dm->ArmoryDB[static_cast<size_t>(sel)].price));
 
     for (int k = 0; k < kParts && k < static_cast<int>(SlopList.size()); ++k) {
         Slop& slot = SlopList[static_cast<size_t>(k)];
@@ -265,6 +288,7 @@ void ArmoryWin::CloseBuyPopup() {
 void ArmoryWin::ToShop() {
     if (Button* b = Need(*this, Btn_Close, "Btn_Close")) b->onClick.Invoke();
     if (UIGamePanel* panel = UIGamePanel::instance()) panel->ShopOn();
+    if (ShopWin* shop = world().FindObjectOfType<ShopWin>(true); shop && shop->isActiveAndEnabled()) shop->ShortOfGold();
 }
 
 void ArmoryWin::BuyWeapon() {
@@ -307,6 +331,7 @@ void ArmoryWin::Click_Slot(CustomButton* button) {
     SetText(Text_UpgradeLv1, "LV." + Format00(level + 1));
     SetText(Text_UpgradeLv2, "LV." + Format00(level + 2));
     SetText(Text_UpgradePrice, FormatN0(rec.Price(k)));
+    SetText(Text_UpgradeStat, UpgradeStat(DataManager::I()->ArmoryDB[static_cast<size_t>(selArm)], k, level));
     selPart = k;
     Show(g_UpgradeWin, true);
     StartRoutine(UpgradeEff());
@@ -374,6 +399,10 @@ void ArmoryWin::BuyUpgrade() {
     ud->gold(ud->gold() - price);
     rec[selPart] = level;
     world().prefs().Save();
+    // What was paid and what it bought show with the store; the gauges fill after the effect.
+    SetText(text_Gold, FormatN0(ud->gold()));
+    if (selPart < static_cast<int>(SlopList.size()))
+        SetText(SlopList[static_cast<size_t>(selPart)].text_Lv, level <= 3 ? "Lv. " + std::to_string(level + 1) : "Max");
 
     StartRoutine(UpgradeMakeUI(selArm));
 
@@ -418,11 +447,14 @@ void ArmoryWin::Describe(Fields<ArmoryWin>& f) {
         .Field("btnGuide_count", &ArmoryWin::btnGuide_count)
         .Field("g_Slot", &ArmoryWin::g_Slot)
         .Field("GaugeMax", &ArmoryWin::GaugeMax)
+        .Field("GaugeBaseSegments", &ArmoryWin::GaugeBaseSegments)
+        .Field("GaugeLevelSegments", &ArmoryWin::GaugeLevelSegments)
         .Field("g_UpgradeWin", &ArmoryWin::g_UpgradeWin)
         .Field("Text_UpgradeTitle", &ArmoryWin::Text_UpgradeTitle)
         .Field("Text_UpgradeLv1", &ArmoryWin::Text_UpgradeLv1)
         .Field("Text_UpgradeLv2", &ArmoryWin::Text_UpgradeLv2)
         .Field("Text_UpgradePrice", &ArmoryWin::Text_UpgradePrice)
+        .Field("Text_UpgradeStat", &ArmoryWin::Text_UpgradeStat)
         .Field("Btn_UpgradeBuy", &ArmoryWin::Btn_UpgradeBuy)
         .Field("Btn_UpgradeClose", &ArmoryWin::Btn_UpgradeClose)
         .Field("g_BuyPopupWin", &ArmoryWin::g_BuyPopupWin)
@@ -431,6 +463,7 @@ void ArmoryWin::Describe(Fields<ArmoryWin>& f) {
         .Field("Text_PriceCount", &ArmoryWin::Text_PriceCount)
         .Field("g_Lock", &ArmoryWin::g_Lock)
         .Field("Btn_Buy", &ArmoryWin::Btn_Buy)
+        .Field("Text_LockPrice", &ArmoryWin::Text_LockPrice)
         .Field("slotName", &ArmoryWin::slotName)
         .Field("slotLvColor", &ArmoryWin::slotLvColor)
         .Field("selArm", &ArmoryWin::selArm)
@@ -461,6 +494,12 @@ void ArmoryWin::Validate(const ArmoryWin& a, LoadContext& ctx) {
             JsonPathScope q(ctx, i);
             ctx.Fail("a full scale must be above 0");
         }
+    // The first segment, the base and four levels' steps must fit the gauge.
+    if (!(a.GaugeBaseSegments >= 0) || a.GaugeLevelSegments < 1 ||
+        1 + a.GaugeBaseSegments + 4.0f * static_cast<float>(a.GaugeLevelSegments) > kGaugeScale) {
+        JsonPathScope p(ctx, "GaugeLevelSegments");
+        ctx.Fail("1 + GaugeBaseSegments + 4 x GaugeLevelSegments (at least 1) must fit in 14 segments");
+    }
 }
 
 }  // namespace hf

@@ -41,14 +41,21 @@ public:
     // Presses of the next button the hint stays for; stored under "ArmoryGuideChk".
     int btnGuide_count = 0;
     std::vector<Ref<GameObject>> g_Slot = std::vector<Ref<GameObject>>(kParts);
-    // Full scale of each part's gauge; raised at creation to the largest value in the weapon table.
+    // Full scale of each part's gauge base (the weapon's level-0 value); raised at creation to the
+    // largest value in the weapon table. For control, smaller is steadier: the base is full - value.
     std::vector<float> GaugeMax{30, 2, 4, 6};
+    // Segments a level-0 value at full scale lights beyond the first.
+    float GaugeBaseSegments = 5;
+    // Segments each level bought adds.
+    int GaugeLevelSegments = 2;
     Ref<GameObject> g_UpgradeWin;
     Ref<Text> Text_UpgradeTitle;
     // Its parent carries the level box coloured per part.
     Ref<Text> Text_UpgradeLv1;
     Ref<Text> Text_UpgradeLv2;
     Ref<Text> Text_UpgradePrice;
+    // What the next level changes, in numbers ("DAMAGE 8-12 → 11-16"); optional.
+    Ref<Text> Text_UpgradeStat;
     Ref<Button> Btn_UpgradeBuy;
     Ref<Button> Btn_UpgradeClose;
     Ref<GameObject> g_BuyPopupWin;
@@ -57,6 +64,8 @@ public:
     Ref<Text> Text_PriceCount;
     Ref<GameObject> g_Lock;
     Ref<Button> Btn_Buy;
+    // The shown weapon's price on the lock cover, before BUY is pressed; optional.
+    Ref<Text> Text_LockPrice;
     std::vector<Slop> SlopList = std::vector<Slop>(kParts);
     std::vector<std::string> slotName{"DAMAGE", "CRITICAL", "CONTROL", "BULLET"};
     std::vector<Color> slotLvColor{{0.19921875f, 0.59765625f, 0.99609375f, 1},
@@ -79,7 +88,8 @@ public:
     // Refreshes the window for weapon `sel` and starts the gauges' fill.
     void MakeUI(int sel);
     Routine ChangeEff();
-    // Segments of part k's gauge to light for the shown weapon, the end marker's place included.
+    // Segments of part k's gauge to light for the shown weapon, the end marker's place included:
+    // 1 + GaugeBaseSegments x base / GaugeMax (truncated) + GaugeLevelSegments x level.
     int GaugeCount(int sel, int k) const;
 
     void Click_Slot(CustomButton* button);

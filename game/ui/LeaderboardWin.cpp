@@ -28,6 +28,14 @@ void SetRow(GameObject* row, const std::string& rank, const std::string& name, c
 }
 // A score the server proved by replaying its run carries a check mark.
 std::string Shown(const Leaderboard::Entry& e) { return e.verified ? e.player + " \u2713" : e.player; }
+// The column heads: the header's children named as a row's, over the rows' own columns; the
+// header text is its "Name" column.
+void SetHeader(const Ref<Text>& name, const std::string& rank, const std::string& player, const std::string& score) {
+    Text* t = name.Get();
+    Transform* header = t ? t->transform().Parent() : nullptr;
+    if (!header) return;
+    SetRow(&header->gameObject(), rank, player, score, t->color);
+}
 }  // namespace
 
 void LeaderboardWin::Start() {
@@ -67,7 +75,7 @@ void LeaderboardWin::Fill() {
 
     if (view.allBoards) {
         if (Text* t = text_Title.Get()) t->text = "LEADERBOARDS";
-        if (Text* t = text_Header.Get()) t->text = "BOARD  ·  YOUR BEST";
+        SetHeader(text_Header, "", "BOARD", "YOUR BEST");
         for (size_t i = 0; i < view.boards.size() && i < g_Rows.size(); ++i) {
             const Leaderboard::BoardView& b = view.boards[i];
             SetRow(g_Rows[i].Get(), "", BoardName(b.id), b.hasPlayer ? FormatN0(static_cast<int>(b.player.score)) : "-",
@@ -77,7 +85,7 @@ void LeaderboardWin::Fill() {
     }
     const Leaderboard::BoardView* board = view.boards.empty() ? nullptr : &view.boards[0];
     if (Text* t = text_Title.Get()) t->text = board ? BoardName(board->id) : "LEADERBOARD";
-    if (Text* t = text_Header.Get()) t->text = "RANK  ·  PLAYER  ·  DAMAGE";
+    SetHeader(text_Header, "RANK", "PLAYER", "DAMAGE");
     if (!board) return;
     for (size_t i = 0; i < board->top.size() && i < g_Rows.size(); ++i) {
         const Leaderboard::Entry& e = board->top[i];

@@ -19,6 +19,7 @@ public:
     // The window itself; this component's object stays active to watch the service.
     Ref<GameObject> g_Window;
     Ref<Text> text_Title;
+    // The header's player column; its siblings "Rank" and "Score" head the other columns.
     Ref<Text> text_Header;
     // Rows of the table, each with the texts "Rank", "Name" and "Score".
     std::vector<Ref<GameObject>> g_Rows;

@@ -31,19 +31,56 @@ void ResultWin::PlayResultFace() {
     if (Animator* a = GetComponent<Animator>()) a->Play("Result_ResultOn");
 }
 
+void ResultWin::ShowSpentFace() {
+    PlayResultFace();
+    if (Text* t = text_Title.Get()) t->text = "GAME OVER";
+}
+
+void ResultWin::SetOfferTaps(bool on) {
+    for (Ref<Button>* b : {&btn_AdTry, &btn_AdClose})
+        if (Button* button = b->Get()) button->interactable = on;
+}
+
 void ResultWin::Start() {
     if (Text* t = Need(*this, text_AdRewardGold, "text_AdRewardGold")) t->text = "+" + FormatN0(DataManager::I()->AdRewardGold);
-    if (Button* b = Need(*this, btn_Share, "btn_Share")) b->onClick.AddListener([this] { OnShare(); });
-    if (Button* b = Need(*this, btn_AdTry, "btn_AdTry")) b->onClick.AddListener([this] { OnContinue(); });
-    if (Button* b = Need(*this, btn_Ad, "btn_Ad")) b->onClick.AddListener([this] { OnGoldVideo(); });
-    if (Button* b = Need(*this, btn_AdClose, "btn_AdClose")) b->onClick.AddListener([this] { OnDecline(); });
-    if (Button* b = Need(*this, btn_Replay, "btn_Replay")) b->onClick.AddListener([this] { OnReplay(); });
-    if (Button* b = Need(*this, btn_Home, "btn_Home")) b->onClick.AddListener([this] { OnHome(); });
+    // A button that acts drops the delayed call of an earlier one (home half a second after the
+    // gold video must not throw a replay started meanwhile back to the lobby).
+    auto on = [this](Ref<Button>& ref, const char* name, void (ResultWin::*handler)()) {
+        if (Button* b = Need(*this, ref, name)) b->onClick.AddListener([this, handler] {
+            CancelInvoke();
+            (this->*handler)();
+        });
+    };
+    on(btn_Share, "btn_Share", &ResultWin::OnShare);
+    on(btn_AdTry, "btn_AdTry", &ResultWin::OnContinue);
+    on(btn_Ad, "btn_Ad", &ResultWin::OnGoldVideo);
+    on(btn_AdClose, "btn_AdClose", &ResultWin::OnDecline);
+    on(btn_Replay, "btn_Replay", &ResultWin::OnReplay);
+    on(btn_Home, "btn_Home", &ResultWin::OnHome);
 }
 
 void ResultWin::OnEnable() {
     if (!b_ContinueOnOff) PlayResultFace();
     if (SoundManager* sound = SoundManager::soundManager()) sound->AimSound();
+}
+
+void ResultWin::OnDisable() {
+    // A delayed call belongs to this opening of the window.
+    CancelInvoke();
+    continueOnItsWay_ = false;
+    continueEarned_ = false;
+    SetOfferTaps(true);
+}
+
+void ResultWin::Update() {
+    if (!continueOnItsWay_ || continueEarned_) return;
+    // The continue video ended without its reward (skipped, failed, or no network took it): the
+    // continue is spent all the same.
+    AdControll* ads = world().FindObjectOfType<AdControll>(true);
+    if (ads && ads->RewardPending()) return;
+    continueOnItsWay_ = false;
+    SetOfferTaps(true);
+    ShowSpentFace();
 }
 
 void ResultWin::Init(bool b_retry) {
@@ -62,11 +99,18 @@ void ResultWin::ShowNoVideoWindow() {
 }
 
 void ResultWin::OnContinue() {
-    AdControll* ads = AdControll::I();
-    if (ads && ads->IsRewardBasedVide()) ads->RewardBasedVideoShow([this] { RewardTry(); });
-    else ShowNoVideoWindow();
     // Spent even when no video could be shown.
     b_ContinueOnOff = false;
+    AdControll* ads = AdControll::I();
+    if (ads && ads->IsRewardBasedVide()) {
+        // The offer takes no taps while its video plays and play comes back.
+        continueOnItsWay_ = true;
+        SetOfferTaps(false);
+        ads->RewardBasedVideoShow([this] { RewardTry(); });
+    } else {
+        ShowNoVideoWindow();
+        ShowSpentFace();
+    }
 }
 
 void ResultWin::OnGoldVideo() {
@@ -76,8 +120,7 @@ void ResultWin::OnGoldVideo() {
 }
 
 void ResultWin::OnDecline() {
-    PlayResultFace();
-    if (Text* t = text_Title.Get()) t->text = "GAME OVER";
+    ShowSpentFace();
     if (autoAdCount >= 2 && world().random().Range(0, 10) <= 2) {
         autoAdCount = 0;
         if (AdControll* ads = AdControll::I()) ads->InterstitialShow();
@@ -120,7 +163,10 @@ void ResultWin::RewardHome() {
     if (Button* b = Need(*this, btn_Home, "btn_Home")) b->onClick.Invoke();
 }
 
-void ResultWin::RewardTry() { Invoke("RewardTry2", kRewardDelay); }
+void ResultWin::RewardTry() {
+    continueEarned_ = true;
+    Invoke("RewardTry2", kRewardDelay);
+}
 
 void ResultWin::RewardTry2() {
     gameObject().SetActive(false);

@@ -56,11 +56,19 @@ public:
     void Start() override;
     // Every opening: without the continue the result face shows; the aim sound plays.
     void OnEnable() override;
+    // Drops the delayed calls of this opening.
+    void OnDisable() override;
+    // A continue video that ended unpaid turns the offer to the result face.
+    void Update() override;
 
     static void Describe(Fields<ResultWin>& f);
 
 private:
     void PlayResultFace();
+    // The result face once the continue is spent, titled as the end of the run.
+    void ShowSpentFace();
+    // Whether the continue offer's two buttons take taps.
+    void SetOfferTaps(bool on);
     void OnContinue();
     void OnGoldVideo();
     void OnDecline();
@@ -68,6 +76,11 @@ private:
     void OnHome();
     void OnShare();
     void ShowNoVideoWindow();
+
+    // A continue video is showing or its reward is on its way.
+    bool continueOnItsWay_ = false;
+    // Its reward came: play resumes shortly.
+    bool continueEarned_ = false;
 };
 
 }  // namespace hf

@@ -14,7 +14,18 @@
 
 namespace hf {
 
+void ShopWin::ShortOfGold() {
+    if (Text* t = text_Title.Get()) {
+        t->text = "NOT ENOUGH GOLD";
+        t->color = Color{1.0f, 0.45f, 0.38f, 1};
+    }
+}
+
 void ShopWin::OnEnable() {
+    if (Text* t = text_Title.Get()) {
+        t->text = "SHOP";
+        t->color = Color::White();
+    }
     if (Text* t = Need(*this, text_gold, "text_gold")) t->text = FormatN0(UserData::I()->gold());
 }
 
@@ -67,6 +78,7 @@ void ShopWin::Describe(Fields<ShopWin>& f) {
         .Field("Btn_Close", &ShopWin::Btn_Close)
         .Field("Btn_Item", &ShopWin::Btn_Item)
         .Field("g_RewardWin", &ShopWin::g_RewardWin)
+        .Field("text_Title", &ShopWin::text_Title)
         .Field("keydelay", &ShopWin::keydelay)
         .Method("Reward", &ShopWin::Reward);
 }

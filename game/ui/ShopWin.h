@@ -22,6 +22,8 @@ public:
     // Entry 0 is the gold offer; its child "Gold" shows the amount.
     std::vector<Ref<CustomButton>> Btn_Item;
     Ref<GameObject> g_RewardWin;
+    // The header: "SHOP", or why the shop opened by itself.
+    Ref<Text> text_Title;
     // Seconds; counts while the shop is open and keeps its value while it is closed.
     float keydelay = 0;
 
@@ -31,6 +33,8 @@ public:
     void Update() override;
 
     void Click_Item(CustomButton* button);
+    // Opened because a purchase was short of gold: the header says so until the shop closes.
+    void ShortOfGold();
     // The video's completion action: the gold, shown in the reward popup.
     void Reward();
 

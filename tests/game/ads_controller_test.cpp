@@ -143,7 +143,7 @@ TEST_F(AdsNoFill, NoNetworkMeansFourAttemptsTheNoAdLineAndNothingGranted) {
     EXPECT_EQ(c.adIndex, 0);
     Step(20);
     EXPECT_FALSE(granted);
-    EXPECT_TRUE(static_cast<bool>(c.RewardBasedVideoAdAction)) << "the action stays pending";
+    EXPECT_FALSE(static_cast<bool>(c.RewardBasedVideoAdAction)) << "no video took it: nothing is left to pay later";
 }
 
 // ---- rewards ----
@@ -422,14 +422,45 @@ TEST_F(Ads, TheRetryWaitStandsStillWhileGameTimeIsFrozen) {
 
 // ---- offer network ----
 
-TEST_F(Ads, OfferContentShownForTheInterstitialWithNothingPendingRunsNothingAndStopsSound) {
+TEST_F(Ads, OfferContentShownForTheInterstitialPaysNoRewardAndStopsSound) {
     AdControll& c = MakeReady();
+    bool granted = false;
+    c.RewardBasedVideoAdAction = [&] { granted = true; };  // left by a video that was not watched
     c.HandlePlacementEvent({OfferAds::Event::ContentShow, c.mInterstitialPlacement.get()});
-    EXPECT_TRUE(c.b_RewardBasedVideoAdAction);
-    Step();
     EXPECT_FALSE(c.b_RewardBasedVideoAdAction);
+    Step();
+    EXPECT_FALSE(granted);
     EXPECT_EQ(w.time().timeScale, 0);
 }
+
+// A completion action belongs to the one video it was asked for: it goes when that video closes
+// unpaid or another ad starts, and stays when the reward was reported before the close.
+struct DropCase {
+    const char* name;
+    bool rewardFirst;  // the network reported the reward before the event
+    void (*event)(AdControll&);
+    bool paid;
+};
+class PendingReward : public Ads, public ::testing::WithParamInterface<DropCase> {};
+TEST_P(PendingReward, BelongsToItsOwnVideo) {
+    AdControll& c = MakeReady();
+    bool granted = false;
+    c.RewardBasedVideoAdAction = [&] { granted = true; };
+    if (GetParam().rewardFirst) c.b_RewardBasedVideoAdAction = true;
+    GetParam().event(c);
+    Step(3);
+    EXPECT_EQ(granted, GetParam().paid);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Events, PendingReward,
+    ::testing::Values(DropCase{"ClosedUnpaid", false, [](AdControll& c) { c.OnAdEnd(); }, false},
+                      DropCase{"ClosedAfterTheReward", true, [](AdControll& c) { c.OnAdEnd(); }, true},
+                      DropCase{"AnInterstitialStarts", false, [](AdControll& c) { c.InterstitialShow(); }, false},
+                      DropCase{"VideoNetworkSkipped", false,
+                               [](AdControll& c) { c.OnAdsShowResultCallBack(VideoAds::ShowResult::Skipped); }, false},
+                      DropCase{"VideoNetworkFinished", false,
+                               [](AdControll& c) { c.OnAdsShowResultCallBack(VideoAds::ShowResult::Finished); }, true}),
+    [](const ::testing::TestParamInfo<DropCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Ads, AnOfferRequestFailingWhileDisconnectedWaitsForTheConnection) {
     AdControll& c = MakeReady();

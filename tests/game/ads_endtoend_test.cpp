@@ -63,6 +63,44 @@ class LobbyAds : public WithAds {
     bool StartsInPlay() const override { return false; }
 };
 
+std::string Face(const ResultWin& win) { return win.GetComponent<Animator>()->CurrentState(); }
+
+TEST_F(LobbyAds, ASkippedVideoIsNotPaidByTheNextAdThatShows) {
+    const int gold = ud->gold();
+    // Two videos closed early by the back key: neither pays.
+    for (int i = 0; i < 2; ++i) {
+        WaitForVideo();
+        Tap("Btn_AdView");
+        Steps(3);
+        ASSERT_EQ(Window(), "video");
+        Key(hf::Key::Escape);
+        Steps(8);
+        ASSERT_EQ(Window(), "lobby");
+    }
+    // Runs declined until a decline draws the interstitial.
+    Tap("Btn_Go");
+    bool shown = false;
+    for (int run = 0; run < 30 && !shown; ++run) {
+        RunOutOfBullets();
+        StepSeconds(0.4f);
+        Tap("btn_AdClose");
+        Steps(4);
+        shown = Window() == "interstitial";
+        if (!shown) {
+            StepSeconds(0.4f);
+            Tap("btn_Replay");
+        }
+    }
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(Screen().Showing().network, "Offer network") << "the network whose show once paid any reward";
+    StepSeconds(kVideoSeconds + 0.1f);
+    Tap("Btn_VideoClose");
+    Steps(6);
+    EXPECT_EQ(Window(), "result");
+    EXPECT_EQ(ud->gold(), gold);
+    EXPECT_EQ(w.prefs().GetInt("text_gold", gold), gold);
+}
+
 TEST_F(LobbyAds, EachNetworksVideoFromTheLobbyPaysTheAdGoldOnceAndStoresIt) {
     const char* networks[] = {"House ad", "Primary network", "Offer network", "Video network"};
     for (const char* expected : networks) {
@@ -118,6 +156,49 @@ TEST_F(WithAds, TheResultsContinueRefillsTheBulletsAndPlayGoesOnAtTheSameMonster
     runner.Step();
     EXPECT_TRUE(igm->b_zoom) << "play goes on";
     Release();
+}
+
+TEST_F(WithAds, TheContinueOfferTakesNoTapsWhilePlayComesBack) {
+    RunOutOfBullets();
+    WatchVideo("btn_AdTry");
+    // Paid: play resumes half a second after the reward; the offer must not act a second time.
+    EXPECT_TRUE(Shown("ResultWin"));
+    EXPECT_FALSE(Clickable("btn_AdTry"));
+    EXPECT_FALSE(Clickable("btn_AdClose"));
+    StepSeconds(0.6f);
+    EXPECT_FALSE(Shown("ResultWin"));
+    EXPECT_EQ(Window(), "ingame");
+}
+
+TEST_F(WithAds, AContinueVideoClosedEarlySpendsTheContinueAndShowsTheResult) {
+    RunOutOfBullets();
+    WaitForVideo();
+    Tap("btn_AdTry");
+    Steps(3);
+    ASSERT_EQ(Window(), "video");
+    Key(hf::Key::Escape);
+    Steps(8);
+    ResultWin* win = igm->mResultWin.Get();
+    EXPECT_EQ(Window(), "result");
+    EXPECT_EQ(Face(*win), "Result_ResultOn");
+    EXPECT_FALSE(Clickable("btn_AdTry"));
+    StepSeconds(0.4f);
+    EXPECT_TRUE(Clickable("btn_Replay"));
+    EXPECT_EQ(igm->bullet, 0) << "nothing paid";
+}
+
+TEST_F(WithAds, AReplayTappedBeforeTheGoldVideosHomeIsNotThrownBackToTheLobby) {
+    RunOutOfBullets();
+    Tap("btn_AdClose");
+    StepSeconds(0.4f);
+    const int gold = ud->gold();
+    WatchVideo("btn_Ad");
+    ASSERT_EQ(ud->gold(), gold + dm->AdRewardGold) << "paid; home is half a second away";
+    Tap("btn_Replay");
+    StepSeconds(1);
+    EXPECT_EQ(Window(), "ingame");
+    EXPECT_TRUE(igm->isActiveAndEnabled());
+    EXPECT_EQ(ud->stage, 1);
 }
 
 TEST_F(WithAds, TheResultsGoldVideoPaysOnce) {

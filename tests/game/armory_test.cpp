@@ -4,6 +4,7 @@
 // controller does when a network reports the reward.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -152,10 +153,13 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelText,
                                            LevelCase{2, "Lv. 3"}, LevelCase{3, "Lv. 4"}, LevelCase{4, "Max"}),
                          [](const auto& info) { return "Level" + std::to_string(info.param.level); });
 
-// The damage gauge at full scale 30: segments lit and where the end marker stands (-1: hidden).
+// The damage gauge at full scale 30, 5 base segments and 2 a level: segments lit and where the end
+// marker stands (-1: hidden).
 struct GaugeCase {
     const char* name;
-    float damage;
+    float damage;  // at level 0
+    int level;
+    int levelSegments;
     int lit;
     int marker;
 };
@@ -164,7 +168,10 @@ TEST_P(Gauge, LightsOneSegmentAFrameUpToTheEndMarker) {
     OpenArmory();
     const GaugeCase& c = GetParam();
     Armory().GaugeMax[0] = 30;
+    Armory().GaugeBaseSegments = 5;
+    Armory().GaugeLevelSegments = c.levelSegments;
     dm->ArmoryDB[0].damageMax[0] = c.damage;
+    Record(0).damageLv = c.level;
     Armory().MakeUI(0);
     // The fill starts from nothing in the frame of the refresh and grows a segment a frame.
     EXPECT_LE(Lit(0), 1);
@@ -184,20 +191,47 @@ TEST_P(Gauge, LightsOneSegmentAFrameUpToTheEndMarker) {
     }
 }
 INSTANTIATE_TEST_SUITE_P(Counts, Gauge,
-                         ::testing::Values(GaugeCase{"FullScale", 30, 13, 13}, GaugeCase{"Half", 15, 6, 6},
-                                           GaugeCase{"MarkerOnly", 3, 0, 0},
-                                           GaugeCase{"BeyondTheSegments", 40, 14, -1}),
+                         ::testing::Values(GaugeCase{"FullScaleAtTheTop", 30, 4, 2, 13, 13},
+                                           GaugeCase{"HalfAtLevelOne", 15, 1, 2, 4, 4},
+                                           GaugeCase{"MarkerOnly", 3, 0, 2, 0, 0},
+                                           GaugeCase{"AboveFullScaleCountsAsFull", 40, 0, 2, 5, 5},
+                                           GaugeCase{"BeyondTheSegments", 30, 4, 3, 14, -1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every level bought moves each gauge by two segments or more, on every weapon of the shipped
+// tables, and the marker still shows at the top level (the move is seen).
+TEST_F(ArmoryScene, EveryLevelOfEveryWeaponMovesEachGaugeByTwoSegmentsOrMore) {
+    OpenArmory();
+    auto shown = [&](int k) { return Lit(k) + (Marker(k).activeSelf() ? 1 : 0); };
+    for (int sel = 0; sel < static_cast<int>(dm->ArmoryDB.size()); ++sel) {
+        ShowWeapon(sel);
+        std::array<int, ArmoryWin::kParts> before{};
+        for (int level = 0; level <= 4; ++level) {
+            for (int k = 0; k < ArmoryWin::kParts; ++k) Record(sel)[k] = level;
+            Armory().MakeUI(sel);
+            Settle();
+            for (int k = 0; k < ArmoryWin::kParts; ++k) {
+                const std::string at = dm->ArmoryDB[static_cast<size_t>(sel)].Name + " part " + std::to_string(k) +
+                                       " level " + std::to_string(level);
+                EXPECT_TRUE(Marker(k).activeSelf()) << at;
+                if (level > 0) EXPECT_GE(shown(k) - before[static_cast<size_t>(k)], 2) << at;
+                before[static_cast<size_t>(k)] = shown(k);
+            }
+        }
+    }
+}
 
 TEST_F(ArmoryScene, BuyingShortOfGoldClosesTheArmoryOpensTheShopAndStoresNothing) {
     OpenArmory();
     ShowWeapon(1);
     ASSERT_GT(dm->ArmoryDB[1].price, 1000);
+    EXPECT_EQ(Armory().Text_LockPrice->text, FormatN0(dm->ArmoryDB[1].price)) << "before BUY is pressed";
     Tap("Btn_Buy");
     EXPECT_TRUE(Shown("ArmoryWin/BuyPopup"));
     EXPECT_EQ(Armory().Text_PriceCount->text, FormatN0(dm->ArmoryDB[1].price));
     Tap("Btn_BuyPopupBuy");
     EXPECT_EQ(Window(), "shop");
+    EXPECT_EQ(Shop().text_Title->text, "NOT ENOUGH GOLD") << "the shop says why it opened";
     EXPECT_FALSE(Shown("ArmoryWin"));
     EXPECT_EQ(ud->gold(), 1000);
     EXPECT_FALSE(Record(1).b_buyed);
@@ -205,6 +239,17 @@ TEST_F(ArmoryScene, BuyingShortOfGoldClosesTheArmoryOpensTheShopAndStoresNothing
     EXPECT_EQ(ud->selArm, 0);
     Steps(1);
     EXPECT_EQ(GunName(), "Gun1_Main") << "the lobby gun is the player's own again";
+    Key(hf::Key::Escape);
+    Tap("Btn_Shop");
+    EXPECT_EQ(Shop().text_Title->text, "SHOP") << "opened by the player";
+}
+
+TEST_F(ArmoryScene, MoreGunsStepsToTheNextWeapon) {
+    OpenArmory();
+    ASSERT_TRUE(Clickable("GuideInfo"));
+    Tap("GuideInfo");
+    EXPECT_EQ(Armory().selArm, 1);
+    EXPECT_EQ(Armory().text_GunName->text, dm->ArmoryDB[1].Name);
 }
 
 class Rich : public ArmoryScene {
@@ -285,6 +330,24 @@ INSTANTIATE_TEST_SUITE_P(Levels, UpgradeTexts,
                          ::testing::Values(WindowCase{0, "LV.01", "LV.02"}, WindowCase{3, "LV.04", "LV.05"}),
                          [](const auto& info) { return "Level" + std::to_string(info.param.level); });
 
+// The upgrade window says what the level changes, in numbers, for each part.
+TEST_F(ArmoryScene, TheUpgradeWindowShowsTheNumbersTheLevelChanges) {
+    OpenArmory();
+    const ArmoryData& a = dm->ArmoryDB[0];
+    auto i = [](float v) { return std::to_string(static_cast<int>(v)); };
+    const std::pair<const char*, std::string> slots[] = {
+        {"Slot_Damage", "DAMAGE " + i(a.damageMin[0]) + "-" + i(a.damageMax[0]) + "  \u2192  " + i(a.damageMin[1]) + "-" + i(a.damageMax[1])},
+        {"Slot_Bullet", "BULLETS " + std::to_string(a.bullet[0]) + "  \u2192  " + std::to_string(a.bullet[1])},
+    };
+    for (const auto& [slot, text] : slots) {
+        Tap(slot);
+        EXPECT_EQ(Armory().Text_UpgradeStat->text, text) << slot;
+        Tap("Btn_UpgradeClose");
+    }
+    Tap("Slot_Critical");
+    EXPECT_EQ(Armory().Text_UpgradeStat->text.rfind("CRITICAL \u00d7", 0), 0u) << Armory().Text_UpgradeStat->text;
+}
+
 class OwnsWeaponTwo : public ArmoryScene {
     void Configure() override {
         startGold = 5000;
@@ -340,7 +403,7 @@ TEST_F(TopPart, ALevelThreeUpgradeShowsMaxAfterTheEffectAndTheSlotNoLongerOpens)
     OpenArmory();
     Tap("Slot_Damage");
     Tap("Btn_UpgradeBuy");
-    EXPECT_EQ(Armory().SlopList[0].text_Lv->text, "Lv. 4") << "not before the effect has played out";
+    EXPECT_EQ(Armory().SlopList[0].text_Lv->text, "Max") << "with the purchase";
     StepSeconds(3);
     EXPECT_EQ(Armory().SlopList[0].text_Lv->text, "Max");
     Tap("Slot_Damage");
@@ -405,7 +468,7 @@ class Refresh : public ArmoryScene, public ::testing::WithParamInterface<Refresh
         ArmoryScene::Configure();
     }
 };
-TEST_P(Refresh, WaitsAtLeastASecondAndForTheEffectsParticles) {
+TEST_P(Refresh, TextsChangeWithThePurchaseGaugesAfterTheEffectsParticles) {
     const RefreshCase& c = GetParam();
     OpenArmory();
     for (ParticleSystem* ps : Lobby().Gun_UpgradeEff->GetComponentsInChildren<ParticleSystem>(true)) {
@@ -413,14 +476,15 @@ TEST_P(Refresh, WaitsAtLeastASecondAndForTheEffectsParticles) {
         ps->startLifetime = c.lifetime;
     }
     Tap("Slot_Damage");
+    const int lit = Lit(0);
     Tap("Btn_UpgradeBuy");
-    const std::string gold = FormatN0(ud->gold());
-    ASSERT_NE(Armory().text_Gold->text, gold);
+    // The gold paid and the level bought show in the frame of the store.
+    EXPECT_EQ(Armory().text_Gold->text, FormatN0(ud->gold()));
+    EXPECT_EQ(Armory().SlopList[0].text_Lv->text, "Lv. 2");
     StepSeconds(c.unchangedAt);
-    EXPECT_NE(Armory().text_Gold->text, gold);
-    EXPECT_EQ(Armory().SlopList[0].text_Lv->text, "Lv. 1");
+    EXPECT_EQ(Lit(0), lit) << "the gauge refills once the effect has played";
     StepSeconds(c.changedBy - c.unchangedAt);
-    EXPECT_EQ(Armory().text_Gold->text, gold);
+    EXPECT_EQ(Lit(0), lit + Armory().GaugeLevelSegments);
     EXPECT_EQ(Armory().SlopList[0].text_Lv->text, "Lv. 2");
 }
 INSTANTIATE_TEST_SUITE_P(Effects, Refresh,

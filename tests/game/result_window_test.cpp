@@ -165,6 +165,11 @@ TEST_F(Result, ContinueWithoutAVideoIsSpentUntilAReplay) {
     EXPECT_TRUE(igm->onUI) << "play does not resume without the video";
     TapAndSettle("Btn_Close");
     EXPECT_FALSE(Shown("NotADWin"));
+    // The spent continue is not offered again: the window shows the result.
+    EXPECT_EQ(Face(), "Result_ResultOn");
+    EXPECT_FALSE(Clickable("btn_AdTry"));
+    EXPECT_TRUE(Clickable("btn_Replay"));
+    EXPECT_EQ(win()->text_Title->text, "GAME OVER");
 
     // A second opening in the same run goes straight to the result face.
     win()->gameObject().SetActive(false);

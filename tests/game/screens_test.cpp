@@ -376,7 +376,7 @@ TEST_F(PlayScreen, ThePauseButtonWithOneFingerOrTheMousePausesAndTwoFingersDoNot
     Tap("Btn_Resume");
     EXPECT_EQ(Window(), "ingame");
 
-    Tap("PauseBtn");  // the mouse
+    Tap("btn_Pause");  // the mouse
     EXPECT_EQ(Window(), "pause");
     EXPECT_FALSE(SoundManager::soundManager()->IngameBGSource->isPlaying());
     Key(hf::Key::Escape);  // the back key resumes
@@ -387,10 +387,35 @@ TEST_F(PlayScreen, ThePauseButtonWithOneFingerOrTheMousePausesAndTwoFingersDoNot
     EXPECT_EQ(Window(), "pause");
 }
 
+TEST_F(PlayScreen, PauseHomeEndsTheRunAsTheResultsHomeDoesAndKeepsItsGold) {
+    WaitForInput();
+    igm->hp = 1;  // stage 1 falls: the run has won gold
+    Shoot();
+    StepSeconds(2.6f);
+    ASSERT_EQ(ud->stage, 2);
+    const int gold = ud->gold();
+    WaitForInput();
+    Tap("btn_Pause");
+    ASSERT_EQ(Window(), "pause");
+    Tap("Btn_Home");
+    Steps(2);
+    EXPECT_EQ(Window(), "lobby");
+    EXPECT_EQ(ud->gold(), gold);
+    EXPECT_EQ(w.prefs().GetInt("text_gold", -1), gold);
+    EXPECT_FALSE(SoundManager::soundManager()->IngameBGSource->isPlaying());
+    // A new run starts cleanly from the lobby.
+    Tap("Btn_Go");
+    WaitForInput();
+    EXPECT_EQ(Window(), "ingame");
+    EXPECT_EQ(ud->stage, 1);
+    Shoot();
+    EXPECT_EQ(igm->bullet, dm->ArmoryDB[static_cast<size_t>(ud->selArm)].bullet[0] - 1);
+}
+
 TEST_F(PlayScreen, APauseRequestInTheTwoSecondsBeforeTheResultIsIgnoredAndTheResultStillOpens) {
     SpendEveryBullet();
     StepSeconds(0.5f);
-    EXPECT_FALSE(Clickable("PauseBtn")) << "the pause button ignores presses before the result";
+    EXPECT_FALSE(Clickable("btn_Pause")) << "the pause button ignores presses before the result";
     Key(hf::Key::Escape);
     EXPECT_EQ(Window(), "ingame");
     StepSeconds(2.0f);

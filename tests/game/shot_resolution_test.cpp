@@ -290,15 +290,16 @@ TEST_F(Shot, GroundMissChangesNothingButShowsTheSignAndSound) {
     EXPECT_EQ(igm->i_HPGaugeBack->color, (Color{0.5f, 0.5f, 0.5f, 1}));
 }
 
-TEST_F(Shot, ShotThatMeetsNothingDoesNothing) {
+// Into the sky the player sees and hears the miss as on the ground; nothing else happens.
+TEST_F(Shot, ShotThatMeetsNothingShowsTheMissAndChangesNothing) {
     igm->text_HPCount->text = "stale";
     AimAtSky();
     igm->Hit();
     EXPECT_FLOAT_EQ(igm->hp, 100);
     EXPECT_EQ(igm->text_HPCount->text, "stale");
-    EXPECT_FALSE(igm->g_Miss->activeSelf());
-    EXPECT_FALSE(igm->g_eff_bump->activeSelf());
-    EXPECT_FALSE(GunHeard());
+    EXPECT_TRUE(igm->g_Miss->activeSelf());
+    EXPECT_FALSE(igm->g_eff_bump->activeSelf()) << "no impact where nothing was met";
+    EXPECT_TRUE(GunHeard());
 }
 
 TEST_F(Shot, SecondTiltedRayReachesPastStraightDis) {

@@ -179,7 +179,10 @@ TEST_F(Tutorial, ThreeKillsLightTheDotsThenShowTheCompletionPanel) {
     EXPECT_TRUE(Shown("TutorialWin/Complete"));
     EXPECT_FALSE(Shown("TutorialWin/TutorialUI/Press"));
     EXPECT_FALSE(Shown("TutorialStage/TutoMonsters"));
-    EXPECT_FALSE(Shown(dots[2])) << "the third dot is never lit";
+    EXPECT_TRUE(Shown(dots[2])) << "the completion lights the third dot";
+    EXPECT_FALSE(Shown("TutorialWin/DamageNor")) << "no number of the last shot over the panel";
+    EXPECT_FALSE(Shown("TutorialWin/DamageCri"));
+    EXPECT_FALSE(Shown("GunStand/MainGun")) << "the lobby gun does not lie on the practice ground";
     EXPECT_FALSE(tut->enabled());
     EXPECT_FLOAT_EQ(TimeScale(), 1);
     Press();
@@ -189,6 +192,7 @@ TEST_F(Tutorial, ThreeKillsLightTheDotsThenShowTheCompletionPanel) {
     EXPECT_TRUE(Clickable("Btn_TutorialClose"));
     Tap("Btn_TutorialClose");
     EXPECT_EQ(DumpState(w)["window"], "lobby");
+    EXPECT_TRUE(Shown("GunStand/MainGun")) << "back with the lobby";
 }
 
 TEST_F(Tutorial, ZoomedDragsTurnByFiveThirdsAtTheDefaultSensitivity) {

@@ -62,7 +62,10 @@ TEST_F(ImageShareStandInTest, EachShareKeepsItsOwnCopyAndSaysWhere) {
     std::string text;
     first >> text;
     EXPECT_EQ(text, "png") << "the first copy is not overwritten";
-    EXPECT_NE(Platform(w).Get<Notices>().Current().find(sheet.Copies()[1]), std::string::npos);
+    // The notice names the folder by its short name and the file, not the whole disk path.
+    const fs::path copy(sheet.Copies()[1]);
+    EXPECT_EQ(Platform(w).Get<Notices>().Current(),
+              "Screenshot saved to " + copy.parent_path().filename().string() + "/" + copy.filename().string());
 
     // A folder that cannot be made: said on screen, nothing else happens.
     std::ofstream(dir / "file") << "x";

@@ -105,7 +105,7 @@ public:
                                   "Btn_Go", "Btn_Rank", "Btn_Go", "Btn_Guide", "Btn_Go", "Btn_AdView"};
             if (Tap(pick[lobby_++ % 12])) return;
         }
-        if (turn_ % 40 == 0 && Tap("PauseBtn")) return;  // a pause now and then, resumed next turn
+        if (turn_ % 40 == 0 && Tap("btn_Pause")) return;  // a pause now and then, resumed next turn
         Shoot();
     }
 

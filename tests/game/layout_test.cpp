@@ -1,0 +1,73 @@
+// The windows' layout on the real scene at a wide, a tall and a small landscape screen: while the
+// banner strip shows, every window lays itself out above it (no button of any window, shown or not,
+// meets the strip).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/content/Content.h"
+#include "engine/platform/AdScreen.h"
+#include "engine/platform/Services.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/UISystem.h"
+#include "ingame_fixture.h"
+#include "sdk/StandIns.h"
+
+namespace hf::testing {
+namespace {
+
+struct ScreenCase {
+    const char* name;
+    int width, height;
+};
+
+class BannerLayout : public IngameScene, public ::testing::WithParamInterface<ScreenCase> {
+public:
+    bool StartsInPlay() const override { return false; }
+    void Configure() override {
+        RegisterAdStandIns(w);
+        LoadSettings(w, Content(w).Directory());
+        w.SetSetting("adLatencyFrames", "2");
+    }
+};
+
+TEST_P(BannerLayout, NoButtonOfAnyWindowMeetsTheBannerStrip) {
+    w.input().SetScreen(GetParam().width, GetParam().height, 160);
+    GameObject* banner = Obj("AdOverlay/Banner");
+    ASSERT_NE(banner, nullptr);
+    for (int i = 0; i < 120 && !banner->activeInHierarchy(); ++i) runner.Step();
+    ASSERT_TRUE(banner->activeInHierarchy()) << "the lobby shows a banner";
+    runner.Step();
+    const Rect strip = *ScreenRect(*banner);
+    ASSERT_GT(strip.height(), 0);
+    int checked = 0;
+    for (Button* b : w.FindObjectsOfType<Button>(true)) {
+        GameObject& go = b->gameObject();
+        Canvas* root = RootCanvas(go);
+        if (!root || root->coversReservedStrip) continue;
+        std::optional<Rect> r = ScreenRect(go);
+        if (!r) continue;
+        ++checked;
+        std::string path = go.name();
+        for (Transform* t = go.transform().Parent(); t; t = t->Parent()) path = t->gameObject().name() + "/" + path;
+        EXPECT_GE(r->min.y, strip.max().y - 0.5f) << path << " reaches into the banner strip";
+    }
+    EXPECT_GT(checked, 30) << "every window's buttons";
+
+    // Without the banner the windows take the whole screen again.
+    GameObject* go = Obj("MainUI/Btn_Go");
+    ASSERT_NE(go, nullptr);
+    const float withBanner = ScreenRect(*go)->min.y;
+    w.GetSystem<UISystem>().reservedBottom = 0;
+    EXPECT_NEAR(ScreenRect(*go)->min.y, withBanner - strip.height(), 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, BannerLayout,
+                         ::testing::Values(ScreenCase{"Wide", 1280, 720}, ScreenCase{"Tall", 720, 1280},
+                                           ScreenCase{"SmallLandscape", 844, 390}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace hf::testing
