@@ -122,6 +122,13 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
         o.height = static_cast<int>(n);
     }
     if (cli.count("--data-dir") && o.dataDir.empty()) return usage("--data-dir wants a folder, got an empty name");
+    if (!o.recordFile.empty() && !o.replayFile.empty()) {
+        // The same file by another name (a link, "./x") too: the recording would overwrite the replay.
+        std::error_code ec, ea, eb;
+        const fs::path a = fs::weakly_canonical(o.recordFile, ea), b = fs::weakly_canonical(o.replayFile, eb);
+        bool same = fs::equivalent(o.recordFile, o.replayFile, ec) || (!ea && !eb && !a.empty() && a == b);
+        if (same) return usage("--record " + o.recordFile + " is the file --replay plays; record to another file");
+    }
     if (cli.count("--write-sounds") && o.writeSoundsDir.empty()) return usage("--write-sounds wants a folder, got an empty name");
     if (cli.count("--record-audio") && o.recordAudioFile.empty()) return usage("--record-audio wants a file, got an empty name");
     for (const std::string& s : o.settings) {
@@ -357,7 +364,15 @@ Stop BootWorld(Run& r) {
     b.settings = r.o.settings;
     b.afterSettings = [&r](World&) { return OpenBackend(r); };
     b.store = [&r](World& w) { return OpenStore(r, w); };
-    b.afterStore = [&r](World&) { return StartRecording(r); };
+    b.afterStore = [&r](World& w) -> Stop {
+        // A second game on a data folder plays read-only in the window (the lobby says so);
+        // headless there is no one to tell, so it stops.
+        if (w.prefs().Mode() == StoreMode::InUse && !r.backend.Interactive()) {
+            r.err << "holdfire: stopped: a run without a window does not play on a profile it cannot save\n";
+            return exit_code::kFailure;
+        }
+        return StartRecording(r);
+    };
     b.scene = r.o.houseAdTest ? "GuideMain" : r.o.practice ? "Practice" : "Main";
     if (int status = Boot(*r.world, b, r.err); status != boot_status::kOk) return status;
     return std::nullopt;

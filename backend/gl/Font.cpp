@@ -1,5 +1,7 @@
 #include "backend/gl/Font.h"
 
+#include "engine/core/FileRead.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -361,12 +363,12 @@ private:
 };
 
 bool ReadFace(const std::string& path, const std::vector<int>& codepoints, FontFace& face, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
+    std::string bytes;
+    if (FileRead r = ReadWholeFile(path, kFontFileCap, bytes); !r) {
+        error = r.status == FileRead::Status::Missing ? path + ": cannot be read" : r.error;
         return false;
     }
-    face.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    face.data.assign(bytes.begin(), bytes.end());
     if (std::string why = TrueTypeCheck(face.data).Run(); !why.empty()) {
         error = path + ": not a TrueType font (" + why + ")";
         return false;

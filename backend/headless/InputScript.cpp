@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/FileRead.h"
+#include "engine/core/Log.h"
 #include "engine/core/NumberText.h"
 
 namespace hf {
@@ -46,24 +48,7 @@ constexpr EventKind kPointerKinds[] = {
 
 // A word of the file in quotes; control bytes are shown escaped, so a message never drives the
 // terminal it is printed on.
-std::string Quoted(std::string_view s) {
-    std::string q;
-    q.reserve(s.size() + 2);
-    q += '"';
-    for (char c : s) {
-        auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
-            static const char* hex = "0123456789abcdef";
-            q += "\\x";
-            q += hex[u >> 4];
-            q += hex[u & 15];
-        } else {
-            q += c;
-        }
-    }
-    q += '"';
-    return q;
-}
+std::string Quoted(std::string_view s) { return log::Quoted(s, s.size()); }
 
 // Reads the event after "frame N" into `out` (two events for "key"); returns an error text or "".
 std::string ParseEvent(const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {
@@ -284,29 +269,9 @@ std::optional<InputScript> ParseInputScript(std::string_view text, const std::st
 }
 
 std::optional<InputScript> ReadInputScript(const std::string& path, std::string& error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {  // opens fine on Linux and reads as empty
-        error = path + ": is a folder, not a file";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
-        return std::nullopt;
-    }
-    // Read in pieces up to the bound, so an endless source (a device, a pipe) ends in an error.
     std::string text;
-    char buf[1 << 16];
-    while (in && text.size() <= kMaxInputScriptBytes) {
-        in.read(buf, sizeof buf);
-        text.append(buf, static_cast<size_t>(in.gcount()));
-    }
-    if (in.bad()) {
-        error = path + ": cannot be read";
-        return std::nullopt;
-    }
-    if (text.size() > kMaxInputScriptBytes) {
-        error = path + ": larger than " + std::to_string(kMaxInputScriptBytes) + " bytes; not a replay";
+    if (FileRead r = ReadWholeFile(path, kMaxInputScriptBytes, text); !r) {
+        error = r.status == FileRead::Status::Missing ? path + ": cannot be read" : r.error;
         return std::nullopt;
     }
     return ParseInputScript(text, path, error);

@@ -59,6 +59,10 @@ public:
 
     int gold() const { return _gold; }
     void gold(int value);
+    // Every change of gold and of the run's score goes through these: held at the limits of an int
+    // instead of wrapping round (a spend is a negative amount).
+    void AddGold(int amount);
+    void AddScore(int damage);
     int best_stage() const { return _best_stage; }
     void best_stage(int value);
     int best_score() const { return _best_score; }

@@ -96,7 +96,7 @@ void InGameManager::HitProcess(const RaycastHit& m_Hit) {
     if (target) {
         const int damage = DamageOf(*target);
         hp -= static_cast<float>(damage);
-        user->total_score = SaturatingAdd(user->total_score, damage);
+        user->AddScore(damage);
         StartRoutine(HPGaugeEff());
         if (user->total_score > user->best_score()) user->best_score(user->total_score);
     } else if (GameObject* miss = Need(*this, g_Miss, "g_Miss")) {
@@ -150,7 +150,7 @@ void InGameManager::ClearStage(KillBy by, const Vec3& hitPoint) {
     if (monster) world().Destroy(monster);
 
     const StageData& stage = StageOf(*data, user->stage);
-    user->gold(SaturatingAdd(user->gold(), stage.GetGold));
+    user->AddGold(stage.GetGold);
     // The shortcut's gold text lags behind the run's gold until the next set-up refreshes it.
     if (by == KillBy::Shortcut)
         if (Text* t = Need(*this, text_gold, "text_gold")) t->text = FormatN0(getgold);
@@ -548,6 +548,11 @@ void InGameManager::DumpState(World& world, Json& out) {
         out["total_score"] = user->total_score;
         out["best_stage"] = user->best_stage();
         out["best_score"] = user->best_score();
+    }
+    out["saving"] = world.prefs().Mode() == StoreMode::Saves;
+    if (const MainUI* lobby = world.FindObjectOfType<MainUI>(true)) {
+        const GameObject* notice = lobby->g_NotSaved.Get();
+        out["notSavedNotice"] = notice && notice->activeInHierarchy();
     }
     if (!igm) return;
     out["hp"] = igm->hp;

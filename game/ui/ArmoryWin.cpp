@@ -301,7 +301,7 @@ void ArmoryWin::BuyWeapon() {
     Show(g_BuyPopupWin, false);
     // Owned before the gold's save: the price and the weapon are committed together.
     world().prefs().SetString(UserData::ArmBuyKey(selArm), "True");
-    ud->gold(ud->gold() - price);
+    ud->AddGold(-price);
     ud->myArmoryList[static_cast<size_t>(selArm)].b_buyed = true;
     world().prefs().Save();
     MakeUI(selArm);
@@ -396,7 +396,7 @@ void ArmoryWin::BuyUpgrade() {
     // together: a crash in between cannot leave the gold spent and the part as it was.
     const int level = rec[selPart] + 1;
     world().prefs().SetInt(UserData::ArmKey(selArm, selPart), level);
-    ud->gold(ud->gold() - price);
+    ud->AddGold(-price);
     rec[selPart] = level;
     world().prefs().Save();
     // What was paid and what it bought show with the store; the gauges fill after the effect.

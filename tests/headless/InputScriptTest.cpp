@@ -176,9 +176,9 @@ TEST(InputScript, OversizedLinesAndFilesAreErrorsNamingTheFile) {
     EXPECT_FALSE(ParseInputScript("seed 1\n" + longLine, "t", error));
     EXPECT_EQ(error.rfind("t:2: a line longer than 1024 characters", 0), 0u) << error;
 
-    // An endless source stops at the bound instead of filling memory.
+    // An endless source is not read at all.
     EXPECT_FALSE(ReadInputScript("/dev/zero", error));
-    EXPECT_EQ(error, "/dev/zero: larger than " + std::to_string(kMaxInputScriptBytes) + " bytes; not a replay");
+    EXPECT_EQ(error, "/dev/zero: is a device, not a regular file");
 }
 
 TEST(InputScript, MissingFileOrAFolderIsAnError) {
