@@ -4,7 +4,7 @@ WERROR := $(if $(CI),ON,OFF)
 # The builds below run make again inside CMake; their "Entering directory" lines say nothing here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: play test test-sanitize fuzz soak bench balance sound-report deps configure-release configure-debug check-content clean web serve-web test-web deps-web bench-web
+.PHONY: play test test-sanitize fuzz soak bench bench-scores balance sound-report deps configure-release configure-debug check-content clean web serve-web test-web deps-web bench-web
 
 deps:
 	@scripts/install-deps
@@ -53,6 +53,13 @@ bench: configure-release
 	@# The window's figures beside the bare SDL2 + OpenGL floor, with each aim as a ratio to it.
 	@if [ -x build/release/bench/sdl/sdl_measure ]; then bench/sdl/run.sh build/release; \
 	 else echo "bench: no window build (SDL2 and epoxy), so no window figures"; fi
+
+# The score server's figures (Release): verifications per core, submissions per second and latency at
+# 1, 4 and 16 clients under two fsync policies, Redis memory per 100,000 scores. Not part of CI.
+SCORES_WORKERS ?= 4
+bench-scores: configure-release
+	@cmake --build --preset release -j $(JOBS) --target holdfire-scores holdfire-scores-bench
+	@./build/release/server/holdfire-scores-bench $(CURDIR)/build/release/server/holdfire-scores $(CURDIR)/content --workers $(SCORES_WORKERS)
 
 # The balance report at two skills, each with its chart (build/balance/*.png), played side by side;
 # fails when a check or a designer target does.

@@ -1,4 +1,5 @@
 #include "app/Services.h"
+#include "engine/core/Settings.h"
 
 #include "backend/web/PagePaths.h"
 #include "backend/web/WebBrowser.h"
@@ -16,6 +17,9 @@
 namespace hf {
 
 void RegisterPlatformServices(World& world) {
+    DeclareSetting(SettingDecl::Text("leaderboardServer", "",
+                                     "the score server (http://HOST:PORT); empty: the stand-in leaderboard"));
+    DeclareSetting(SettingDecl::Text("leaderboardName", "", "the name shown on the score server's board; empty: the stored one"));
     Platform(world).Register<Paths>(std::make_unique<PagePaths>());
     RegisterStandIns(world);
 }

@@ -77,6 +77,8 @@ public:
         pending_.clear();
         clearPending_ = true;
     }
+    // Every key and the value reads see (saved or not).
+    const std::map<std::string, Stored>& Values() const { return values_; }
     bool Unreadable(const std::string& key, PrefKind kind) const override;
 
 protected:
@@ -110,7 +112,6 @@ public:
     }
 
     int SaveCount() const { return saves_; }
-    const std::map<std::string, Stored>& Values() const { return values_; }
 
 private:
     int saves_ = 0;
