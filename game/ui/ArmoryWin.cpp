@@ -179,7 +179,6 @@ int ArmoryWin::GaugeCount(int sel, int k) const {
     const ArmoryData& a = DataManager::I()->ArmoryDB[static_cast<size_t>(sel)];
     const UserData::myArmory& rec = UserData::I()->myArmoryList[static_cast<size_t>(sel)];
     const int level = std::clamp(rec[k], 0, kMaxLevel);
-    const auto L = static_cast<size_t>(level);
     // The gauge has two parts: where the weapon starts (its level-0 value on the table-wide full
     // scale, so a better weapon starts longer) and what the player bought on it (a fixed step per
     // level, so every purchase shows, however little the table moves the value, even not at all).
