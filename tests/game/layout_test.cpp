@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/content/Content.h"
 #include "engine/platform/AdScreen.h"
@@ -62,6 +64,30 @@ TEST_P(BannerLayout, NoButtonOfAnyWindowMeetsTheBannerStrip) {
     const float withBanner = ScreenRect(*go)->min.y;
     w.GetSystem<UISystem>().reservedBottom = 0;
     EXPECT_NEAR(ScreenRect(*go)->min.y, withBanner - strip.height(), 0.5f);
+}
+
+// The lobby's buttons stand clear of each other at every shape: on a short landscape screen the
+// side columns reach down to where corner buttons of the bottom row would stand.
+TEST_P(BannerLayout, NoTwoLobbyButtonsOverlap) {
+    w.input().SetScreen(GetParam().width, GetParam().height, 160);
+    GameObject* banner = Obj("AdOverlay/Banner");
+    ASSERT_NE(banner, nullptr);
+    for (int i = 0; i < 120 && !banner->activeInHierarchy(); ++i) runner.Step();
+    runner.Step();
+    std::vector<std::pair<std::string, Rect>> shown;
+    for (const ClickableButton& c : w.GetSystem<UISystem>().ClickableButtons(w)) {
+        if (!c.object) continue;
+        if (std::optional<Rect> r = ScreenRect(*c.object)) shown.emplace_back(c.object->name(), *r);
+    }
+    ASSERT_GE(shown.size(), 9u) << "the lobby's buttons";
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            const Rect& a = shown[i].second;
+            const Rect& b = shown[j].second;
+            const bool apart = a.max().x <= b.min.x || b.max().x <= a.min.x || a.max().y <= b.min.y ||
+                               b.max().y <= a.min.y;
+            EXPECT_TRUE(apart) << shown[i].first << " overlaps " << shown[j].first;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, BannerLayout,
