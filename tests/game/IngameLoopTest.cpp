@@ -8,7 +8,7 @@
 #include "engine/ui/Graphic.h"
 #include "game/sound/SoundManager.h"
 #include "game/ui/CustomButton.h"
-#include "ingame_fixture.h"
+#include "IngameFixture.h"
 
 namespace hf::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include "game/ui/MainUI.h"
 #include "game/ui/ResultWin.h"
 #include "game/ui/ShopWin.h"
-#include "tests/game/ingame_fixture.h"
+#include "tests/game/IngameFixture.h"
 
 namespace hf::testing {
 namespace {

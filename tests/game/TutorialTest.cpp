@@ -14,7 +14,7 @@
 #include "game/ingame/Target.h"
 #include "game/ingame/TouchTutorial.h"
 #include "game/ui/UIGamePanel.h"
-#include "ingame_fixture.h"
+#include "IngameFixture.h"
 
 namespace hf::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include "game/ui/AdViewBounsWin.h"
 #include "game/ui/CustomButton.h"
 #include "game/ui/ResultWin.h"
-#include "ingame_fixture.h"
+#include "IngameFixture.h"
 
 namespace hf::testing {
 namespace {

@@ -18,7 +18,7 @@
 #include "game/platform/ShareMain.h"
 #include "game/ui/ResultWin.h"
 #include "game/ui/UIGamePanel.h"
-#include "ingame_fixture.h"
+#include "IngameFixture.h"
 #include "sdk/ImageShareStandIn.h"
 #include "sdk/SharePlugins.h"
 #include "sdk/StandIns.h"

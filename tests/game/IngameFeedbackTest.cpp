@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "engine/ui/Graphic.h"
-#include "ingame_fixture.h"
+#include "IngameFixture.h"
 
 namespace hf::testing {
 namespace {

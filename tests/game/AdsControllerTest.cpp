@@ -11,7 +11,7 @@
 #include "sdk/OfferAdsStandIn.h"
 #include "sdk/PrimaryAdsStandIn.h"
 #include "sdk/VideoAdsStandIn.h"
-#include "tests/game/ads_fixture.h"
+#include "tests/game/AdsFixture.h"
 
 namespace hf {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/platform/Haptics.h"
-#include "ingame_fixture.h"
+#include "IngameFixture.h"
 
 namespace hf::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include "game/ads/AdOverlay.h"
 #include "game/ads/GuideMain.h"
 #include "game/ads/Lumit2dClient.h"
-#include "tests/game/ads_fixture.h"
+#include "tests/game/AdsFixture.h"
 
 namespace hf {
 namespace {

@@ -2,7 +2,7 @@
 // aims, the next tap fires, the pause button still pauses; the switch in the options window.
 #include <gtest/gtest.h>
 
-#include "ingame_fixture.h"
+#include "IngameFixture.h"
 
 namespace hf::testing {
 namespace {

@@ -20,7 +20,7 @@
 #include "game/ui/OptionWin.h"
 #include "game/ui/ResultWin.h"
 #include "game/ui/UIGamePanel.h"
-#include "ingame_fixture.h"
+#include "IngameFixture.h"
 #include "sdk/LeaderboardStandIn.h"
 #include "sdk/StandIns.h"
 

@@ -14,7 +14,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/UISystem.h"
-#include "ingame_fixture.h"
+#include "IngameFixture.h"
 #include "sdk/StandIns.h"
 
 namespace hf::testing {

@@ -14,7 +14,7 @@
 #include "game/ui/AdViewBounsWin.h"
 #include "game/ui/ResultWin.h"
 #include "game/ui/UIGamePanel.h"
-#include "ingame_fixture.h"
+#include "IngameFixture.h"
 #include "sdk/StandIns.h"
 
 namespace hf::testing {

@@ -20,7 +20,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
-#include "ingame_fixture.h"
+#include "IngameFixture.h"
 
 namespace hf::testing {
 namespace {

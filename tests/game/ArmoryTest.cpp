@@ -20,7 +20,7 @@
 #include "game/ui/NotADWin.h"
 #include "game/ui/ShopWin.h"
 #include "game/ui/UIGamePanel.h"
-#include "ingame_fixture.h"
+#include "IngameFixture.h"
 
 namespace hf::testing {
 namespace {
