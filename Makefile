@@ -4,7 +4,7 @@ WERROR := $(if $(CI),ON,OFF)
 # The builds below run make again inside CMake; their "Entering directory" lines say nothing here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: play test test-sanitize fuzz soak bench balance sound-report deps configure-release configure-debug check-content clean web serve-web test-web deps-web
+.PHONY: play test test-sanitize fuzz soak bench bench-scores balance sound-report deps configure-release configure-debug check-content clean web serve-web test-web deps-web bench-web
 
 deps:
 	@scripts/install-deps
@@ -54,6 +54,13 @@ bench: configure-release
 	@if [ -x build/release/bench/sdl/sdl_measure ]; then bench/sdl/run.sh build/release; \
 	 else echo "bench: no window build (SDL2 and epoxy), so no window figures"; fi
 
+# The score server's figures (Release): verifications per core, submissions per second and latency at
+# 1, 4 and 16 clients under two fsync policies, Redis memory per 100,000 scores. Not part of CI.
+SCORES_WORKERS ?= 4
+bench-scores: configure-release
+	@cmake --build --preset release -j $(JOBS) --target holdfire-scores holdfire-scores-bench
+	@./build/release/server/holdfire-scores-bench $(CURDIR)/build/release/server/holdfire-scores $(CURDIR)/content --workers $(SCORES_WORKERS)
+
 # The balance report at two skills, each with its chart (build/balance/*.png), played side by side;
 # fails when a check or a designer target does.
 BALANCE_ARGS ?= --careers 6 --runs 40
@@ -86,7 +93,8 @@ check-content: configure-release
 	@cmake --build --preset release -j $(JOBS) --target holdfire
 	@./build/release/app/holdfire --check-content
 
-# The web build: build/web/ holds index.html, holdfire.js, holdfire.wasm and holdfire.data.
+# The web build: build/web/ holds index.html, holdfire.js, holdfire.wasm and holdfire.data, the icons,
+# manifest and service worker, and a .gz and a .br of each file that compresses.
 deps-web:
 	@scripts/install-deps --web
 
@@ -94,15 +102,21 @@ web: deps-web
 	@cmake --preset web -DHF_WERROR=$(WERROR) >/dev/null
 	@cmake --build --preset web -j $(JOBS)
 
-# Serves build/web on 127.0.0.1 only (PORT=8000 by default).
+# Serves build/web on 127.0.0.1 only (PORT=8000 by default), each file Brotli- or gzip-encoded as the
+# browser takes it.
 PORT ?= 8000
 serve-web: web
-	@echo "holdfire: http://127.0.0.1:$(PORT)/"
-	@cd build/web && python3 -m http.server $(PORT) --bind 127.0.0.1
+	@scripts/serve-web --port $(PORT) build/web
 
 # Plays the page in headless Chromium (tests/browser); WEB_SHOT=FILE keeps its screenshot.
 test-web: web
 	@node tests/browser/web-test.mjs build/web $(if $(WEB_SHOT),--screenshot $(WEB_SHOT))
+
+# The page's figures (not in CI): first frame cold and offline beside a WebGL floor, bytes on the wire
+# and the Lighthouse scores, on two cores (bench/web; its npm packages in bench/web/node_modules).
+bench-web: web
+	@[ -d bench/web/node_modules/lighthouse ] || (cd bench/web && npm ci --no-audit --no-fund --loglevel=error)
+	@taskset -c 0,1 node bench/web/bench-web.mjs build/web
 
 clean:
 	rm -rf build

@@ -7,12 +7,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <cstdio>
 #include <random>
 #include <atomic>
 #include <thread>
 
 #include "app/Boot.h"
 #include "app/Services.h"
+#ifndef __EMSCRIPTEN__
+#include "app/ScoresClient.h"
+#include "app/Verify.h"
+#else
+namespace hf {
+class ScoresClient {};  // the page has no score server client yet
+}  // namespace hf
+#endif
 #include "backend/Backends.h"
 #include "backend/headless/HeadlessRunner.h"
 #include "backend/headless/InputScript.h"
@@ -20,12 +29,16 @@
 #include "engine/audio/ClipLibrary.h"
 #include "engine/audio/HeadlessSink.h"
 #include "engine/content/Content.h"
+#include "engine/content/ContentHash.h"
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/StateDump.h"
 #include "engine/core/Threads.h"
 #include "engine/core/World.h"
 #include "backend/desktop/DesktopPaths.h"
+#include "engine/platform/Leaderboard.h"
+#include "engine/platform/Paths.h"
+#include "engine/platform/Services.h"
 #include "game/GameTypes.h"
 
 namespace hf {
@@ -109,6 +122,13 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
         o.height = static_cast<int>(n);
     }
     if (cli.count("--data-dir") && o.dataDir.empty()) return usage("--data-dir wants a folder, got an empty name");
+    if (!o.recordFile.empty() && !o.replayFile.empty()) {
+        // The same file by another name (a link, "./x") too: the recording would overwrite the replay.
+        std::error_code ec, ea, eb;
+        const fs::path a = fs::weakly_canonical(o.recordFile, ea), b = fs::weakly_canonical(o.replayFile, eb);
+        bool same = fs::equivalent(o.recordFile, o.replayFile, ec) || (!ea && !eb && !a.empty() && a == b);
+        if (same) return usage("--record " + o.recordFile + " is the file --replay plays; record to another file");
+    }
     if (cli.count("--write-sounds") && o.writeSoundsDir.empty()) return usage("--write-sounds wants a folder, got an empty name");
     if (cli.count("--record-audio") && o.recordAudioFile.empty()) return usage("--record-audio wants a file, got an empty name");
     for (const std::string& s : o.settings) {
@@ -153,6 +173,12 @@ struct Run {
     std::optional<World> world;
     std::optional<HeadlessRunner> steps;
     InputRecorder recorder;
+    // The session journal for the score server (setting leaderboardServer).
+    bool journaling = false;
+    std::string session;
+    std::unique_ptr<ScoresClient> scores;
+    int64_t measure = 0;
+    bool runEnded = false;
     std::optional<HeadlessSink> audioTap;  // --record-audio
 
     ~Run() {
@@ -227,20 +253,100 @@ Stop OpenBackend(Run& r) {
     bo.screenshot = r.o.screenshotFile;
     std::string error;
     if (!r.backend.Open(bo, error)) {
-        r.err << "holdfire: " << error << "; run with --headless to play without a window\n";
+        const std::string hint = r.backend.OpenFailureHint();
+        r.err << "holdfire: " << error << (hint.empty() ? "" : "; " + hint) << "\n";
         return exit_code::kFailure;
     }
     r.steps.emplace(*r.world);
     r.backend.Attach(*r.world, *r.steps);
-    if (r.backend.Interactive()) UseWindowServices(*r.world, /*liveLatency=*/!r.replay && r.o.recordFile.empty());
+    // A session for the score server is recorded from the start, so its stand-ins count in frames too.
+    // A replay played with a server set is such a session too: it records the input it plays.
+    r.journaling = r.o.recordFile.empty() && !r.world->Setting("leaderboardServer").empty();
+    if (r.backend.Interactive())
+        UseWindowServices(*r.world, /*liveLatency=*/!r.replay && r.o.recordFile.empty() && !r.journaling);
     if (r.replay) r.steps->Load(*r.replay);  // a resize at frame 0 is in place before the scene wakes
     return std::nullopt;
 }
 
+// The player's store, or for a replay that carries its profile, that profile in memory.
+std::unique_ptr<Preferences> OpenStore(Run& r, World& world) {
+    if (r.replay && r.replay->profile) {
+        // The run plays on the profile it recorded, in memory: the player's own store is not touched.
+        auto store = std::make_unique<MemoryPreferences>();
+        for (const auto& [key, value] : *r.replay->profile) {
+            if (const int* i = std::get_if<int>(&value)) store->SetInt(key, *i);
+            else if (const float* f = std::get_if<float>(&value)) store->SetFloat(key, *f);
+            else store->SetString(key, std::get<std::string>(value));
+        }
+        log::Write("replay: playing on the recorded profile (" + std::to_string(r.replay->profile->size()) +
+                   " keys) in memory");
+        if (r.replay->content && *r.replay->content != ContentHash(r.contentDir))
+            log::Write("replay: recorded on other content (" + *r.replay->content + ")");
+        return store;
+    }
+    return OpenPlayerStore(r.o, world);
+}
+
+// The profile a recording starts from, as store lines.
+std::string ProfileText(World& world) {
+    if (auto* buffered = dynamic_cast<const BufferedPreferences*>(&world.prefs())) return FormatProfile(buffered->Values());
+    return "";
+}
+
+std::string FreshSessionId() {
+    std::random_device rd;
+    char id[33];
+    std::snprintf(id, sizeof id, "%08x%08x%08x%08x", rd(), rd(), rd(), rd());
+    return id;
+}
+
+// The journal goes next to the preferences; the client sends its cuts to the server.
+void StartJournal(Run& r) {
+#ifdef __EMSCRIPTEN__
+    log::Write("leaderboard: the page has no score server client yet; the stand-in leaderboard is used");
+    r.journaling = false;
+#else
+    std::string dataDir = r.o.dataDir.empty() ? Platform(*r.world).Get<Paths>().DataDirectory() : r.o.dataDir;
+    std::string error;
+    r.session = FreshSessionId();
+    InputRecorder::Header header{ProfileText(*r.world), ContentHash(r.contentDir), r.session};
+    if (dataDir.empty() || !r.recorder.Open((fs::path(dataDir) / "journal.txt").string(), r.seed, *r.world, error, header)) {
+        log::Write("leaderboard: no session journal can be kept (" + (dataDir.empty() ? std::string("no data folder") : error) +
+                   "); the stand-in leaderboard is used");
+        r.journaling = false;
+        return;
+    }
+    r.recorder.Attach(*r.world);
+    std::string board = r.world->Setting("leaderboardId");
+    if (board.empty()) board = "total_damage";
+    r.scores = std::make_unique<ScoresClient>(*r.world, r.world->Setting("leaderboardServer"), board, dataDir,
+                                              r.world->Setting("leaderboardName"), CurlCall);
+    Platform(*r.world).Register<Leaderboard>(std::make_unique<ServerLeaderboard>(*r.world, *r.scores, board));
+    log::Write("leaderboard: score server " + r.world->Setting("leaderboardServer") + ", player " + r.scores->PlayerId());
+#endif
+}
+
+// After each frame of a journaled session: the measure as the server will read it, and a cut of the
+// journal when a run has ended.
+void AfterFrame(Run& r) {
+#ifndef __EMSCRIPTEN__
+    if (!r.journaling || !r.scores) return;
+    World& w = *r.world;
+    r.measure = std::max(r.measure, RunDamage(w));
+    const bool ended = RunEnded(w);
+    if (ended && !r.runEnded) r.scores->Submit(r.session, r.recorder.Snapshot(w.time().frameCount), r.measure);
+    r.runEnded = ended;
+#else
+    (void)r;
+#endif
+}
+
 Stop StartRecording(Run& r) {
+    if (r.journaling) StartJournal(r);
     if (r.o.recordFile.empty()) return std::nullopt;
     std::string error;
-    if (!r.recorder.Open(r.o.recordFile, r.seed, *r.world, error)) {
+    InputRecorder::Header header{ProfileText(*r.world), ContentHash(r.contentDir), FreshSessionId()};
+    if (!r.recorder.Open(r.o.recordFile, r.seed, *r.world, error, header)) {
         r.err << "holdfire: " << error << "\n";
         return exit_code::kFailure;
     }
@@ -258,8 +364,16 @@ Stop BootWorld(Run& r) {
     b.contentDir = r.contentDir;
     b.settings = r.o.settings;
     b.afterSettings = [&r](World&) { return OpenBackend(r); };
-    b.store = [&r](World& w) { return OpenPlayerStore(r.o, w); };
-    b.afterStore = [&r](World&) { return StartRecording(r); };
+    b.store = [&r](World& w) { return OpenStore(r, w); };
+    b.afterStore = [&r](World& w) -> Stop {
+        // A second game on a data folder plays read-only in the window (the lobby says so);
+        // headless there is no one to tell, so it stops.
+        if (w.prefs().Mode() == StoreMode::InUse && !r.backend.Interactive()) {
+            r.err << "holdfire: stopped: a run without a window does not play on a profile it cannot save\n";
+            return exit_code::kFailure;
+        }
+        return StartRecording(r);
+    };
     b.scene = r.o.houseAdTest ? "GuideMain" : r.o.practice ? "Practice" : "Main";
     if (int status = Boot(*r.world, b, r.err); status != boot_status::kOk) return status;
     return std::nullopt;
@@ -280,6 +394,13 @@ int Finish(Run& r) {
     }
     World& world = *r.world;
     world.SetInputObserver(nullptr);
+#ifndef __EMSCRIPTEN__
+    if (r.journaling && r.scores) {
+        // The whole session goes now, or waits in the data folder for the next start.
+        r.scores->Submit(r.session, r.recorder.Snapshot(world.time().frameCount), r.measure);
+        if (!r.scores->Flush(3000)) log::Write("leaderboard: the session waits in the data folder to be sent at the next start");
+    }
+#endif
     if (r.recorder.IsOpen() && !r.recorder.Finish(world.time().frameCount)) {
         r.err << "holdfire: " << r.o.recordFile << ": the recording could not be completed\n";
         status = exit_code::kFailure;
@@ -366,6 +487,7 @@ bool AppRun::Frame() {
     // The sound of the frame just stepped, pulled as a device pulls it.
     Run& r = state_->run;
     if (r.audioTap && r.world) r.audioTap->Pull(r.world->GetSystem<AudioSystem>().mixer(), r.world->time().unscaledDeltaTime);
+    AfterFrame(r);
     return more;
 }
 int AppRun::Finish() { return hf::Finish(state_->run); }

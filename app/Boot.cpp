@@ -57,7 +57,7 @@ int Boot(World& world, const BootOptions& o, std::ostream& err) {
     for (const std::string& s : o.settings) {
         std::string error;
         if (!ApplySettingOverride(world, s, &error)) {
-            err << "holdfire: --set " << s << ": " << error << "\n";
+            err << "holdfire: --set " << log::Printable(s) << ": " << log::Printable(error) << "\n";
             return boot_status::kFailure;
         }
     }

@@ -1,5 +1,6 @@
 #include "app/Services.h"
 
+#include "engine/core/Settings.h"
 #include "engine/platform/Attribution.h"
 #include "engine/platform/Browser.h"
 #include "engine/platform/ImageShare.h"
@@ -19,6 +20,9 @@
 namespace hf {
 
 void RegisterPlatformServices(World& world) {
+    DeclareSetting(SettingDecl::Text("leaderboardServer", "",
+                                     "the score server (http://HOST:PORT); empty: the stand-in leaderboard"));
+    DeclareSetting(SettingDecl::Text("leaderboardName", "", "the name shown on the score server's board; empty: the stored one"));
     Platform(world).Register<Paths>(std::make_unique<DesktopPaths>());
     RegisterStandIns(world);
 }

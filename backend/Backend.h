@@ -61,6 +61,9 @@ public:
     virtual bool Draws() const { return false; }
     virtual bool Interactive() const { return false; }
     virtual bool NeedsPacing() const { return false; }
+    // What the person can do when Open fails, after the error ("" when there is nothing to add: a
+    // page cannot be run with other options).
+    virtual const char* OpenFailureHint() const { return "run with --headless to play without a window"; }
 
     // Opens the platform side; false with `error` (one line for the person at the terminal).
     bool Open(const BackendOptions& options, std::string& error);

@@ -25,8 +25,9 @@ add_library(CLI11::CLI11 INTERFACE IMPORTED)
 target_include_directories(CLI11::CLI11 SYSTEM INTERFACE "${HF_WEB_HEADERS}")
 add_library(Threads::Threads INTERFACE IMPORTED)
 
-# The default font, packed into the page's data.
+# The default faces (regular and bold), packed into the page's data.
 set(HF_WEB_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" CACHE FILEPATH "TrueType font packed into the web build")
+set(HF_WEB_BOLD_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" CACHE FILEPATH "Its bold face")
 
 # Content errors are exceptions, so catching must work (JavaScript-based: this toolchain's libraries
 # have no wasm exception-handling build).

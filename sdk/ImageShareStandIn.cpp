@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "engine/core/FileRead.h"
+#include "engine/core/FileWrite.h"
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
 #include "engine/platform/Notices.h"
@@ -33,6 +35,10 @@ bool ImageShareStandIn::TargetExists(const std::string& packageName, const std::
     return !packageName.empty() && Installed().count(packageName) > 0;
 }
 
+namespace {
+constexpr size_t kMaxSharedFileBytes = 256u << 20;  // a screenshot of the largest screen, with room
+}  // namespace
+
 void ImageShareStandIn::Share(const Request& request) {
     shared_.push_back(request);
     std::string files;
@@ -43,26 +49,23 @@ void ImageShareStandIn::Share(const Request& request) {
         std::error_code ec;
         fs::create_directories(copyFolder_, ec);
         const fs::path from(f);
-        fs::path to;
-        for (int n = 1; n < 100000; ++n) {
-            to = fs::path(copyFolder_) / ("holdfire-" + from.stem().string() + "-" + std::to_string(n) +
-                                          from.extension().string());
-            if (!fs::exists(to, ec)) break;
-        }
-        fs::copy_file(from, to, fs::copy_options::none, ec);
-        if (ec) {
-            log::Write("Share: could not copy " + f + " to " + to.string() + ": " + ec.message());
+        std::string bytes, error, to;
+        if (FileRead r = ReadWholeFile(f, kMaxSharedFileBytes, bytes); !r) error = r.error;
+        else to = WriteNumberedFile(copyFolder_, "holdfire-" + from.stem().string() + "-", from.extension().string(), bytes, error);
+        if (to.empty()) {
+            log::Write("Share: could not copy " + f + " into " + copyFolder_ + ": " + error);
             if (world_)
                 Platform(*world_).Get<Notices>().Show("Could not save the screenshot to " +
                                                       fs::path(copyFolder_).filename().string());
             continue;
         }
-        copies_.push_back(to.string());
-        log::Write("Share: saved a copy as " + to.string());
+        copies_.push_back(to);
+        log::Write("Share: saved a copy as " + to);
         // The player is told the folder by its short name and the file; the log keeps the whole path.
+        const fs::path written(to);
         if (world_)
-            Platform(*world_).Get<Notices>().Show("Screenshot saved to " + to.parent_path().filename().string() + "/" +
-                                                  to.filename().string());
+            Platform(*world_).Get<Notices>().Show("Screenshot saved to " + written.parent_path().filename().string() + "/" +
+                                                  written.filename().string());
     }
 }
 

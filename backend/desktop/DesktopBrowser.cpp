@@ -25,7 +25,7 @@ void DesktopBrowser::Reap() {
 void DesktopBrowser::OpenAddress(const std::string& address) {
     Reap();
     if (!IsWebAddress(address)) return LogRefusedAddress(address);
-    log::Write("Browser: open " + address);
+    log::Write("Browser: open " + log::Printable(address));
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

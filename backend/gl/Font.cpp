@@ -1,5 +1,7 @@
 #include "backend/gl/Font.h"
 
+#include "engine/core/FileRead.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -361,12 +363,12 @@ private:
 };
 
 bool ReadFace(const std::string& path, const std::vector<int>& codepoints, FontFace& face, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
+    std::string bytes;
+    if (FileRead r = ReadWholeFile(path, kFontFileCap, bytes); !r) {
+        error = r.status == FileRead::Status::Missing ? path + ": cannot be read" : r.error;
         return false;
     }
-    face.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    face.data.assign(bytes.begin(), bytes.end());
     if (std::string why = TrueTypeCheck(face.data).Run(); !why.empty()) {
         error = path + ": not a TrueType font (" + why + ")";
         return false;
@@ -400,7 +402,7 @@ Fonts::Fonts(std::unique_ptr<GlyphTextures> textures) : textures_(std::move(text
     for (int c = 32; c < 127; ++c) codepoints_.push_back(c);
     for (int c = 160; c < 256; ++c) codepoints_.push_back(c);
     for (int c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x2190, 0x2191, 0x2192, 0x2193,
-                  0x25B6, 0x2605, 0x2606, 0x2665, 0x20AC, 0xFFFD})
+                  0x25B6, 0x2605, 0x2606, 0x2665, 0x2713, 0x20AC, 0xFFFD})
         codepoints_.push_back(c);
     for (size_t i = 0; i < codepoints_.size(); ++i) indexOf_[codepoints_[i]] = static_cast<int>(i);
 }

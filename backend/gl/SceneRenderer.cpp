@@ -44,9 +44,11 @@ uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform float uUnlit;
+#ifdef HF_SHADOWS
 uniform highp sampler2DShadow uShadowMap;
 uniform mat4 uLightViewProj;
 uniform float uShadowOn;
+#endif
 layout(location = 0) out vec4 oColor;
 // Lit colours above 0.8 roll off towards white instead of clipping, so sunlit faces keep their hue.
 vec3 shoulder(vec3 x) {
@@ -59,6 +61,7 @@ void main() {
         vec3 l = -uLightDir;
         vec3 v = normalize(uCameraPos - vWorld);
         float ndl = max(dot(n, l), 0.0);
+#ifdef HF_SHADOWS
         if (uShadowOn > 0.5 && ndl > 0.0) {
             // Pushed out along the normal and towards the light a little, against self-shadowing.
             vec4 lp = uLightViewProj * vec4(vWorld + n * 0.03, 1.0);
@@ -77,11 +80,15 @@ void main() {
                 ndl *= mix(1.0, lit * 0.25, fade);
             }
         }
+#endif
         // Sky above, ground below: a little more ambient on what faces up.
         vec3 amb = uAmbient * mix(0.62, 1.0, 0.5 + 0.5 * n.y);
         vec3 h = normalize(l + v);
-        float spec = pow(max(dot(n, h), 0.0), 28.0) * 0.16 * ndl;
-        float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.10;
+        // Whole powers by multiplying: a software renderer's pow() is a logarithm and an exponential.
+        float s1 = max(dot(n, h), 0.0), s4 = s1 * s1 * s1 * s1, s8 = s4 * s4;
+        float spec = s8 * s8 * s8 * s4 * 0.16 * ndl;  // s^28
+        float r1 = 1.0 - max(dot(n, v), 0.0);
+        float rim = r1 * r1 * r1 * 0.10;
         c = shoulder(c * (amb + uLightColor * ndl * 0.9) + uLightColor * spec + uAmbient * rim);
     }
     float fog = 1.0 - exp(-length(vWorld - uCameraPos) * uFogDensity);
@@ -117,9 +124,19 @@ layout(location = 0) out vec4 oColor;
 void main() {
     vec3 dir = normalize(vDir);
     float y = dir.y;
-    vec3 c = y > 0.0 ? mix(uHorizon, uZenith, pow(y, 0.55)) : mix(uHorizon, uGround, pow(min(-y * 5.0, 1.0), 0.6));
+    // One pow() for either side of the horizon, and whole powers by multiplying (a software
+    // renderer works out both sides of a choice, and its pow() is a logarithm and an exponential).
+    bool up = y > 0.0;
+    float t = pow(up ? y : min(-y * 5.0, 1.0), up ? 0.55 : 0.6);
+    vec3 c = mix(uHorizon, up ? uZenith : uGround, t);
     float s = max(dot(dir, uSunDir), 0.0);
-    c += uSunColor * (pow(s, 600.0) * 1.5 + pow(s, 12.0) * 0.16);
+    float s4 = s * s * s * s, s8 = s4 * s4, s12 = s8 * s4;
+    float s64 = s8 * s8;
+    s64 *= s64;
+    float s512 = s64 * s64;
+    s512 *= s512;
+    s512 *= s512;
+    c += uSunColor * (s512 * s64 * s12 * s12 * 1.5 + s12 * 0.16);  // s^600 and s^12
     oColor = vec4(c, 1.0);
 }
 )";
@@ -222,11 +239,9 @@ struct Frustum {
 }  // namespace
 
 SceneRenderer::~SceneRenderer() {
-    for (MeshBuffers& m : meshes_) {
-        if (m.vao) glDeleteVertexArrays(1, &m.vao);
-        if (m.vbo) glDeleteBuffers(1, &m.vbo);
-        if (m.ibo) glDeleteBuffers(1, &m.ibo);
-    }
+    if (meshVao_) glDeleteVertexArrays(1, &meshVao_);
+    if (meshVbo_) glDeleteBuffers(1, &meshVbo_);
+    if (meshIbo_) glDeleteBuffers(1, &meshIbo_);
     if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
     if (meshProgram_) glDeleteProgram(meshProgram_);
     if (skyProgram_) glDeleteProgram(skyProgram_);
@@ -237,7 +252,9 @@ SceneRenderer::~SceneRenderer() {
 }
 
 bool SceneRenderer::Init(std::string& error, bool shadows) {
-    meshProgram_ = gl::BuildProgram(kMeshVs, kMeshFs, error);
+    // Without shadows the mesh program leaves out their sampling altogether: a software renderer
+    // shades both sides of a branch that differs from pixel to pixel, so a switch would not spare it.
+    meshProgram_ = gl::BuildProgram(kMeshVs, ((shadows ? "#define HF_SHADOWS\n" : "") + std::string(kMeshFs)).c_str(), error);
     if (!meshProgram_) return false;
     skyProgram_ = gl::BuildProgram(kSkyVs, kSkyFs, error);
     if (!skyProgram_) return false;
@@ -286,32 +303,43 @@ bool SceneRenderer::Init(std::string& error, bool shadows) {
         }
     }
 
+    // Boxes and quads have one level; the round shapes one per entry of kMeshLevelSegments.
+    std::vector<float> vertices;
+    std::vector<uint32_t> indices;
     for (size_t i = 0; i < meshes_.size(); ++i) {
-        Mesh mesh = MakePrimitiveMesh(static_cast<PrimitiveType>(i), 32);
-        std::vector<float> interleaved;
-        interleaved.reserve(mesh.positions.size() * 6);
-        for (size_t v = 0; v < mesh.positions.size(); ++v) {
-            const Vec3& p = mesh.positions[v];
-            const Vec3& n = mesh.normals[v];
-            interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+        auto type = static_cast<PrimitiveType>(i);
+        bool round = MeshLevelFor(type, 1e9f) != 0;
+        for (int level = 0; level < kMeshLevels; ++level) {
+            if (!round && level > 0) {
+                meshes_[i][static_cast<size_t>(level)] = meshes_[i][0];
+                continue;
+            }
+            Mesh mesh = MakePrimitiveMesh(type, kMeshLevelSegments[level]);
+            auto base = static_cast<uint32_t>(vertices.size() / 6);
+            for (size_t v = 0; v < mesh.positions.size(); ++v) {
+                const Vec3& p = mesh.positions[v];
+                const Vec3& n = mesh.normals[v];
+                vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+            }
+            meshes_[i][static_cast<size_t>(level)] = {static_cast<GLsizei>(mesh.indices.size()),
+                                                      indices.size() * sizeof(uint32_t)};
+            for (uint32_t index : mesh.indices) indices.push_back(base + index);
         }
-        MeshBuffers& m = meshes_[i];
-        glGenVertexArrays(1, &m.vao);
-        glBindVertexArray(m.vao);
-        glGenBuffers(1, &m.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(),
-                     GL_STATIC_DRAW);
-        glGenBuffers(1, &m.ibo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
-                     mesh.indices.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
-        m.count = static_cast<GLsizei>(mesh.indices.size());
     }
+    glGenVertexArrays(1, &meshVao_);
+    glBindVertexArray(meshVao_);
+    glGenBuffers(1, &meshVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &meshIbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    glBindVertexArray(0);
     glGenVertexArrays(1, &emptyVao_);
 
     particleBuffers_.Init([] {
@@ -338,6 +366,21 @@ SceneRenderer::Light3 SceneRenderer::LightOf(World& world) {
         light.direction = glm::normalize(light.direction);
     }
     return light;
+}
+
+const SceneRenderer::MeshRange& SceneRenderer::MeshFor(PrimitiveType type, const Mat4& model, const Mat4& viewProj,
+                                                       float pixelsPerUnit) const {
+    const auto& levels = meshes_[static_cast<size_t>(type)];
+    if (type == PrimitiveType::Box || type == PrimitiveType::Quad) return levels[0];
+    // The round outline's radius: across the axis for cylinders and cones, the largest half-extent
+    // for spheres and capsules, whose profile curves along the axis too.
+    float sx = glm::length(Vec3(model[0])), sy = glm::length(Vec3(model[1])), sz = glm::length(Vec3(model[2]));
+    float radius = 0.5f * std::max(sx, sz);
+    if (type == PrimitiveType::Sphere || type == PrimitiveType::Capsule) radius = std::max(radius, 0.5f * sy);
+    float w = (viewProj * Vec4(Vec3(model[3]), 1.0f)).w;
+    // Near enough to reach the camera (or behind it): the finest.
+    float radiusPx = w > radius ? radius * pixelsPerUnit / w : 0.0f;
+    return levels[static_cast<size_t>(MeshLevelFor(type, radiusPx))];
 }
 
 void SceneRenderer::Draw(World& world, int width, int height) {
@@ -407,6 +450,9 @@ bool SceneRenderer::DrawShadowMap(World& world, const Camera& camera, const Ligh
     glDisable(GL_BLEND);
     glUseProgram(shadowProgram_);
     glUniformMatrix4fv(shadowViewProj_, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+    glBindVertexArray(meshVao_);
+    // An orthographic view: the map's texels per metre, whatever the depth.
+    const float texelsPerUnit = static_cast<float>(kShadowSize) / (2.0f * kShadowHalfExtent);
     int casters = 0;
     for (const MeshRenderer* r : world.FindObjectsOfType<MeshRenderer>()) {
         if (r->unlit || r->color.a < 0.999f || !camera.DrawsLayer(r->Layer())) continue;
@@ -416,8 +462,8 @@ bool SceneRenderer::DrawShadowMap(World& world, const Camera& camera, const Ligh
         // Ground and hills only take shadows: what is that big casts nothing worth the fill.
         if (glm::length(Vec3(model[0])) > 12.0f || glm::length(Vec3(model[2])) > 12.0f) continue;
         glUniformMatrix4fv(shadowModel_, 1, GL_FALSE, glm::value_ptr(model));
-        glBindVertexArray(meshes_[type].vao);
-        glDrawElements(GL_TRIANGLES, meshes_[type].count, GL_UNSIGNED_INT, nullptr);
+        const MeshRange& mesh = MeshFor(r->primitive, model, lightViewProj_, texelsPerUnit);
+        glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, reinterpret_cast<const void*>(mesh.offset));
         ++drawCalls_;
         ++casters;
     }
@@ -489,20 +535,20 @@ void SceneRenderer::DrawCamera(World& world, Camera& camera, const Light3& light
     glActiveTexture(GL_TEXTURE0);
 
     std::vector<Item> transparent;
-    auto drawOne = [&](const MeshRenderer& r, const Mat4& model) {
-        size_t type = static_cast<size_t>(r.primitive);
-        if (type >= meshes_.size()) return;
+    auto drawOne = [&](const Item& it) {
+        const MeshRenderer& r = *it.renderer;
+        const Mat4& model = it.model;
         glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
         glFrontFace(glm::determinant(glm::mat3(model)) < 0 ? GL_CW : GL_CCW);
         glUniformMatrix4fv(mu_.model, 1, GL_FALSE, glm::value_ptr(model));
         glUniformMatrix3fv(mu_.normalMat, 1, GL_FALSE, glm::value_ptr(normal));
         glUniform4f(mu_.color, r.color.r, r.color.g, r.color.b, r.color.a);
         glUniform1f(mu_.unlit, r.unlit ? 1.0f : 0.0f);
-        glBindVertexArray(meshes_[type].vao);
-        glDrawElements(GL_TRIANGLES, meshes_[type].count, GL_UNSIGNED_INT, nullptr);
+        glDrawElements(GL_TRIANGLES, it.mesh.count, GL_UNSIGNED_INT, reinterpret_cast<const void*>(it.mesh.offset));
         ++drawCalls_;
     };
     Frustum frustum(viewProj);
+    const float pixelsPerUnit = proj[1][1] * 0.5f * static_cast<float>(std::max(height, 1));
     opaque_.clear();
     for (const MeshRenderer* r : world.FindObjectsOfType<MeshRenderer>()) {
         if (!camera.DrawsLayer(r->Layer())) continue;
@@ -513,21 +559,24 @@ void SceneRenderer::DrawCamera(World& world, Camera& camera, const Light3& light
         if (glm::determinant(glm::mat3(model)) == 0.0f) continue;  // scaled flat to nothing
         if (!frustum.MayShow(model, BoundingRadius(r->primitive))) continue;
         float distance = glm::length(Vec3(model[3]) - camPos);
-        (r->color.a < 0.999f ? transparent : opaque_).push_back({r, model, distance});
+        (r->color.a < 0.999f ? transparent : opaque_)
+            .push_back({r, model, distance, MeshFor(r->primitive, model, viewProj, pixelsPerUnit)});
     }
     // Nearest first, so the depth test spares the shading of what lies behind.
     std::stable_sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) { return a.distance < b.distance; });
-    for (const Item& it : opaque_) drawOne(*it.renderer, it.model);
+    glBindVertexArray(meshVao_);
+    for (const Item& it : opaque_) drawOne(it);
     if (sky) {
         DrawSky(viewProj, light, zenith, horizon, ground, camera.clearFlags == CameraClearFlags::Skybox ? 0.9f : 0.0f);
         glUseProgram(meshProgram_);
+        glBindVertexArray(meshVao_);
     }
     if (!transparent.empty()) {
         std::sort(transparent.begin(), transparent.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (const Item& it : transparent) drawOne(*it.renderer, it.model);
+        for (const Item& it : transparent) drawOne(it);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }

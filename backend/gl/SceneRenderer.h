@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
 
 namespace hf {
 
@@ -45,9 +47,10 @@ public:
     int DrawCalls() const { return drawCalls_; }
 
 private:
-    struct MeshBuffers {
-        GLuint vao = 0, vbo = 0, ibo = 0;
+    // Where one level of one shape lies in the shared index buffer.
+    struct MeshRange {
         GLsizei count = 0;
+        size_t offset = 0;  // bytes
     };
     struct Light3 {
         Vec3 direction{0.3f, -0.8f, 0.5f};
@@ -58,6 +61,7 @@ private:
         const MeshRenderer* renderer;
         Mat4 model;
         float distance;
+        MeshRange mesh;
     };
     struct ParticleVertex {
         float x, y, z;
@@ -73,9 +77,14 @@ private:
     void DrawSky(const Mat4& viewProj, const Light3& light, const Vec3& zenith, const Vec3& horizon, const Vec3& ground,
                  float sunAmount);
     void DrawParticles(World& world, Camera& camera, const Mat4& viewProj);
+    // The level of `type` that keeps its outline within a pixel of the true one, under `model` seen
+    // through `viewProj` (`pixelsPerUnit`: the projection's vertical scale times half the height).
+    const MeshRange& MeshFor(PrimitiveType type, const Mat4& model, const Mat4& viewProj, float pixelsPerUnit) const;
 
     GLuint meshProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0;
-    std::array<MeshBuffers, 6> meshes_{};
+    // Every level of every shape in one vertex and one index buffer, behind one vertex array.
+    std::array<std::array<MeshRange, kMeshLevels>, 6> meshes_{};
+    GLuint meshVao_ = 0, meshVbo_ = 0, meshIbo_ = 0;
     GLuint emptyVao_ = 0;
     gl::StreamBuffers particleBuffers_;
     std::vector<ParticleVertex> particleScratch_;

@@ -35,7 +35,9 @@ void main() {
 }
 )";
 
-// mode 0 flat, 1 rounded rect or ellipse, 2 text, 3 scope lens (param 0) or reticle (param 1), 4 vignette
+// HF_MODE 0 flat, 1 rounded rect or ellipse, 2 text, 3 scope lens (HF_SCOPE_FULL true) or reticle
+// (false), 4 vignette: one program each, since a software renderer runs every branch of a shader
+// for every pixel (see ProgramFor).
 const char* kUiFs = R"(
 in vec4 vColor;
 in vec2 vLocal;
@@ -60,64 +62,62 @@ float roundedBox(vec2 p, vec2 h, float r) {
 }
 
 void main() {
-    float mode = vParam.y;
     vec4 c = vColor;
-    if (mode < 0.5) {
-    } else if (mode < 1.5) {
-        float d;
-        if (vParam.x < 0.0) {
-            vec2 q = vLocal / max(vHalf, vec2(0.001));
-            d = (length(q) - 1.0) * min(vHalf.x, vHalf.y);
-        } else {
-            d = roundedBox(vLocal, vHalf, min(vParam.x, min(vHalf.x, vHalf.y)));
-        }
-        float aa = max(fwidth(d), 0.001);
-        c.a *= clamp(0.5 - d / aa, 0.0, 1.0);
-    } else if (mode < 2.5) {
-        c.a *= texture(uTex, vLocal).r;
-    } else if (mode < 3.5) {
-        // Derivatives first: the branches below skip work where nothing is drawn.
-        float px = max(max(fwidth(vLocal.x), fwidth(vLocal.y)), 0.001);
-        bool full = vParam.x < 0.5;
-        vec2 p = vLocal;
-        float R = min(vHalf.x, vHalf.y) * 0.97;
-        float d = length(p);
-        if (full && d > R + 2.0 * px) {
-            c = vColor;  // outside the lens
-        } else {
-            vec4 o = vec4(0.0);
-            if (full) o = over(o, vColor.rgb, smoothstep(R * 0.62, R, d) * 0.7 * vColor.a);
-            float inside = 1.0 - clamp((d - R) / px + 0.5, 0.0, 1.0);
-            float w = max(0.8 * px, R * 0.0042);
-            float pw = w * 3.2;
-            float ax = abs(p.x), ay = abs(p.y);
-            float reticle = 0.0;
-            // The lens ("scope") leaves the cross hairs to the scene's own reticle images.
-            if (!full && min(ax, ay) < 6.0 * w + 2.0 * px) {
-                float thin = max(bandPx(ay, w, px), bandPx(ax, w, px));
-                float posts = max(bandPx(ay, pw, px) * step(R * 0.55, ax), bandPx(ax, pw, px) * step(R * 0.55, ay));
-                float ticks = 0.0;
-                for (int i = 1; i <= 4; ++i) {
-                    float t = R * 0.11 * float(i);
-                    float len = (i == 4 ? 6.0 : 3.5) * w;
-                    ticks = max(ticks, bandPx(abs(ax - t), w, px) * bandPx(ay, len, px));
-                    ticks = max(ticks, bandPx(abs(ay - t), w, px) * bandPx(ax, len, px));
-                }
-                reticle = max(max(thin, posts), ticks) * inside;
-            }
-            vec3 ink = full ? vec3(0.03, 0.03, 0.04) : vColor.rgb;
-            o = over(o, ink, reticle * (full ? 0.9 : vColor.a));
-            if (!full) o = over(o, vec3(1.0, 0.23, 0.19), bandPx(d, max(1.8 * px, R * 0.011), px) * inside * vColor.a);
-            if (full) {
-                o = over(o, vec3(0.55, 0.62, 0.70), bandPx(abs(d - R), max(0.8 * px, R * 0.004), px) * 0.35 * vColor.a);
-                o = over(o, vColor.rgb, clamp((d - R) / px + 0.5, 0.0, 1.0) * vColor.a);
-            }
-            c = o;
-        }
-    } else {
+#if HF_MODE == 1
+    float d;
+    if (vParam.x < 0.0) {
         vec2 q = vLocal / max(vHalf, vec2(0.001));
-        c.a *= smoothstep(0.45, 1.45, length(q));
+        d = (length(q) - 1.0) * min(vHalf.x, vHalf.y);
+    } else {
+        d = roundedBox(vLocal, vHalf, min(vParam.x, min(vHalf.x, vHalf.y)));
     }
+    float aa = max(fwidth(d), 0.001);
+    c.a *= clamp(0.5 - d / aa, 0.0, 1.0);
+#elif HF_MODE == 2
+    c.a *= texture(uTex, vLocal).r;
+#elif HF_MODE == 3
+    // Derivatives first: the branches below skip work where nothing is drawn.
+    float px = max(max(fwidth(vLocal.x), fwidth(vLocal.y)), 0.001);
+    const bool full = HF_SCOPE_FULL;
+    vec2 p = vLocal;
+    float R = min(vHalf.x, vHalf.y) * 0.97;
+    float d = length(p);
+    if (full && d > R + 2.0 * px) {
+        c = vColor;  // outside the lens
+    } else {
+        vec4 o = vec4(0.0);
+        if (full) o = over(o, vColor.rgb, smoothstep(R * 0.62, R, d) * 0.7 * vColor.a);
+        float inside = 1.0 - clamp((d - R) / px + 0.5, 0.0, 1.0);
+        float w = max(0.8 * px, R * 0.0042);
+        float pw = w * 3.2;
+        float ax = abs(p.x), ay = abs(p.y);
+        float reticle = 0.0;
+        // The lens ("scope") leaves the cross hairs to the scene's own reticle images.
+        if (!full && min(ax, ay) < 6.0 * w + 2.0 * px) {
+            float thin = max(bandPx(ay, w, px), bandPx(ax, w, px));
+            float posts = max(bandPx(ay, pw, px) * step(R * 0.55, ax), bandPx(ax, pw, px) * step(R * 0.55, ay));
+            float ticks = 0.0;
+            for (int i = 1; i <= 4; ++i) {
+                float t = R * 0.11 * float(i);
+                float len = (i == 4 ? 6.0 : 3.5) * w;
+                ticks = max(ticks, bandPx(abs(ax - t), w, px) * bandPx(ay, len, px));
+                ticks = max(ticks, bandPx(abs(ay - t), w, px) * bandPx(ax, len, px));
+            }
+            reticle = max(max(thin, posts), ticks) * inside;
+        }
+        vec3 ink = full ? vec3(0.03, 0.03, 0.04) : vColor.rgb;
+        o = over(o, ink, reticle * (full ? 0.9 : vColor.a));
+        if (!full) o = over(o, vec3(1.0, 0.23, 0.19), bandPx(d, max(1.8 * px, R * 0.011), px) * inside * vColor.a);
+        if (full) {
+            o = over(o, vec3(0.55, 0.62, 0.70), bandPx(abs(d - R), max(0.8 * px, R * 0.004), px) * 0.35 * vColor.a);
+            o = over(o, vColor.rgb, clamp((d - R) / px + 0.5, 0.0, 1.0) * vColor.a);
+        }
+        c = o;
+    }
+#elif HF_MODE == 4
+    vec2 q = vLocal / max(vHalf, vec2(0.001));
+    c.a *= smoothstep(0.45, 1.45, length(q));
+#endif
     if (c.a <= 0.002) discard;
     oColor = c;
 }
@@ -228,14 +228,27 @@ bool EmitIcon(UiEmitter& e, const std::string& sprite, const Rect& r) {
 
 UiRenderer::~UiRenderer() {
     if (white_) glDeleteTextures(1, &white_);
-    if (program_) glDeleteProgram(program_);
+    for (Program& p : programs_)
+        if (p.id) glDeleteProgram(p.id);
+}
+
+int UiRenderer::ProgramFor(float mode, float param) {
+    int m = static_cast<int>(std::lround(mode));
+    if (m == 3 && param > 0.5f) return 5;  // the reticle
+    return std::clamp(m, 0, 4);
 }
 
 bool UiRenderer::Init(std::string& error) {
-    program_ = gl::BuildProgram(kUiVs, kUiFs, error);
-    if (!program_) return false;
-    uScreen_ = glGetUniformLocation(program_, "uScreen");
-    uTex_ = glGetUniformLocation(program_, "uTex");
+    for (size_t i = 0; i < programs_.size(); ++i) {
+        int mode = i == 5 ? 3 : static_cast<int>(i);
+        std::string fs = "#define HF_MODE " + std::to_string(mode) + "\n#define HF_SCOPE_FULL " +
+                         (i == 5 ? "false" : "true") + "\n" + kUiFs;
+        Program& p = programs_[i];
+        p.id = gl::BuildProgram(kUiVs, fs.c_str(), error);
+        if (!p.id) return false;
+        p.screen = glGetUniformLocation(p.id, "uScreen");
+        p.tex = glGetUniformLocation(p.id, "uTex");
+    }
     vertexBuffers_.Init([] {
         const GLsizei stride = sizeof(Vertex);
         const int sizes[5] = {2, 4, 2, 2, 2};
@@ -269,9 +282,7 @@ void UiRenderer::LoadFont(const std::string& font) {
 void UiRenderer::Begin(int screenWidth, int screenHeight) {
     vertices_.clear();
     batches_.clear();
-    glUseProgram(program_);
-    glUniform2f(uScreen_, static_cast<float>(std::max(screenWidth, 1)), static_cast<float>(std::max(screenHeight, 1)));
-    glUniform1i(uTex_, 0);
+    screen_ = {static_cast<float>(std::max(screenWidth, 1)), static_cast<float>(std::max(screenHeight, 1))};
     glActiveTexture(GL_TEXTURE0);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
@@ -280,16 +291,14 @@ void UiRenderer::Begin(int screenWidth, int screenHeight) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-void UiRenderer::UseTexture(GLuint texture) {
-    // Shapes sample nothing, so they join whatever batch is open.
-    if (texture == 0) {
-        if (batches_.empty()) batches_.push_back({white_, vertices_.size(), 0});
-        return;
-    }
-    if (batches_.empty() || batches_.back().texture != texture) {
-        if (!batches_.empty() && batches_.back().first == vertices_.size()) batches_.back().texture = texture;
-        else batches_.push_back({texture, vertices_.size(), 0});
-    }
+void UiRenderer::Use(GLuint texture, int program) {
+    // Only text samples its texture: shapes join an open batch of their program whatever it holds.
+    if (texture == 0) texture = batches_.empty() || batches_.back().program != program ? white_ : batches_.back().texture;
+    if (!batches_.empty() && batches_.back().program == program && batches_.back().texture == texture) return;
+    if (!batches_.empty() && batches_.back().first == vertices_.size())
+        batches_.back() = {texture, program, vertices_.size(), 0};
+    else
+        batches_.push_back({texture, program, vertices_.size(), 0});
 }
 
 void UiRenderer::Flush() {
@@ -297,8 +306,16 @@ void UiRenderer::Flush() {
     for (size_t i = 0; i < batches_.size(); ++i)
         batches_[i].count = (i + 1 < batches_.size() ? batches_[i + 1].first : vertices_.size()) - batches_[i].first;
     vertexBuffers_.Upload(vertices_.data(), vertices_.size() * sizeof(Vertex));
+    int current = -1;
     for (const Batch& b : batches_) {
         if (!b.count) continue;
+        if (b.program != current) {
+            const Program& p = programs_[static_cast<size_t>(b.program)];
+            glUseProgram(p.id);
+            glUniform2f(p.screen, screen_.x, screen_.y);
+            glUniform1i(p.tex, 0);
+            current = b.program;
+        }
         glBindTexture(GL_TEXTURE_2D, b.texture);
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
         ++drawCalls_;
@@ -326,6 +343,7 @@ void UiRenderer::Draw(World& world, int width, int height) {
         if (auto* img = dynamic_cast<hf::Image*>(item.graphic)) {
             UiEmitter e{*this, f, color};
             const std::string& sprite = img->sprite;
+            Use(0, 0);  // an icon is flat triangles
             if (EmitIcon(e, sprite, local)) continue;
             if (sprite == "scope" || sprite == "reticle") {
                 e.mode = 3;
@@ -339,7 +357,7 @@ void UiRenderer::Draw(World& world, int width, int height) {
                 e.mode = 1;
                 e.param = img->cornerRadius * unitPx;
             }
-            UseTexture(0);
+            Use(0, ProgramFor(e.mode, e.param));
             if (img->fillAmount() <= 0) continue;
             if (img->fillMethod == hf::Image::FillMethod::Radial360) {
                 if (img->fillAmount() >= 1) {
@@ -366,7 +384,7 @@ void UiRenderer::Draw(World& world, int width, int height) {
             float top = va >= 1 ? f.h * 0.5f : va <= 0 ? -f.h * 0.5f + total : total * 0.5f;
             // Centre a single line on the glyphs' body rather than on the line box.
             float shiftMiddle = va > 0 && va < 1 ? (layout.lineHeight - (layout.ascent - layout.descent)) * 0.5f : 0;
-            UseTexture(layout.texture);
+            Use(layout.texture, 2);
             // Light text gets a soft drop shadow so it reads over a bright sky; text with an outline
             // gets the outline all round instead (eight offset copies under it), which reads on
             // any background.
@@ -417,13 +435,13 @@ void UiRenderer::DrawOverlay(const std::vector<std::string>& lines, int width, i
     float x0 = px * 0.8f, y1 = static_cast<float>(height) - px * 0.8f;
     std::array<Vec2, 4> corners{Vec2(x0, y1 - h), Vec2(x0, y1), Vec2(x0 + w, y1), Vec2(x0 + w, y1 - h)};
     Frame f = FrameOf(corners);
-    UseTexture(0);
+    Use(0, 1);
     UiEmitter panel{*this, f, Color{0.05f, 0.07f, 0.10f, 0.72f}, px * 0.5f, 1};
     panel.Quad({-w * 0.5f, -h * 0.5f}, {w * 0.5f, h * 0.5f});
     for (size_t i = 0; i < layouts.size(); ++i) {
         const Fonts::Layout& l = layouts[i];
         if (l.lines.empty() || !l.texture) continue;
-        UseTexture(l.texture);
+        Use(l.texture, 2);
         UiEmitter e{*this, f, Color{0.92f, 0.96f, 1.0f, 1.0f}, 0, 2};
         float baseline = h * 0.5f - pad * 0.7f - l.ascent - lineH * static_cast<float>(i);
         Vec2 origin = SnapToPixel(f, {-w * 0.5f + pad, baseline});
@@ -444,7 +462,7 @@ void UiRenderer::DrawSplash(int width, int height) {
     float w = static_cast<float>(width), h = static_cast<float>(height);
     std::array<Vec2, 4> screen{Vec2(0, 0), Vec2(0, h), Vec2(w, h), Vec2(w, 0)};
     Frame f = FrameOf(screen);
-    UseTexture(0);
+    Use(0, 4);
     UiEmitter glow{*this, f, Color{0.30f, 0.45f, 0.66f, 0.55f}, 0, 4};
     glow.Quad({-w * 0.5f, -h * 0.5f}, {w * 0.5f, h * 0.5f});
     if (fonts_.Loaded()) {
@@ -452,7 +470,7 @@ void UiRenderer::DrawSplash(int width, int height) {
         auto line = [&](const char* text, float px, bool bold, float y, Color c) {
             Fonts::Layout l = fonts_.LayoutText(text, px * unit, bold, 0);
             if (l.lines.empty() || !l.texture) return;
-            UseTexture(l.texture);
+            Use(l.texture, 2);
             UiEmitter e{*this, f, c, 0, 2};
             Vec2 origin = SnapToPixel(f, {-l.lines[0].width * 0.5f, y * unit});
             for (const GlyphQuad& g : l.lines[0].glyphs) e.Glyph(g, origin);

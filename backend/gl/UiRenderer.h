@@ -13,6 +13,7 @@
 // Other sprite names draw the image's shape.
 #include "backend/gl/Gl.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -58,14 +59,23 @@ public:
 private:
     void Begin(int screenWidth, int screenHeight);
     void Flush();
-    void UseTexture(GLuint texture);
+    // Opens a batch for what follows, drawn by `program` (see ProgramFor) with `texture` (0: none).
+    void Use(GLuint texture, int program);
+    // The program of a vertex's mode and param: one per mode, and the reticle apart from the lens.
+    static int ProgramFor(float mode, float param);
 
-    GLuint program_ = 0, white_ = 0;
+    struct Program {
+        GLuint id = 0;
+        GLint screen = -1, tex = -1;
+    };
+    std::array<Program, 6> programs_{};
+    GLuint white_ = 0;
+    Vec2 screen_{1, 1};
     gl::StreamBuffers vertexBuffers_;
-    GLint uScreen_ = -1, uTex_ = -1;
     std::vector<Vertex> vertices_;
     struct Batch {
         GLuint texture;
+        int program;
         size_t first, count;
     };
     std::vector<Batch> batches_;

@@ -75,7 +75,8 @@ bool HeadlessRunner::Run(int64_t frames) {
     return true;
 }
 
-bool InputRecorder::Open(const std::string& path, uint64_t seed, const World& world, std::string& error) {
+bool InputRecorder::Open(const std::string& path, uint64_t seed, const World& world, std::string& error,
+                         const Header& header) {
     out_.open(path, std::ios::out | std::ios::trunc);
     if (!out_) {
         error = path + ": cannot be written";
@@ -88,10 +89,12 @@ bool InputRecorder::Open(const std::string& path, uint64_t seed, const World& wo
     screen.width = in.ScreenWidth();
     screen.height = in.ScreenHeight();
     screen.dpi = in.Dpi();
-    out_ << "# holdfire input recording: replay with --replay " << path << "\n"
-         << "seed " << seed << "\n"
-         << FormatInputEvent(0, screen) << "\n";
-    out_.flush();
+    text_.clear();
+    std::string head = "# holdfire input recording: replay with --replay " + path + "\nseed " + std::to_string(seed) + "\n";
+    if (!header.content.empty()) head += "content " + header.content + "\n";
+    if (!header.session.empty()) head += "session " + header.session + "\n";
+    head += header.profile;
+    Put(head + FormatInputEvent(0, screen) + "\n");
     if (!out_) {
         error = path + ": cannot be written";
         return false;
@@ -107,8 +110,13 @@ void InputRecorder::Write(int64_t frame, const InputEvent& e) {
     if (!out_.is_open()) return;
     // A key the backend could not name does nothing in the game and could not be read back.
     if ((e.type == InputEvent::Type::KeyDown || e.type == InputEvent::Type::KeyUp) && e.key == Key::None) return;
-    out_ << FormatInputEvent(frame, e) << "\n";
-    out_.flush();  // a run that crashes still leaves the input that led there
+    Put(FormatInputEvent(frame, e) + "\n");  // flushed: a run that crashes still leaves the input that led there
+}
+
+void InputRecorder::Put(const std::string& text) {
+    text_ += text;
+    out_ << text;
+    out_.flush();
 }
 
 bool InputRecorder::Finish(int64_t frames) {

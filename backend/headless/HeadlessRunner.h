@@ -54,19 +54,28 @@ private:
 // Writes every input event the World applies, in the script format, so --replay can play it back.
 class InputRecorder {
 public:
+    // What a session journal adds to the header: the profile it starts from (FormatProfile's text),
+    // the content's hash and the session's id; empty parts are left out.
+    struct Header {
+        std::string profile, content, session;
+    };
     // Opens `path` for writing and writes the header (seed, the current screen); false with `error`
     // when the file cannot be written.
-    bool Open(const std::string& path, uint64_t seed, const World& world, std::string& error);
+    bool Open(const std::string& path, uint64_t seed, const World& world, std::string& error, const Header& header = {});
     // Starts observing the World's input (replaces any other observer).
     void Attach(World& world);
     void Write(int64_t frame, const InputEvent& e);
     // Writes the frame count and closes the file; false when a write failed.
     bool Finish(int64_t frames);
     bool IsOpen() const { return out_.is_open(); }
+    // The recording so far as a whole replay that lasts `frames` frames.
+    std::string Snapshot(int64_t frames) const { return text_ + "end " + std::to_string(frames) + "\n"; }
 
 private:
+    void Put(const std::string& text);
     std::ofstream out_;
     std::string path_;
+    std::string text_;  // what was written, for Snapshot
 };
 
 }  // namespace hf

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/FileRead.h"
+#include "engine/core/Log.h"
 #include "engine/core/NumberText.h"
 
 namespace hf {
@@ -31,6 +33,7 @@ bool ParseInt(std::string_view s, T& out) {
 }
 
 bool ParseFloat(std::string_view s, float& out) { return ParseFloatText(s, out); }
+std::string Number(float v) { return std::isfinite(v) ? FloatText(v) : "0"; }
 
 struct EventKind {
     const char* word;
@@ -45,24 +48,7 @@ constexpr EventKind kPointerKinds[] = {
 
 // A word of the file in quotes; control bytes are shown escaped, so a message never drives the
 // terminal it is printed on.
-std::string Quoted(std::string_view s) {
-    std::string q;
-    q.reserve(s.size() + 2);
-    q += '"';
-    for (char c : s) {
-        auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
-            static const char* hex = "0123456789abcdef";
-            q += "\\x";
-            q += hex[u >> 4];
-            q += hex[u & 15];
-        } else {
-            q += c;
-        }
-    }
-    q += '"';
-    return q;
-}
+std::string Quoted(std::string_view s) { return log::Quoted(s, s.size()); }
 
 // Reads the event after "frame N" into `out` (two events for "key"); returns an error text or "".
 std::string ParseEvent(const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {
@@ -122,12 +108,84 @@ std::string ParseEvent(const std::vector<std::string_view>& w, std::vector<Input
            " (press, move, release, key, keydown, keyup, resize, touch-down, touch-move, touch-up, tap)";
 }
 
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+int HexValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+// Undoes %XX; false on a broken escape.
+bool Unescape(std::string_view s, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%') {
+            out += s[i];
+            continue;
+        }
+        if (i + 2 >= s.size()) return false;
+        if (!IsHex(s[i + 1]) || !IsHex(s[i + 2])) return false;
+        out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
+        i += 2;
+    }
+    return true;
+}
+
+std::string Escape(std::string_view s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (char c : s) {
+        auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7f || c == '#' || c == '%') {
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// "store KEY VALUE": an error text or "".
+std::string ParseStore(const std::vector<std::string_view>& w, std::string& key, BufferedPreferences::Stored& value) {
+    if (w.size() != 3) return "expected \"store KEY VALUE\" with VALUE i:N, f:N or s:TEXT";
+    if (!Unescape(w[1], key) || key.empty()) return "a key must be non-empty, with %XX escapes, got " + Quoted(w[1]);
+    std::string_view v = w[2];
+    if (v.size() < 2 || v[1] != ':' || (v[0] != 'i' && v[0] != 'f' && v[0] != 's'))
+        return "a value must be i:N, f:N or s:TEXT, got " + Quoted(v);
+    std::string_view body = v.substr(2);
+    if (v[0] == 'i') {
+        int n = 0;
+        if (!ParseInt(body, n)) return "i: wants a whole number, got " + Quoted(v);
+        value = n;
+    } else if (v[0] == 'f') {
+        float f = 0;
+        if (!ParseFloat(body, f) || !std::isfinite(f)) return "f: wants a number, got " + Quoted(v);
+        value = f;
+    } else {
+        std::string text;
+        if (!Unescape(body, text)) return "a text with a broken %XX escape: " + Quoted(v);
+        value = std::move(text);
+    }
+    return "";
+}
+
 }  // namespace
+
+std::string FormatProfile(const std::map<std::string, BufferedPreferences::Stored>& values) {
+    std::string out = "profile " + std::to_string(values.size()) + "\n";
+    for (const auto& [key, value] : values) {
+        out += "store " + Escape(key) + " ";
+        if (const int* i = std::get_if<int>(&value)) out += "i:" + std::to_string(*i);
+        else if (const float* f = std::get_if<float>(&value)) out += "f:" + Number(*f);
+        else out += "s:" + Escape(std::get<std::string>(value));
+        out += "\n";
+    }
+    return out;
+}
 
 std::optional<InputScript> ParseInputScript(std::string_view text, const std::string& source, std::string& error) {
     InputScript script;
     script.source = source;
     int lineNo = 0;
+    int64_t profileLines = -1;
     size_t pos = 0;
     auto fail = [&](const std::string& reason) {
         error = source + ":" + std::to_string(lineNo) + ": " + reason;
@@ -159,7 +217,30 @@ std::optional<InputScript> ParseInputScript(std::string_view text, const std::st
             script.endFrame = end;
             continue;
         }
-        if (w[0] != "frame") return fail("expected \"frame N EVENT ...\", \"seed N\" or \"end N\", got " + Quoted(w[0]));
+        if (w[0] == "store") {
+            std::string key;
+            BufferedPreferences::Stored value;
+            if (std::string reason = ParseStore(w, key, value); !reason.empty()) return fail(reason);
+            if (!script.profile) script.profile.emplace();
+            if (!script.profile->emplace(std::move(key), std::move(value)).second)
+                return fail("the key " + Quoted(w[1]) + " is stored twice");
+            continue;
+        }
+        if (w[0] == "profile") {
+            if (w.size() != 2 || !ParseInt(w[1], profileLines) || profileLines < 0)
+                return fail("expected \"profile N\" with N the number of store lines");
+            if (!script.profile) script.profile.emplace();
+            continue;
+        }
+        if (w[0] == "content" || w[0] == "session") {
+            bool hex = w.size() == 2 && w[1].size() >= 8 && w[1].size() <= 64 && std::all_of(w[1].begin(), w[1].end(), IsHex);
+            if (!hex) return fail("expected \"" + std::string(w[0]) + " HEX\" with 8 to 64 hex digits");
+            (w[0] == "content" ? script.content.emplace() : script.session) = std::string(w[1]);
+            continue;
+        }
+        if (w[0] != "frame")
+            return fail("expected \"frame N EVENT ...\", \"seed N\", \"end N\", \"store KEY VALUE\", \"profile N\", "
+                        "\"content HEX\" or \"session HEX\", got " + Quoted(w[0]));
         int64_t frame = 0;
         if (w.size() < 2 || !ParseInt(w[1], frame) || frame < 0)
             return fail("frame must be a whole number from 0 up, got " + (w.size() < 2 ? std::string("nothing") : Quoted(w[1])));
@@ -179,43 +260,22 @@ std::optional<InputScript> ParseInputScript(std::string_view text, const std::st
         if (std::string reason = ParseEvent(w, events); !reason.empty()) return fail(reason);
         for (const InputEvent& e : events) script.events.push_back({frame, e, lineNo});
     }
+    if (profileLines >= 0 && static_cast<size_t>(profileLines) != script.profile->size())
+        return fail("\"profile " + std::to_string(profileLines) + "\" but " + std::to_string(script.profile->size()) +
+                    " store lines: the profile is not whole");
     std::stable_sort(script.events.begin(), script.events.end(),
                      [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.frame < b.frame; });
     return script;
 }
 
 std::optional<InputScript> ReadInputScript(const std::string& path, std::string& error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {  // opens fine on Linux and reads as empty
-        error = path + ": is a folder, not a file";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
-        return std::nullopt;
-    }
-    // Read in pieces up to the bound, so an endless source (a device, a pipe) ends in an error.
     std::string text;
-    char buf[1 << 16];
-    while (in && text.size() <= kMaxInputScriptBytes) {
-        in.read(buf, sizeof buf);
-        text.append(buf, static_cast<size_t>(in.gcount()));
-    }
-    if (in.bad()) {
-        error = path + ": cannot be read";
-        return std::nullopt;
-    }
-    if (text.size() > kMaxInputScriptBytes) {
-        error = path + ": larger than " + std::to_string(kMaxInputScriptBytes) + " bytes; not a replay";
+    if (FileRead r = ReadWholeFile(path, kMaxInputScriptBytes, text); !r) {
+        error = r.status == FileRead::Status::Missing ? path + ": cannot be read" : r.error;
         return std::nullopt;
     }
     return ParseInputScript(text, path, error);
 }
-
-namespace {
-std::string Number(float v) { return std::isfinite(v) ? FloatText(v) : "0"; }
-}  // namespace
 
 std::string FormatInputEvent(int64_t frame, const InputEvent& e) {
     std::string s = "frame " + std::to_string(frame) + " ";

@@ -14,15 +14,24 @@
 //   frame 60 touch-down 1 100 200    finger ID (1 and up) x y; touch-move, touch-up alike
 //   frame 70 tap Btn_Go              a press at the centre of the one button of that name that would
 //                                    take a click at frame 70, and its release there at frame 71
+//   store text_gold i:3600           the profile before frame 1: a preference key and its value, typed
+//                                    i: (whole number), f: (number) or s: (text); in keys and texts a
+//                                    space, '#', '%' and control bytes are written %XX
+//   profile 12                       the profile is exactly the N store lines of the file (a session
+//                                    journal writes it, so an empty profile is still a profile)
+//   content 0123456789abcdef         hash of the content folder the run was recorded on (ContentHash)
+//   session 5f2a...                  the recording session's id, the same in every cut of it
 //
 // "frame N" is the frame the event is applied in: the first stepped frame is 1. Events at frame 0
 // are there before the first frame (a resize at 0 is applied at once, so a loading scene sees it).
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Preferences.h"
 #include "engine/input/Input.h"
 
 namespace hf {
@@ -40,6 +49,11 @@ struct InputScript {
     std::optional<uint64_t> seed;
     std::optional<int64_t> endFrame;
     std::vector<ScriptedEvent> events;  // in frame order; events of one frame keep the file's order
+    // The profile the run starts from (store lines), when the file gives one; the run then plays on
+    // it in memory and never on the player's own store.
+    std::optional<std::map<std::string, BufferedPreferences::Stored>> profile;
+    std::optional<std::string> content;  // the content hash it was recorded with
+    std::string session;                 // the recording session's id, when it has one
 
     int64_t LastEventFrame() const { return events.empty() ? 0 : events.back().frame; }
 };
@@ -55,5 +69,9 @@ std::optional<InputScript> ReadInputScript(const std::string& path, std::string&
 
 // One event as a script line ("frame 10 press 960 540").
 std::string FormatInputEvent(int64_t frame, const InputEvent& e);
+
+// A profile as its "profile N" line and one "store KEY VALUE" line per key, in key order: the same
+// profile always gives the same text, so two profiles are equal when their texts are.
+std::string FormatProfile(const std::map<std::string, BufferedPreferences::Stored>& values);
 
 }  // namespace hf

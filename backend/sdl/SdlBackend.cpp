@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #if defined(__unix__)
 #include <fcntl.h>
@@ -31,6 +33,10 @@ struct AudioOut {
 
 void AudioCallback(void* user, Uint8* stream, int len) {
     auto* out = static_cast<AudioOut*>(user);
+    if (!out->mixer) {  // let go of (see Impl::Close): silence until the device stops
+        std::memset(stream, 0, static_cast<size_t>(len));
+        return;
+    }
     size_t frames = static_cast<size_t>(len) / (sizeof(float) * static_cast<size_t>(out->channels));
     out->mixer->Mix(reinterpret_cast<float*>(stream), frames, out->channels);
 }
@@ -81,11 +87,25 @@ struct SdlBackend::Impl {
     bool presented = false;
     SdlAppPause pause;
 
-    ~Impl() { Close(); }
+    std::thread audioCloser;
 
-    // Stops the sound device, lets go of the world, then the context and the window.
+    ~Impl() {
+        Close();
+        FinishClose();
+    }
+
+    // Lets go of the world (the sound device's callback first), then the context and the window.
+    // Closing the device waits for its thread, tens of milliseconds: that runs on a thread of its
+    // own meanwhile, and SDL itself is shut down once it is done (FinishClose), so that what the
+    // app does after (the store saved, the world taken down) is not held up by it.
     void Close() {
-        if (audio) SDL_CloseAudioDevice(audio);  // waits for the callback to return
+        if (audio) {
+            SDL_LockAudioDevice(audio);  // waits for a callback under way to return
+            audioOut.mixer = nullptr;
+            SDL_UnlockAudioDevice(audio);
+            if (audioCloser.joinable()) audioCloser.join();
+            audioCloser = std::thread([id = audio] { SDL_CloseAudioDevice(id); });
+        }
         audio = 0;
         if (renderer) renderer->Detach();
         world = nullptr;
@@ -94,6 +114,10 @@ struct SdlBackend::Impl {
         context = nullptr;
         if (window) SDL_DestroyWindow(window);
         window = nullptr;
+    }
+    // After Close: waits for the sound device to be closed, then shuts SDL down.
+    void FinishClose() {
+        if (audioCloser.joinable()) audioCloser.join();
         if (videoInit) SDL_Quit();
         videoInit = false;
     }
@@ -177,6 +201,7 @@ bool SdlBackend::OpenPlatform(const BackendOptions& o, std::string& error) {
         return false;
     }
     Impl& m = *impl_;
+    m.FinishClose();  // a backend opened again after it was closed
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // a mouse is not a finger
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are the common frame's

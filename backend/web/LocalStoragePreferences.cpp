@@ -40,6 +40,62 @@ std::optional<LocalStoragePreferences::Stored> LocalStoragePreferences::Decode(c
     }
 }
 
+std::string LocalStoragePreferences::JournalName(const std::string& prefix) {
+    std::string base = prefix;
+    if (!base.empty() && base.back() == '/') base.pop_back();
+    return base + "-journal";
+}
+
+namespace {
+// The journal's text: "C" when everything is deleted first, then per change "S<n>:<key><m>:<item>"
+// or "D<n>:<key>", lengths in bytes, so that keys and values may hold any byte.
+std::string EncodeJournal(bool clear, const std::map<std::string, std::optional<BufferedPreferences::Stored>>& pending) {
+    std::string out = clear ? "C" : "";
+    for (const auto& [key, value] : pending) {
+        out += (value ? "S" : "D") + std::to_string(key.size()) + ":" + key;
+        if (value) {
+            std::string item = LocalStoragePreferences::Encode(*value);
+            out += std::to_string(item.size()) + ":" + item;
+        }
+    }
+    return out;
+}
+
+bool DecodeJournal(const std::string& text, bool& clear,
+                   std::map<std::string, std::optional<BufferedPreferences::Stored>>& pending) {
+    size_t at = 0;
+    auto field = [&](std::string& out) {
+        size_t colon = text.find(':', at);
+        if (colon == std::string::npos || colon == at) return false;
+        size_t n = 0;
+        auto [p, ec] = std::from_chars(text.data() + at, text.data() + colon, n);
+        if (ec != std::errc() || p != text.data() + colon || n > text.size() - colon - 1) return false;
+        out = text.substr(colon + 1, n);
+        at = colon + 1 + n;
+        return true;
+    };
+    clear = false;
+    if (at < text.size() && text[at] == 'C') {
+        clear = true;
+        ++at;
+    }
+    while (at < text.size()) {
+        char kind = text[at++];
+        std::string key, item;
+        if ((kind != 'S' && kind != 'D') || !field(key)) return false;
+        if (kind == 'D') {
+            pending[key] = std::nullopt;
+            continue;
+        }
+        if (!field(item)) return false;
+        std::optional<BufferedPreferences::Stored> v = LocalStoragePreferences::Decode(item);
+        if (!v) return false;
+        pending[key] = std::move(*v);
+    }
+    return true;
+}
+}  // namespace
+
 std::unique_ptr<LocalStoragePreferences> LocalStoragePreferences::Open(std::unique_ptr<ItemStorage> storage,
                                                                        std::string prefix) {
     std::unique_ptr<LocalStoragePreferences> p(new LocalStoragePreferences());
@@ -62,12 +118,32 @@ std::unique_ptr<LocalStoragePreferences> LocalStoragePreferences::Open(std::uniq
         if (std::optional<Stored> v = Decode(text)) {
             p->values_[key] = std::move(*v);
         } else {
-            std::string shown = text.size() > 40 ? text.substr(0, 40) + "..." : text;
-            log::Write("prefs: local storage item \"" + name + "\" holds \"" + shown +
-                       "\", which is not a preference value; \"" + key + "\" reads as its default");
+            // Logged when the key is first read; the item stays until the key is set.
+            p->foreign_[key] = "the local storage item " + log::Quoted(name) + " = " + log::Quoted(text, 40) +
+                               ", which is not a preference value";
         }
     }
     p->storage_ = std::move(storage);
+    // A save that did not finish: its journal holds all of it, applied now as if it had.
+    const std::string journal = JournalName(p->prefix_);
+    std::optional<std::map<std::string, std::string>> left = p->storage_->Load(journal, error);
+    if (left && left->count(journal)) {
+        bool clear = false;
+        std::map<std::string, std::optional<Stored>> changes;
+        if (!DecodeJournal(left->at(journal), clear, changes)) {
+            log::Write("prefs: the journal item " + log::Quoted(journal) + " cannot be read; the save it held is dropped");
+        } else {
+            log::Write("prefs: finishing a save that the page left part-way (" + std::to_string(changes.size()) + " changes)");
+            if (clear) p->DeleteAll();
+            for (auto& [key, value] : changes) {
+                if (value) p->Set(key, *value);
+                else p->DeleteKey(key);
+            }
+            if (!p->Save()) return p;  // kept pending, with the journal, for the next save
+        }
+        std::string removeError;
+        p->storage_->Remove(journal, removeError);
+    }
     return p;
 }
 
@@ -77,30 +153,49 @@ bool LocalStoragePreferences::Save() {
         saveFailureLogged_ = true;
         return false;
     }
-    std::string error;
-    auto fail = [&](const std::string& key) {
-        log::Write("prefs: could not save \"" + prefix_ + key + "\" in the browser's local storage (" +
-                   error + "); the changes stay pending");
+    if (pending_.empty() && !clearPending_) return true;
+    std::string error, key;
+    auto fail = [&](const std::string& name) {
+        log::Write("prefs: could not save \"" + name + "\" in the browser's local storage (" + error +
+                   "); the changes stay pending");
         return false;
     };
+    // One change is one item: whole or not at all by itself. More go through the journal.
+    const bool journaled = clearPending_ || pending_.size() > 1;
+    const std::string journal = JournalName(prefix_);
+    if (journaled && !storage_->Set(journal, EncodeJournal(clearPending_, pending_), error)) return fail(journal);
+    if (!WriteItems(error, key)) return fail(prefix_ + key);
+    pending_.clear();
+    clearPending_ = false;
+    // A journal left behind only repeats what the items now hold; the next open removes it.
+    if (journaled && !storage_->Remove(journal, error)) log::Write("prefs: could not remove " + log::Quoted(journal) + " (" + error + ")");
+    return true;
+}
+
+bool LocalStoragePreferences::WriteItems(std::string& error, std::string& failedKey) {
     if (clearPending_) {
         for (auto it = stored_.begin(); it != stored_.end();) {
-            if (!storage_->Remove(prefix_ + *it, error)) return fail(*it);
+            if (!storage_->Remove(prefix_ + *it, error)) {
+                failedKey = *it;
+                return false;
+            }
             it = stored_.erase(it);
         }
-        clearPending_ = false;
     }
-    // Each entry leaves the pending list once written, so a failure part-way keeps only the rest.
-    for (auto it = pending_.begin(); it != pending_.end();) {
-        const std::string& key = it->first;
-        if (it->second) {
-            if (!storage_->Set(prefix_ + key, Encode(*it->second), error)) return fail(key);
-            stored_.insert(key);
+    // Everything stays pending until all of it is written: the journal holds the whole change.
+    for (const auto& [key, value] : pending_) {
+        bool ok = true;
+        if (value) {
+            ok = storage_->Set(prefix_ + key, Encode(*value), error);
+            if (ok) stored_.insert(key);
         } else if (stored_.count(key)) {
-            if (!storage_->Remove(prefix_ + key, error)) return fail(key);
-            stored_.erase(key);
+            ok = storage_->Remove(prefix_ + key, error);
+            if (ok) stored_.erase(key);
         }
-        it = pending_.erase(it);
+        if (!ok) {
+            failedKey = key;
+            return false;
+        }
     }
     return true;
 }

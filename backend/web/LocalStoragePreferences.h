@@ -3,9 +3,11 @@
 // "<prefix><key>" (prefix "holdfire/prefs/"), holding the type and the value as text:
 //   "i:42"   "f:0.75" (also "f:nan", "f:inf", "f:-inf")   "s:any text"
 //
-// As on the desktop, sets and deletes are held in memory and Save() writes them at once; the game
-// saves right after each change. Each item is written whole by the browser, so a page closed
-// between two saves keeps what the first one wrote.
+// As on the desktop, sets and deletes are held in memory and Save() writes them at once, all of
+// them or none: a save of more than one change first writes the whole change as one journal item
+// ("<prefix minus its slash>-journal"), then the items, then removes the journal. A page closed (or
+// a storage that fills up) part-way leaves the journal, which the next Open applies, so a purchase
+// is never the weapon without the gold. A save of one change is one item write, whole by itself.
 //
 // Opening never fails. An item that cannot be read (unknown type, a number that is not one) is one
 // log line and the default for its key; it is left in the storage until that key is set again. A
@@ -54,9 +56,13 @@ public:
     // The item text of a value, and back (nullopt for text that is not one).
     static std::string Encode(const Stored& value);
     static std::optional<Stored> Decode(const std::string& text);
+    // The journal item's name for a prefix.
+    static std::string JournalName(const std::string& prefix);
 
 private:
     LocalStoragePreferences() = default;
+    // Writes the pending changes item by item (and the clear first); false with `error` and the key.
+    bool WriteItems(std::string& error, std::string& failedKey);
 
     std::unique_ptr<ItemStorage> storage_;
     std::string prefix_;

@@ -43,7 +43,10 @@ bool WebBackend::OpenPlatform(const BackendOptions& o, std::string& error) {
     // Smoothing is the browser's ("msaa": 0 turns it off); the renderer draws straight to the canvas.
     if (!m.page.Open(o.dpi, o.samples != 0, error)) return false;
     m.renderer = std::make_unique<GlRenderer>();
-    if (!m.renderer->Init({0, o.shadows, o.font}, error)) {
+    // The browser hides the GPU's name from the renderer's own test, so shadows follow the page's
+    // answer: off on a software rasteriser, as in the window.
+    const int shadows = o.shadows >= 0 ? o.shadows : m.page.SoftwareRenderer() ? 0 : 1;
+    if (!m.renderer->Init({0, shadows, o.font}, error)) {
         m.Close();
         return false;
     }

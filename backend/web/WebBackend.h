@@ -21,6 +21,7 @@ public:
     bool Interactive() const override { return true; }
     // The browser's frame callback keeps the pace.
     bool NeedsPacing() const override { return false; }
+    const char* OpenFailureHint() const override { return ""; }
 
     struct Impl;
 

@@ -19,7 +19,8 @@ EM_JS(void, hf_page_listen, (hf::WebPage* page), {
     var kinds = {mousedown: 0, mousemove: 1, mouseup: 2, touchstart: 3, touchmove: 4, touchend: 5, touchcancel: 6};
     var send = function(kind, id, button, x, y) { if (Module.hfPage) _hf_page_pointer(Module.hfPage.page, kind, id, button, x, y); };
     var touch = function(e) {
-        e.preventDefault();
+        // A touch the browser already gave to a scroll cannot be cancelled (and says so if asked).
+        if (e.cancelable) e.preventDefault();
         for (var i = 0; i < e.changedTouches.length; ++i) {
             var t = e.changedTouches[i];
             send(kinds[e.type], t.identifier, 0, t.clientX, t.clientY);
@@ -56,16 +57,29 @@ EM_JS(void, hf_page_unlisten, (void), {
     Module.hfPage = null;
 });
 
-// left, top, CSS width and height of the canvas, its pixels, and the device pixel ratio.
+// left, top, CSS width and height of the canvas, its pixels, and its pixels per CSS pixel (the
+// page may give it fewer than the device pixel ratio).
 EM_JS(void, hf_page_geometry, (float* out), {
     var canvas = Module.canvas;
     var r = canvas.getBoundingClientRect();
-    var values = [r.left, r.top, r.width, r.height, canvas.width, canvas.height, window.devicePixelRatio || 1];
+    var scale = r.width > 0 ? canvas.width / r.width : (window.devicePixelRatio || 1);
+    var values = [r.left, r.top, r.width, r.height, canvas.width, canvas.height, scale];
     for (var i = 0; i < values.length; ++i) HEAPF32[(out >> 2) + i] = values[i];
 });
 
 EM_JS(void, hf_page_first_picture, (void), {
     if (Module.onFirstPicture) Module.onFirstPicture();
+});
+
+EM_JS(int, hf_page_software_gl, (void), {
+    try {
+        var gl = GLctx;
+        var info = gl.getExtension('WEBGL_debug_renderer_info');
+        var name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) || "");
+        return /SwiftShader|llvmpipe|softpipe|Software/i.test(name) ? 1 : 0;
+    } catch (e) {
+        return 0;
+    }
 });
 
 EM_JS(void, hf_page_toggle_fullscreen, (void), {
@@ -166,6 +180,10 @@ bool WebPage::ShowFirstPicture() {
     shown_ = true;
     hf_page_first_picture();
     return true;
+}
+
+bool WebPage::SoftwareRenderer() const {
+    return context_ != 0 && hf_page_software_gl() != 0;
 }
 
 void WebPage::ToggleFullscreen() {

@@ -1,10 +1,10 @@
 #pragma once
 // The page the game runs in: its canvas (a WebGL 2 context), the canvas's place and size, and the
 // player's pointer and key events. The page's own script (index.html) sizes the canvas: it fills
-// the page at the game's aspect with bars beside or above it, at the device pixel ratio's pixels.
+// the page inside its safe area at any shape, at up to two pixels per CSS pixel.
 //
 // Dots per inch: a browser does not say. A CSS pixel is meant to look the same size on any screen
-// (about 1/160 inch on a phone), so the screen's dpi is `cssDpi` times the device pixel ratio.
+// (about 1/160 inch on a phone), so the screen's dpi is `cssDpi` times the canvas's pixels per CSS pixel.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +42,8 @@ public:
     // The page was hidden (true) or shown again (false) since the last call.
     std::optional<bool> TakeVisibilityChange() { return std::exchange(visibility_, std::nullopt); }
     void ToggleFullscreen();
+    // The canvas is drawn by a software rasteriser (the browser's unmasked renderer name says so).
+    bool SoftwareRenderer() const;
 
     // From the page's listeners.
     void OnPointer(const WebPointerEvent& e);

@@ -4,7 +4,8 @@
 #   start      exec -> first frame -> exit (--frames 1)
 #   600 frames exec -> exit of 600 frames: the first screen, and a zoomed stage (zoomed.rec)
 #   CPU part   of a frame (input, step, draw submission), median and 99th percentile
-#   memory     peak resident, the window (first screen) and headless (600 frames)
+#   memory     peak resident, the window (first screen and zoomed, as MiB above the floor's peak)
+#              and headless (600 frames)
 # Each aim is printed as a ratio to the floor with its mark, "met" or "NOT met". Figures depend on
 # the machine and on how busy it is: the load average is printed with them.
 # Usage: bench/sdl/run.sh BUILD_DIR [RUNS]   (a Release build with holdfire, sdl_floor and sdl_measure)
@@ -69,6 +70,13 @@ median_file() {
   sort -g "$1" | awk '{v[NR] = $1} END { if (NR == 0) { print 0; exit }
     if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+# above NAME VALUE UNIT MARK FLOOR: one line, with how far VALUE lies above the floor's.
+above() {
+  awk -v name="$1" -v v="$2" -v unit="$3" -v mark="$4" -v fl="$5" 'BEGIN {
+    d = v - fl
+    printf "  %-34s %8.3f %-4s floor %8.3f  above %5.1f  (aim <= %s %s above)  %s\n", name, v, unit, fl, d, mark, unit, (d <= mark ? "met" : "NOT met")
+  }'
+}
 # aim NAME VALUE UNIT MARK [FLOOR]: one line, with the ratio to the floor when one is given.
 aim() {
   awk -v name="$1" -v v="$2" -v unit="$3" -v mark="$4" -v fl="${5:-}" 'BEGIN {
@@ -96,8 +104,9 @@ aim "CPU part of a frame, median" "$(field game600 'cpu median')" ms 0.5
 aim "CPU part of a frame, p99" "$(field game600 'cpu median [0-9.]+ ms p99')" ms 1
 aim "CPU part, zoomed stage, median" "$(field zoom600 'cpu median')" ms 0.5
 aim "CPU part, zoomed stage, p99" "$(field zoom600 'cpu median [0-9.]+ ms p99')" ms 1
-aim "peak memory, window" "$(field game600 'peak')" MiB 100
-aim "peak memory, zoomed stage" "$(field zoom600 'peak')" MiB 100
+# The floor alone is mostly the software renderer's driver: the aim is what the game adds to it.
+above "peak memory, window" "$(field game600 'peak')" MiB 25 "$(field floor600 'peak')"
+above "peak memory, zoomed stage" "$(field zoom600 'peak')" MiB 25 "$(field floor600 'peak')"
 if [ -s "$out/headless" ]; then
   aim "peak memory, headless" "$(awk '{print $1 / 1024}' "$out/headless" | median_file /dev/stdin)" MiB 32
 fi

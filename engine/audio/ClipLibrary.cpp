@@ -1,5 +1,7 @@
 #include "engine/audio/ClipLibrary.h"
 
+#include "engine/core/FileRead.h"
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -108,15 +110,12 @@ namespace {
 std::string ReadRecipe(const std::string& contentDir, const std::string& name, const std::string& file) {
     if (!IsPlainContentName(name)) throw ContentError(file, "", "\"" + name + "\" is not a clip name (" + kPlainNameRule + ")");
     const std::filesystem::path path = std::filesystem::path(contentDir) / "audio" / (name + ".json");
-    std::error_code ec;
-    if (uintmax_t size = std::filesystem::file_size(path, ec); !ec && size > JsonLimits::kMaxBytes)
-        throw ContentError(file, "", std::to_string(size) + " bytes, more than the " +
-                                         std::to_string(JsonLimits::kMaxBytes) + " a content file may have");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ContentError(file, "", "no clip named \"" + name + "\" (cannot read " + path.string() + ")");
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    return buf.str();
+    std::string text;
+    FileRead r = ReadWholeFile(path.string(), kContentFileCap, text);
+    if (r.status == FileRead::Status::Missing)
+        throw ContentError(file, "", "no clip named \"" + name + "\" (cannot read " + path.string() + ")");
+    if (!r) throw ContentError(file, "", r.reason);
+    return text;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "engine/anim/Types.h"
 #include "engine/audio/Types.h"
+#include "engine/core/FileRead.h"
 #include "engine/core/Json.h"
 #include "engine/core/Settings.h"
 #include "engine/core/Transform.h"
@@ -27,20 +28,25 @@ namespace {
 
 // Deeper trees than this are taken for a mistake (and would only exhaust the stack).
 constexpr int kMaxDepth = 64;
+// Objects one load may create, prefab copies counted with all their children: the shipped Main
+// scene makes about 800. Far more is a broken or hostile file, refused before it costs minutes and
+// gigabytes.
+constexpr size_t kMaxObjectsPerLoad = 10000;
 
-// The text of a content file; nothing when it is not there. A file too large to be content is
-// refused before it is read, as `rel`.
+size_t TreeSize(const Transform& t) {
+    size_t n = 1;
+    for (const Transform* c : t.Children()) n += TreeSize(*c);
+    return n;
+}
+
+// The text of a content file; nothing when it is not there. What is there but cannot be content
+// (a folder, a pipe, a device, a file over the cap) is an error naming `rel`.
 std::optional<std::string> ReadTextFile(const fs::path& path, const std::string& rel) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return std::nullopt;
-    if (uintmax_t size = fs::file_size(path, ec); !ec && size > JsonLimits::kMaxBytes)
-        throw ContentError(rel, "", std::to_string(size) + " bytes, more than the " +
-                                        std::to_string(JsonLimits::kMaxBytes) + " a content file may have");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string text;
+    FileRead r = ReadWholeFile(path.string(), kContentFileCap, text);
+    if (r.status == FileRead::Status::Missing) return std::nullopt;
+    if (!r) throw ContentError(rel, "", r.reason);
+    return text;
 }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -187,6 +193,7 @@ public:
         } else {
             Fail("an object needs a \"name\"");
         }
+        CountObjects(1);
         GameObject& go = isTemplate ? world_.CreateTemplate(name, parent) : world_.CreateObject(name, parent);
         if (!parent) made_.emplace_back(&go);
         ApplyPlacement(go, j);
@@ -331,6 +338,7 @@ public:
             JsonPathScope s(*this, "prefab");
             templ = &lib_.Prefab(world_, name);
         }
+        CountObjects(TreeSize(templ->transform()));
         GameObject& go = world_.Instantiate(*templ, parent, false);
         if (!parent) made_.emplace_back(&go);
         ApplyOverrides(go, j, false, depth);
@@ -486,10 +494,17 @@ public:
     }
 
 private:
+    void CountObjects(size_t n) {
+        objects_ += n;
+        if (objects_ > kMaxObjectsPerLoad)
+            Fail("more than " + std::to_string(kMaxObjectsPerLoad) + " objects (the most one file may create)");
+    }
+
     World& world_;
     ContentLibrary& lib_;
     std::vector<Scope> scopes_;
     std::vector<Ref<GameObject>> made_;  // objects made without a parent, in order
+    size_t objects_ = 0;
 };
 
 // ---------------------------------------------------------------- the library
@@ -694,8 +709,9 @@ int CheckContent(const std::string& contentDir, std::ostream& out) {
         fs::path dir = fs::path(contentDir) / folder;
         std::error_code e;
         if (!fs::is_directory(dir, e)) return names;
+        // Anything by a content name but a folder: a pipe or a device there is reported, not skipped.
         for (auto& entry : fs::directory_iterator(dir, e))
-            if (entry.is_regular_file(e) && entry.path().extension() == ".json")
+            if (!entry.is_directory(e) && entry.path().extension() == ".json")
                 names.push_back(entry.path().stem().string());
         std::sort(names.begin(), names.end());
         return names;

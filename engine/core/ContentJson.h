@@ -9,13 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/FileRead.h"
 #include "engine/core/Json.h"
 #include "engine/core/Registry.h"
 
 namespace hf {
 
 struct JsonLimits {
-    static constexpr size_t kMaxBytes = 16u << 20;       // the shipped scene is under 100 KB
+    static constexpr size_t kMaxBytes = kContentFileCap;  // the shipped scene is under 100 KB
     static constexpr size_t kMaxDepth = 256;             // arrays and objects inside each other
     static constexpr size_t kMaxEntries = 100000;        // in one array or object
     static constexpr size_t kMaxValues = 2000000;        // in the whole file

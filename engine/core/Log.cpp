@@ -18,6 +18,13 @@ Sink& TheSink() {
     return sink;
 }
 constexpr size_t kRecentMax = 256;
+
+void AppendEscaped(std::string& out, unsigned char u) {
+    static const char* hex = "0123456789abcdef";
+    out += "\\x";
+    out += hex[u >> 4];
+    out += hex[u & 15];
+}
 }  // namespace
 
 void log::Write(std::string_view line) {
@@ -27,10 +34,32 @@ void log::Write(std::string_view line) {
     s.recent.emplace_back(line);
     if (s.recent.size() > kRecentMax) s.recent.pop_front();
     if (s.echo) {
-        std::fwrite(line.data(), 1, line.size(), stderr);
+        // An escape sequence in a stored text or a setting must not drive the terminal.
+        std::string shown;
+        shown.reserve(line.size());
+        for (char c : line) {
+            auto u = static_cast<unsigned char>(c);
+            if ((u < 0x20 && c != '\n' && c != '\t') || u == 0x7f) AppendEscaped(shown, u);
+            else shown += c;
+        }
+        std::fwrite(shown.data(), 1, shown.size(), stderr);
         std::fputc('\n', stderr);
     }
 }
+
+std::string log::Printable(std::string_view s, size_t cap) {
+    std::string q;
+    q.reserve(std::min(s.size(), cap));
+    for (size_t i = 0; i < s.size() && i < cap; ++i) {
+        auto u = static_cast<unsigned char>(s[i]);
+        if (u < 0x20 || u == 0x7f) AppendEscaped(q, u);
+        else q += s[i];
+    }
+    if (s.size() > cap) q += "...";
+    return q;
+}
+
+std::string log::Quoted(std::string_view s, size_t cap) { return "\"" + Printable(s, cap) + "\""; }
 
 void log::SetEcho(bool on) {
     Sink& s = TheSink();

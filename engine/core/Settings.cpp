@@ -43,9 +43,13 @@ std::optional<long long> ParseWhole(std::string_view text) {
     return v;
 }
 
+// Decimal only, as the command line reads its numbers: strtod alone would also take "0x10",
+// "0x1p4" and "infinity".
 std::optional<double> ParseNumber(std::string_view text) {
     std::string s(text);
-    if (s.empty() || std::isspace(static_cast<unsigned char>(s.front()))) return std::nullopt;
+    if (s.empty()) return std::nullopt;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) return std::nullopt;
     char* end = nullptr;
     double v = std::strtod(s.c_str(), &end);
     if (end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "engine/input/Input.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 namespace hf {
@@ -11,8 +12,40 @@ void Input::SetScreen(int width, int height, float dpi) {
     if (dpi > 0) dpi_ = dpi;
 }
 
+namespace {
+bool IsPointer(InputEvent::Type t) {
+    return t == InputEvent::Type::PointerDown || t == InputEvent::Type::PointerMove || t == InputEvent::Type::PointerUp;
+}
+// How far past the screen's edges a pointer may be taken as it is (a drag that leaves the window).
+float EdgeMargin(int width, int height) { return std::max(16.0f, static_cast<float>(std::max(width, height)) / 4); }
+constexpr float kNoScreen = 1e6f;  // the bound before any screen size is known
+}  // namespace
+
+bool Input::Sanitize(InputEvent& e, int width, int height) {
+    if (!IsPointer(e.type)) return true;
+    if (!std::isfinite(e.x) || !std::isfinite(e.y)) return false;
+    const float m = EdgeMargin(width, height);
+    const float w = width > 0 ? static_cast<float>(width) : kNoScreen, h = height > 0 ? static_cast<float>(height) : kNoScreen;
+    e.x = std::clamp(e.x, -m, w + m);
+    e.y = std::clamp(e.y, -m, h + m);
+    return true;
+}
+
 void Input::BeginFrame(const std::vector<InputEvent>& events) {
-    frameEvents_ = events;
+    // Every backend and every replay comes through here: a position that is not a number is dropped
+    // and one far off the screen is brought back to its edge, so no angle or ray built from it can
+    // become NaN or huge. Each is held to the screen size current at its place in the queue.
+    frameEvents_.clear();
+    {
+        int w = width_, h = height_;
+        for (InputEvent e : events) {
+            if (e.type == InputEvent::Type::Resize) {
+                w = e.width;
+                h = e.height;
+            }
+            if (Sanitize(e, w, h)) frameEvents_.push_back(e);
+        }
+    }
     pointerDown_ = false;
     pointerUp_ = false;
     keysDown_.clear();
@@ -20,7 +53,7 @@ void Input::BeginFrame(const std::vector<InputEvent>& events) {
     fingers_.erase(std::remove_if(fingers_.begin(), fingers_.end(), [](const Finger& f) { return f.liftedThisFrame; }),
                    fingers_.end());
 
-    for (const InputEvent& e : events) {
+    for (const InputEvent& e : frameEvents_) {
         switch (e.type) {
             case InputEvent::Type::PointerDown:
                 if (e.pointer == 0) mouseDown_ = true;

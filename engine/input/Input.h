@@ -55,8 +55,11 @@ struct InputEvent {
 
 class Input {
 public:
-    // Applies one frame's events (frame order step 1).
+    // Applies one frame's events (frame order step 1). A pointer event whose position is not finite
+    // is dropped; any other is held to the screen and a margin past its edges.
     void BeginFrame(const std::vector<InputEvent>& events);
+    // That rule for one event on a screen of this size; false when the event is to be dropped.
+    static bool Sanitize(InputEvent& e, int width, int height);
 
     // The primary pointer: the mouse button, or the first finger on a touch screen.
     bool PointerDown() const { return pointerDown_; }  // went down this frame

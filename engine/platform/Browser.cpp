@@ -19,7 +19,7 @@ class LoggingBrowser : public Browser {
 public:
     void OpenAddress(const std::string& address) override {
         if (!IsWebAddress(address)) return LogRefusedAddress(address);
-        log::Write("Browser: open " + address);
+        log::Write("Browser: open " + log::Printable(address));
     }
 };
 
@@ -34,7 +34,7 @@ bool IsWebAddress(std::string_view address) {
 }
 
 void LogRefusedAddress(std::string_view address) {
-    log::Write("Browser: not opened: \"" + std::string(address) + "\" is not an http or https address");
+    log::Write("Browser: not opened: " + log::Quoted(address) + " is not an http or https address");
 }
 
 std::unique_ptr<Browser> Browser::Fallback(World&) { return std::make_unique<LoggingBrowser>(); }

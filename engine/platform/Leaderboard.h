@@ -39,6 +39,7 @@ public:
         int rank = 0;  // from 1
         std::string player;
         int64_t score = 0;
+        bool verified = false;  // proved by a server that replayed the run
     };
     struct BoardView {
         std::string id;
@@ -50,6 +51,7 @@ public:
         bool open = false;
         bool allBoards = false;         // the list of every board; else the one board in boards[0]
         std::vector<BoardView> boards;
+        int revision = 0;  // changes when rows that came later (from a server) replace the shown ones
     };
     virtual ScreenView ShownScreen() const { return {}; }
     // The player closed that screen.

@@ -63,8 +63,11 @@ void Lathe(Builder& b, int seg, const std::vector<Vec2>& rows, NormalFn normalAt
     std::vector<uint32_t> start;
     for (size_t k = 0; k < rows.size(); ++k) {
         start.push_back(static_cast<uint32_t>(b.m.positions.size()));
+        // A pole's vertex serves one triangle, that of the step before it (top) or after it (bottom):
+        // its normal takes the middle of that step, so the shading of a cone's tip is even.
+        float shift = rows[k].y > 1e-6f ? 0.0f : k == 0 ? 0.5f : -0.5f;
         for (int s = 0; s <= seg; ++s) {
-            Vec3 dir = Around(2 * kPi * static_cast<float>(s) / static_cast<float>(seg));
+            Vec3 dir = Around(2 * kPi * (static_cast<float>(s) + shift) / static_cast<float>(seg));
             b.Vertex(Vec3(dir.x * rows[k].y, rows[k].x, dir.z * rows[k].y), normalAt(k, dir));
         }
     }
@@ -121,6 +124,17 @@ void Cone(Builder& b, int seg) {
 }
 
 }  // namespace
+
+int MeshLevelFor(PrimitiveType type, float radiusPx) {
+    if (type == PrimitiveType::Box || type == PrimitiveType::Quad) return 0;
+    if (!(radiusPx > 0) || !std::isfinite(radiusPx)) return kMeshLevels - 1;
+    // A step of angle 2 pi / n leaves its chord r (1 - cos(pi / n)) inside a circle of radius r.
+    for (int level = 0; level < kMeshLevels - 1; ++level) {
+        float n = static_cast<float>(kMeshLevelSegments[level]);
+        if (radiusPx * (1.0f - std::cos(kPi / n)) <= kOutlineTolerancePx) return level;
+    }
+    return kMeshLevels - 1;
+}
 
 Mesh MakePrimitiveMesh(PrimitiveType type, int segments) {
     int seg = std::clamp(segments, 3, 256);

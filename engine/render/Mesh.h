@@ -24,4 +24,17 @@ struct Mesh {
 // `segments` is the number of steps around round shapes (clamped to 3..256).
 Mesh MakePrimitiveMesh(PrimitiveType type, int segments = 24);
 
+// Levels of detail of the round shapes: steps around, coarsest first. A backend builds each shape
+// once per level and draws the coarsest whose outline stays within kOutlineTolerancePx of the true
+// one at the size the shape has on screen; the finest is the tessellation used for everything
+// before there were levels, so anything that big looks as it always did.
+inline constexpr int kMeshLevelSegments[] = {8, 12, 16, 24, 32};
+inline constexpr int kMeshLevels = static_cast<int>(sizeof(kMeshLevelSegments) / sizeof(kMeshLevelSegments[0]));
+// How far, in pixels, the polygon's edges may fall inside the round outline (the sagitta of a step).
+inline constexpr float kOutlineTolerancePx = 1.0f;
+// The level (index into kMeshLevelSegments) for a round outline of `radiusPx` pixels on screen; not
+// a finite positive number (the camera inside the shape, a degenerate projection) gives the finest.
+// Boxes and quads have one level (0).
+int MeshLevelFor(PrimitiveType type, float radiusPx);
+
 }  // namespace hf

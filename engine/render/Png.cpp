@@ -3,6 +3,7 @@
 #include <fstream>
 #include <limits>
 
+#include "engine/core/FileWrite.h"
 #include "engine/core/Log.h"
 #include "engine/render/Image.h"
 
@@ -90,11 +91,9 @@ bool WritePng(const std::string& path, const RgbaImage& image) {
         log::Write("WritePng: nothing written to " + path);
         return false;
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file) file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (file) file.close();
-    if (!file) {
-        log::Write("WritePng: cannot write " + path);
+    std::string error;
+    if (!ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error)) {
+        log::Write("WritePng: cannot write " + error);
         return false;
     }
     return true;

@@ -7,7 +7,7 @@
 // Without a folder, or when the file cannot be used, it keeps the scores in memory for the run and
 // says so once in the log; the preference store decides what happens to a bad file.
 // Open, the destructor and Persist are the SQLite side (ScoreTableSqlite.cpp); a build without
-// SQLite (the web's) links one that keeps the scores in memory (backend/web/ScoreTableInMemory.cpp).
+// SQLite (the web's) links one that keeps them in local storage (backend/web/ScoreTableLocalStorage.cpp).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,7 +26,8 @@ public:
         int64_t score = 0;
     };
 
-    // "<dir>/prefs.db"; an empty dir keeps the scores in memory. Never null.
+    // "<dir>/prefs.db"; an empty dir keeps the scores in memory. Never null. In the web build `dir`
+    // is the prefix of the local-storage items that hold the rows.
     static std::unique_ptr<ScoreTable> Open(const std::string& dir);
     ~ScoreTable();
     ScoreTable(const ScoreTable&) = delete;
@@ -38,13 +39,14 @@ public:
     int64_t Best(const std::string& board, const std::string& player) const;
     // Every stored score, by board then player.
     std::vector<Row> All() const;
-    bool IsPersistent() const { return db_ != nullptr; }
+    bool IsPersistent() const { return db_ != nullptr || !itemPrefix_.empty(); }
 
 private:
     ScoreTable() = default;
     // Stores a better score where the table keeps them (nothing in memory only).
     void Persist(const std::string& board, const std::string& player, int64_t score);
     sqlite3* db_ = nullptr;
+    std::string itemPrefix_;  // the web build's local-storage rows
     std::map<std::pair<std::string, std::string>, int64_t> memory_;  // what is stored, either way
 };
 

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +66,22 @@ std::string MoveAside(const std::string& path) {
 }
 
 void Memory(const std::string& why) { log::Write("prefs: " + why + "; preferences are kept in memory for this run"); }
+
+// A file name as an SQLite URI path: everything but the plainest characters percent-encoded.
+std::string UriPath(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out = "file:";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
 }  // namespace
 
 std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const std::string& dir) {
@@ -79,16 +96,47 @@ std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const std::string& di
         Memory("cannot create the data directory " + dir);
         return p;
     }
+    p->dir_ = dir;
     p->path_ = (fs::path(dir) / kFileName).string();
     std::string error;
-    bool bad = false;
-    if (p->TryOpen(error, bad)) return p;
-    const std::string path = p->path_;
-    if (!bad) {
+    // Reads the stored profile without writing anything; the store says why it saves nothing.
+    auto readOnly = [&](StoreMode mode, const std::string& why) {
+        std::string roError;
+        p->mode_ = mode;
+        p->readOnlyWhy_ = why;
+        if (p->TryOpenReadOnly(roError)) {
+            if (mode == StoreMode::CannotWrite) log::Write("prefs: " + why + "; the stored profile is shown and nothing is saved");
+            return std::move(p);
+        }
+        const std::string path = p->path_;
         p->path_.clear();
-        Memory("cannot open " + path + " (" + error + ")");
+        if (roError.empty()) {
+            // No file: nothing stored, so the defaults are the profile, and nothing will be saved.
+            if (mode == StoreMode::CannotWrite) log::Write("prefs: " + why + "; nothing is saved");
+        } else if (mode == StoreMode::InUse) {
+            log::Write("prefs: cannot read " + path + " (" + roError + "); the profile starts from defaults");
+        } else {
+            p->mode_ = StoreMode::MemoryOnly;
+            Memory(why);
+        }
+        return std::move(p);
+    };
+
+    DataFolderLock::Result lock = p->lock_.Take(dir, error);
+    if (lock == DataFolderLock::Result::InUse) {
+        log::Write("prefs: another game is using the data folder " + dir +
+                   "; this one shows its profile read-only and saves nothing");
+        return readOnly(StoreMode::InUse, "another game is using the data folder " + dir);
+    }
+    if (lock == DataFolderLock::Result::Failed) log::Write("prefs: cannot lock the data folder (" + error + ")");
+
+    bool bad = false;
+    if (p->TryOpen(error, bad)) {
+        p->mode_ = StoreMode::Saves;
         return p;
     }
+    const std::string path = p->path_;
+    if (!bad) return readOnly(StoreMode::CannotWrite, "cannot write " + path + " (" + error + ")");
     std::string moved = MoveAside(path);
     if (moved.empty()) {
         p->path_.clear();
@@ -99,7 +147,9 @@ std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const std::string& di
     if (!p->TryOpen(error, bad)) {
         p->path_.clear();
         Memory("cannot create " + path + " (" + error + ")");
+        return p;
     }
+    p->mode_ = StoreMode::Saves;
     return p;
 }
 
@@ -137,16 +187,38 @@ bool SqlitePreferences::TryOpen(std::string& error, bool& fileIsBad) {
         fileIsBad = true;
         return false;
     }
-    // Look at an existing table before anything writes to the file: a "prefs" table without these
-    // columns is someone else's file, to be moved aside as it is.
+    // Look at the file before anything writes to it. Ours holds only the tables this program makes
+    // (the preferences and the stand-in services' scores and attribution calls), and "prefs" keyed by
+    // its key; anything else is another program's database, or ours damaged, and is moved aside as
+    // it is rather than have our tables added to it (or be switched to WAL under its owner).
+    std::string foreign;
+    rc = Exec(db_,
+              "SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'view', 'trigger') "
+              "AND name NOT IN ('prefs', 'scores', 'attribution') AND name NOT LIKE 'sqlite_%'",
+              &foreign);
+    if (rc != SQLITE_OK) return fail(rc, false);
+    if (foreign != "0") {
+        Close();
+        error = "not this game's store (it holds other tables)";
+        fileIsBad = true;
+        return false;
+    }
     std::string existing;
     rc = Exec(db_, "SELECT count(*) FROM sqlite_master WHERE name = 'prefs'", &existing);
     if (rc != SQLITE_OK) return fail(rc, false);
     if (existing != "0") {
-        sqlite3_stmt* probe = nullptr;
-        rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM prefs", -1, &probe, nullptr);
-        sqlite3_finalize(probe);
-        if (rc != SQLITE_OK) return fail(rc, true);
+        std::string shape;
+        rc = Exec(db_,
+                  "SELECT group_concat(name || ':' || pk, ',') FROM (SELECT name, pk FROM pragma_table_info('prefs') "
+                  "ORDER BY cid)",
+                  &shape);
+        if (rc != SQLITE_OK) return fail(rc, false);
+        if (shape != "key:1,type:0,value:0") {
+            Close();
+            error = "its prefs table is not the one this game makes (" + shape + ")";
+            fileIsBad = true;
+            return false;
+        }
     }
     std::string mode;
     if ((rc = Exec(db_, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return fail(rc, false);
@@ -154,39 +226,94 @@ bool SqlitePreferences::TryOpen(std::string& error, bool& fileIsBad) {
     rc = Exec(db_, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)");
     if (rc != SQLITE_OK) return fail(rc, false);
 
+    std::string rowError;
+    if (!LoadRows(rowError, rc)) return fail(rc, false);
+    if (!Prepare()) return fail(sqlite3_errcode(db_), false);
+    return true;
+}
+
+// Every row as it is stored: an INTEGER as an int, a REAL as a float, a TEXT or BLOB as text. A row
+// whose type says something else is still kept as what it holds, so that a reader of that key's type
+// can take it when it reads exactly (the text "5000" for gold). What fits none (an integer wider
+// than 32 bits, a real beyond a float, a NULL that is not a float's NaN) is kept as foreign: the
+// key exists, reads as its default, and its row stays as it is.
+bool SqlitePreferences::LoadRows(std::string& error, int& rc) {
+    values_.clear();
+    foreign_.clear();
     sqlite3_stmt* sel = nullptr;
     rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM prefs", -1, &sel, nullptr);
-    if (rc != SQLITE_OK) return fail(rc, false);
-    int skipped = 0;
+    if (rc != SQLITE_OK) {
+        error = sqlite3_errmsg(db_);
+        return false;
+    }
     while ((rc = sqlite3_step(sel)) == SQLITE_ROW) {
         const char* k = reinterpret_cast<const char*>(sqlite3_column_text(sel, 0));
         std::string key(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(sel, 0)));
         int type = sqlite3_column_int(sel, 1);
-        int vt = sqlite3_column_type(sel, 2);
-        if (type == kTypeInt && vt == SQLITE_INTEGER) {
-            sqlite3_int64 v = sqlite3_column_int64(sel, 2);
-            if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) {
-                values_[key] = static_cast<int>(v);
-                continue;
+        switch (sqlite3_column_type(sel, 2)) {
+            case SQLITE_INTEGER: {
+                sqlite3_int64 v = sqlite3_column_int64(sel, 2);
+                if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+                    values_[key] = static_cast<int>(v);
+                else
+                    foreign_[key] = "the integer " + std::to_string(v);
+                break;
             }
-        } else if (type == kTypeFloat && (vt == SQLITE_FLOAT || vt == SQLITE_INTEGER)) {
-            values_[key] = static_cast<float>(sqlite3_column_double(sel, 2));
-            continue;
-        } else if (type == kTypeFloat && vt == SQLITE_NULL) {
-            values_[key] = std::numeric_limits<float>::quiet_NaN();  // SQLite stores NaN as NULL
-            continue;
-        } else if (type == kTypeText && (vt == SQLITE_TEXT || vt == SQLITE_BLOB)) {
-            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(sel, 2));
-            values_[key] = std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(sel, 2)));
-            continue;
+            case SQLITE_FLOAT: {
+                double d = sqlite3_column_double(sel, 2);
+                if (!std::isfinite(d) || std::fabs(d) <= std::numeric_limits<float>::max())
+                    values_[key] = static_cast<float>(d);
+                else
+                    foreign_[key] = "the real " + std::to_string(d);
+                break;
+            }
+            case SQLITE_NULL:
+                if (type == kTypeFloat) values_[key] = std::numeric_limits<float>::quiet_NaN();  // SQLite stores NaN as NULL
+                else foreign_[key] = "nothing (NULL)";
+                break;
+            default: {
+                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(sel, 2));
+                values_[key] = std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(sel, 2)));
+                break;
+            }
         }
-        ++skipped;
     }
     sqlite3_finalize(sel);
-    if (rc != SQLITE_DONE) return fail(rc, false);
-    if (skipped) log::Write("prefs: " + path_ + ": ignored " + std::to_string(skipped) + " entries of an unknown type");
-    if (!Prepare()) return fail(sqlite3_errcode(db_), false);
+    if (rc != SQLITE_DONE) {
+        error = sqlite3_errmsg(db_);
+        return false;
+    }
     return true;
+}
+
+bool SqlitePreferences::TryOpenReadOnly(std::string& error) {
+    values_.clear();
+    foreign_.clear();
+    std::error_code ec;
+    if (!fs::exists(path_, ec)) return false;  // nothing stored: the defaults are the profile
+    // A folder that cannot be written may hold a file whose last game closed cleanly (no WAL left):
+    // SQLite cannot make the WAL's shared-memory file there, but then the file alone is the whole
+    // store and may be read as immutable.
+    // (An empty WAL, as a failed open on a full disk leaves, holds nothing.)
+    const bool walLeft = fs::exists(path_ + "-wal", ec) && fs::file_size(path_ + "-wal", ec) > 0 && !ec;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::string name = attempt == 0 ? UriPath(path_) : UriPath(path_) + "?immutable=1";
+        if (attempt == 1 && walLeft) break;
+        int rc = sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_extended_result_codes(db_, 1);
+            sqlite3_busy_timeout(db_, 250);
+            std::string existing;
+            rc = Exec(db_, "SELECT count(*) FROM sqlite_master WHERE name = 'prefs'", &existing);
+            if (rc == SQLITE_OK && existing == "0") return true;
+            if (rc == SQLITE_OK && LoadRows(error, rc)) return true;
+        }
+        error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        Close();
+        values_.clear();
+        foreign_.clear();
+    }
+    return false;
 }
 
 bool SqlitePreferences::Prepare() {
@@ -208,8 +335,11 @@ bool SqlitePreferences::Prepare() {
 }
 
 bool SqlitePreferences::Save() {
-    if (!db_) {
-        if (!saveFailureLogged_) log::Write("prefs: not saved: preferences are kept in memory for this run");
+    if (!db_ || mode_ != StoreMode::Saves) {
+        if (!saveFailureLogged_)
+            log::Write(mode_ == StoreMode::InUse || mode_ == StoreMode::CannotWrite
+                           ? "prefs: not saved: " + readOnlyWhy_ + "; the changes are kept in memory for this run"
+                           : "prefs: not saved: preferences are kept in memory for this run");
         saveFailureLogged_ = true;
         return false;
     }

@@ -7,11 +7,16 @@
 // or the machine dies right after (NORMAL would only survive a process crash, not a power cut, and a
 // save happens at human pace, so the extra sync costs nothing a player notices).
 //
+// One game owns the folder (DataFolderLock, held while the store lives). A second game on the same
+// folder opens the file read-only: it shows the real profile, writes nothing, and its Mode() says
+// InUse. So does a folder or file that cannot be written (a read-only mount, a full disk at start):
+// the stored profile is shown and Mode() says CannotWrite. In both, Save() returns false (one log
+// line) and the values set stay in memory.
+//
 // Opening never fails: a file that is not a database, is truncated, or fails its integrity check is
 // renamed to "<file>.corrupt-N" (first free N, its WAL with it) with one log line, and a fresh store
-// is created. If the directory or the file cannot be used at all (no permission, locked, ...) the
-// store keeps values in memory for this run, says so in the log, and Save() returns false; nothing
-// on disk is touched in that case.
+// is created. If the file cannot be read at all the store keeps values in memory for this run
+// (MemoryOnly), says so in the log, and Save() returns false; nothing on disk is touched then.
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +24,7 @@
 #include <variant>
 
 #include "engine/core/Preferences.h"
+#include "engine/store/DataFolderLock.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -39,8 +45,10 @@ public:
 
     bool Save() override;
 
-    // False when the store fell back to memory (nothing will reach the disk).
-    bool IsPersistent() const { return db_ != nullptr; }
+    // False when nothing will reach the disk (read-only or in memory).
+    bool IsPersistent() const { return db_ != nullptr && mode_ == StoreMode::Saves; }
+    StoreMode Mode() const override { return mode_; }
+    std::string Location() const override { return dir_; }
     // The database file ("" when in memory).
     const std::string& FilePath() const { return path_; }
 
@@ -49,6 +57,9 @@ private:
     // Opens path_, checks it and loads every row; on failure fills `error` and says whether the
     // failure means the file itself is unusable (and may be moved aside).
     bool TryOpen(std::string& error, bool& fileIsBad);
+    // Opens path_ only to read and loads every row; false with `error` when it cannot be read.
+    bool TryOpenReadOnly(std::string& error);
+    bool LoadRows(std::string& error, int& rc);
     void Close();
     bool Prepare();
 
@@ -60,6 +71,10 @@ private:
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
     std::string path_;
+    std::string dir_;
+    DataFolderLock lock_;
+    StoreMode mode_ = StoreMode::MemoryOnly;
+    std::string readOnlyWhy_;  // for the one log line of a save that cannot happen
     bool saveFailureLogged_ = false;
 };
 

@@ -8,7 +8,9 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Math.h"
 #include "engine/core/World.h"
+#include "engine/platform/Haptics.h"
 #include "engine/platform/Leaderboard.h"
 #include "game/data/DataManager.h"
 #include "game/data/ProfileEvents.h"
@@ -19,17 +21,26 @@ namespace {
 constexpr int kTopLevel = ArmoryData::kLevels - 1;
 constexpr float kMaxControlSpeed = 5;  // the options slider's range is 0..5
 
-// A stored number outside what the game can use (a NaN sensitivity would turn the camera's angles
-// into NaN for good) loads as its default, with a log line, and is written back repaired.
 template <class T>
-T Stored(const Preferences& prefs, const std::string& key, T def, T lo, T hi) {
-    T v = std::is_same_v<T, int> ? static_cast<T>(prefs.GetInt(key, static_cast<int>(def)))
-                                 : static_cast<T>(prefs.GetFloat(key, static_cast<float>(def)));
-    if (v >= lo && v <= hi) return v;  // false for NaN
+struct Loaded {
+    T value;
+    bool writeBack;  // false: the store holds a value that could not be read, which stays as it is
+};
+
+// A stored number outside what the game can use (a NaN sensitivity would turn the camera's angles
+// into NaN for good) loads as its default, with a log line, and is written back repaired. A value the
+// store could not read as a number at all (it logs that) loads as the default and is not written.
+template <class T>
+Loaded<T> Stored(const Preferences& prefs, const std::string& key, T def, T lo, T hi) {
+    constexpr bool isInt = std::is_same_v<T, int>;
+    T v = isInt ? static_cast<T>(prefs.GetInt(key, static_cast<int>(def)))
+                : static_cast<T>(prefs.GetFloat(key, static_cast<float>(def)));
+    if (prefs.Unreadable(key, isInt ? PrefKind::Int : PrefKind::Float)) return {def, false};
+    if (v >= lo && v <= hi) return {v, true};  // false for NaN
     std::ostringstream line;
     line << "UserData: \"" << key << "\" holds " << v << ", outside " << lo << " to " << hi << "; using " << def;
     log::Write(line.str());
-    return def;
+    return {def, true};
 }
 }  // namespace
 
@@ -104,7 +115,12 @@ void UserData::Awake() {
     const int weapons = static_cast<int>(data->ArmoryDB.size());
 
     // 1
-    gold(Stored(prefs, "text_gold", 1000, 0, std::numeric_limits<int>::max()));
+    if (auto g = Stored(prefs, "text_gold", 1000, 0, std::numeric_limits<int>::max()); g.writeBack) {
+        gold(g.value);
+    } else {
+        _gold = g.value;
+        ProfileEvents::Of(w).goldChanged.Invoke(_gold);
+    }
 
     // 2
     myArmoryList.clear();
@@ -145,10 +161,18 @@ void UserData::Awake() {
     ProfileEvents::Of(w).armoryLoaded.Invoke(selArm);
 
     // 7
-    best_stage(Stored(prefs, "best_stage", 0, 0, std::numeric_limits<int>::max()));
-    best_score(Stored(prefs, "best_score", 0, 0, std::numeric_limits<int>::max()));
-    controlSpeed(Stored(prefs, "controlSpeed", 3.0f, 0.0f, kMaxControlSpeed));
+    if (auto b = Stored(prefs, "best_stage", 0, 0, std::numeric_limits<int>::max()); b.writeBack) {
+        best_stage(b.value);
+    } else {
+        _best_stage = b.value;
+        ProfileEvents::Of(w).bestStageChanged.Invoke(_best_stage);
+    }
+    if (auto b = Stored(prefs, "best_score", 0, 0, std::numeric_limits<int>::max()); b.writeBack) best_score(b.value);
+    else _best_score = b.value;
+    if (auto c = Stored(prefs, "controlSpeed", 3.0f, 0.0f, kMaxControlSpeed); c.writeBack) controlSpeed(c.value);
+    else _controlSpeed = c.value;
     _tapZoom = prefs.GetInt("tapZoom", 0) == 1;
+    _vibration = prefs.GetInt("vibration", Platform(w).Get<Haptics>().OnByDefault() ? 1 : 0) == 1;
 
     // 8
     Leaderboard& board = Platform(w).Get<Leaderboard>();
@@ -163,6 +187,10 @@ void UserData::gold(int value) {
     world().prefs().SetInt("text_gold", value);
     world().prefs().Save();
 }
+
+void UserData::AddGold(int amount) { gold(SaturatingAdd(_gold, amount)); }
+
+void UserData::AddScore(int damage) { total_score = SaturatingAdd(total_score, damage); }
 
 void UserData::best_stage(int value) {
     _best_stage = value;
@@ -186,6 +214,12 @@ void UserData::controlSpeed(float value) {
 void UserData::tapZoom(bool on) {
     _tapZoom = on;
     world().prefs().SetInt("tapZoom", on ? 1 : 0);
+    world().prefs().Save();
+}
+
+void UserData::vibration(bool on) {
+    _vibration = on;
+    world().prefs().SetInt("vibration", on ? 1 : 0);
     world().prefs().Save();
 }
 

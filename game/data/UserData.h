@@ -59,6 +59,10 @@ public:
 
     int gold() const { return _gold; }
     void gold(int value);
+    // Every change of gold and of the run's score goes through these: held at the limits of an int
+    // instead of wrapping round (a spend is a negative amount).
+    void AddGold(int amount);
+    void AddScore(int damage);
     int best_stage() const { return _best_stage; }
     void best_stage(int value);
     int best_score() const { return _best_score; }
@@ -68,6 +72,10 @@ public:
     // The accessibility option "tap to zoom, tap to fire" (stored under "tapZoom", off by default).
     bool tapZoom() const { return _tapZoom; }
     void tapZoom(bool on);
+    // Vibration on shots and kills (stored under "vibration"; until the player sets it, on where the
+    // device says so: a touch screen that can vibrate).
+    bool vibration() const { return _vibration; }
+    void vibration(bool on);
 
     // "True"/"False" as stored under "armBuy" + i, in any letter case; `ok` false for anything else.
     static bool ParseBool(const std::string& text, bool& ok);
@@ -82,6 +90,7 @@ private:
     int _best_stage = 0;
     int _best_score = 0;
     bool _tapZoom = false;
+    bool _vibration = false;
 };
 
 }  // namespace hf

@@ -12,6 +12,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/ui/Format.h"
+#include "engine/platform/Haptics.h"
 #include "engine/render/Camera.h"
 #include "game/data/DataManager.h"
 #include "game/data/UserData.h"
@@ -96,7 +97,7 @@ void InGameManager::HitProcess(const RaycastHit& m_Hit) {
     if (target) {
         const int damage = DamageOf(*target);
         hp -= static_cast<float>(damage);
-        user->total_score = SaturatingAdd(user->total_score, damage);
+        user->AddScore(damage);
         StartRoutine(HPGaugeEff());
         if (user->total_score > user->best_score()) user->best_score(user->total_score);
     } else if (GameObject* miss = Need(*this, g_Miss, "g_Miss")) {
@@ -107,6 +108,8 @@ void InGameManager::HitProcess(const RaycastHit& m_Hit) {
     if (Text* t = Need(*this, text_HPCount, "text_HPCount"))
         t->text = std::to_string(static_cast<int>(std::max(0.0f, hp))) + " HP";
     if (SoundManager* sound = SoundManager::soundManager()) sound->GunSound();
+    if (user->vibration())
+        Platform(world()).Get<Haptics>().Vibrate(target && hp <= 0 ? Haptics::Pulse::Kill : Haptics::Pulse::Shot);
     if (GameObject* bump = Need(*this, g_eff_bump, "g_eff_bump")) {
         bump->transform().SetPosition(m_Hit.point);
         Util::reBirthEff(bump);
@@ -150,7 +153,7 @@ void InGameManager::ClearStage(KillBy by, const Vec3& hitPoint) {
     if (monster) world().Destroy(monster);
 
     const StageData& stage = StageOf(*data, user->stage);
-    user->gold(SaturatingAdd(user->gold(), stage.GetGold));
+    user->AddGold(stage.GetGold);
     // The shortcut's gold text lags behind the run's gold until the next set-up refreshes it.
     if (by == KillBy::Shortcut)
         if (Text* t = Need(*this, text_gold, "text_gold")) t->text = FormatN0(getgold);
@@ -548,6 +551,11 @@ void InGameManager::DumpState(World& world, Json& out) {
         out["total_score"] = user->total_score;
         out["best_stage"] = user->best_stage();
         out["best_score"] = user->best_score();
+    }
+    out["saving"] = world.prefs().Mode() == StoreMode::Saves;
+    if (const MainUI* lobby = world.FindObjectOfType<MainUI>(true)) {
+        const GameObject* notice = lobby->g_NotSaved.Get();
+        out["notSavedNotice"] = notice && notice->activeInHierarchy();
     }
     if (!igm) return;
     out["hp"] = igm->hp;

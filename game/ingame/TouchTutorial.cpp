@@ -167,7 +167,7 @@ void TouchTutorial::HitProcess(const RaycastHit& m_Hit) {
             number->SetActive(true);
         }
         if (shown) shown->text = std::to_string(damage);
-        user->total_score += damage;
+        user->AddScore(damage);
 
         if (GameObject* eff = Need(*this, g_eff_destroy, "g_eff_destroy")) {
             eff->transform().SetPosition(m_Hit.point);

@@ -38,7 +38,7 @@ std::string WebViewScript::StartPageAddress() const {
     if (base.empty()) return {};
     // The page decides what the game does next, so it must come from the server it claims to be.
     if (base.rfind("https://", 0) != 0 || !IsWebAddress(base)) {
-        log::Write("WebViewScript: startPageUrl \"" + base + "\" is not an https address; the game starts without it");
+        log::Write("WebViewScript: startPageUrl " + log::Quoted(base) + " is not an https address; the game starts without it");
         return {};
     }
     if (base.back() == '/') base.pop_back();
@@ -53,18 +53,18 @@ void WebViewScript::StartWebView() {
     }
     webPageView = Platform(world()).Get<WebView>().Open();
     WebPage::Callbacks cb;
-    cb.message = [](const std::string& m) { log::Write("cb [" + m + "]"); };
+    cb.message = [](const std::string& m) { log::Write("cb [" + log::Printable(m) + "]"); };
     cb.error = [this](const std::string& m) {
-        log::Write("err [" + m + "]");
+        log::Write("err [" + log::Printable(m) + "]");
         GameStart();
     };
     cb.httpError = [this](const std::string& m) {
-        log::Write("httpErr [" + m + "]");
+        log::Write("httpErr [" + log::Printable(m) + "]");
         GameStart();
     };
-    cb.loaded = [](const std::string& url) { log::Write("ld [" + url + "]"); };
+    cb.loaded = [](const std::string& url) { log::Write("ld [" + log::Printable(url) + "]"); };
     cb.started = [this](const std::string& url) {
-        log::Write("started [" + url + "]");
+        log::Write("started [" + log::Printable(url) + "]");
         StartCheck(url);
     };
     webPageView->Init(std::move(cb), false, "", false);
@@ -74,7 +74,7 @@ void WebViewScript::StartWebView() {
 }
 
 void WebViewScript::StartCheck(const std::string& url) {
-    log::Write(url);
+    log::Write(log::Printable(url));
     if (url.find("close") != std::string::npos) {
         GameStart();
         return;

@@ -179,7 +179,6 @@ int ArmoryWin::GaugeCount(int sel, int k) const {
     const ArmoryData& a = DataManager::I()->ArmoryDB[static_cast<size_t>(sel)];
     const UserData::myArmory& rec = UserData::I()->myArmoryList[static_cast<size_t>(sel)];
     const int level = std::clamp(rec[k], 0, kMaxLevel);
-    const auto L = static_cast<size_t>(level);
     // The gauge has two parts: where the weapon starts (its level-0 value on the table-wide full
     // scale, so a better weapon starts longer) and what the player bought on it (a fixed step per
     // level, so every purchase shows, however little the table moves the value, even not at all).
@@ -301,7 +300,7 @@ void ArmoryWin::BuyWeapon() {
     Show(g_BuyPopupWin, false);
     // Owned before the gold's save: the price and the weapon are committed together.
     world().prefs().SetString(UserData::ArmBuyKey(selArm), "True");
-    ud->gold(ud->gold() - price);
+    ud->AddGold(-price);
     ud->myArmoryList[static_cast<size_t>(selArm)].b_buyed = true;
     world().prefs().Save();
     MakeUI(selArm);
@@ -396,7 +395,7 @@ void ArmoryWin::BuyUpgrade() {
     // together: a crash in between cannot leave the gold spent and the part as it was.
     const int level = rec[selPart] + 1;
     world().prefs().SetInt(UserData::ArmKey(selArm, selPart), level);
-    ud->gold(ud->gold() - price);
+    ud->AddGold(-price);
     rec[selPart] = level;
     world().prefs().Save();
     // What was paid and what it bought show with the store; the gauges fill after the effect.

@@ -26,6 +26,8 @@ void SetRow(GameObject* row, const std::string& rank, const std::string& name, c
     set("Name", name);
     set("Score", score);
 }
+// A score the server proved by replaying its run carries a check mark.
+std::string Shown(const Leaderboard::Entry& e) { return e.verified ? e.player + " \u2713" : e.player; }
 // The column heads: the header's children named as a row's, over the rows' own columns; the
 // header text is its "Name" column.
 void SetHeader(const Ref<Text>& name, const std::string& rank, const std::string& player, const std::string& score) {
@@ -43,10 +45,13 @@ void LeaderboardWin::Start() {
 void LeaderboardWin::Update() {
     GameObject* window = g_Window.Get();
     if (!window) return;
-    const bool open = Platform(world()).Get<Leaderboard>().ShownScreen().open;
+    const Leaderboard::ScreenView view = Platform(world()).Get<Leaderboard>().ShownScreen();
+    const bool open = view.open;
     if (open && !window->activeSelf()) {
         Fill();
         window->SetActive(true);
+    } else if (open && view.revision != filledRevision_) {
+        Fill();  // the rows arrived
     } else if (!open && window->activeSelf()) {
         window->SetActive(false);
     }
@@ -63,6 +68,7 @@ std::string LeaderboardWin::BoardName(const std::string& id) const {
 
 void LeaderboardWin::Fill() {
     const Leaderboard::ScreenView view = Platform(world()).Get<Leaderboard>().ShownScreen();
+    filledRevision_ = view.revision;
     for (const Ref<GameObject>& r : g_Rows)
         if (GameObject* g = r.Get()) g->SetActive(false);
     if (GameObject* g = g_PlayerRow.Get()) g->SetActive(false);
@@ -84,7 +90,7 @@ void LeaderboardWin::Fill() {
     for (size_t i = 0; i < board->top.size() && i < g_Rows.size(); ++i) {
         const Leaderboard::Entry& e = board->top[i];
         const bool mine = board->hasPlayer && e.rank == board->player.rank;
-        SetRow(g_Rows[i].Get(), std::to_string(e.rank), e.player, FormatN0(static_cast<int>(e.score)),
+        SetRow(g_Rows[i].Get(), std::to_string(e.rank), Shown(e), FormatN0(static_cast<int>(e.score)),
                mine ? kPlayerColor : kRowColor);
     }
     if (board->hasPlayer) {
@@ -92,7 +98,7 @@ void LeaderboardWin::Fill() {
         if (GameObject* block = g_PlayerRow.Get()) {
             block->SetActive(true);
             Transform* row = block->transform().Find("Row");
-            SetRow(row ? &row->gameObject() : nullptr, std::to_string(e.rank), e.player,
+            SetRow(row ? &row->gameObject() : nullptr, std::to_string(e.rank), Shown(e),
                    FormatN0(static_cast<int>(e.score)), kPlayerColor);
         }
     }

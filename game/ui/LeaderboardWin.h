@@ -37,6 +37,7 @@ public:
 private:
     void Fill();
     std::string BoardName(const std::string& id) const;
+    int filledRevision_ = 0;
 };
 
 }  // namespace hf

@@ -37,6 +37,7 @@ void OptionWin::Start() {
     if (Button* b = btn_Eff.Get()) b->onClick.AddListener([this] { ToggleSound(); });
     if (Button* b = btn_ADSet.Get()) b->onClick.AddListener([this] { AdSet(); });
     if (Button* b = btn_TapZoom.Get()) b->onClick.AddListener([this] { ToggleTapZoom(); });
+    if (Button* b = btn_Vibration.Get()) b->onClick.AddListener([this] { ToggleVibration(); });
     if (Button* b = Btn_SensitivityDown.Get())
         b->onClick.AddListener([this] {
             if (StepSensitivity(-1)) ViewSensitivity();
@@ -50,6 +51,7 @@ void OptionWin::Start() {
     ViewEff();
     ViewSensitivity();
     ViewTapZoom();
+    ViewVibration();
     started_ = true;
 }
 
@@ -90,6 +92,18 @@ void OptionWin::ToggleTapZoom() {
     ViewTapZoom();
 }
 
+void OptionWin::ViewVibration() {
+    const UserData* user = UserData::I();
+    ViewSwitch(ani_Vibration.Get(), user && user->vibration());
+}
+
+void OptionWin::ToggleVibration() {
+    UserData* user = UserData::I();
+    if (!user) return;
+    user->vibration(!user->vibration());
+    ViewVibration();
+}
+
 void OptionWin::ToggleSound() {
     SoundManager* sound = SoundManager::soundManager();
     if (!sound) return;
@@ -127,11 +141,14 @@ void OptionWin::Describe(Fields<OptionWin>& f) {
         .Field("Btn_SensitivityUp", &OptionWin::Btn_SensitivityUp)
         .Field("btn_TapZoom", &OptionWin::btn_TapZoom)
         .Field("ani_TapZoom", &OptionWin::ani_TapZoom)
+        .Field("btn_Vibration", &OptionWin::btn_Vibration)
+        .Field("ani_Vibration", &OptionWin::ani_Vibration)
         .Field("SensitivityGauge", &OptionWin::SensitivityGauge)
         .Method("ViewEff", &OptionWin::ViewEff)
         .Method("ViewBGM", &OptionWin::ViewBGM)
         .Method("ViewSensitivity", &OptionWin::ViewSensitivity)
-        .Method("ViewTapZoom", &OptionWin::ViewTapZoom);
+        .Method("ViewTapZoom", &OptionWin::ViewTapZoom)
+        .Method("ViewVibration", &OptionWin::ViewVibration);
 }
 
 }  // namespace hf

@@ -1,6 +1,7 @@
 #pragma once
 // The options window of the lobby: one sound switch (effects and music together), the aim
-// sensitivity gauge with its down and up buttons, the "tap to zoom, tap to fire" switch, and the advertisement button that opens the house
+// sensitivity gauge with its down and up buttons, the "tap to zoom, tap to fire" switch, the vibration
+// switch, and the advertisement button that opens the house
 // network's point window and clears the alarm badges.
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     // "tap to zoom, tap to fire": the switch and its indicator, like the sound switch's.
     Ref<Button> btn_TapZoom;
     Ref<Animator> ani_TapZoom;
+    // Vibration on shots and kills: the switch and its indicator.
+    Ref<Button> btn_Vibration;
+    Ref<Animator> ani_Vibration;
     // At least five segments; segment i shows while controlSpeed is above i.
     std::vector<Ref<GameObject>> SensitivityGauge;
 
@@ -40,6 +44,7 @@ public:
     void ViewBGM();
     void ViewSensitivity();
     void ViewTapZoom();
+    void ViewVibration();
 
     static void Describe(Fields<OptionWin>& f);
 
@@ -51,6 +56,7 @@ public:
 private:
     void ToggleSound();
     void ToggleTapZoom();
+    void ToggleVibration();
     void AdSet();
     static void ViewSwitch(Animator* indicator, bool on);
     bool started_ = false;

@@ -155,7 +155,7 @@ void ResultWin::OnHome() { Close(); }
 
 void ResultWin::Reward() {
     UserData* user = UserData::I();
-    user->gold(SaturatingAdd(user->gold(), DataManager::I()->AdRewardGold));
+    user->AddGold(DataManager::I()->AdRewardGold);
     Invoke("RewardHome", kRewardDelay);
 }
 

@@ -67,7 +67,7 @@ void ShopWin::Reward() {
     if (GameObject* g = Need(*this, g_RewardWin, "g_RewardWin")) g->SetActive(true);
     UserData* user = UserData::I();
     const int gold = DataManager::I()->AdRewardGold;
-    user->gold(user->gold() + gold);
+    user->AddGold(gold);
     if (Text* t = text_gold.Get()) t->text = FormatN0(user->gold());
     if (MainUI* lobby = MainUI::I())
         if (Text* t = Need(*lobby, lobby->text_RewardWinGold, "text_RewardWinGold")) t->text = FormatN0(gold);

@@ -2,11 +2,18 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <iostream>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -193,6 +200,11 @@ TEST_F(App, ABadSettingOnTheCommandLineIsRefusedNamingTheKey) {
         {"dpi=lots", "holdfire: --set dpi=lots: \"lots\" is not a number"},
         {"frameOverlay=yes", "holdfire: --set frameOverlay=yes: \"yes\" is not true or false"},
         {"autoStart=true", "holdfire: --set autoStart=true: unknown setting \"autoStart\""},
+        // One number reader: decimal, as the command line's own options.
+        {"dpi=0x10", "holdfire: --set dpi=0x10: \"0x10\" is not a number"},
+        {"dpi=0x1p4", "holdfire: --set dpi=0x1p4: \"0x1p4\" is not a number"},
+        // What is printed never drives the terminal.
+        {"dpi=\x1b[2J", "holdfire: --set dpi=\\x1b[2J: \"\\x1b[2J\" is not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set);
@@ -428,6 +440,42 @@ TEST_F(App, ARecordedTapIsAPressAndAReleaseThatReplayTheSame) {
     EXPECT_EQ(nlohmann::json::parse(first.out)["window"], "options");
 }
 
+// Recording onto the replay being played would overwrite it: refused, by any name for the file.
+TEST_F(App, RecordingOverTheReplayBeingPlayedIsRefused) {
+    fs::path replay = dir / "run.txt";
+    const std::string text = "seed 2\nframe 5 tap Btn_Option\nend 20\n";
+    Write(replay, text);
+    fs::create_symlink(replay, dir / "link.txt");
+    for (const fs::path& record : {replay, dir / "." / "run.txt", dir / "link.txt"}) {
+        SCOPED_TRACE(record.string());
+        Result r = Run({"--headless", "--replay", replay.string(), "--record", record.string(), "--data-dir",
+                        (dir / "data").string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("is the file --replay plays"), std::string::npos) << r.err;
+        EXPECT_EQ(Slurp(replay), text);
+    }
+}
+
+// Texts from settings and from the store reach the log escaped and cut, never as terminal control.
+TEST_F(App, LoggedSettingsAndStoredTextsCannotDriveTheTerminal) {
+    const fs::path data = dir / "data";
+    {
+        auto store = hf::SqlitePreferences::Open(data.string());
+        store->SetString("text_gold", "\x1b]0;owned\x07" + std::string(5000, 'x'));
+        ASSERT_TRUE(store->Save());
+    }
+    fs::path replay = dir / "more.txt";
+    Write(replay, "seed 1\nframe 5 tap Btn_MoreGames\nend 10\n");
+    Result r = Run({"--headless", "--replay", replay.string(), "--data-dir", data.string(), "--set",
+                    "otherGamesUrl=https://a.example/\x1b[2J"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x07'), std::string::npos);
+    EXPECT_NE(r.err.find("https://a.example/\\x1b[2J"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\\x1b]0;owned\\x07"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(std::string(1000, 'x')), std::string::npos) << "a logged value is cut";
+}
+
 TEST_F(App, ATapOnAButtonThatIsNotThereStopsTheRun) {
     fs::path replay = dir / "tap.txt";
     Write(replay, "seed 1\nframe 5 tap Btn_Resume\n");
@@ -570,5 +618,221 @@ TEST_F(App, ASignalClosesTheWindowAndAScreenshotRunSaysItWroteNone) {
     }
 }
 #endif
+
+// ---------------------------------------------------------------- one game, one data folder
+
+// Whether some process holds the data folder's lock (the test's own attempt is refused).
+bool FolderLocked(const fs::path& data) {
+    int fd = ::open((data / "holdfire.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+// The program in the background, its output in `out`.stdout/.stderr; -1 when it cannot start.
+pid_t Start(const std::vector<std::string>& args, const fs::path& out, const std::string& display = "") {
+    pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    if (!display.empty()) {
+        ::setenv("DISPLAY", display.c_str(), 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    ::signal(SIGTERM, SIG_DFL);
+    int o = ::open((out.string() + ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = ::open((out.string() + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    std::vector<std::string> all = {HF_APP_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
+// Ends a background run as closing the window does and collects what it said.
+Result Stop(pid_t pid, const fs::path& out) {
+    Result r;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    r.out = Slurp(out.string() + ".stdout");
+    r.err = Slurp(out.string() + ".stderr");
+    return r;
+}
+
+// A second game on a folder that a first one owns: headless it stops with status 1 before it
+// plays; in the window it plays the replay on the real profile, the lobby says that progress is
+// not being saved, and it writes nothing. The store afterwards holds only what the first wrote.
+TEST_F(App, ASecondGameOnTheSameFolderSavesNothing) {
+    const fs::path data = dir / "data";
+    {
+        auto store = hf::SqlitePreferences::Open(data.string());
+        store->SetInt("text_gold", 3600);
+        ASSERT_TRUE(store->Save());
+    }
+    const std::string replay = (fs::path(HF_SOURCE_DIR) / "tests" / "replays" / "first_kill.txt").string();
+    pid_t first = Start({"--headless", "--frames", "100000000", "--data-dir", data.string()}, dir / "first");
+    ASSERT_GT(first, 0);
+    struct Reap {
+        pid_t& pid;
+        ~Reap() {
+            if (pid > 0) ::kill(pid, SIGKILL), ::waitpid(pid, nullptr, 0);
+        }
+    } reap{first};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!FolderLocked(data) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(FolderLocked(data)) << Slurp(dir / "first.stderr");
+
+    Result headless = Run({"--headless", "--replay", replay, "--dump-state", "--data-dir", data.string()});
+    EXPECT_EQ(headless.status, 1) << headless.err;
+    EXPECT_NE(headless.err.find("another game is using the data folder " + data.string()), std::string::npos) << headless.err;
+    EXPECT_EQ(headless.out, "") << "it stops before it plays";
+
+#if HF_HAVE_SDL
+    std::string xvfb = hf::test::FindXvfb();
+    hf::test::XServer x;
+    std::string why = xvfb.empty() ? "Xvfb is not installed" : "";
+    if (!xvfb.empty() && x.Start(xvfb, 640, 360, why)) {
+        Result window = Run({"--replay", replay, "--frames", "300", "--dump-state", "--width", "320", "--height", "180", "--data-dir",
+                             data.string()},
+                            "DISPLAY=" + x.display + " SDL_AUDIODRIVER=dummy ");
+        auto dump = nlohmann::json::parse(window.out, nullptr, false);
+        ASSERT_FALSE(dump.is_discarded()) << window.out << window.err;
+        EXPECT_EQ(dump["gold"], 3650) << "it plays on the real profile";
+        EXPECT_EQ(dump["saving"], false);
+        EXPECT_NE(window.err.find("another game is using the data folder " + data.string()), std::string::npos);
+    } else {
+        std::cout << "[ SKIPPED  ] the window half: no X server (" << why << ")\n";
+    }
+#endif
+
+    Result owner = Stop(first, dir / "first");
+    first = -1;
+    EXPECT_EQ(owner.status, 0) << owner.err;
+    auto store = hf::SqlitePreferences::Open(data.string());
+    EXPECT_EQ(store->GetInt("text_gold"), 3600) << "the second game wrote nothing";
+}
+
+// The lobby shows the notice while the profile is not being saved, and only then.
+TEST_F(App, TheLobbySaysWhenProgressIsNotBeingSaved) {
+    const fs::path data = dir / "data";
+    Result alone = Run({"--headless", "--frames", "5", "--dump-state", "--data-dir", data.string()});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(nlohmann::json::parse(alone.out)["saving"], true);
+    EXPECT_EQ(nlohmann::json::parse(alone.out)["notSavedNotice"], false);
+}
+
+// Runs the program in its own mount namespace, where `mount` (run in the child first) makes the
+// folders the case needs; 77 with the reason in err when the system does not allow that.
+Result RunWithMounts(const std::vector<std::string>& args, const fs::path& out,
+                     const std::function<std::string()>& mount) {
+    Result r;
+    int why[2];
+    if (::pipe(why) != 0) return r;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(why[0]);
+        auto skip = [&](const std::string& reason) {
+            (void)!::write(why[1], reason.data(), reason.size());
+            ::_exit(77);
+        };
+        if (::unshare(CLONE_NEWNS) != 0) skip(std::string("no mount namespace: ") + std::strerror(errno));
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) skip(std::string("mounts: ") + std::strerror(errno));
+        if (std::string e = mount(); !e.empty()) skip(e);
+        ::close(why[1]);
+        int o = ::open((out.string() + ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = ::open((out.string() + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        std::vector<std::string> all = {HF_APP_BINARY};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(why[1]);
+    char buf[256];
+    ssize_t n = ::read(why[0], buf, sizeof buf);
+    ::close(why[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (r.status == 77 && n > 0) {
+        r.err = std::string(buf, static_cast<size_t>(n));
+        return r;
+    }
+    r.out = Slurp(out.string() + ".stdout");
+    r.err = Slurp(out.string() + ".stderr");
+    return r;
+}
+
+// A store that can only be read shows the player's own profile and says so on screen; nothing
+// stored changes. The folder is made read-only by a bind mount, or full by a small tmpfs.
+TEST_F(App, AStoreThatCannotBeWrittenShowsTheRealProfile) {
+    const fs::path seed = dir / "seed";
+    {
+        auto store = hf::SqlitePreferences::Open(seed.string());
+        store->SetInt("text_gold", 5000);
+        store->SetInt("best_stage", 7);
+        ASSERT_TRUE(store->Save());
+    }
+    const std::string before = Slurp(seed / "prefs.db");
+    struct Case {
+        const char* name;
+        std::function<std::string(const fs::path&)> mount;
+    };
+    const Case cases[] = {
+        {"read-only folder",
+         [&](const fs::path& data) -> std::string {
+             fs::copy(seed, data, fs::copy_options::recursive);
+             if (::mount(data.c_str(), data.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                 ::mount(nullptr, data.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                 return std::string("no read-only bind mount: ") + std::strerror(errno);
+             return "";
+         }},
+        {"full disk",
+         [&](const fs::path& data) -> std::string {
+             fs::create_directories(data);
+             if (::mount("tmpfs", data.c_str(), "tmpfs", 0, "size=256k") != 0)
+                 return std::string("no tmpfs: ") + std::strerror(errno);
+             fs::copy(seed, data, fs::copy_options::recursive);
+             // Fill what is left, to the last block.
+             int fd = ::open((data / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+             std::string block(4096, 'x');
+             while (::write(fd, block.data(), block.size()) > 0) {
+             }
+             while (::write(fd, block.data(), 1) > 0) {
+             }
+             ::close(fd);
+             return "";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path data = dir / c.name;
+        Result r = RunWithMounts({"--headless", "--frames", "5", "--dump-state", "--data-dir", data.string()},
+                                 dir / "run", [&] { return c.mount(data); });
+        if (r.status == 77) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": " << r.err << "\n";
+            continue;
+        }
+        auto dump = nlohmann::json::parse(r.out, nullptr, false);
+        ASSERT_FALSE(dump.is_discarded()) << r.out << r.err;
+        EXPECT_EQ(dump["gold"], 5000) << r.err;
+        EXPECT_EQ(dump["best_stage"], 7);
+        EXPECT_EQ(dump["saving"], false);
+        EXPECT_EQ(dump["notSavedNotice"], true);
+        EXPECT_EQ(r.status, 1) << "a headless run that could not save says so";
+    }
+    EXPECT_EQ(Slurp(seed / "prefs.db"), before);
+}
 
 }  // namespace

@@ -1,28 +1,47 @@
-// The web build played in headless Chromium, as a player on a phone would: the page is loaded from
-// 127.0.0.1, the start button is tapped with a finger, then a press, a hold and a release on the
-// monster fire a shot. The game's state (the same dump as --dump-state, exposed to the page as
-// holdfire.state()) says what happened; a screenshot is checked for the scene and the bars.
+// The web build played in headless Chromium as a player on a phone would. The page is served by the
+// project's own server (scripts/serve-web, 127.0.0.1 only, compressed copies), in a phone-shaped
+// context (touch, a device pixel ratio near 3, 915 x 412 CSS pixels):
+//   1. first visit, held sideways: the canvas fills the page with no bars; a tap on Btn_Go, a shot by
+//      touch (the phone vibrates), two more until the result window; its share goes to the share
+//      sheet with one PNG of the canvas's size, and downloads where there is no sheet. The bytes the
+//      browser received stay under the cap; the manifest is valid and the service worker activates.
+//   2. the vibration switch off in the options, then the network gone: the page reloads from its
+//      offline copy into the lobby with the stored profile; held upright it fills the page again and
+//      a shot does not vibrate.
+//   3. a second build on the server: the page says a new version is ready and runs it at the next
+//      start, with only the new build's cache left.
+// The game's state is the same dump as --dump-state, exposed to the page as holdfire.state().
 //
 //   node web-test.mjs [SITE] [--screenshot FILE]      SITE: the built page (default build/web)
+// --screenshot keeps the page at 915x412, 412x915 and 1280x720 as FILE with -915x412 etc. before
+// its extension.
 //
 // Chromium is the system's own: $HF_CHROMIUM, else the first chromium on PATH.
 import { chromium } from 'playwright-core';
-import { createServer } from 'node:http';
-import { readFile, stat, writeFile } from 'node:fs/promises';
-import { execFileSync } from 'node:child_process';
+import { spawn, execFileSync } from 'node:child_process';
+import { cp, mkdtemp, readFile, rm, stat, symlink, unlink, writeFile } from 'node:fs/promises';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+const repo = path.join(here, '..', '..');
 const args = process.argv.slice(2);
 const shotAt = args.indexOf('--screenshot');
 const shotFile = shotAt >= 0 ? args.splice(shotAt, 2)[1] : '';
-const site = path.resolve(args[0] || path.join(here, '..', '..', 'build', 'web'));
+const site = path.resolve(args[0] || path.join(repo, 'build', 'web'));
+// What a first visit may transfer, headers and bodies, as the browser counted them.
+const FIRST_VISIT_CAP = 1.2e6;
+const PHONE = { width: 915, height: 412 };
+const PHONE_DPR = 2.625;
+const MAX_SCALE = 2;  // the page's cap on canvas pixels per CSS pixel
 
 let passed = 0, failed = 0;
+const began = Date.now();
 function check(ok, what, detail = '') {
   if (ok) ++passed; else ++failed;
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail ? ': ' + detail : ''}`);
+  const at = ((Date.now() - began) / 1000).toFixed(1).padStart(5);
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${at}s ${what}${detail ? ': ' + detail : ''}`);
   return ok;
 }
 
@@ -34,33 +53,38 @@ function findChromium() {
   throw new Error('no chromium on PATH (set HF_CHROMIUM, or run scripts/install-deps --web)');
 }
 
-// A static server for the page on a free port of 127.0.0.1 only.
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
-function serve(root) {
-  const server = createServer(async (req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    const file = path.join(root, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(root + path.sep)) { res.writeHead(403).end(); return; }
-    try {
-      const body = await readFile(file);
-      res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Content-Length': body.length });
-      res.end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
+// The project's server on `port` (0: a free one), serving whatever `root` links to.
+function startServer(root, port) {
+  const child = spawn(path.join(repo, 'scripts', 'serve-web'), ['--quiet', '--port', String(port), root],
+                      { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', d => {
+      out += d;
+      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
+      if (m) resolve({ child, port: Number(m[1]), url: m[0] });
+    });
+    child.on('exit', code => reject(new Error(`serve-web exited (${code}) before it listened`)));
   });
-  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+function stopServer(s) {
+  if (s.child.exitCode !== null || s.child.signalCode !== null) return Promise.resolve();
+  return new Promise(resolve => { s.child.once('exit', resolve); s.child.kill('SIGTERM'); });
 }
 
 const sleep = ms => new Promise(r => setTimeout(r, ms));
+const state = page => page.evaluate(() => window.holdfire.state());
 async function waitFor(page, what, fn, timeoutMs = 20000) {
   const end = Date.now() + timeoutMs;
   for (;;) {
-    const s = await page.evaluate(() => window.holdfire.state());
+    const s = await state(page);
     if (fn(s)) return s;
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}; last state: ${JSON.stringify(s).slice(0, 400)}`);
     await sleep(50);
   }
+}
+async function started(page) {
+  await page.waitForFunction(() => window.holdfireFirstPicture && window.holdfire, null, { timeout: 60000 });
 }
 
 // Replay coordinates (canvas pixels, y up) to the page's CSS pixels.
@@ -75,74 +99,67 @@ async function toPage(page, x, y) {
 async function touch(cdp, type, p) {
   await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x: p.x, y: p.y, id: 1 }] });
 }
-
-for (const f of ['index.html', 'holdfire.js', 'holdfire.wasm', 'holdfire.data']) {
-  try { await stat(path.join(site, f)); } catch { console.error(`web-test: ${path.join(site, f)} missing: run make web`); process.exit(1); }
+// A tap on the button of that name that takes a click now; false when there is none.
+async function tap(page, cdp, name) {
+  const s = await state(page);
+  const b = (s.buttons || []).find(b => b.name === name);
+  if (!b) return false;
+  const p = await toPage(page, b.x, b.y);
+  await touch(cdp, 'touchStart', p);
+  await sleep(60);
+  await touch(cdp, 'touchEnd', p);
+  return true;
+}
+async function tapUntil(page, cdp, name, what, fn) {
+  if (!check(await tap(page, cdp, name), `${name} takes a tap`, JSON.stringify((await state(page)).buttons || []).slice(0, 300))) return null;
+  return waitFor(page, what, fn).catch(e => (check(false, what, e.message), null));
 }
 
-const server = await serve(site);
-const url = `http://127.0.0.1:${server.address().port}/`;
-const flags = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-               '--disable-component-update', '--disable-sync', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
-const browser = await chromium.launch({ executablePath: findChromium(), args: flags, timeout: 60000 });
-const errors = [];
-try {
-  // A phone held sideways: 720 x 360 CSS pixels is wider than the game, so bars stand left and right.
-  const context = await browser.newContext({ viewport: { width: 720, height: 360 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
-  // A preference the game cannot read must cost only that value.
-  await context.addInitScript(() => { if (!sessionStorage.getItem('hf-seeded')) { sessionStorage.setItem('hf-seeded', '1'); localStorage.setItem('holdfire/prefs/controlSpeed', 'f:fast'); } });
-  const page = await context.newPage();
-  page.on('pageerror', e => errors.push(e.message));
-  page.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
-
-  const t0 = Date.now();
-  await page.goto(url);
-  await page.waitForFunction(() => window.holdfireFirstPicture, null, { timeout: 60000 });
-  const firstPicture = await page.evaluate(() => window.holdfireFirstPicture);
-  console.log(`web-test: first frame on the canvas ${firstPicture.toFixed(0)} ms after navigation (${Date.now() - t0} ms wall)`);
-
-  let s = await page.evaluate(() => window.holdfire.state());
-  check(Array.isArray(s.screen) && s.screen[0] === 1280 && s.screen[1] === 720, 'the screen is the canvas at the device pixel ratio', JSON.stringify(s.screen));
-  check((s.log || []).some(l => l.includes('holdfire/prefs/controlSpeed') && l.includes('default')), 'an unreadable preference is a log line', '');
-  check(s.window === 'lobby', 'the game opens on the lobby', s.window);
-
-  const cdp = await context.newCDPSession(page);
-  const go = (s.buttons || []).find(b => b.name === 'Btn_Go');
-  if (check(!!go, 'the lobby offers Btn_Go', JSON.stringify(s.buttons || []).slice(0, 200))) {
-    const p = await toPage(page, go.x, go.y);
-    await touch(cdp, 'touchStart', p);
-    await sleep(80);
-    await touch(cdp, 'touchEnd', p);
-    s = await waitFor(page, 'the in-game window', st => st.window === 'ingame').catch(e => (errors.push(e.message), s));
-    check(s.window === 'ingame', 'a tap on Btn_Go switches lobby -> ingame', s.window);
-  }
-
-  // The monster stands in the middle of the view; input opens half a second (30 frames) after the
-  // run starts. A software-drawn page may run below 60 frames a second, so the wait counts frames.
-  const startFrame = s.frame;
-  const before = await waitFor(page, 'input to open', st => st.frame >= startFrame + 45, 30000);
+// Press in the middle, hold until the scope zooms, drag by (dx, dy) CSS pixels, lift: one shot.
+async function shoot(page, cdp, dx = 2, dy = 1) {
+  const before = await state(page);
   const mid = await toPage(page, before.screen[0] / 2, before.screen[1] / 2);
   await touch(cdp, 'touchStart', mid);
-  const held = await waitFor(page, 'the scope to zoom', st => st.b_zoom === true, 15000).catch(e => (errors.push(e.message), null));
-  check(!!held, 'holding the finger zooms the scope', held ? `fov ${before.camera_fov} -> ${held.camera_fov}` : '');
-  await touch(cdp, 'touchMove', { x: mid.x + 2, y: mid.y + 1 });
-  if (held) await waitFor(page, 'a held moment', st => st.frame >= held.frame + 10, 15000);
-  await touch(cdp, 'touchEnd', { x: mid.x + 2, y: mid.y + 1 });
-  const after = await waitFor(page, 'the shot', st => st.bullet < before.bullet || st.hp < before.hp, 15000)
-    .catch(e => (errors.push(e.message), null));
-  check(!!after, 'releasing fires a shot', after ? `bullet ${before.bullet} -> ${after.bullet}, hp ${before.hp} -> ${after.hp}` : '');
+  const held = await waitFor(page, 'the scope to zoom', st => st.b_zoom === true, 15000);
+  for (let i = 1; i <= 4; ++i) {
+    await touch(cdp, 'touchMove', { x: mid.x + dx * i / 4, y: mid.y + dy * i / 4 });
+    await sleep(30);
+  }
+  await waitFor(page, 'a held moment', st => st.frame >= held.frame + 10, 15000);
+  await touch(cdp, 'touchEnd', { x: mid.x + dx, y: mid.y + dy });
+  const after = await waitFor(page, 'the shot', st => st.bullet < before.bullet || st.hp < before.hp, 15000);
+  return { before, held, after };
+}
+// Input opens half a second (30 frames) after a stage is set up and after each shot's zoom-out;
+// a software-drawn page may run below 60 frames a second, so the wait counts frames.
+async function inputOpen(page, frames = 40) {
+  const s = await state(page);
+  return waitFor(page, 'input to open', st => st.frame >= s.frame + frames && st.b_zoom === false, 30000);
+}
 
-  // Sound starts with the first touch; the store is the browser's local storage.
-  const audio = await page.evaluate(() => Module.hfAudio && Module.hfAudio.ctx && Module.hfAudio.ctx.state);
-  check(audio === 'running', 'the first touch starts the sound', String(audio));
-  const stored = await page.evaluate(() => Object.keys(localStorage).filter(k => k.startsWith('holdfire/prefs/')));
-  check(stored.includes('holdfire/prefs/best_stage'), 'the preferences are saved in local storage', stored.join(' '));
+// The canvas against the page: its rectangle, and its pixels as the game reports the screen.
+async function fillsPage(page, what) {
+  await page.waitForFunction(() => {
+    const c = document.getElementById('canvas');
+    return window.holdfire && window.holdfire.state().screen[0] === c.width && window.holdfire.state().screen[1] === c.height;
+  }, null, { timeout: 20000 }).catch(() => { });
+  const g = await page.evaluate(() => {
+    const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height, vw: innerWidth, vh: innerHeight,
+             px: [c.width, c.height], screen: window.holdfire.state().screen,
+             turn: getComputedStyle(document.getElementById('turn')).display, dpr: devicePixelRatio };
+  });
+  const scale = Math.min(g.dpr, MAX_SCALE);
+  check(g.left === 0 && g.top === 0 && g.width === g.vw && g.height === g.vh && g.turn === 'none',
+        `${what}: the canvas fills the page with no bars`, JSON.stringify(g));
+  check(g.screen[0] === Math.round(g.vw * scale) && g.screen[1] === Math.round(g.vh * scale),
+        `${what}: the game's screen is the canvas's pixels`, JSON.stringify(g.screen));
+}
 
-  await sleep(300);
+// The page as a picture: the canvas shows a scene (many colours, not one fill).
+async function looksLikeTheGame(page, what, file) {
   const png = await page.screenshot();
-  if (shotFile) await writeFile(shotFile, png);
-  // The screenshot read back in the page: the canvas shows a scene (many colours, not one fill) and
-  // the bars beside it are black.
+  if (file) await writeFile(file, png);
   const look = await page.evaluate(async b64 => {
     const img = new Image();
     img.src = 'data:image/png;base64,' + b64;
@@ -151,42 +168,257 @@ try {
     c.width = img.width; c.height = img.height;
     const g = c.getContext('2d');
     g.drawImage(img, 0, 0);
-    const r = document.getElementById('canvas').getBoundingClientRect();
-    const k = img.width / window.innerWidth;
     const colours = new Set();
     let lit = 0, n = 0;
-    const data = g.getImageData(Math.ceil(r.left * k), Math.ceil(r.top * k), Math.floor(r.width * k), Math.floor(r.height * k)).data;
+    const data = g.getImageData(0, 0, img.width, img.height).data;
     for (let i = 0; i < data.length; i += 4 * 7) {
       colours.add((data[i] >> 3) << 10 | (data[i + 1] >> 3) << 5 | data[i + 2] >> 3);
       if (data[i] + data[i + 1] + data[i + 2] > 60) ++lit;
       ++n;
     }
-    const bar = g.getImageData(0, 0, Math.max(1, Math.floor(r.left * k) - 1), img.height).data;
-    let barMax = 0;
-    for (let i = 0; i < bar.length; i += 4) barMax = Math.max(barMax, bar[i], bar[i + 1], bar[i + 2]);
-    return { colours: colours.size, lit: lit / n, left: r.left, width: r.width, height: r.height, barMax };
+    return { colours: colours.size, lit: lit / n };
   }, png.toString('base64'));
-  check(Math.abs(look.width / look.height - 16 / 9) < 0.01 && look.left >= 30, 'the canvas keeps the game\'s aspect with bars', JSON.stringify(look));
-  check(look.barMax < 8, 'the bars are black', `brightest ${look.barMax}`);
-  check(look.colours >= 40 && look.lit > 0.3, 'the screenshot shows the scene', `${look.colours} colours, ${(look.lit * 100).toFixed(0)}% lit`);
+  check(look.colours >= 40 && look.lit > 0.3, `${what}: the screenshot shows the scene`, `${look.colours} colours, ${(look.lit * 100).toFixed(0)}% lit`);
+}
+const shotName = size => shotFile ? shotFile.replace(/(\.png)?$/i, `-${size}.png`) : '';
 
-  // A reload finds what was saved: the unreadable value was written over with the default.
+for (const f of ['index.html', 'holdfire.js', 'holdfire.wasm', 'holdfire.data', 'sw.js', 'manifest.webmanifest', 'holdfire.wasm.br']) {
+  try { await stat(path.join(site, f)); } catch { console.error(`web-test: ${path.join(site, f)} missing: run make web`); process.exit(1); }
+}
+
+// The server serves tmp/current, a link to the build; the second build is a copy beside it.
+const tmp = await mkdtemp(path.join(os.tmpdir(), 'hf-web-test-'));
+const current = path.join(tmp, 'current');
+await symlink(site, current);
+let server = await startServer(current, 0);
+const url = server.url;
+const flags = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+               '--disable-component-update', '--disable-sync', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
+const browser = await chromium.launch({ executablePath: findChromium(), args: flags, timeout: 60000 });
+const errors = [];
+try {
+  const context = await browser.newContext({ viewport: PHONE, deviceScaleFactor: PHONE_DPR, hasTouch: true, isMobile: true });
+  // A preference the game cannot read must cost only that value. The phone's share sheet and motor
+  // are stubs that note what they were given.
+  await context.addInitScript(() => {
+    if (!sessionStorage.getItem('hf-seeded')) { sessionStorage.setItem('hf-seeded', '1'); localStorage.setItem('holdfire/prefs/controlSpeed', 'f:fast'); }
+    window.hfVibrations = [];
+    navigator.vibrate = pattern => (window.hfVibrations.push(pattern), true);
+    window.hfShared = [];
+    navigator.canShare = data => !window.hfNoShareSheet && !!data && Array.isArray(data.files) && data.files.length > 0;
+    navigator.share = async data => {
+      const files = [];
+      for (const f of data.files) {
+        const img = await createImageBitmap(f);
+        files.push({ name: f.name, type: f.type, size: f.size, width: img.width, height: img.height });
+      }
+      window.hfShared.push({ title: data.title, text: data.text, files });
+    };
+  });
+  // Every response the browser received, the page's and the service worker's, with its size on the wire.
+  const received = [];
+  context.on('requestfinished', async req => {
+    try {
+      const sizes = await req.sizes();
+      const resp = await req.response();
+      received.push({ url: req.url(), bytes: sizes.responseHeadersSize + sizes.responseBodySize,
+                      encoding: resp ? (await resp.allHeaders())['content-encoding'] || '' : '', worker: !!req.serviceWorker() });
+    } catch { }
+  });
+  const page = await context.newPage();
+  page.on('pageerror', e => errors.push(e.message));
+  page.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
+
+  // ---- 1. first visit, held sideways ----
+  const t0 = Date.now();
+  await page.goto(url);
+  await started(page);
+  const firstPicture = await page.evaluate(() => window.holdfireFirstPicture);
+  console.log(`web-test: first frame on the canvas ${firstPicture.toFixed(0)} ms after navigation (${Date.now() - t0} ms wall)`);
+
+  let s = await state(page);
+  check((s.log || []).some(l => l.includes('holdfire/prefs/controlSpeed') && l.includes('default')), 'an unreadable preference is a log line');
+  check(s.window === 'lobby', 'the game opens on the lobby', s.window);
+  await fillsPage(page, 'landscape');
+  await looksLikeTheGame(page, 'landscape lobby', shotName('915x412'));
+
+  const cdp = await context.newCDPSession(page);
+  s = await tapUntil(page, cdp, 'Btn_Go', 'a tap on Btn_Go switches lobby -> ingame', st => st.window === 'ingame') || s;
+  check(s.window === 'ingame', 'a tap on Btn_Go switches lobby -> ingame', s.window);
+  check(await page.evaluate(() => !!window.holdfireFullscreenAsked), 'the first tap asks for full screen');
+
+  await inputOpen(page);
+  const first = await shoot(page, cdp).catch(e => (errors.push(e.message), null));
+  check(!!first, 'holding the finger zooms the scope, releasing fires', first ? `fov ${first.before.camera_fov} -> ${first.held.camera_fov}; bullet ${first.before.bullet} -> ${first.after.bullet}, hp ${first.before.hp} -> ${first.after.hp}` : '');
+  const buzzed = await page.evaluate(() => window.hfVibrations.slice());
+  check(buzzed.length >= 1, 'a shot vibrates (the switch is on by default on a touch screen)', JSON.stringify(buzzed));
+
+  const audio = await page.evaluate(() => Module.hfAudio && Module.hfAudio.ctx && Module.hfAudio.ctx.state);
+  check(audio === 'running', 'the first touch starts the sound', String(audio));
+
+  // The rest of the bullets into the sky (the finger dragged up), then the result window and its share.
+  for (let n = 0; n < 8; ++n) {
+    s = await state(page);
+    if (s.window !== 'ingame' || s.bullet <= 0) break;
+    await inputOpen(page, 20);
+    await shoot(page, cdp, 0, -180).catch(e => errors.push(e.message));
+  }
+  s = await waitFor(page, 'the result window', st => st.window === 'result', 60000).catch(e => (errors.push(e.message), s));
+  if (check(s.window === 'result', 'the last bullet opens the result window', s.window)) {
+    const canvasPx = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+    // It first offers to continue after a video; closing that shows the result with its share.
+    await tapUntil(page, cdp, 'btn_AdClose', 'btn_AdClose shows the result', st => (st.buttons || []).some(b => b.name === 'btn_Share'));
+    if (check(await tap(page, cdp, 'btn_Share'), 'the result window offers btn_Share')) {
+      await page.waitForFunction(() => window.hfShared.length > 0, null, { timeout: 15000 }).catch(() => { });
+      const shared = await page.evaluate(() => window.hfShared);
+      const f = shared[0] && shared[0].files;
+      check(shared.length === 1 && f.length === 1 && f[0].type === 'image/png' && f[0].width === canvasPx[0] && f[0].height === canvasPx[1],
+            'the share sheet receives one PNG of the canvas\'s size', JSON.stringify(shared) + ' canvas ' + canvasPx + '; log ' + JSON.stringify(((await state(page)).log || []).slice(-6)));
+    }
+    await page.evaluate(() => { window.hfNoShareSheet = true; });
+    const download = page.waitForEvent('download', { timeout: 15000 }).catch(() => null);
+    await sleep(300);
+    await tap(page, cdp, 'btn_Share');
+    const d = await download;
+    check(!!d && /\.png$/.test(d.suggestedFilename()), 'without a share sheet the picture downloads', d ? d.suggestedFilename() : 'no download');
+    s = await tapUntil(page, cdp, 'btn_Home', 'btn_Home goes back to the lobby', st => st.window === 'lobby') || s;
+  }
+
+  // The ranking signs in and reports the run's score to the stand-in leaderboard, which keeps it.
+  if (await tapUntil(page, cdp, 'Btn_Rank', 'Btn_Rank shows the leaderboard', st => st.window === 'leaderboard')) {
+    await page.waitForFunction(() => Object.keys(localStorage).some(k => k.startsWith('holdfire/scores/')), null, { timeout: 15000 }).catch(() => { });
+    await tapUntil(page, cdp, 'Btn_Close', 'Btn_Close closes the leaderboard', st => st.window === 'lobby');
+  }
+  const stored = await page.evaluate(() => Object.keys(localStorage).filter(k => k.startsWith('holdfire/')));
+  check(stored.includes('holdfire/prefs/best_stage'), 'the preferences are saved in local storage', stored.join(' '));
+  check(stored.some(k => k.startsWith('holdfire/scores/')), 'the stand-in leaderboard\'s scores are kept in local storage', stored.join(' '));
+
+  // Installable: the manifest the page links, its icons, and a service worker in control.
+  const manifest = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel="manifest"]');
+    if (!link) return { error: 'no manifest link' };
+    const r = await fetch(link.href);
+    const m = await r.json();
+    const icons = [];
+    for (const icon of m.icons || []) {
+      const img = new Image();
+      img.src = new URL(icon.src, link.href).href;
+      try { await img.decode(); icons.push({ sizes: icon.sizes, got: `${img.naturalWidth}x${img.naturalHeight}`, purpose: icon.purpose }); } catch { icons.push({ sizes: icon.sizes, got: 'unreadable' }); }
+    }
+    return { type: r.headers.get('content-type'), m, icons };
+  });
+  const m = manifest.m || {};
+  check(!manifest.error && /manifest\+json/.test(manifest.type) && m.name && m.short_name && m.start_url && ['fullscreen', 'standalone'].includes(m.display) &&
+        m.theme_color && m.background_color &&
+        manifest.icons.some(i => i.sizes === '192x192' && i.got === '192x192') && manifest.icons.some(i => i.sizes === '512x512' && i.got === '512x512') &&
+        manifest.icons.filter(i => i.sizes !== 'any').every(i => i.got === i.sizes),
+        'the page links a valid manifest with its icons', JSON.stringify({ error: manifest.error, type: manifest.type, display: m.display, icons: manifest.icons }));
+  const sw = await page.evaluate(async () => {
+    const reg = await navigator.serviceWorker.ready;
+    for (let i = 0; i < 200 && !navigator.serviceWorker.controller; ++i) await new Promise(r => setTimeout(r, 50));
+    return { active: reg.active && reg.active.state, controlled: !!navigator.serviceWorker.controller, caches: await caches.keys(), build: window.holdfireBuild };
+  });
+  check(sw.active === 'activated' && sw.controlled && sw.caches.length === 1 && sw.caches[0] === 'holdfire-' + sw.build,
+        'the service worker activates with this build\'s cache', JSON.stringify(sw));
+
+  // Bytes on the wire: everything the first visit took, the worker's copy included.
+  await sleep(300);
+  const total = received.reduce((n, r) => n + r.bytes, 0);
+  const big = received.filter(r => /\.(wasm|data|js)$/.test(new URL(r.url).pathname));
+  console.log('web-test: first visit received ' + total + ' bytes: ' +
+              received.map(r => `${new URL(r.url).pathname}${r.worker ? ' (worker)' : ''} ${r.bytes}${r.encoding ? ' ' + r.encoding : ''}`).join(', '));
+  check(total > 0 && total <= FIRST_VISIT_CAP, `a first visit receives at most ${FIRST_VISIT_CAP} bytes`, `${total} bytes`);
+  check(big.length > 0 && big.every(r => r.encoding === 'br' || r.bytes < 1000), 'the script, wasm and data come Brotli-encoded (or revalidated)',
+        big.map(r => `${new URL(r.url).pathname} ${r.encoding || '-'} ${r.bytes}`).join(', '));
+
+  // ---- 2. the vibration switch off, then offline, held upright ----
+  s = await tapUntil(page, cdp, 'Btn_Option', 'Btn_Option opens the options', st => st.window === 'options');
+  if (s) {
+    await tap(page, cdp, 'btn_Vibration');
+    await page.waitForFunction(() => localStorage.getItem('holdfire/prefs/vibration') === 'i:0', null, { timeout: 10000 }).catch(() => { });
+    check(await page.evaluate(() => localStorage.getItem('holdfire/prefs/vibration')) === 'i:0', 'the vibration switch turns off and is stored');
+    await tapUntil(page, cdp, 'Btn_Close', 'Btn_Close closes the options', st => st.window === 'lobby');
+  }
+  const profile = await state(page);
+  await stopServer(server);
+  await context.setOffline(true);
   await page.reload();
-  await page.waitForFunction(() => window.holdfireFirstPicture && window.holdfire, null, { timeout: 60000 });
-  const again = await page.evaluate(() => window.holdfire.state());
-  check(!(again.log || []).some(l => l.includes('reads as its default')) && again.best_stage === s.best_stage,
-        'a reload reads the saved preferences', `best_stage ${again.best_stage}`);
+  await started(page);
+  s = await state(page);
+  check(s.window === 'lobby' && s.best_stage === profile.best_stage && s.gold === profile.gold && !(s.log || []).some(l => l.includes('reads as its default')),
+        'offline, a reload starts the lobby from the offline copy with the stored profile', `window ${s.window}, best_stage ${s.best_stage}, gold ${s.gold}`);
 
-  // Held upright, the page asks to turn the phone.
-  await page.setViewportSize({ width: 390, height: 780 });
-  const turn = await page.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
-  check(turn !== 'none', 'a phone held upright is asked to turn', turn);
+  const scores = await page.evaluate(() => Object.entries(localStorage).filter(([k]) => k.startsWith('holdfire/scores/')));
+  check(scores.length > 0 && scores.every(([, v]) => /^\d+$/.test(v)), 'the stored scores are still there after the reload', JSON.stringify(scores));
+
+  await page.setViewportSize({ width: PHONE.height, height: PHONE.width });
+  await fillsPage(page, 'portrait');
+  await looksLikeTheGame(page, 'portrait lobby', shotName('412x915'));
+  s = await tapUntil(page, cdp, 'Btn_Go', 'upright, a tap on Btn_Go starts a run', st => st.window === 'ingame');
+  if (s) {
+    await page.evaluate(() => { window.hfVibrations.length = 0; });
+    await inputOpen(page);
+    const shot = await shoot(page, cdp).catch(e => (errors.push(e.message), null));
+    check(!!shot, 'upright, a shot fires', shot ? `bullet ${shot.before.bullet} -> ${shot.after.bullet}` : '');
+    await sleep(200);
+    const none = await page.evaluate(() => window.hfVibrations.slice());
+    check(none.length === 0, 'with the switch off a shot does not vibrate', JSON.stringify(none));
+  }
+  if (shotFile) {
+    await page.setViewportSize({ width: 1280, height: 720 });
+    await fillsPage(page, 'desktop-sized');
+    await looksLikeTheGame(page, '1280x720', shotName('1280x720'));
+  }
+
+  // ---- 3. a second build ----
+  const second = path.join(tmp, 'second');
+  await cp(site, second, { recursive: true, dereference: true });
+  const pageDir = path.join(tmp, 'page');
+  await cp(path.join(repo, 'backend', 'web', 'page'), pageDir, { recursive: true });
+  const html = await readFile(path.join(pageDir, 'index.html'), 'utf8');
+  await writeFile(path.join(pageDir, 'index.html'), html.replace('</body>', '<!-- the second build -->\n</body>'));
+  execFileSync('/usr/bin/python3', [path.join(repo, 'app', 'web', 'build_page.py'), 'finish', second, pageDir],
+               { stdio: 'inherit', env: { ...process.env, HF_PAGE_COMPRESS: '0' } });
+  const secondBuild = (await readFile(path.join(second, 'build.txt'), 'utf8')).trim();
+  await unlink(current);
+  await symlink(second, current);
+  server = await startServer(current, server.port);
+  await context.setOffline(false);
+  await page.reload();
+  await started(page);
+  // The new worker's install (every file fetched and checked) may take a while on a loaded machine.
+  const ready = await page.waitForFunction(() => window.holdfireUpdateReady, null, { timeout: 120000 }).then(() => true, () => false);
+  const shown = await page.evaluate(async () => {
+    const reg = await navigator.serviceWorker.getRegistration();
+    return [window.holdfireBuild, getComputedStyle(document.getElementById('update')).display,
+            reg && { installing: !!reg.installing, waiting: !!reg.waiting, active: reg.active && reg.active.scriptURL }];
+  });
+  check(ready && shown[0] !== secondBuild && shown[1] !== 'none', 'a second build: the old one plays and says a new version is ready', JSON.stringify(shown));
+  // The next start: the old page closed (its version then has no page left, and the waiting worker
+  // takes over), the game opened again.
+  await page.close();
+  const took = Date.now() + 60000;
+  for (let active = false; !active && Date.now() < took; await sleep(200)) {
+    for (const w of context.serviceWorkers()) {
+      const st = await w.evaluate(() => [BUILD, self.serviceWorker ? self.serviceWorker.state : '']).catch(() => null);
+      if (st && st[0] === secondBuild && st[1] === 'activated') active = true;
+    }
+  }
+  const again = await context.newPage();
+  again.on('pageerror', e => errors.push(e.message));
+  await again.goto(url);
+  await again.waitForFunction(b => window.holdfireBuild === b && window.holdfireFirstPicture && window.holdfire, secondBuild, { timeout: 60000 }).catch(() => { });
+  const after = await again.evaluate(async () => ({ build: window.holdfireBuild, caches: await caches.keys(), window: window.holdfire && window.holdfire.state().window }));
+  check(after.build === secondBuild && after.caches.length === 1 && after.caches[0] === 'holdfire-' + secondBuild && after.window === 'lobby',
+        'the next start runs the second build, whose cache replaced the first', JSON.stringify(after) + ' wanted ' + secondBuild);
+
   check(errors.length === 0, 'no page errors', errors.join(' | '));
 } catch (e) {
   check(false, 'the run', e && e.stack || String(e));
 } finally {
   await browser.close();
-  server.close();
+  await stopServer(server).catch(() => { });
+  await rm(tmp, { recursive: true, force: true });
 }
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

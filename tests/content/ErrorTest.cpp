@@ -1,9 +1,13 @@
 // Broken content: each case names the file, the JSON path and the reason, never crashes, and leaves
 // nothing of the failed load in the World.
+#include <fstream>
+#include <functional>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "engine/core/Json.h"
 #include "engine/core/Transform.h"
+#include "engine/core/FileRead.h"
 #include "tests/content/ContentFixture.h"
 
 namespace hf::test {
@@ -226,6 +230,23 @@ TEST_F(ContentTest, AFailedPrefabIsNotCachedAndLoadsOnceMended) {
     EXPECT_NE(lib().Prefab(world, "P").GetComponent<Receiver>(), nullptr);
 }
 
+// A scene may create only so many objects (prefab copies counted with their children): a small file
+// placing a prefab thousands of times is refused with the limit named, and leaves nothing behind.
+TEST_F(ContentTest, AFileThatWouldCreateTooManyObjectsIsRefused) {
+    Write("prefabs/M.json", R"({"children": [{"name": "a"}, {"name": "b"}, {"name": "c"}]})");
+    std::string scene = R"({"objects": [)";
+    for (int i = 0; i < 4000; ++i) scene += std::string(i ? "," : "") + R"({"prefab": "M"})";
+    scene += "]}";
+    try {
+        Load(scene);
+        FAIL() << "loaded";
+    } catch (const ContentError& e) {
+        EXPECT_EQ(e.file, "scenes/Test.json");
+        EXPECT_NE(e.reason.find("more than 10000 objects"), std::string::npos) << e.reason;
+    }
+    EXPECT_EQ(world.ObjectCount(), 0u) << "nothing of the failed load stays";
+}
+
 TEST_F(ContentTest, MissingFilesAreNamed) {
     try {
         lib().LoadScene(world, "Nowhere");
@@ -332,6 +353,43 @@ TEST_F(ContentTest, CheckReportsASettingOfTheWrongKind) {
     std::ostringstream out;
     EXPECT_EQ(CheckContent(dir, out), 2);
     EXPECT_EQ(out.str(), "settings.json: /dpi: \"lots\" is not a number from 1 to 2000\n");
+}
+
+// Every file is read through one reader: what is not a regular file, or is over the cap, is one
+// error naming the file, never a hang on a pipe or a read of /dev/zero until memory runs out.
+TEST_F(ContentTest, FilesThatAreNotRegularOrTooLargeAreErrorsNamingThem) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* rel;
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"settings.json", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); }, "is a named pipe, not a regular file"},
+        {"settings.json", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "is a device, not a regular file"},
+        {"settings.json", [](const fs::path& p) { fs::create_directories(p); }, "is a folder, not a file"},
+        {"prefabs/Big.json",
+         [](const fs::path& p) {
+             std::ofstream f(p, std::ios::binary);
+             f.seekp(static_cast<std::streamoff>(kContentFileCap));
+             f.put(' ');
+         },
+         std::to_string(kContentFileCap + 1) + " bytes, more than the " + std::to_string(kContentFileCap) + " allowed"},
+        {"prefabs/Pipe.json", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); }, "is a named pipe, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rel) + ": " + c.reason);
+        fs::remove_all(dir);
+        fs::create_directories(fs::path(dir) / "prefabs");
+        c.make(fs::path(dir) / c.rel);
+        std::ostringstream out;
+        EXPECT_EQ(CheckContent(dir, out), 2);
+        EXPECT_NE(out.str().find(std::string(c.rel) + ": /: " + c.reason), std::string::npos) << out.str();
+        if (std::string(c.rel) == "settings.json") {
+            World world;
+            EXPECT_THROW(LoadSettings(world, dir), ContentError);
+        }
+    }
 }
 
 }  // namespace

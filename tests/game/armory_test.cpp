@@ -214,7 +214,9 @@ TEST_F(ArmoryScene, EveryLevelOfEveryWeaponMovesEachGaugeByTwoSegmentsOrMore) {
                 const std::string at = dm->ArmoryDB[static_cast<size_t>(sel)].Name + " part " + std::to_string(k) +
                                        " level " + std::to_string(level);
                 EXPECT_TRUE(Marker(k).activeSelf()) << at;
-                if (level > 0) EXPECT_GE(shown(k) - before[static_cast<size_t>(k)], 2) << at;
+                if (level > 0) {
+                    EXPECT_GE(shown(k) - before[static_cast<size_t>(k)], 2) << at;
+                }
                 before[static_cast<size_t>(k)] = shown(k);
             }
         }

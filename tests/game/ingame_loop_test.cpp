@@ -107,6 +107,25 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A replay's "move 3.4e38 540" while zoomed: the camera turns to where the screen's edge would
+// take it and stays a number, so later shots still land.
+TEST_F(Loop, APointerFarOffTheScreenLeavesTheAnglesNumbers) {
+    StillAim();
+    WaitForInput();
+    Press(960, 540);
+    runner.Step();
+    ASSERT_TRUE(igm->b_zoom);
+    for (float x : {3.4e38f, 1e32f, -3.4e38f}) {
+        Move(x, 540);
+        const Vec3 e = igm->t_Cam->EulerAngles();
+        EXPECT_TRUE(std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.z)) << x;
+        EXPECT_LT(std::fabs(DeltaAngle(0, e.y)), 180.0f) << x;
+    }
+    Release(960, 540);
+    const Vec3 e = igm->t_Cam->EulerAngles();
+    EXPECT_TRUE(std::isfinite(e.x) && std::isfinite(e.y));
+}
+
 TEST_F(Loop, ADragBeforeTheZoomNeverZoomsAndItsReleaseFiresNothing) {
     igm->touchTimeStandard = 0.1f;
     WaitForInput();

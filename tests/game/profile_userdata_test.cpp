@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <variant>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -93,6 +95,58 @@ TEST_F(Profile, FirstLaunchValuesAndTheKeysItStores) {
         {"text_gold", S(1000)}, {"best_stage", S(0)}, {"best_score", S(0)}, {"controlSpeed", S(3.0f)}};
     EXPECT_EQ(mem.Values(), expected);  // ownership of weapon 0 and selArm are not written
     EXPECT_GE(mem.SaveCount(), 4);
+}
+
+// A stored value of another type is the player's when it reads exactly as the key's type; one that
+// does not loads as the default, is logged once with its key, and is not overwritten at start-up.
+TEST_F(Profile, StoredValuesOfAnotherTypeAreReadExactlyOrLeftAlone) {
+    using S = MemoryPreferences::Stored;
+    struct Case {
+        const char* key;
+        S stored;
+        double loaded;  // what the profile shows
+        bool read;
+    };
+    const Case cases[] = {
+        {"text_gold", S(std::string("5000")), 5000, true},   {"text_gold", S(5000.0f), 5000, true},
+        {"text_gold", S(std::string("5000x")), 1000, false}, {"text_gold", S(5000.5f), 1000, false},
+        {"text_gold", S(std::string("")), 1000, false},      {"best_stage", S(9.0f), 9, true},
+        {"best_stage", S(std::string("9")), 9, true},        {"best_stage", S(9.5f), 0, false},
+        {"best_score", S(std::string("12")), 12, true},      {"best_score", S(std::string("12 ")), 0, false},
+        {"controlSpeed", S(4), 4, true},                     {"controlSpeed", S(std::string("4")), 4, true},
+        {"controlSpeed", S(std::string("fast")), 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored.index()));
+        store = std::make_unique<MemoryPreferences>();
+        std::visit([&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, int>) store->SetInt(c.key, v);
+            else if constexpr (std::is_same_v<T, float>) store->SetFloat(c.key, v);
+            else store->SetString(c.key, v);
+        }, c.stored);
+        LogCapture log;
+        UserData& u = Start();
+        const std::string key = c.key;
+        const double loaded = key == "text_gold"    ? u.gold()
+                              : key == "best_stage" ? u.best_stage()
+                              : key == "best_score" ? u.best_score()
+                                                    : u.controlSpeed();
+        EXPECT_EQ(loaded, c.loaded);
+        const auto& values = static_cast<MemoryPreferences&>(w->prefs()).Values();
+        if (c.read) {
+            EXPECT_EQ(log.Count("\"" + key + "\""), 0u);
+        } else {
+            EXPECT_EQ(values.at(key), c.stored) << "a value that was not read is never overwritten";
+            EXPECT_EQ(log.Count("\"" + key + "\" holds"), 1u);
+            // The player's own change is what replaces it.
+            if (key == "text_gold") {
+                u.gold(1200);
+                EXPECT_EQ(values.at(key), S(1200));
+            }
+        }
+        Quit();
+    }
 }
 
 TEST_F(Profile, WeaponZeroIsOwnedAfterEveryStart) {

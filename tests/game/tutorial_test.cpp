@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -152,6 +153,16 @@ TEST_P(TutorialHit, AnyHitKillsItsMonsterAndShowsItsDamage) {
 INSTANTIATE_TEST_SUITE_P(BodyAndCritical, TutorialHit,
                          ::testing::Values(HitCase{"Body", false}, HitCase{"Critical", true}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// The lesson's damage adds to the run's score as play does: held at the top, not wrapped round.
+TEST_F(Tutorial, AHitAtTheTopOfTheScoreHoldsThere) {
+    Open();
+    Target* t = TargetOf("Practice2", false);
+    ASSERT_NE(t, nullptr);
+    ud->total_score = std::numeric_limits<int>::max() - 1;
+    ShootAt(*t);
+    EXPECT_EQ(ud->total_score, std::numeric_limits<int>::max());
+}
 
 TEST_F(Tutorial, AMissShowsTheMissSignAndKillsNothing) {
     Open();

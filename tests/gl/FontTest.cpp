@@ -1,12 +1,14 @@
 // Font files, text decoding and the glyph textures' lifetime, without a window (textures go to a
 // stand-in that keeps count).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "backend/gl/Font.h"
+#include "engine/core/FileRead.h"
 #include "backend/gl/UiRenderer.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -64,12 +66,25 @@ TEST(Font, MissingOrBrokenFontFileIsAnErrorNamingIt) {
     fs::path dir = fs::temp_directory_path() / ("hf_font_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "junk.ttf") << "not a font at all";
+    fs::create_directories(dir / "folder.ttf");
+    fs::create_symlink("/dev/zero", dir / "zero.ttf");
+    ::mkfifo((dir / "pipe.ttf").c_str(), 0600);
+    {
+        std::ofstream big(dir / "big.ttf", std::ios::binary);
+        big.seekp(static_cast<std::streamoff>(kFontFileCap));
+        big.put('x');
+    }
     struct Case {
         std::string path, reason;
     };
     const Case cases[] = {
         {(dir / "absent.ttf").string(), "cannot be read"},
         {(dir / "junk.ttf").string(), "not a TrueType font"},
+        {(dir / "folder.ttf").string(), "is a folder, not a file"},
+        {(dir / "zero.ttf").string(), "is a device, not a regular file"},
+        {(dir / "pipe.ttf").string(), "is a named pipe, not a regular file"},
+        {(dir / "big.ttf").string(), std::to_string(kFontFileCap + 1) + " bytes, more than the " +
+                                         std::to_string(kFontFileCap) + " allowed"},
     };
     for (const Case& c : cases) {
         Fonts fonts;

@@ -89,7 +89,19 @@ TEST(InputScript, BadLinesNameTheLineAndTheReason) {
         {"seed", "t:1: expected \"seed N\""},
         {"seed -4", "t:1: expected \"seed N\""},
         {"end many", "t:1: expected \"end N\""},
-        {"press 1 2", "t:1: expected \"frame N EVENT ...\", \"seed N\" or \"end N\", got \"press\""},
+        {"press 1 2", "t:1: expected \"frame N EVENT ...\", \"seed N\", \"end N\""},
+        {"store text_gold", "t:1: expected \"store KEY VALUE\""},
+        {"store text_gold 12", "t:1: a value must be i:N, f:N or s:TEXT, got \"12\""},
+        {"store text_gold i:12.5", "t:1: i: wants a whole number"},
+        {"store text_gold i:99999999999", "t:1: i: wants a whole number"},
+        {"store k f:nan", "t:1: f: wants a number"},
+        {"store k s:a%2", "t:1: a text with a broken %XX escape"},
+        {"store k%zz i:1", "t:1: a key must be non-empty, with %XX escapes"},
+        {"store k i:1\nstore k s:x", "t:2: the key \"k\" is stored twice"},
+        {"profile 2\nstore k i:1", "t:2: \"profile 2\" but 1 store lines"},
+        {"profile x", "t:1: expected \"profile N\""},
+        {"content 12", "t:1: expected \"content HEX\""},
+        {"session nothex!!", "t:1: expected \"session HEX\""},
         {"frame 99999999999999999999 press 1 2", "t:1: frame must be a whole number"},
         {"frame 1 fire\x1b[2J 1 2", "t:1: unknown event \"fire\\x1b[2J\""},
         {"seed 1\nframe 2 key \x7f", "t:2: unknown key \"\\x7f\""},
@@ -102,6 +114,30 @@ TEST(InputScript, BadLinesNameTheLineAndTheReason) {
         EXPECT_FALSE(ParseInputScript(c.text, "t", error));
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     }
+}
+
+// A session journal's header: the profile it starts from reads back as it was written, keys and
+// texts with spaces, '#' and '%' included; no store line is no profile, "profile 0" an empty one.
+TEST(InputScript, ProfileLinesReadBackTheProfileTheyWrite) {
+    std::map<std::string, BufferedPreferences::Stored> profile = {
+        {"text_gold", 3600}, {"arm1 3", 2}, {"controlSpeed", 0.35f}, {"name", std::string("a #1 100% \x01ok")}};
+    std::string text = FormatProfile(profile) + "content 0123456789abcdef\nsession 00ff00ff00ff00ff\nframe 2 tap Btn_Go\n";
+    std::string error;
+    auto script = ParseInputScript(text, "t", error);
+    ASSERT_TRUE(script) << error;
+    ASSERT_TRUE(script->profile);
+    EXPECT_EQ(*script->profile, profile);
+    EXPECT_EQ(FormatProfile(*script->profile), FormatProfile(profile));
+    EXPECT_EQ(script->content, "0123456789abcdef");
+    EXPECT_EQ(script->session, "00ff00ff00ff00ff");
+    EXPECT_EQ(script->events.size(), 1u);
+
+    auto none = ParseInputScript("frame 1 key a", "t", error);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->profile);
+    auto empty = ParseInputScript("profile 0\nframe 1 key a", "t", error);
+    ASSERT_TRUE(empty && empty->profile);
+    EXPECT_TRUE(empty->profile->empty());
 }
 
 TEST(InputScript, EmptyAndCommentOnlyTextIsAnEmptyScript) {
@@ -140,9 +176,9 @@ TEST(InputScript, OversizedLinesAndFilesAreErrorsNamingTheFile) {
     EXPECT_FALSE(ParseInputScript("seed 1\n" + longLine, "t", error));
     EXPECT_EQ(error.rfind("t:2: a line longer than 1024 characters", 0), 0u) << error;
 
-    // An endless source stops at the bound instead of filling memory.
+    // An endless source is not read at all.
     EXPECT_FALSE(ReadInputScript("/dev/zero", error));
-    EXPECT_EQ(error, "/dev/zero: larger than " + std::to_string(kMaxInputScriptBytes) + " bytes; not a replay");
+    EXPECT_EQ(error, "/dev/zero: is a device, not a regular file");
 }
 
 TEST(InputScript, MissingFileOrAFolderIsAnError) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 
@@ -39,6 +41,48 @@ std::ostream& operator<<(std::ostream& os, const Seen& s) {
 Seen Frame(Input& in, std::vector<InputEvent> events) {
     in.BeginFrame(events);
     return {in.PointerDown(), in.PointerHeld(), in.PointerUp(), in.PointerPosition(), in.TouchCount()};
+}
+
+// Positions from any backend or replay: held to the screen and a margin past it (a quarter of its
+// larger side), and an event at a position that is not a number dropped.
+TEST(Input, PositionsFarOffTheScreenAreHeldToItAndNonFiniteOnesDropped) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        float x, y;
+        bool kept;
+        Vec2 seen;
+    };
+    const Case cases[] = {
+        {"on the screen", 960, 540, true, {960, 540}},
+        {"a little beyond", -100, 1180, true, {-100, 1180}},
+        {"the largest float", 3.4e38f, 540, true, {1920 + 480, 540}},
+        {"far below and left", -1e32f, -1e32f, true, {-480, -480}},
+        {"infinity", inf, 540, false, {}},
+        {"minus infinity", 0, -inf, false, {}},
+        {"NaN", nan, 540, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (InputEvent::Type type : {InputEvent::Type::PointerDown, InputEvent::Type::PointerMove, InputEvent::Type::PointerUp}) {
+            Input in;
+            in.SetScreen(1920, 1080, 160);
+            in.BeginFrame({Down(1, 10, 20)});
+            if (type == InputEvent::Type::PointerDown) in.BeginFrame({Up(1, 10, 20)});
+            in.BeginFrame({Pointer(type, 1, c.x, c.y)});
+            ASSERT_EQ(in.FrameEvents().size(), c.kept ? 1u : 0u);
+            EXPECT_EQ(in.PointerPosition(), c.kept ? c.seen : Vec2(10, 20));
+        }
+    }
+    // The screen size of a resize earlier in the same frame is the one that holds.
+    Input in;
+    in.SetScreen(1920, 1080, 160);
+    InputEvent resize;
+    resize.type = InputEvent::Type::Resize;
+    resize.width = 400;
+    resize.height = 200;
+    in.BeginFrame({resize, Move(0, 5000, 5000)});
+    EXPECT_EQ(in.PointerPosition(), Vec2(500, 300));
 }
 
 // The mouse counts as one touch from its press to the frame of its release (hovering does not).

@@ -97,6 +97,38 @@ TEST(Png, WritePngWritesTheFileOrSaysWhyNot) {
     log::SetEcho(true);
 }
 
+// A link placed at the picture's name is replaced by the picture; the file it points to is left as
+// it was. Nothing half-written is ever at the name, and no temporary file stays behind.
+TEST(Png, WritePngReplacesALinkAtItsNameWithoutFollowingIt) {
+    log::SetEcho(false);
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("hf-render-link-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "victim.txt") << "precious";
+    fs::create_symlink(dir / "victim.txt", dir / "ShareImage.png");
+    fs::create_symlink(dir / "nowhere", dir / "Dangling.png");
+    RgbaImage img = Gradient(4, 2);
+    for (const char* name : {"ShareImage.png", "Dangling.png"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(WritePng((dir / name).string(), img));
+        EXPECT_FALSE(fs::is_symlink(dir / name));
+        std::ifstream in(dir / name, std::ios::binary);
+        std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(file, EncodePng(img));
+    }
+    std::ifstream victim(dir / "victim.txt");
+    std::string text;
+    victim >> text;
+    EXPECT_EQ(text, "precious");
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    size_t files = 0;
+    for (auto& e : fs::directory_iterator(dir)) files += e.path().filename().string().rfind(".holdfire-", 0) == 0;
+    EXPECT_EQ(files, 0u);
+    fs::remove_all(dir);
+    log::SetEcho(true);
+}
+
 TEST(ImageRows, FlipRowsTurnsABottomUpReadBackAround) {
     RgbaImage img = Gradient(3, 4);
     RgbaImage flipped = img;

@@ -87,5 +87,57 @@ TEST(PrimitiveMesh, RoundShapesLieOnTheirSurface) {
     }
 }
 
+// The level keeps the outline within the tolerance and is the coarsest that does; what is too big
+// for every coarser level, or has no usable size, gets the finest.
+TEST(PrimitiveMesh, LevelOfDetailKeepsTheOutlineWithinTolerance) {
+    auto sagitta = [](float radiusPx, int level) {
+        return radiusPx * (1.0f - std::cos(3.14159265f / static_cast<float>(kMeshLevelSegments[level])));
+    };
+    for (PrimitiveType type : {PrimitiveType::Sphere, PrimitiveType::Capsule, PrimitiveType::Cylinder, PrimitiveType::Cone}) {
+        int previous = 0;
+        for (float r : {0.5f, 5.0f, 13.0f, 14.0f, 30.0f, 52.0f, 60.0f, 110.0f, 120.0f, 400.0f, 5000.0f}) {
+            SCOPED_TRACE("radius " + std::to_string(r));
+            int level = MeshLevelFor(type, r);
+            ASSERT_GE(level, 0);
+            ASSERT_LT(level, kMeshLevels);
+            EXPECT_GE(level, previous);  // bigger never coarser
+            previous = level;
+            if (level < kMeshLevels - 1) {
+                EXPECT_LE(sagitta(r, level), kOutlineTolerancePx);
+            }
+            if (level > 0) {
+                EXPECT_GT(sagitta(r, level - 1), kOutlineTolerancePx);
+            }
+        }
+        EXPECT_EQ(MeshLevelFor(type, 1.0f), 0);
+        EXPECT_EQ(MeshLevelFor(type, 5000.0f), kMeshLevels - 1);
+        for (float bad : {0.0f, -3.0f, std::nanf(""), INFINITY}) EXPECT_EQ(MeshLevelFor(type, bad), kMeshLevels - 1);
+    }
+    EXPECT_EQ(MeshLevelFor(PrimitiveType::Box, 5000.0f), 0);
+    EXPECT_EQ(MeshLevelFor(PrimitiveType::Quad, 5000.0f), 0);
+    // The finest level is the tessellation everything had before there were levels.
+    EXPECT_EQ(kMeshLevelSegments[kMeshLevels - 1], 32);
+}
+
+// A cone's tip serves one triangle per step: its normal there points at the middle of that step,
+// so the shading around the tip is even instead of turned by half a step.
+TEST(PrimitiveMesh, ConeTipNormalsPointAtTheMiddleOfTheirStep) {
+    for (int seg : {8, 32}) {
+        Mesh m = MakePrimitiveMesh(PrimitiveType::Cone, seg);
+        for (size_t t = 0; t < m.indices.size(); t += 3) {
+            int tip = -1;
+            Vec3 others(0);
+            for (int k = 0; k < 3; ++k) {
+                uint32_t i = m.indices[t + static_cast<size_t>(k)];
+                if (m.positions[i].y > 0.49f) tip = static_cast<int>(i);
+                else others += m.positions[i];
+            }
+            if (tip < 0) continue;
+            Vec3 mid(others.x, 0, others.z), n(m.normals[static_cast<size_t>(tip)].x, 0, m.normals[static_cast<size_t>(tip)].z);
+            EXPECT_NEAR(glm::dot(glm::normalize(mid), glm::normalize(n)), 1.0f, 1e-4f) << "segments " << seg;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace hf

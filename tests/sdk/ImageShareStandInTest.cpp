@@ -67,12 +67,22 @@ TEST_F(ImageShareStandInTest, EachShareKeepsItsOwnCopyAndSaysWhere) {
     EXPECT_EQ(Platform(w).Get<Notices>().Current(),
               "Screenshot saved to " + copy.parent_path().filename().string() + "/" + copy.filename().string());
 
+    // A name held by a link, even one that leads nowhere, is passed over: the copy takes the next
+    // free number and writes nothing through the link.
+    fs::create_symlink(dir / "nowhere.png", pictures / "holdfire-ShareImage-3.png");
+    fs::create_symlink(dir / "ShareImage.png", pictures / "holdfire-ShareImage-4.png");
+    sheet.Share(r);
+    ASSERT_EQ(sheet.Copies().size(), 3u);
+    EXPECT_EQ(sheet.Copies()[2], (pictures / "holdfire-ShareImage-5.png").string());
+    EXPECT_FALSE(fs::exists(dir / "nowhere.png"));
+    EXPECT_TRUE(fs::is_symlink(pictures / "holdfire-ShareImage-3.png"));
+
     // A folder that cannot be made: said on screen, nothing else happens.
     std::ofstream(dir / "file") << "x";
     sheet.SetCopyFolder((dir / "file" / "sub").string());
     LogCapture logs;
     sheet.Share(r);
-    EXPECT_EQ(sheet.Copies().size(), 2u);
+    EXPECT_EQ(sheet.Copies().size(), 3u);
     EXPECT_TRUE(logs.Contains("could not copy"));
     EXPECT_NE(Platform(w).Get<Notices>().Current().find("Could not save"), std::string::npos);
 }

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <sstream>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,35 +96,99 @@ TEST_F(StoreTest, ValuesOfEveryTypeSurviveReopen) {
     EXPECT_FALSE(p->HasKey("absent"));
 }
 
-TEST_F(StoreTest, OtherTypeOrAbsentKeyYieldsDefault) {
+// A value of another type is read when it reads exactly as the asked type; otherwise the default,
+// one log line for the key, and the stored value stays as it was.
+TEST_F(StoreTest, AValueOfAnotherTypeIsReadOnlyWhenItReadsExactly) {
     {
         auto p = Open();
         p->SetInt("i", 3);
+        p->SetInt("big", 16777217);
         p->SetFloat("f", 2.5f);
+        p->SetFloat("whole", 5000.0f);
         p->SetString("s", "x");
-        // Before and after a reopen the answers are the same.
+        p->SetString("digits", "5000");
+        p->SetString("real", "4.5");
+        // Before and after a save the answers are the same.
         for (int round = 0; round < 2; ++round) {
-            EXPECT_EQ(p->GetFloat("i", -1), -1);
-            EXPECT_EQ(p->GetString("i", "d"), "d");
+            SCOPED_TRACE(round);
+            EXPECT_EQ(p->GetFloat("i", -1), 3.0f);
+            EXPECT_EQ(p->GetString("i", "d"), "3");
+            EXPECT_EQ(p->GetFloat("big", -1), -1) << "2^24 + 1 is no float";
             EXPECT_EQ(p->GetInt("f", -1), -1);
             EXPECT_EQ(p->GetString("f", "d"), "d");
+            EXPECT_EQ(p->GetInt("whole", -1), 5000);
             EXPECT_EQ(p->GetInt("s", -1), -1);
             EXPECT_EQ(p->GetFloat("s", -1), -1);
+            EXPECT_EQ(p->GetInt("digits", -1), 5000);
+            EXPECT_EQ(p->GetFloat("real", -1), 4.5f);
+            EXPECT_EQ(p->GetInt("real", -1), -1);
             EXPECT_EQ(p->GetInt("none", 42), 42);
             EXPECT_TRUE(p->HasKey("i"));
+            EXPECT_TRUE(p->Unreadable("s", PrefKind::Int));
+            EXPECT_FALSE(p->Unreadable("digits", PrefKind::Int));
+            EXPECT_FALSE(p->Unreadable("none", PrefKind::Int));
             ASSERT_TRUE(p->Save());
         }
     }
     auto p = Open();
-    EXPECT_EQ(p->GetFloat("i", -1), -1);
-    EXPECT_EQ(p->GetInt("s", -1), -1);
     EXPECT_EQ(p->GetInt("i", -1), 3);
+    EXPECT_EQ(p->GetInt("digits", -1), 5000);
     // A set of another type replaces the old one.
     p->SetString("i", "now text");
     ASSERT_TRUE(p->Save());
+    p.reset();
     p = Open();
     EXPECT_EQ(p->GetInt("i", -1), -1);
     EXPECT_EQ(p->GetString("i"), "now text");
+}
+
+// Rows written by hand (or by an older program): what SQLite holds, whatever the type column says.
+TEST_F(StoreTest, RowsOfAnotherTypeAreReadExactlyOrLoggedOnceAndKept) {
+    { Open()->Save(); }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "INSERT INTO prefs VALUES('text_gold', 0, '5000'), ('best_stage', 0, 9.0),"
+                           " ('controlSpeed', 1, 4), ('wide', 0, 4294967296), ('null', 0, NULL),"
+                           " ('junk', 0, '12abc')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    LogCapture capture;
+    auto p = Open();
+    EXPECT_EQ(p->GetInt("text_gold", 1000), 5000);
+    EXPECT_EQ(p->GetInt("best_stage", 0), 9);
+    EXPECT_EQ(p->GetFloat("controlSpeed", 3), 4.0f);
+    EXPECT_TRUE(capture.Lines().empty());
+    for (const char* key : {"wide", "null", "junk"}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(p->HasKey(key));
+        EXPECT_TRUE(p->Unreadable(key, PrefKind::Int));
+        EXPECT_EQ(p->GetInt(key, 7), 7);
+        EXPECT_EQ(p->GetInt(key, 7), 7);
+        EXPECT_EQ(capture.Count(std::string("prefs: \"") + key + "\" holds "), 1u) << "once per key";
+    }
+    EXPECT_EQ(capture.Count("the integer 4294967296"), 1u);
+    EXPECT_EQ(capture.Count("the text \"12abc\""), 1u);
+    p->SetInt("other", 1);
+    ASSERT_TRUE(p->Save());
+    p.reset();
+    // Nothing set them, so the rows are as they were written.
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT key, typeof(value), quote(value) FROM prefs ORDER BY key", -1, &st, nullptr),
+              SQLITE_OK);
+    std::map<std::string, std::string> rows;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        rows[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
+            std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))) + " " +
+            reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_EQ(rows["text_gold"], "text '5000'");
+    EXPECT_EQ(rows["wide"], "integer 4294967296");
+    EXPECT_EQ(rows["null"], "null NULL");
+    EXPECT_EQ(rows["junk"], "text '12abc'");
 }
 
 TEST_F(StoreTest, OnlySavedValuesSurviveReopen) {
@@ -259,6 +325,24 @@ TEST_F(StoreTest, UnusableFileIsMovedAsideAndTheGameStartsFromDefaults) {
              sqlite3_exec(db, "CREATE TABLE prefs(name TEXT, data BLOB)", nullptr, nullptr, nullptr);
              sqlite3_close(db);
          }},
+        // No primary key: every save's upsert would fail, and every run with it.
+        {"a prefs table without its primary key",
+         [](StoreTest& t) {
+             sqlite3* db = nullptr;
+             sqlite3_open(t.file.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE prefs(key TEXT, type INTEGER, value); INSERT INTO prefs VALUES('key1', 2, 'x')",
+                          nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         }},
+        // Another program's database at our name gets neither our tables nor our journal mode.
+        {"another program's database",
+         [](StoreTest& t) {
+             sqlite3* db = nullptr;
+             sqlite3_open(t.file.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE contacts(name TEXT, phone TEXT); INSERT INTO contacts VALUES('a', '1')",
+                          nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,7 +409,9 @@ TEST_F(StoreTest, LockedFileIsLeftAloneAndTheStoreRunsInMemory) {
         LogCapture capture;
         auto p = Open();
         EXPECT_FALSE(p->IsPersistent());
-        EXPECT_EQ(capture.Count("kept in memory"), 1u);
+        // It may still read the file (then the stored profile shows), or not even that.
+        EXPECT_EQ(capture.Count("kept in memory") + capture.Count("nothing is saved"), 1u);
+        EXPECT_EQ(capture.Lines().size(), 1u);
         EXPECT_FALSE(fs::exists(file + ".corrupt-1"));
         p->SetInt("x", 1);
         EXPECT_EQ(p->GetInt("x"), 1);
@@ -351,6 +437,61 @@ TEST_F(StoreTest, UnusableDirectoryFallsBackToMemory) {
         EXPECT_FALSE(p->Save());
         EXPECT_EQ(capture.Count("not saved"), 1u);  // once, not on every save
     }
+}
+
+// One game owns the folder: a second store on it (from this process or another) reads the real
+// profile, writes nothing, and says so once, naming the folder.
+TEST_F(StoreTest, ASecondStoreOnTheFolderReadsTheProfileAndWritesNothing) {
+    auto owner = Open();
+    ASSERT_EQ(owner->Mode(), StoreMode::Saves);
+    owner->SetInt("text_gold", 5000);
+    ASSERT_TRUE(owner->Save());
+    {
+        LogCapture capture;
+        auto second = Open();
+        EXPECT_EQ(second->Mode(), StoreMode::InUse);
+        EXPECT_FALSE(second->IsPersistent());
+        EXPECT_EQ(second->Location(), dir);
+        EXPECT_EQ(capture.Count("another game is using the data folder " + dir), 1u);
+        EXPECT_EQ(second->GetInt("text_gold"), 5000);
+        second->SetInt("text_gold", 1);
+        EXPECT_EQ(second->GetInt("text_gold"), 1) << "kept in memory for the run";
+        EXPECT_FALSE(second->Save());
+        EXPECT_FALSE(second->Save());
+        EXPECT_EQ(capture.Count("not saved"), 1u);
+    }
+    owner->SetInt("best_stage", 7);
+    EXPECT_TRUE(owner->Save());
+    owner.reset();
+    auto p = Open();
+    EXPECT_EQ(p->Mode(), StoreMode::Saves);
+    EXPECT_EQ(p->GetInt("text_gold"), 5000);
+    EXPECT_EQ(p->GetInt("best_stage"), 7);
+}
+
+// The lock dies with its process, however it ends: a child that takes it and is killed leaves
+// nothing that stops the next game.
+TEST_F(StoreTest, TheLockOfAKilledGameIsGone) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* p = SqlitePreferences::Open(dir).release();
+        char c = p->Mode() == StoreMode::Saves ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        pause();
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y');
+    EXPECT_EQ(Open()->Mode(), StoreMode::InUse);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_EQ(Open()->Mode(), StoreMode::Saves);
 }
 
 }  // namespace

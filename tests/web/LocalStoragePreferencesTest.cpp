@@ -93,9 +93,10 @@ TEST_F(WebStoreTest, ValuesOfEveryTypeSurviveAReload) {
     EXPECT_EQ(p->GetString("nul"), nul);
     EXPECT_EQ(p->GetString("colon"), "s:i:1");
     EXPECT_EQ(p->GetString("unicode"), "h\xC3\xA9llo \xE2\x9C\x93");
-    // Another type, or an absent key, reads as the default.
-    EXPECT_EQ(p->GetFloat("gold", 7.0f), 7.0f);
-    EXPECT_EQ(p->GetString("gold", "d"), "d");
+    // Another type is read where it reads exactly; else, or for an absent key, the default.
+    EXPECT_EQ(p->GetFloat("gold", 7.0f), 1234.0f);
+    EXPECT_EQ(p->GetString("gold", "d"), "1234");
+    EXPECT_EQ(p->GetInt("speed", 7), 7);
     EXPECT_EQ(p->GetInt("absent", -1), -1);
 }
 
@@ -123,7 +124,8 @@ TEST_F(WebStoreTest, UnreadableItemsAreOneLogLineEachAndTheDefault) {
         LogCapture log;
         auto p = Open();
         EXPECT_TRUE(p->IsPersistent()) << c.text;
-        EXPECT_FALSE(p->HasKey("best_stage")) << c.text;
+        EXPECT_TRUE(p->HasKey("best_stage")) << c.text;
+        EXPECT_TRUE(p->Unreadable("best_stage", PrefKind::Int)) << c.text;
         EXPECT_EQ(p->GetInt("best_stage", 1), 1) << c.text;
         EXPECT_EQ(p->GetInt("gold"), 10) << "one bad item does not cost the others: " << c.text;
         EXPECT_EQ(log.Count("holdfire/prefs/best_stage"), 1u) << c.text;
@@ -175,24 +177,64 @@ TEST_F(WebStoreTest, DeletesAndDeleteAllReachTheStorage) {
     EXPECT_EQ(Open()->GetInt("c"), 3);
 }
 
-TEST_F(WebStoreTest, AFullStorageKeepsWhatWasNotWrittenPendingForTheNextSave) {
+TEST_F(WebStoreTest, AFullStorageKeepsTheChangesPendingForTheNextSave) {
     auto p = Open();
     p->SetInt("a", 1);
     p->SetInt("b", 2);
     p->SetInt("c", 3);
-    items.writesLeft = 1;
+    items.writesLeft = 2;  // the journal and one item
     LogCapture log;
     EXPECT_FALSE(p->Save());
     EXPECT_TRUE(log.Contains("QuotaExceededError"));
     EXPECT_TRUE(log.Contains("the changes stay pending"));
-    EXPECT_EQ(items.map.size(), 1u);
     EXPECT_EQ(p->GetInt("c"), 3) << "reads still see every set";
     items.writesLeft = -1;
-    const int before = items.writes;
     ASSERT_TRUE(p->Save());
-    EXPECT_EQ(items.writes - before, 2) << "only what was not written yet";
+    EXPECT_EQ(items.map.count(LocalStoragePreferences::JournalName(LocalStoragePreferences::kPrefix)), 0u);
     auto q = Open();
     EXPECT_EQ(q->GetInt("a") + q->GetInt("b") + q->GetInt("c"), 6);
+}
+
+// A purchase is the weapon and the gold in one save: a storage that fills up between the two, and
+// a page closed before the retry, leave both or neither, never the weapon without its price.
+TEST_F(WebStoreTest, APurchaseCutByAFullStorageIsAllOrNothingAfterAReload) {
+    struct Case {
+        int writesLeft;  // before the storage is full
+        bool bought;
+    };
+    const Case cases[] = {{0, false}, {1, true}, {2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writesLeft);
+        items = Items{};
+        items.map["holdfire/prefs/armBuy1"] = "s:False";
+        items.map["holdfire/prefs/text_gold"] = "i:5000";
+        {
+            auto p = Open();
+            p->SetString("armBuy1", "True");
+            p->SetInt("text_gold", 2000);
+            items.writesLeft = c.writesLeft;
+            EXPECT_FALSE(p->Save());
+        }  // the tab closes
+        items.writesLeft = -1;
+        auto p = Open();
+        EXPECT_EQ(p->GetString("armBuy1"), c.bought ? "True" : "False");
+        EXPECT_EQ(p->GetInt("text_gold"), c.bought ? 2000 : 5000);
+        EXPECT_EQ(items.map.count("holdfire/prefs-journal"), 0u) << "finished and cleared at the open";
+        EXPECT_EQ(items.map["holdfire/prefs/text_gold"], c.bought ? "i:2000" : "i:5000");
+        auto again = Open();
+        EXPECT_EQ(again->GetInt("text_gold"), c.bought ? 2000 : 5000);
+    }
+}
+
+// A journal that cannot be read is dropped with a line; the items stand as they are.
+TEST_F(WebStoreTest, AnUnreadableJournalIsDroppedAndTheItemsStand) {
+    items.map["holdfire/prefs/text_gold"] = "i:5000";
+    items.map["holdfire/prefs-journal"] = "S999:text_gold";
+    LogCapture log;
+    auto p = Open();
+    EXPECT_EQ(p->GetInt("text_gold"), 5000);
+    EXPECT_TRUE(log.Contains("cannot be read"));
+    EXPECT_EQ(items.map.count("holdfire/prefs-journal"), 0u);
 }
 
 TEST_F(WebStoreTest, AFailedDeleteAllIsTriedAgainWhole) {

@@ -1,0 +1,103 @@
+#include "app/Verify.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "app/Boot.h"
+#include "backend/headless/InputScript.h"
+#include "engine/content/Content.h"
+#include "engine/content/ContentHash.h"
+#include "engine/core/Preferences.h"
+#include "engine/core/World.h"
+#include "game/GameTypes.h"
+#include "game/data/UserData.h"
+#include "game/ui/UIGamePanel.h"
+
+namespace hf {
+
+namespace {
+
+// The one way this file starts a game: the one boot, headless, on the journal's profile in memory,
+// with the settings the verifier insists on.
+std::unique_ptr<BootedGame> StartHeadlessGame(const InputScript& journal, const std::string& contentDir) {
+    BootOptions o;
+    o.contentDir = contentDir;
+    o.settings = {"devKeys=false", "leaderboardServer="};
+    o.store = [&journal](World&) -> std::unique_ptr<Preferences> {
+        auto store = std::make_unique<MemoryPreferences>();
+        for (const auto& [key, value] : *journal.profile) {
+            if (const int* i = std::get_if<int>(&value)) store->SetInt(key, *i);
+            else if (const float* f = std::get_if<float>(&value)) store->SetFloat(key, *f);
+            else store->SetString(key, std::get<std::string>(value));
+        }
+        return store;
+    };
+    return BootHeadless(journal.seed ? *journal.seed : 1, o, &journal);
+}
+
+std::string FirstLine(const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    return line.size() > 200 ? line.substr(0, 200) : line;
+}
+
+}  // namespace
+
+int64_t RunDamage(World& world) {
+    UserData* user = world.Singleton<UserData>();
+    return user ? user->total_score : 0;
+}
+
+bool RunEnded(World& world) {
+    UIGamePanel* panel = world.Singleton<UIGamePanel>();
+    GameObject* result = panel ? panel->ResultObj.Get() : nullptr;
+    return result && result->activeInHierarchy();
+}
+
+const std::string& ServerContentHash(const std::string& dir) {
+    static std::mutex mutex;
+    static std::map<std::string, std::string> hashes;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = hashes.find(dir);
+    if (it == hashes.end()) it = hashes.emplace(dir, ContentHash(dir)).first;
+    return it->second;
+}
+
+SessionVerdict VerifySession(const std::string& journal, const std::string& contentDir, const SessionLimits& limits) {
+    SessionVerdict v;
+    auto refuse = [&](std::string reason) {
+        v.ok = false;
+        v.reason = std::move(reason);
+        return v;
+    };
+    std::string error;
+    std::optional<InputScript> script = ParseInputScript(journal, "journal", error);
+    if (!script) return refuse("replay malformed: " + error);
+    if (!script->profile) return refuse("replay malformed: no profile lines (not a session journal)");
+    if (!script->content) return refuse("replay malformed: no content line (not a session journal)");
+    if (!script->endFrame) return refuse("replay malformed: no end line");
+    const std::string& ours = ServerContentHash(contentDir);
+    if (ours.empty()) return refuse("the server cannot read its content");
+    if (*script->content != ours) return refuse("content of another version (" + *script->content + ", the server has " + ours + ")");
+    if (*script->endFrame > limits.maxFrames || script->LastEventFrame() > limits.maxFrames)
+        return refuse("a run longer than a game allows (" + std::to_string(*script->endFrame) + " frames, at most " +
+                      std::to_string(limits.maxFrames) + ")");
+    v.startProfile = FormatProfile(*script->profile);
+    v.session = script->session;
+    v.frames = *script->endFrame;
+
+    std::unique_ptr<BootedGame> game = StartHeadlessGame(*script, contentDir);
+    if (!*game) return refuse("the replay did not start: " + FirstLine(game->error));
+    int64_t best = 0;
+    for (int64_t f = 0; f < *script->endFrame; ++f) {
+        if (!game->runner.Step()) return refuse("the replay stopped: " + game->runner.error());
+        best = std::max(best, RunDamage(game->world));
+    }
+    if (auto* prefs = dynamic_cast<const BufferedPreferences*>(&game->world.prefs())) v.endProfile = FormatProfile(prefs->Values());
+    v.measure = best;
+    v.ok = true;
+    return v;
+}
+
+}  // namespace hf

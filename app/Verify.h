@@ -1,0 +1,42 @@
+#pragma once
+// Proving a session: a journal (a recording from the game's start, with the profile it started
+// from) is played again headless on this machine's content, through the program's own start-up,
+// and what it scored is read off the game, not taken from the player.
+#include <cstdint>
+#include <string>
+
+namespace hf {
+
+struct SessionLimits {
+    // Four hours of play at 60 frames a second: longer is not a session the game can have.
+    int64_t maxFrames = 4ll * 60 * 60 * 60;
+};
+
+struct SessionVerdict {
+    bool ok = false;
+    std::string reason;         // why not, when not ok
+    int64_t measure = 0;        // the total-damage board's: the best total damage of a run in the session
+    std::string startProfile;   // FormatProfile texts: where the session started and where it ended
+    std::string endProfile;
+    std::string session;        // the journal's session id
+    int64_t frames = 0;
+};
+
+class World;
+// The total-damage board's measure as it stands after a frame: the damage of the run in progress or
+// last played. The session's measure is its largest value over the session's frames; the game's side
+// and the verifier read it the same way.
+int64_t RunDamage(World& world);
+// A run has ended: the result window is up.
+bool RunEnded(World& world);
+
+// The content hash of `dir`, computed once per folder for the life of the process.
+const std::string& ServerContentHash(const std::string& dir);
+
+// Plays `journal` headless on the content of `contentDir` and reads the session's measure and the
+// profile it ends with. Refuses a journal that cannot be read, has no profile or content line, was
+// recorded on other content, lasts longer than `limits` allow, or stops (a tap with no button).
+// Developer keys are off, whatever the build's default.
+SessionVerdict VerifySession(const std::string& journal, const std::string& contentDir, const SessionLimits& limits = {});
+
+}  // namespace hf

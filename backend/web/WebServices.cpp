@@ -1,0 +1,75 @@
+#include "backend/web/WebServices.h"
+
+#include <emscripten.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "engine/core/Log.h"
+
+// clang-format off
+EM_JS(int, hf_share_png, (const unsigned char* bytes, int size, const char* title, const char* text), {
+    var file = new File([HEAPU8.slice(bytes, bytes + size)], 'holdfire.png', {type: 'image/png'});
+    var data = {files: [file], title: UTF8ToString(title), text: UTF8ToString(text)};
+    var download = function() {
+        var url = URL.createObjectURL(file);
+        var a = document.createElement('a');
+        a.href = url;
+        a.download = file.name;
+        a.style.display = 'none';
+        document.body.appendChild(a);
+        a.click();
+        a.remove();
+        setTimeout(function() { URL.revokeObjectURL(url); }, 60000);
+    };
+    try {
+        if (navigator.share && navigator.canShare && navigator.canShare(data)) {
+            // A player who closes the sheet has chosen; any other failure still saves the picture.
+            navigator.share(data).catch(function(e) { if (!e || e.name !== 'AbortError') download(); });
+            return 1;
+        }
+    } catch (e) {}
+    download();
+    return 0;
+});
+
+EM_JS(void, hf_vibrate, (int kill), {
+    try {
+        if (navigator.vibrate) navigator.vibrate(kill ? [70, 40, 110] : 25);
+    } catch (e) {}
+});
+
+EM_JS(int, hf_vibration_default, (void), {
+    var touch = (navigator.maxTouchPoints || 0) > 0 || (window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
+    return touch && typeof navigator.vibrate === 'function' ? 1 : 0;
+});
+// clang-format on
+
+namespace hf {
+
+bool WebImageShare::TargetExists(const std::string&, const std::string&) { return true; }
+
+void WebImageShare::Share(const Request& request) {
+    for (const std::string& path : request.files) {
+        if (path.size() < 4 || path.compare(path.size() - 4, 4, ".png") != 0) continue;
+        std::ifstream in(path, std::ios::binary);
+        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) bytes.clear();
+        if (bytes.empty()) {
+            log::Write("Share: " + path + " cannot be read; nothing is shared");
+            return;
+        }
+        const bool sheet = hf_share_png(bytes.data(), static_cast<int>(bytes.size()), request.title.c_str(),
+                                        request.text.c_str()) != 0;
+        log::Write(sheet ? "Share: the picture went to the share sheet" : "Share: the picture was downloaded");
+        return;
+    }
+    log::Write("Share: the request holds no PNG; nothing is shared");
+}
+
+void WebHaptics::Vibrate(Pulse pulse) { hf_vibrate(pulse == Pulse::Kill ? 1 : 0); }
+
+bool WebHaptics::OnByDefault() const { return hf_vibration_default() != 0; }
+
+}  // namespace hf

@@ -1,0 +1,25 @@
+#pragma once
+// The phone's own services as a page reaches them: the share sheet (the Web Share API with the
+// picture as a PNG file, else the picture downloads as a file) and the vibration motor.
+#include "engine/platform/Haptics.h"
+#include "engine/platform/ImageShare.h"
+
+namespace hf {
+
+class WebImageShare : public ImageShare {
+public:
+    // The browser's share sheet lists the phone's apps itself, and a browser without one saves the
+    // file: every target is there.
+    bool TargetExists(const std::string& packageName, const std::string& className) override;
+    // The first PNG of the request: shared with its title and text, or downloaded.
+    void Share(const Request& request) override;
+};
+
+class WebHaptics : public Haptics {
+public:
+    void Vibrate(Pulse pulse) override;
+    // A touch screen with the Vibration API.
+    bool OnByDefault() const override;
+};
+
+}  // namespace hf

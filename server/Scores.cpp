@@ -1,0 +1,195 @@
+#include "server/Scores.h"
+
+#include <openssl/evp.h>
+
+#include <charconv>
+
+namespace hf::scores {
+
+namespace {
+int64_t Number(const std::string& s) {
+    int64_t v = 0;
+    std::from_chars(s.data(), s.data() + s.size(), v);
+    return v;
+}
+
+// The verdict and its effects in one step. KEYS: run, player, board, journal, accepted list.
+// ARGV: ok, reason, measure, startProfile, endProfile, session, frames, worker, fresh profile, run id.
+const char* kCommitScript = R"LUA(
+local st = redis.call('HGET', KEYS[1], 'status')
+if st ~= 'pending' then return st or 'missing' end
+local player = redis.call('HGET', KEYS[1], 'player')
+local name = redis.call('HGET', KEYS[1], 'name')
+local claimed = tonumber(redis.call('HGET', KEYS[1], 'score'))
+local function refuse(reason)
+  redis.call('HSET', KEYS[1], 'status', 'refused', 'reason', reason, 'worker', ARGV[8])
+  redis.call('DEL', KEYS[4])
+  return 'refused'
+end
+if ARGV[1] ~= '1' then return refuse(ARGV[2]) end
+local measure = tonumber(ARGV[3])
+if measure ~= claimed then
+  return refuse('score differs: the replay scored ' .. ARGV[3] .. ', the submission claims ' .. tostring(claimed))
+end
+local p = redis.call('HMGET', KEYS[2], 'profile', 'startProfile', 'session', 'frames')
+local current = p[1] or ARGV[9]
+-- A longer cut of the session verified last starts where that one started.
+local extends = p[3] and p[3] ~= '' and p[3] == ARGV[6] and p[2] == ARGV[4] and tonumber(ARGV[7]) > tonumber(p[4])
+if ARGV[4] ~= current and not extends then
+  return refuse('the session does not start from the profile of the player\'s last verified session')
+end
+redis.call('HSET', KEYS[2], 'name', name, 'profile', ARGV[5], 'startProfile', ARGV[4], 'session', ARGV[6], 'frames', ARGV[7])
+if measure > 0 then redis.call('ZADD', KEYS[3], 'GT', measure, player) end
+local rank = redis.call('ZREVRANK', KEYS[3], player)
+redis.call('HSET', KEYS[1], 'status', 'accepted', 'verified', ARGV[3], 'rank', rank and (rank + 1) or 0, 'worker', ARGV[8])
+redis.call('RPUSH', KEYS[5], ARGV[10])
+return 'accepted'
+)LUA";
+}  // namespace
+
+std::string BoardKey(const std::string& board, const std::string& what) { return "hf:{" + board + "}:" + what; }
+
+std::string RunId(const std::string& journal) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_Digest(journal.data(), journal.size(), digest, &len, EVP_sha256(), nullptr);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < len; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+bool EnsureGroup(Redis& redis, std::string& error) {
+    Reply r = redis.Command({"XGROUP", "CREATE", kStream, kGroup, "0", "MKSTREAM"});
+    if (r.IsError() && r.str.rfind("BUSYGROUP", 0) != 0) {
+        error = r.str;
+        return false;
+    }
+    return true;
+}
+
+bool Enqueue(Redis& redis, const std::string& board, const std::string& id, const std::string& player,
+             const std::string& name, int64_t score, const std::string& journal, std::string& error, bool* known) {
+    if (known) *known = false;
+    const std::string run = BoardKey(board, "run:" + id);
+    Reply fresh = redis.Command({"HSETNX", run, "status", "pending"});
+    if (fresh.IsError()) {
+        error = fresh.str;
+        return false;
+    }
+    if (fresh.integer == 0) {
+        // Known already: an accepted or waiting run counts once; a refused one may be tried again (a
+        // session sent before the one it follows fits once that one is in). A run is queued again
+        // when the attempt that made it stopped before queueing it.
+        Reply seen = redis.Command({"HMGET", run, "status", "queued"});
+        if (seen.IsError() || seen.elements.size() != 2) {
+            error = seen.IsError() ? seen.str : "unexpected reply";
+            return false;
+        }
+        const std::string& status = seen.elements[0].str;
+        if (status == "refused") {
+            Reply reset = redis.Command({"HSET", run, "status", "pending"});
+            if (reset.IsError()) {
+                error = reset.str;
+                return false;
+            }
+        } else {
+            if (known) *known = true;
+            if (!seen.elements[1].IsNil()) return true;
+        }
+    }
+    std::vector<Reply> r = redis.Pipeline({
+        {"HSET", run, "player", player, "name", name, "score", std::to_string(score)},
+        {"SET", BoardKey(board, "journal:" + id), journal},
+        {"XADD", kStream, "*", "board", board, "id", id},
+        {"HSET", run, "queued", "1"},
+    });
+    for (const Reply& x : r)
+        if (x.IsError()) {
+            error = x.str;
+            return false;
+        }
+    return true;
+}
+
+std::optional<RunState> ReadRun(Redis& redis, const std::string& board, const std::string& id) {
+    Reply r = redis.Command({"HMGET", BoardKey(board, "run:" + id), "status", "reason", "player", "name", "score", "verified", "rank"});
+    if (r.IsError() || r.elements.size() != 7) return std::nullopt;
+    RunState s;
+    s.status = r.elements[0].str;
+    s.reason = r.elements[1].str;
+    s.player = r.elements[2].str;
+    s.name = r.elements[3].str;
+    s.claimed = Number(r.elements[4].str);
+    s.verified = Number(r.elements[5].str);
+    s.rank = Number(r.elements[6].str);
+    return s;
+}
+
+std::string Commit(Redis& redis, const std::string& board, const std::string& id, const Verdict& v, const std::string& worker) {
+    Reply player = redis.Command({"HGET", BoardKey(board, "run:" + id), "player"});
+    if (player.IsError()) return "";
+    Reply r = redis.Command({"EVAL", kCommitScript, "5", BoardKey(board, "run:" + id), BoardKey(board, "player:" + player.str),
+                             BoardKey(board, "board"), BoardKey(board, "journal:" + id), BoardKey(board, "accepted:" + player.str),
+                             v.ok ? "1" : "0", v.reason, std::to_string(v.measure), v.startProfile, v.endProfile, v.session,
+                             std::to_string(v.frames), worker, kFreshProfile, id});
+    if (r.IsError()) return "";
+    return r.str;
+}
+
+std::vector<Row> Top(Redis& redis, const std::string& board, int n) {
+    std::vector<Row> rows;
+    Reply r = redis.Command({"ZREVRANGE", BoardKey(board, "board"), "0", std::to_string(n - 1), "WITHSCORES"});
+    if (r.type != Reply::Type::Array) return rows;
+    std::vector<std::vector<std::string>> names;
+    for (size_t i = 0; i + 1 < r.elements.size(); i += 2) {
+        Row row;
+        row.rank = static_cast<int64_t>(rows.size()) + 1;
+        row.player = r.elements[i].str;
+        row.score = Number(r.elements[i + 1].str);
+        rows.push_back(row);
+        names.push_back({"HGET", BoardKey(board, "player:" + row.player), "name"});
+    }
+    if (names.empty()) return rows;
+    std::vector<Reply> got = redis.Pipeline(names);
+    for (size_t i = 0; i < rows.size() && i < got.size(); ++i) rows[i].name = got[i].str;
+    return rows;
+}
+
+std::optional<Row> PlayerRow(Redis& redis, const std::string& board, const std::string& player, int around,
+                             std::vector<Row>& neighbours) {
+    neighbours.clear();
+    Reply rank = redis.Command({"ZREVRANK", BoardKey(board, "board"), player});
+    if (rank.type != Reply::Type::Integer) return std::nullopt;
+    int64_t from = std::max<int64_t>(0, rank.integer - around);
+    Reply r = redis.Command({"ZREVRANGE", BoardKey(board, "board"), std::to_string(from), std::to_string(rank.integer + around),
+                             "WITHSCORES"});
+    std::vector<std::vector<std::string>> names;
+    for (size_t i = 0; i + 1 < r.elements.size(); i += 2) {
+        Row row;
+        row.rank = from + static_cast<int64_t>(i / 2) + 1;
+        row.player = r.elements[i].str;
+        row.score = Number(r.elements[i + 1].str);
+        neighbours.push_back(row);
+        names.push_back({"HGET", BoardKey(board, "player:" + row.player), "name"});
+    }
+    if (!names.empty()) {
+        std::vector<Reply> got = redis.Pipeline(names);
+        for (size_t i = 0; i < neighbours.size() && i < got.size(); ++i) neighbours[i].name = got[i].str;
+    }
+    for (const Row& row : neighbours)
+        if (row.player == player) return row;
+    return std::nullopt;
+}
+
+bool UnderRate(Redis& redis, const std::string& key, int limit, int64_t minute) {
+    const std::string k = key + ":" + std::to_string(minute);
+    std::vector<Reply> r = redis.Pipeline({{"INCR", k}, {"EXPIRE", k, "120"}});
+    if (r.empty() || r[0].type != Reply::Type::Integer) return true;  // Redis trouble is answered elsewhere
+    return r[0].integer <= limit;
+}
+
+}  // namespace hf::scores

@@ -1,0 +1,77 @@
+#pragma once
+// The board's data in Redis. Every key of a board carries the board in braces ("hf:{ID}:..."), so in
+// a Redis Cluster all of one board (its scores, its players, its runs and their journals) lives on
+// one shard and one script can change them together.
+//
+//   hf:{B}:board         sorted set: player -> best verified score
+//   hf:{B}:player:P      hash: name, profile (where the last verified session ended), startProfile,
+//                        session and frames of that session
+//   hf:{B}:run:ID        hash: status (pending, accepted, refused), player, name, score claimed,
+//                        verified score, reason, rank, worker
+//   hf:{B}:journal:ID    the journal itself, kept for every accepted run (dropped when refused)
+//   hf:{B}:accepted:P    list: the player's accepted run ids in chain order
+//   hf:runs              stream of runs to verify: fields board, id; read by the group "verifiers"
+//   hf:rate:...          per-player and per-address counters of the current minute
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/Redis.h"
+
+namespace hf::scores {
+
+inline constexpr const char* kStream = "hf:runs";
+inline constexpr const char* kGroup = "verifiers";
+// The profile of a fresh install: the first session of every player starts from it.
+inline constexpr const char* kFreshProfile = "profile 0\n";
+
+std::string BoardKey(const std::string& board, const std::string& what);
+// The run's id: the SHA-256 of its journal, in hex.
+std::string RunId(const std::string& journal);
+
+struct RunState {
+    std::string status;  // "", pending, accepted, refused
+    std::string reason, player, name;
+    int64_t claimed = 0, verified = 0, rank = 0;
+};
+
+// Creates the stream's consumer group if it is missing; false with the error.
+bool EnsureGroup(Redis& redis, std::string& error);
+
+// Records a submission and queues it for verification, once per journal: a journal accepted or
+// waiting is not queued again (unless an earlier attempt stopped before queueing it); a refused one
+// is tried again. False when Redis failed.
+bool Enqueue(Redis& redis, const std::string& board, const std::string& id, const std::string& player,
+             const std::string& name, int64_t score, const std::string& journal, std::string& error,
+             bool* known = nullptr);  // set when the journal was accepted or waiting already
+
+std::optional<RunState> ReadRun(Redis& redis, const std::string& board, const std::string& id);
+
+struct Verdict {
+    bool ok = false;
+    std::string reason;
+    int64_t measure = 0;
+    std::string startProfile, endProfile, session;
+    int64_t frames = 0;
+};
+// Writes a verdict once, atomically with its effects (the chain, the board): a run already decided
+// keeps its verdict. Returns the run's status afterwards, or "" when Redis failed.
+std::string Commit(Redis& redis, const std::string& board, const std::string& id, const Verdict& verdict,
+                   const std::string& worker);
+
+struct Row {
+    int64_t rank = 0;
+    std::string player, name;
+    int64_t score = 0;
+};
+// Best first; ranks from 1.
+std::vector<Row> Top(Redis& redis, const std::string& board, int n);
+// The player's row and the rows around it (`around` each side); nothing when the player has no score.
+std::optional<Row> PlayerRow(Redis& redis, const std::string& board, const std::string& player, int around,
+                             std::vector<Row>& neighbours);
+
+// One more request in this minute for `key`; false when that passes `limit`.
+bool UnderRate(Redis& redis, const std::string& key, int limit, int64_t minute);
+
+}  // namespace hf::scores

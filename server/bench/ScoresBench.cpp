@@ -1,0 +1,213 @@
+// make bench-scores: the score server's figures on this machine, on loopback. Starts its own
+// redis-server (in a temporary folder) and holdfire-scores, and stops both.
+//
+//   holdfire-scores-bench SERVER_BINARY CONTENT_DIR [--workers N] [--runs N]
+//
+// Prints: verifications per second per core (in process), submissions per second and p50/p99
+// latency with 1, 4 and 16 concurrent clients (new runs, which wait for their verdict, and runs
+// already known, which measure the front end and Redis alone) under appendfsync always and everysec,
+// and Redis's memory per 100,000 scores.
+#include <httplib.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "app/Verify.h"
+#include "engine/core/Log.h"
+#include "server/Redis.h"
+#include "server/Scores.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+using namespace hf;
+using namespace hf::scores;
+
+namespace {
+
+int FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+pid_t Spawn(std::vector<std::string> args, int* outFd = nullptr) {
+    int fds[2] = {-1, -1};
+    if (outFd && pipe(fds) != 0) return -1;
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(1);
+        if (outFd) dup2(fds[1], 1);
+        close_range(3, ~0u, 0);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (outFd) {
+        close(fds[1]);
+        *outFd = fds[0];
+    }
+    return pid;
+}
+
+void Stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    int status;
+    waitpid(pid, &status, 0);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::cerr << "usage: holdfire-scores-bench SERVER_BINARY CONTENT_DIR [--workers N] [--runs N]\n";
+        return 2;
+    }
+    const std::string serverBinary = argv[1], content = argv[2];
+    int workers = 4, runs = 48;
+    for (int i = 3; i + 1 < argc; i += 2) {
+        if (std::string(argv[i]) == "--workers") workers = std::atoi(argv[i + 1]);
+        if (std::string(argv[i]) == "--runs") runs = std::atoi(argv[i + 1]);
+    }
+    log::SetEcho(false);
+    const std::string kill = ReadFile(std::string(HF_SOURCE_DIR) + "/tests/replays/first_kill.txt");
+    auto journal = [&](int n) {
+        return "content " + ServerContentHash(content) + "\nsession " + std::to_string(1000000000 + n) + "\nprofile 0\n" + kill + "# " +
+               std::to_string(n) + "\n";
+    };
+
+    // 1. Verification alone, in this process: one core.
+    const int kVerify = 20;
+    SessionVerdict v = VerifySession(journal(0), content);  // the first loads and warms what is shared
+    auto t0 = Clock::now();
+    for (int i = 0; i < kVerify; ++i) v = VerifySession(journal(i), content);
+    double perRun = std::chrono::duration<double>(Clock::now() - t0).count() / kVerify;
+    std::printf("verification (first-kill session, %lld frames): %.1f ms each, %.1f verifications/s per core, %.1f us a frame\n",
+                static_cast<long long>(v.frames), perRun * 1e3, 1 / perRun, perRun * 1e6 / static_cast<double>(v.frames));
+    std::printf("journal size: %zu bytes for %lld frames\n", journal(0).size(), static_cast<long long>(v.frames));
+
+    const fs::path dir = fs::temp_directory_path() / ("hf-scores-bench-" + std::to_string(getpid()));
+    int serial = 1;
+    for (const char* fsync : {"always", "everysec"}) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        int redisPort = FreePort();
+        pid_t redis = Spawn({"/usr/bin/redis-server", "--port", std::to_string(redisPort), "--bind", "127.0.0.1", "--dir", dir.string(),
+                             "--appendonly", "yes", "--appendfsync", fsync, "--save", "", "--logfile", (dir / "redis.log").string()});
+        const std::string address = "127.0.0.1:" + std::to_string(redisPort);
+        for (int i = 0; i < 300; ++i) {
+            Redis probe(address, 200);
+            if (probe.Connected() && probe.Command({"PING"}).str == "PONG") break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        int out = -1;
+        pid_t server = Spawn({serverBinary, "--redis", address, "--listen", "127.0.0.1:0", "--content", content, "--workers",
+                              std::to_string(workers), "--wait-ms", "30000", "--rate-player", "1000000", "--rate-address", "1000000"},
+                             &out);
+        std::string line;
+        for (char c; read(out, &c, 1) == 1 && c != '\n';) line += c;
+        const int port = std::stoi(line.substr(line.rfind(':') + 1));
+        std::printf("\nappendfsync %s, %d verifier processes\n", fsync, workers);
+        std::printf("%-8s %-10s %10s %10s %10s\n", "clients", "runs", "per sec", "p50 ms", "p99 ms");
+        for (int clients : {1, 4, 16}) {
+            for (bool known : {false, true}) {
+                std::vector<std::string> bodies;
+                const int base = serial;
+                for (int i = 0; i < runs; ++i) {
+                    int n = known ? base - runs + i : serial++;  // known: the previous level's runs again
+                    bodies.push_back(json{{"board", "bench"}, {"player", "p" + std::to_string(n)}, {"name", "Bench"}, {"score", v.measure},
+                                          {"replay", journal(n)}}
+                                         .dump());
+                }
+                std::vector<double> latency(static_cast<size_t>(runs));
+                std::atomic<int> next{0}, failed{0};
+                auto start = Clock::now();
+                std::vector<std::thread> threads;
+                for (int c = 0; c < clients; ++c)
+                    threads.emplace_back([&] {
+                        httplib::Client http("127.0.0.1", port);
+                        http.set_read_timeout(60, 0);
+                        for (int i; (i = next++) < runs;) {
+                            auto t = Clock::now();
+                            auto res = http.Post("/v1/runs", bodies[static_cast<size_t>(i)], "application/json");
+                            latency[static_cast<size_t>(i)] = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+                            if (!res || (res->status != 201 && res->status != 200)) ++failed;
+                        }
+                    });
+                for (std::thread& t : threads) t.join();
+                double secs = std::chrono::duration<double>(Clock::now() - start).count();
+                std::printf("%-8d %-10s %10.1f %10.1f %10.1f%s\n", clients, known ? "known" : "new", runs / secs, Percentile(latency, 0.5),
+                            Percentile(latency, 0.99), failed ? "  (some failed)" : "");
+            }
+        }
+        Stop(server);
+        close(out);
+        if (std::string(fsync) == "everysec") {
+            // 3. Memory per 100,000 scores: board rows with their player records (profile text of a
+            // played career), journals not counted (their size is above).
+            Redis r(address);
+            r.Command({"FLUSHALL"});
+            auto used = [&] {
+                std::string info = r.Command({"INFO", "memory"}).str;
+                size_t at = info.find("used_memory:");
+                return std::atoll(info.c_str() + at + 12);
+            };
+            long long before = used();
+            std::string profile = v.endProfile;
+            for (int chunk = 0; chunk < 100; ++chunk) {
+                std::vector<std::vector<std::string>> cmds;
+                for (int i = 0; i < 1000; ++i) {
+                    std::string p = "p" + std::to_string(chunk * 1000 + i) + "0123456789abcdef0123456789";
+                    cmds.push_back({"ZADD", BoardKey("mem", "board"), std::to_string(1000 + chunk * 1000 + i), p});
+                    cmds.push_back({"HSET", BoardKey("mem", "player:" + p), "name", "Player " + p.substr(0, 8), "profile", profile,
+                                    "startProfile", profile, "session", "0123456789abcdef0123456789abcdef", "frames", "36000"});
+                }
+                r.Pipeline(cmds);
+            }
+            long long after = used();
+            std::printf("\nRedis memory per 100,000 scores (board row + player record, %zu-byte profiles): %.1f MiB\n", profile.size(),
+                        static_cast<double>(after - before) / (1 << 20));
+        }
+        Stop(redis);
+    }
+    fs::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,321 @@
+// holdfire-scores: the leaderboard service. It takes a session's journal, has a verifier replay it
+// headless on the server's own content, and ranks what the replay scored.
+//
+//   holdfire-scores --redis HOST:PORT [--listen 127.0.0.1:PORT] [--workers N] [--content DIR]
+//   holdfire-scores --redis HOST:PORT --verifier NAME [--content DIR]     (one verifier process)
+#include <httplib.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <iostream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "engine/core/Log.h"
+#include "backend/desktop/DesktopPaths.h"
+#include "server/Redis.h"
+#include "server/Request.h"
+#include "server/Scores.h"
+#include "server/Verifier.h"
+
+namespace hf::scores {
+namespace {
+
+using nlohmann::json;
+
+struct Options {
+    std::string redis, listen = "127.0.0.1:8080", content, verifier;
+    int workers = 1;
+    int parent = 0;
+    int waitMs = 3000;
+    int ratePlayer = 30, rateAddress = 600;  // submissions a minute
+};
+
+std::atomic<bool> gStop{false};
+
+void Send(httplib::Response& res, int status, const json& body) {
+    res.status = status;
+    res.set_content(body.dump(), "application/json");
+}
+void Fail(httplib::Response& res, int status, const std::string& reason) { Send(res, status, json{{"error", reason}}); }
+
+// Each request thread keeps its own connection.
+Redis& ThreadRedis(const std::string& address) {
+    thread_local std::unique_ptr<Redis> redis;
+    if (!redis) redis = std::make_unique<Redis>(address);
+    return *redis;
+}
+
+int64_t Minute() {
+    return std::chrono::duration_cast<std::chrono::minutes>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+json RowJson(const Row& r) { return json{{"rank", r.rank}, {"player", r.player}, {"name", r.name}, {"score", r.score}, {"verified", true}}; }
+
+// Answers with the run's verdict, or 202 when it is still waiting.
+void AnswerRun(httplib::Response& res, const std::string& board, const std::string& id, const RunState& s, bool created) {
+    if (s.status == "accepted")
+        Send(res, created ? 201 : 200, json{{"accepted", true}, {"score", s.verified}, {"rank", s.rank}, {"id", id}});
+    else if (s.status == "refused")
+        Send(res, 422, json{{"accepted", false}, {"reason", s.reason}, {"id", id}});
+    else
+        Send(res, 202, json{{"id", id}, {"status", "pending"}, {"poll", "/v1/boards/" + board + "/runs/" + id}});
+}
+
+void Submit(const Options& o, const httplib::Request& req, httplib::Response& res) {
+    Redis& redis = ThreadRedis(o.redis);
+    if (!UnderRate(redis, "hf:rate:a:" + req.remote_addr, o.rateAddress, Minute()))
+        return Fail(res, 429, "too many submissions from this address; try again in a minute");
+    RunRequest run;
+    std::string reason;
+    if (!ParseRunRequest(req.body, run, reason)) return Fail(res, 400, reason);
+    if (!UnderRate(redis, "hf:rate:p:" + run.player, o.ratePlayer, Minute()))
+        return Fail(res, 429, "too many submissions for this player; try again in a minute");
+    const std::string id = RunId(run.replay);
+    std::string error;
+    bool known = false;
+    if (!Enqueue(redis, run.board, id, run.player, run.name, run.score, run.replay, error, &known))
+        return Fail(res, 503, "the score store is not answering");
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.waitMs);
+    int pause = 2;
+    while (true) {
+        std::optional<RunState> s = ReadRun(redis, run.board, id);
+        if (!s) return Fail(res, 503, "the score store is not answering");
+        if (!s->player.empty() && s->player != run.player)
+            return Fail(res, 409, "this run was submitted by another player");
+        if (s->status != "pending" || std::chrono::steady_clock::now() >= until) return AnswerRun(res, run.board, id, *s, !known);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        pause = std::min(pause * 2, 50);
+    }
+}
+
+void Serve(const Options& o, httplib::Server& http) {
+    http.set_payload_max_length(MaxRunBodyBytes());
+    http.set_read_timeout(10, 0);
+    http.set_write_timeout(10, 0);
+    http.Post("/v1/runs", [&o](const httplib::Request& req, httplib::Response& res) { Submit(o, req, res); });
+    http.Get(R"(/v1/boards/([^/]+)/top)", [&o](const httplib::Request& req, httplib::Response& res) {
+        const std::string board = req.matches[1];
+        if (!ValidId(board)) return Fail(res, 400, "bad board id");
+        int n = 10;
+        if (req.has_param("n")) {
+            const std::string t = req.get_param_value("n");
+            auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+            if (ec != std::errc() || p != t.data() + t.size() || n < 1 || n > 100) return Fail(res, 400, "n must be 1 to 100");
+        }
+        json scores = json::array();
+        for (const Row& r : Top(ThreadRedis(o.redis), board, n)) scores.push_back(RowJson(r));
+        Send(res, 200, json{{"scores", scores}});
+    });
+    http.Get(R"(/v1/boards/([^/]+)/players/([^/]+))", [&o](const httplib::Request& req, httplib::Response& res) {
+        const std::string board = req.matches[1], player = req.matches[2];
+        if (!ValidId(board) || !ValidId(player)) return Fail(res, 400, "bad board or player id");
+        std::vector<Row> around;
+        std::optional<Row> row = PlayerRow(ThreadRedis(o.redis), board, player, 2, around);
+        if (!row) return Fail(res, 404, "no verified score for this player");
+        json near = json::array();
+        for (const Row& r : around) near.push_back(RowJson(r));
+        json body = RowJson(*row);
+        body["around"] = near;
+        Send(res, 200, body);
+    });
+    http.Get(R"(/v1/boards/([^/]+)/runs/([0-9a-f]{64}))", [&o](const httplib::Request& req, httplib::Response& res) {
+        const std::string board = req.matches[1], id = req.matches[2];
+        if (!ValidId(board)) return Fail(res, 400, "bad board id");
+        std::optional<RunState> s = ReadRun(ThreadRedis(o.redis), board, id);
+        if (!s) return Fail(res, 503, "the score store is not answering");
+        if (s->status.empty()) return Fail(res, 404, "no such run");
+        AnswerRun(res, board, id, *s, false);
+    });
+    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (res.body.empty()) Fail(res, res.status, res.status == 413 ? "body too large" : "no such resource");
+    });
+    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        Fail(res, 500, "internal error");
+    });
+}
+
+// The verifier processes: this program again with --verifier, started without a shell; each dies with
+// its parent, and one that dies on its own is started again.
+struct Workers {
+    const Options& o;
+    std::vector<pid_t> pids;
+    std::string self;
+    std::string host;
+
+    pid_t Spawn(int index) {
+        std::vector<std::string> args = {self, "--redis", o.redis, "--verifier", host + "-w" + std::to_string(index), "--parent",
+                                         std::to_string(getpid())};
+        if (!o.content.empty()) {
+            args.push_back("--content");
+            args.push_back(o.content);
+        }
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t parent = getpid();
+        pid_t pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(1);
+            close_range(3, ~0u, 0);  // no listening socket or client connection outlives the server in a verifier
+            sigset_t none;
+            sigemptyset(&none);
+            pthread_sigmask(SIG_SETMASK, &none, nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+};
+
+std::string SelfPath() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+void ReportPersistence(Redis& redis) {
+    Reply aof = redis.Command({"CONFIG", "GET", "appendonly"});
+    Reply fsync = redis.Command({"CONFIG", "GET", "appendfsync"});
+    if (aof.elements.size() == 2 && fsync.elements.size() == 2) {
+        std::cerr << "holdfire-scores: Redis persistence: appendonly " << aof.elements[1].str << ", appendfsync "
+                  << fsync.elements[1].str << "\n";
+        if (aof.elements[1].str != "yes")
+            std::cerr << "holdfire-scores: warning: Redis keeps no append-only file; a crash of Redis loses accepted runs\n";
+    } else {
+        std::cerr << "holdfire-scores: Redis persistence could not be read (CONFIG is not allowed): " << aof.str << "\n";
+    }
+}
+
+int Main(int argc, char** argv) {
+    Options o;
+    CLI::App cli("holdfire-scores: the leaderboard service that verifies each run by replaying it", "holdfire-scores");
+    cli.add_option("--redis", o.redis, "Redis server")->option_text("HOST:PORT")->required();
+    cli.add_option("--listen", o.listen, "Address to listen on (default 127.0.0.1:8080; port 0 picks a free one)")
+        ->option_text("HOST:PORT");
+    cli.add_option("--workers", o.workers, "Verifier processes to start (0: only remote ones)")->check(CLI::Range(0, 256));
+    cli.add_option("--content", o.content, "Content folder the runs are replayed on")->option_text("DIR");
+    cli.add_option("--verifier", o.verifier, "Run as one verifier process of this consumer name")->option_text("NAME");
+    cli.add_option("--parent", o.parent, "With --verifier: the front end that started it (it stops when that one is gone)")
+        ->option_text("PID");
+    cli.add_option("--wait-ms", o.waitMs, "How long a submission waits for its verdict before 202")->check(CLI::Range(0, 60000));
+    cli.add_option("--rate-player", o.ratePlayer, "Submissions a minute per player")->check(CLI::Range(1, 1000000));
+    cli.add_option("--rate-address", o.rateAddress, "Submissions a minute per address")->check(CLI::Range(1, 1000000));
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e) == 0 ? 0 : 2;
+    }
+    if (!Redis::ParseAddress(o.redis)) {
+        std::cerr << "holdfire-scores: --redis wants HOST:PORT, got \"" << o.redis << "\"\n";
+        return 2;
+    }
+    if (o.content.empty()) o.content = DesktopPaths().ContentDirectory();
+    if (!o.verifier.empty()) {
+        if (!ValidId(o.verifier)) {
+            std::cerr << "holdfire-scores: --verifier wants a name of letters, digits, '_', '.' or '-'\n";
+            return 2;
+        }
+        log::SetEcho(false);  // the replayed game's own lines
+        signal(SIGTERM, [](int) { gStop = true; });
+        signal(SIGINT, [](int) { gStop = true; });
+        VerifierOptions vo;
+        vo.redis = o.redis;
+        vo.name = o.verifier;
+        vo.contentDir = o.content;
+        vo.parent = o.parent;
+        return RunVerifier(vo, gStop);
+    }
+    std::string listenHost = o.listen.substr(0, o.listen.rfind(':'));
+    int listenPort = -1;
+    if (size_t c = o.listen.rfind(':'); c != std::string::npos) {
+        auto t = o.listen.substr(c + 1);
+        auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), listenPort);
+        if (ec != std::errc() || p != t.data() + t.size()) listenPort = -1;
+    }
+    if (listenHost.empty() || listenPort < 0 || listenPort > 65535) {
+        std::cerr << "holdfire-scores: --listen wants HOST:PORT, got \"" << o.listen << "\"\n";
+        return 2;
+    }
+    {
+        Redis redis(o.redis);
+        std::string error;
+        if (!redis.Connected() || !EnsureGroup(redis, error)) {
+            std::cerr << "holdfire-scores: Redis at " << o.redis << ": " << (redis.Connected() ? error : redis.Error()) << "\n";
+            return 1;
+        }
+        ReportPersistence(redis);
+    }
+    // Signals go to one thread that stops the server; every other thread blocks them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    char hostname[256] = "host";
+    gethostname(hostname, sizeof hostname - 1);
+    Workers workers{o, {}, SelfPath(), hostname};
+    for (int i = 1; i <= o.workers; ++i) workers.pids.push_back(workers.Spawn(i));
+    std::mutex workersMutex;
+    std::thread reaper([&] {
+        while (true) {
+            int status = 0;
+            pid_t dead = waitpid(-1, &status, 0);
+            if (dead < 0) {
+                if (gStop) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
+            if (gStop) continue;
+            std::lock_guard<std::mutex> lock(workersMutex);
+            for (size_t i = 0; i < workers.pids.size(); ++i)
+                if (workers.pids[i] == dead) {
+                    std::cerr << "holdfire-scores: verifier " << i + 1 << " ended; starting it again\n";
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                    workers.pids[i] = workers.Spawn(static_cast<int>(i) + 1);
+                }
+        }
+    });
+
+    httplib::Server http;
+    Serve(o, http);
+    int port = listenPort == 0 ? http.bind_to_any_port(listenHost) : (http.bind_to_port(listenHost, listenPort) ? listenPort : -1);
+    if (port < 0) {
+        std::cerr << "holdfire-scores: cannot listen on " << o.listen << "\n";
+        gStop = true;
+    } else {
+        std::cout << "holdfire-scores: listening on " << listenHost << ":" << port << std::endl;
+    }
+    std::thread stopper([&] {
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        gStop = true;
+        http.stop();
+    });
+    if (port >= 0) http.listen_after_bind();
+    gStop = true;
+    {
+        std::lock_guard<std::mutex> lock(workersMutex);
+        for (pid_t p : workers.pids) kill(p, SIGTERM);
+    }
+    // Wake the signal thread if the server ended on its own.
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+    reaper.join();
+    return port < 0 ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace hf::scores
+
+int main(int argc, char** argv) { return hf::scores::Main(argc, argv); }

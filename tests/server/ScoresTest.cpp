@@ -1,0 +1,479 @@
+// holdfire-scores against a real Redis: each test starts redis-server on a free loopback port in a
+// temporary folder and the server beside it, and stops both.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "app/Verify.h"
+#include "engine/core/Log.h"
+#include "server/Redis.h"
+#include "server/Request.h"
+#include "server/Scores.h"
+
+namespace hf::scores {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string ContentDir() { return std::string(HF_SOURCE_DIR) + "/content"; }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// A child process started without a shell; its standard output comes through a pipe.
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+    // Forked, not spawned: the child dies with this test program, so a failing test leaves nothing running.
+    bool Start(const std::vector<std::string>& args) {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        std::vector<std::string> copy = args;
+        std::vector<char*> argv;
+        for (std::string& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t parent = getpid();
+        pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(1);
+            setpgid(0, 0);  // its own group: stopping it stops what it started
+            dup2(fds[1], 1);
+            close_range(3, ~0u, 0);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        out = fds[0];
+        return pid > 0;
+    }
+    std::string ReadLine() {
+        std::string line;
+        char c;
+        while (read(out, &c, 1) == 1 && c != '\n') line += c;
+        return line;
+    }
+    void Stop(int sig = SIGTERM) {
+        if (pid <= 0) return;
+        kill(pid, sig);
+        int status;
+        waitpid(pid, &status, 0);
+        kill(-pid, SIGKILL);  // whatever of its group outlived it
+        pid = -1;
+        if (out >= 0) close(out);
+        out = -1;
+    }
+    ~Child() { Stop(); }
+};
+
+class Scores : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { log::SetEcho(false); }
+
+    void SetUp() override {
+        if (access("/usr/bin/redis-server", X_OK) != 0) GTEST_SKIP() << "no redis-server";
+        dir_ = fs::temp_directory_path() / ("hf-scores-" + std::to_string(getpid()) + "-" + std::to_string(counter_++));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            redisPort_ = FreePort();
+            redisServer_.Stop(SIGKILL);
+            ASSERT_TRUE(redisServer_.Start({"/usr/bin/redis-server", "--port", std::to_string(redisPort_), "--bind", "127.0.0.1",
+                                            "--dir", dir_.string(), "--appendonly", "yes", "--appendfsync", "always", "--save", "",
+                                            "--logfile", (dir_ / "redis.log").string()}));
+            for (int i = 0; i < 200; ++i) {
+                Redis probe(RedisAddress(), 200);
+                if (probe.Connected() && probe.Command({"PING"}).str == "PONG") return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        FAIL() << "redis-server did not start";
+    }
+    void TearDown() override {
+        server_.Stop();
+        redisServer_.Stop();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    std::string RedisAddress() const { return "127.0.0.1:" + std::to_string(redisPort_); }
+
+    void StartServer(std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {HF_SCORES_BINARY, "--redis", RedisAddress(), "--listen", "127.0.0.1:0", "--content", ContentDir()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ASSERT_TRUE(server_.Start(args));
+        std::string line = server_.ReadLine();
+        ASSERT_EQ(line.rfind("holdfire-scores: listening on 127.0.0.1:", 0), 0u) << line;
+        port_ = std::stoi(line.substr(line.rfind(':') + 1));
+    }
+
+    httplib::Client Client() {
+        httplib::Client c("127.0.0.1", port_);
+        c.set_read_timeout(30, 0);
+        return c;
+    }
+
+    // A session journal: the shipped first kill's events (or others) from `profile`.
+    std::string Journal(const std::string& profile, const std::string& events, const std::string& content = "") {
+        char session[17];
+        std::snprintf(session, sizeof session, "%016llx", static_cast<unsigned long long>(++sessions_));
+        return "seed 42\ncontent " + (content.empty() ? ServerContentHash(ContentDir()) : content) + "\nsession " + session + "\n" +
+               profile + "frame 0 resize 1920 1080 160\n" + events + "end 600\n";
+    }
+    static std::string KillEvents() {
+        std::string text = ReadFile(std::string(HF_SOURCE_DIR) + "/tests/replays/first_kill.txt"), out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("frame ", 0) == 0 && line.find("resize") == std::string::npos) out += line + "\n";
+        return out;
+    }
+    static std::string OneShotEvents() { return "frame 2 tap Btn_Go\nframe 40 press 960 540\nframe 60 release 960 540\n"; }
+    static std::string LongEvents() {
+        std::string out = KillEvents();
+        for (int f = 300; f < 590; f += 50)
+            out += "frame " + std::to_string(f) + " press 960 540\nframe " + std::to_string(f + 20) + " release 960 540\n";
+        return out;
+    }
+
+    struct Answer {
+        int status = 0;
+        json body;
+    };
+    // A submission's answer; a 202 is polled, as the game does, until the verdict comes.
+    Answer Post(const std::string& body) {
+        auto res = Client().Post("/v1/runs", body, "application/json");
+        if (!res) return {};
+        Answer a{res->status, json::parse(res->body, nullptr, false)};
+        for (int i = 0; i < 600 && a.status == 202 && poll_; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            auto p = Client().Get(a.body["poll"].get<std::string>());
+            if (!p) return {};
+            if (p->status != 202) return {p->status == 200 ? 201 : p->status, json::parse(p->body, nullptr, false)};
+        }
+        return a;
+    }
+    // The body of a session claiming what the verifier scores (not thread-safe: one game at a time).
+    std::string Body(const std::string& player, const std::string& journal, int64_t extra = 0, SessionVerdict* verdict = nullptr) {
+        SessionVerdict v = VerifySession(journal, ContentDir());
+        if (verdict) *verdict = v;
+        return json{{"board", "total_damage"}, {"player", player}, {"name", "N " + player}, {"score", v.measure + extra}, {"replay", journal}}
+            .dump();
+    }
+    // Submits a session claiming what the verifier (the same code as the server's) scores, plus `extra`.
+    Answer Submit(const std::string& player, const std::string& journal, int64_t extra = 0, SessionVerdict* verdict = nullptr) {
+        SessionVerdict v = VerifySession(journal, ContentDir());
+        if (verdict) *verdict = v;
+        return Post(json{{"board", "total_damage"}, {"player", player}, {"name", "N " + player}, {"score", v.measure + extra},
+                         {"replay", journal}}
+                        .dump());
+    }
+    int64_t BoardScore(const std::string& player) {
+        Redis r(RedisAddress());
+        Reply s = r.Command({"ZSCORE", BoardKey("total_damage", "board"), player});
+        return s.IsNil() ? -1 : std::stoll(s.str);
+    }
+
+    fs::path dir_;
+    int redisPort_ = 0, port_ = 0;
+    bool poll_ = true;
+    Child redisServer_, server_;
+    static inline int counter_ = 0;
+    static inline uint64_t sessions_ = 0;
+};
+
+TEST_F(Scores, TheShippedFirstKillRunIsAcceptedAndRankedAndOneMoreDamageIsRefused) {
+    StartServer();
+    const std::string journal = Journal("profile 0\n", KillEvents());
+    Answer more = Submit("cheat", journal, 1);
+    EXPECT_EQ(more.status, 422) << more.body;
+    EXPECT_EQ(more.body["accepted"], false);
+    EXPECT_EQ(more.body["reason"].get<std::string>().rfind("score differs", 0), 0u) << more.body;
+    EXPECT_EQ(BoardScore("cheat"), -1);
+
+    SessionVerdict v;
+    Answer ok = Submit("ann", journal, 0, &v);
+    ASSERT_EQ(ok.status, 201) << ok.body;
+    EXPECT_EQ(ok.body["accepted"], true);
+    EXPECT_GT(v.measure, 0);
+    EXPECT_EQ(ok.body["score"], v.measure);
+    EXPECT_EQ(ok.body["rank"], 1);
+    auto top = Client().Get("/v1/boards/total_damage/top?n=5");
+    ASSERT_TRUE(top);
+    json board = json::parse(top->body);
+    ASSERT_EQ(board["scores"].size(), 1u);
+    EXPECT_EQ(board["scores"][0]["player"], "ann");
+    EXPECT_EQ(board["scores"][0]["name"], "N ann");
+    EXPECT_EQ(board["scores"][0]["score"], v.measure);
+    auto me = Client().Get("/v1/boards/total_damage/players/ann");
+    ASSERT_TRUE(me);
+    EXPECT_EQ(json::parse(me->body)["rank"], 1);
+    EXPECT_EQ(Client().Get("/v1/boards/total_damage/players/nobody")->status, 404);
+    // The journal is kept, so the score can be replayed again.
+    Redis r(RedisAddress());
+    EXPECT_EQ(r.Command({"GET", BoardKey("total_damage", "journal:" + ok.body["id"].get<std::string>())}).str, journal);
+}
+
+TEST_F(Scores, ASessionFromARicherProfileOrOtherContentIsRefused) {
+    StartServer();
+    // A fresh player whose session starts with gold and a weapon never bought.
+    Answer rich = Submit("rich", Journal("profile 2\nstore armBuy1 i:1\nstore text_gold i:99999\n", KillEvents()));
+    EXPECT_EQ(rich.status, 422) << rich.body;
+    EXPECT_NE(rich.body["reason"].get<std::string>().find("does not start from the profile"), std::string::npos) << rich.body;
+    Answer other = Post(json{{"board", "total_damage"}, {"player", "old"}, {"name", "Old"}, {"score", 26},
+                             {"replay", Journal("profile 0\n", KillEvents(), "00000000deadbeef")}}
+                            .dump());
+    EXPECT_EQ(other.status, 422) << other.body;
+    EXPECT_EQ(other.body["reason"].get<std::string>().rfind("content of another version", 0), 0u) << other.body;
+    EXPECT_EQ(BoardScore("rich"), -1);
+    EXPECT_EQ(BoardScore("old"), -1);
+}
+
+TEST_F(Scores, AChainOfSessionsIsAcceptedInOrderAndRefusedOutOfOrder) {
+    StartServer();
+    SessionVerdict v1, v2;
+    const std::string s1 = Journal("profile 0\n", KillEvents());
+    v1 = VerifySession(s1, ContentDir());
+    const std::string s2 = Journal(v1.endProfile, KillEvents());
+    v2 = VerifySession(s2, ContentDir());
+    const std::string s3 = Journal(v2.endProfile, KillEvents());
+    ASSERT_NE(v1.endProfile, v2.endProfile);  // each session earned gold
+
+    EXPECT_EQ(Submit("cal", s2).status, 422);  // its start is nobody's verified end yet
+    EXPECT_EQ(Submit("cal", s1).status, 201);
+    Answer early = Submit("cal", s3);
+    EXPECT_EQ(early.status, 422) << early.body;
+    EXPECT_NE(early.body["reason"].get<std::string>().find("last verified session"), std::string::npos);
+    // Refused sessions may come again: once the one before them is in, the chain is whole.
+    EXPECT_EQ(Submit("cal", s2).status, 201);
+    EXPECT_EQ(Submit("cal", s3).status, 201);
+    EXPECT_EQ(Submit("cal", s1).status, 200);  // accepted once, and only once
+    Redis r(RedisAddress());
+    EXPECT_EQ(r.Command({"LLEN", BoardKey("total_damage", "accepted:cal")}).integer, 3);
+}
+
+TEST_F(Scores, TheSameRunTwiceCountsOnceAndABetterScoreReplacesAWorseOne) {
+    StartServer();
+    const std::string low = Journal("profile 0\n", OneShotEvents());
+    SessionVerdict vLow;
+    Answer first = Submit("dee", low, 0, &vLow);
+    ASSERT_EQ(first.status, 201) << first.body;
+    Answer twice = Submit("dee", low);
+    EXPECT_EQ(twice.status, 200) << twice.body;
+    EXPECT_EQ(twice.body["id"], first.body["id"]);
+    Redis r(RedisAddress());
+    EXPECT_EQ(r.Command({"LLEN", BoardKey("total_damage", "accepted:dee")}).integer, 1);
+    EXPECT_EQ(BoardScore("dee"), vLow.measure);
+
+    SessionVerdict vHigh;
+    ASSERT_EQ(Submit("dee", Journal(vLow.endProfile, LongEvents()), 0, &vHigh).status, 201);
+    ASSERT_GT(vHigh.measure, vLow.measure);
+    EXPECT_EQ(BoardScore("dee"), vHigh.measure);
+    // And not the reverse: a worse session later leaves the best.
+    SessionVerdict vAfter;
+    ASSERT_EQ(Submit("dee", Journal(vHigh.endProfile, OneShotEvents()), 0, &vAfter).status, 201);
+    EXPECT_LT(vAfter.measure, vHigh.measure);
+    EXPECT_EQ(BoardScore("dee"), vHigh.measure);
+}
+
+TEST_F(Scores, BadRequestsGetAClearFourHundredAndNothingReachesRedis) {
+    StartServer({"--rate-player", "2"});
+    const std::string replay = Journal("profile 0\n", OneShotEvents());
+    auto body = [&](json patch) {
+        json j = {{"board", "total_damage"}, {"player", "eve"}, {"name", "Eve"}, {"score", 1}, {"replay", replay}};
+        for (auto& [k, v] : patch.items()) {
+            if (v.is_null()) j.erase(k);
+            else j[k] = v;
+        }
+        return j.dump();
+    };
+    struct Case {
+        std::string body;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not json", "body is not JSON"},
+        {"[1,2]", "body is not a JSON object"},
+        {body({{"board", nullptr}}), "\"board\" must be a string"},
+        {body({{"board", "a b"}}), "\"board\" must be 1 to 64"},
+        {body({{"board", std::string(65, 'b')}}), "\"board\" must be 1 to 64"},
+        {body({{"player", "../x"}}), "\"player\" must be 1 to 64"},
+        {body({{"player", 7}}), "\"player\" must be a string"},
+        {body({{"name", "\x01\x02\x1b"}}), "\"name\" must be UTF-8"},
+        {body({{"name", "   "}}), "\"name\" must be UTF-8"},
+        {std::string(R"({"board":"b","player":"p","score":1,"replay":"x","name":")") + "\xff\xfe" + "\"}", "body is not JSON"},
+        {body({{"score", -1}}), "\"score\" must be a whole number"},
+        {body({{"score", 2.5}}), "\"score\" must be a whole number"},
+        {body({{"score", "26"}}), "\"score\" must be a whole number"},
+        {body({{"replay", ""}}), "\"replay\" must be 1 to"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 80));
+        Answer a = Post(c.body);
+        EXPECT_EQ(a.status, 400);
+        EXPECT_EQ(a.body["error"].get<std::string>().rfind(c.reason, 0), 0u) << a.body;
+    }
+    Redis r(RedisAddress());
+    Reply keys = r.Command({"KEYS", "hf:{*"});
+    EXPECT_TRUE(keys.elements.empty()) << keys.elements.size();
+
+    EXPECT_EQ(Client().Get("/v1/boards/a%20b/top")->status, 400);
+    EXPECT_EQ(Client().Get("/v1/boards/b/top?n=0")->status, 400);
+    EXPECT_EQ(Client().Get("/v1/boards/b/top?n=1e3")->status, 400);
+    EXPECT_EQ(Client().Get("/v1/nothing")->status, 404);
+
+    // Names are cleaned and capped; ids are kept as given.
+    RunRequest run;
+    std::string reason;
+    ASSERT_TRUE(ParseRunRequest(body({{"name", "  Zo\u00eb\x07 the \u202eGreat and Terrible of Holdfire  "}}), run, reason)) << reason;
+    EXPECT_EQ(run.name, "Zo\u00eb the Great and Terrib");  // 24 characters
+
+    // Two submissions a minute for one player: of five quick ones (over at most two minutes' counts,
+    // when they straddle a minute's start) at least one waits.
+    int limited = 0;
+    for (int i = 0; i < 5; ++i) limited += Post(body({{"name", "Eve"}})).status == 429;
+    EXPECT_GE(limited, 1);
+}
+
+TEST_F(Scores, TwoVerifiersShareTheStreamAndEachRunIsVerifiedOnce) {
+    StartServer({"--workers", "2"});
+    const int kRuns = 8;
+    std::vector<std::string> bodies;
+    for (int i = 0; i < kRuns; ++i) bodies.push_back(Body("p" + std::to_string(i), Journal("profile 0\n", i % 2 ? KillEvents() : OneShotEvents())));
+    std::vector<std::thread> clients;
+    std::atomic<int> created{0};
+    for (int i = 0; i < kRuns; ++i)
+        clients.emplace_back([&, i] {
+            if (Post(bodies[static_cast<size_t>(i)]).status == 201) ++created;
+        });
+    for (std::thread& t : clients) t.join();
+    EXPECT_EQ(created, kRuns);
+    Redis r(RedisAddress());
+    for (int i = 0; i < kRuns; ++i)
+        EXPECT_EQ(r.Command({"LLEN", BoardKey("total_damage", "accepted:p" + std::to_string(i))}).integer, 1) << i;
+    Reply consumers = r.Command({"XINFO", "CONSUMERS", kStream, kGroup});
+    EXPECT_EQ(consumers.elements.size(), 2u);
+    Reply pending = r.Command({"XPENDING", kStream, kGroup});
+    ASSERT_FALSE(pending.elements.empty());
+    EXPECT_EQ(pending.elements[0].integer, 0);
+}
+
+TEST_F(Scores, ARunIsLostNeitherByASlowVerdictNorBySigkillOfTheServer) {
+    // No verifier at first: the answer is 202 with the run's id to poll.
+    StartServer({"--workers", "0", "--wait-ms", "50"});
+    poll_ = false;
+    const int kRuns = 10;
+    std::vector<std::string> journals;
+    for (int i = 0; i < kRuns; ++i) journals.push_back(Journal("profile 0\n", OneShotEvents() + "# " + std::to_string(i) + "\n"));
+    Answer waiting = Submit("k0", journals[0]);
+    ASSERT_EQ(waiting.status, 202) << waiting.body;
+    const std::string poll = waiting.body["poll"];
+    EXPECT_EQ(Client().Get(poll)->status, 202);
+    server_.Stop(SIGKILL);
+
+    // Submissions while the server is killed under them, then started again with verifiers.
+    StartServer({"--workers", "2"});
+    poll_ = true;
+    std::vector<int> status(kRuns, 0);
+    std::vector<std::string> bodies;
+    for (int i = 0; i < kRuns; ++i) bodies.push_back(Body("k" + std::to_string(i), journals[static_cast<size_t>(i)]));
+    std::vector<std::thread> clients;
+    for (int i = 1; i < kRuns; ++i)
+        clients.emplace_back([&, i] { status[static_cast<size_t>(i)] = Post(bodies[static_cast<size_t>(i)]).status; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    server_.Stop(SIGKILL);
+    for (std::thread& t : clients) t.join();
+    StartServer({"--workers", "2"});
+    // Every run accepted before the kill is still there; the others are sent again and go through.
+    for (int i = 0; i < kRuns; ++i) {
+        SCOPED_TRACE(i);
+        if (status[static_cast<size_t>(i)] == 201) {
+            EXPECT_GT(BoardScore("k" + std::to_string(i)), 0);
+        }
+        Answer again = Post(bodies[static_cast<size_t>(i)]);
+        EXPECT_TRUE(again.status == 200 || again.status == 201) << again.status << " " << again.body;
+        EXPECT_GT(BoardScore("k" + std::to_string(i)), 0);
+    }
+    Redis r(RedisAddress());
+    for (int i = 0; i < kRuns; ++i)
+        EXPECT_EQ(r.Command({"LLEN", BoardKey("total_damage", "accepted:k" + std::to_string(i))}).integer, 1) << i;
+}
+
+// The game's side: the real program plays a replayed session with a server set. With the server
+// down, the session waits in the data folder; at the next start it goes first, and the next session
+// (which starts where the first one ended) after it: both verified, in order.
+TEST_F(Scores, TheGameQueuesASessionWhileTheServerIsDownAndSendsItInOrderLater) {
+    const fs::path data = dir_ / "player";
+    auto play = [&](const std::string& replay, int port) {
+        Child game;
+        EXPECT_TRUE(game.Start({HF_APP_BINARY, "--headless", "--replay", replay, "--data-dir", data.string(), "--content", ContentDir(),
+                                "--set", "leaderboardServer=http://127.0.0.1:" + std::to_string(port), "leaderboardName=Queue Tester"}));
+        int status = 0;
+        waitpid(game.pid, &status, 0);
+        game.pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    auto queued = [&] {
+        std::error_code ec;
+        size_t n = 0;
+        for (fs::directory_iterator it(data / "scores-queue", ec), end; !ec && it != end; it.increment(ec)) n += it->path().extension() == ".json";
+        return n;
+    };
+    ASSERT_EQ(play(std::string(HF_SOURCE_DIR) + "/tests/replays/first_kill.txt", FreePort()), 0);
+    EXPECT_EQ(queued(), 1u);  // the server was not there
+
+    StartServer();
+    const fs::path second = dir_ / "second.txt";
+    std::ofstream(second) << "seed 7\nframe 0 resize 1920 1080 160\n" << KillEvents() << "end 600\n";
+    ASSERT_EQ(play(second.string(), port_), 0);
+    // The game waits a few seconds for the queue at its end; on a busy machine the rest goes at the
+    // next start, which a short session gives.
+    const fs::path brief = dir_ / "brief.txt";
+    std::ofstream(brief) << "seed 9\nframe 0 resize 1920 1080 160\nend 1\n";
+    for (int i = 0; i < 10 && queued() > 0; ++i) ASSERT_EQ(play(brief.string(), port_), 0);
+    EXPECT_EQ(queued(), 0u);
+    std::istringstream ids(ReadFile((data / "scores-player.txt").string()));
+    std::string player, name;
+    std::getline(ids, player);
+    std::getline(ids, name);
+    EXPECT_EQ(name, "Queue Tester");
+    Redis r(RedisAddress());
+    // Both sessions, in order (and the short ones after them, each following the one before).
+    Reply chain = r.Command({"LRANGE", BoardKey("HF_LB_TOTAL_DAMAGE", "accepted:" + player), "0", "-1"});
+    EXPECT_GE(chain.elements.size(), 2u);
+    Reply best = r.Command({"ZSCORE", BoardKey("HF_LB_TOTAL_DAMAGE", "board"), player});
+    EXPECT_FALSE(best.IsNil());
+}
+
+}  // namespace
+}  // namespace hf::scores
