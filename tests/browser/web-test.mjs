@@ -345,8 +345,14 @@ try {
   await page.reload();
   await started(page);
   s = await state(page);
-  check(s.window === 'lobby' && s.best_stage === profile.best_stage && s.gold === profile.gold && !(s.log || []).some(l => l.includes('reads as its default')),
-        'offline, a reload starts the lobby from the offline copy with the stored profile', `window ${s.window}, best_stage ${s.best_stage}, gold ${s.gold}`);
+  // The unreadable item planted at the first start stays as it is (a value that was not read is never
+  // overwritten), so it is logged again; no other key may read as its default.
+  const unread = (s.log || []).filter(l => l.includes('reads as its default') && !l.includes('holdfire/prefs/controlSpeed'));
+  check(s.window === 'lobby' && s.best_stage === profile.best_stage && s.gold === profile.gold && unread.length === 0 &&
+        (await page.evaluate(() => localStorage.getItem('holdfire/prefs/controlSpeed'))) === 'f:fast',
+        'offline, a reload starts the lobby from the offline copy with the stored profile, the unread item left as it is',
+        `window ${s.window}, best_stage ${s.best_stage}, gold ${s.gold} (stored ${profile.best_stage}, ${profile.gold})` +
+        unread.map(l => '; ' + l).join(''));
 
   const scores = await page.evaluate(() => Object.entries(localStorage).filter(([k]) => k.startsWith('holdfire/scores/')));
   check(scores.length > 0 && scores.every(([, v]) => /^\d+$/.test(v)), 'the stored scores are still there after the reload', JSON.stringify(scores));
