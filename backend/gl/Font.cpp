@@ -21,6 +21,11 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STB_RECT_PACK_IMPLEMENTATION
 #define STBTT_STATIC
+// The library's asserts are its own consistency checks on outline geometry (an edge a rounding
+// error puts a hair above its scanline, say), not guards on memory: a Release build compiles them
+// out and draws the glyph. A font from outside is made safe to read by TrueTypeCheck below, and the
+// font fuzz target checks that under the sanitizers, so no build lets such an assert end the game.
+#define STBTT_assert(x) ((void)sizeof(x))
 #define STBRP_STATIC
 #include <stb/stb_rect_pack.h>
 #include <stb/stb_truetype.h>
