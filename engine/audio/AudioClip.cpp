@@ -9,11 +9,16 @@
 
 namespace hf {
 
-bool LateSamples::Set(std::vector<float> samples) {
+int16_t ToPcm16(float x) {
+    return static_cast<int16_t>(std::lround(std::clamp(x, -1.f, 1.f) * kPcm16Full));
+}
+
+bool LateSamples::Set(const std::vector<float>& samples) {
     if (ready_.load(std::memory_order_relaxed) || channels_ <= 0 ||
         samples.size() != frames_ * static_cast<size_t>(channels_))
         return false;
-    samples_ = std::move(samples);
+    samples_.resize(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) samples_[i] = ToPcm16(samples[i]);
     ready_.store(true, std::memory_order_release);
     return true;
 }
@@ -23,7 +28,7 @@ ClipStats Analyze(const AudioClip& clip) {
     s.length = clip.length();
     const size_t n = clip.frames();
     const int ch = clip.channels;
-    const float* data = clip.Data();
+    const SampleView data = clip.Data();
     if (n == 0 || ch <= 0 || !data) return s;
     double sumSq = 0, steps = 0;
     std::vector<double> sums(static_cast<size_t>(ch), 0.0);
@@ -66,7 +71,7 @@ bool WriteWav(const AudioClip& clip, const std::string& path) {
         log::Write("audio: cannot write " + path);
         return false;
     }
-    const float* data = clip.Data();
+    const SampleView data = clip.Data();
     const size_t count = data ? clip.frames() * static_cast<size_t>(std::max(clip.channels, 0)) : 0;
     const uint32_t dataBytes = static_cast<uint32_t>(count * 2);
     const uint16_t ch = static_cast<uint16_t>(clip.channels);
@@ -83,11 +88,8 @@ bool WriteWav(const AudioClip& clip, const std::string& path) {
     Put16(f, 16);
     f.write("data", 4);
     Put32(f, dataBytes);
-    for (size_t i = 0; i < count; ++i) {
-        const float x = data[i];
-        float c = std::clamp(x, -1.f, 1.f);
-        Put16(f, static_cast<uint16_t>(static_cast<int16_t>(std::lround(c * 32767.f))));
-    }
+    for (size_t i = 0; i < count; ++i)
+        Put16(f, static_cast<uint16_t>(data.pcm16 ? data.pcm16[i] : ToPcm16(data.f[i])));
     return static_cast<bool>(f);
 }
 

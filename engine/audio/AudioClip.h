@@ -1,18 +1,36 @@
 #pragma once
-// A sound held in memory: interleaved float PCM. Clips are immutable once built and shared between
-// sources, the mixer and the audio device thread through std::shared_ptr<const AudioClip>.
+// A sound held in memory: interleaved PCM, float or (the music loops rendered at start) 16-bit.
+// Clips are immutable once built and shared between sources, the mixer and the audio device thread
+// through std::shared_ptr<const AudioClip>.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace hf {
 
+// 16-bit samples as a WAV file holds them: x in -1..1 is round(x * 32767).
+constexpr float kPcm16Full = 32767.f;
+int16_t ToPcm16(float x);
+inline float FromPcm16(int16_t v) { return static_cast<float>(v) * (1.f / kPcm16Full); }
+
+// Read-only interleaved samples in either form; empty (false) while late samples have not arrived.
+struct SampleView {
+    const float* f = nullptr;
+    const int16_t* pcm16 = nullptr;
+
+    explicit operator bool() const { return f || pcm16; }
+    float operator[](size_t i) const { return f ? f[i] : FromPcm16(pcm16[i]); }
+};
+
 // The samples of a clip that is handed out before it is made (a music loop rendered at start-up):
 // its length is known from the recipe, its samples arrive once from the thread that makes them.
 // Until then the clip plays as silence, and everything that counts time (is-playing, positions)
-// runs as for any clip, so a run does not depend on when they arrive.
+// runs as for any clip, so a run does not depend on when they arrive. These are the long clips (the
+// music loops), so they are kept as 16-bit: half the memory of float, and below what the 16-bit
+// device or file they go to can tell apart.
 class LateSamples {
 public:
     LateSamples(size_t frames, int channels) : frames_(frames), channels_(channels) {}
@@ -20,16 +38,18 @@ public:
     LateSamples& operator=(const LateSamples&) = delete;
 
     size_t frames() const { return frames_; }
-    // The samples, or null while they are not there yet; once there they never change.
-    const float* Data() const { return ready_.load(std::memory_order_acquire) ? samples_.data() : nullptr; }
-    // Hands over the samples (once, from one thread); false, and nothing kept, when their count is
-    // not frames x channels.
-    bool Set(std::vector<float> samples);
+    // The samples, or none while they are not there yet; once there they never change.
+    SampleView Data() const {
+        return ready_.load(std::memory_order_acquire) ? SampleView{nullptr, samples_.data()} : SampleView{};
+    }
+    // Hands over the samples (once, from one thread), stored as 16-bit; false, and nothing kept, when
+    // their count is not frames x channels.
+    bool Set(const std::vector<float>& samples);
 
 private:
     size_t frames_;
     int channels_;
-    std::vector<float> samples_;
+    std::vector<int16_t> samples_;
     std::atomic<bool> ready_{false};
 };
 
@@ -44,8 +64,8 @@ struct AudioClip {
         if (late) return late->frames();
         return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0;
     }
-    // The interleaved samples to play; null while late ones have not arrived.
-    const float* Data() const { return late ? late->Data() : samples.data(); }
+    // The interleaved samples to play; empty while late ones have not arrived.
+    SampleView Data() const { return late ? late->Data() : SampleView{samples.data(), nullptr}; }
     // Seconds.
     float length() const { return sampleRate > 0 ? static_cast<float>(frames()) / static_cast<float>(sampleRate) : 0.f; }
     double lengthExact() const { return sampleRate > 0 ? static_cast<double>(frames()) / sampleRate : 0.0; }

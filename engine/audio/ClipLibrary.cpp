@@ -80,7 +80,7 @@ public:
     static void Render(AudioClip& clip, const std::string& text, const std::string& file, const std::atomic<bool>* stop) {
         try {
             std::shared_ptr<AudioClip> made = Synth::BuildText(text, clip.name, file, stop);
-            if (!clip.late->Set(std::move(made->samples)))
+            if (!clip.late->Set(made->samples))
                 log::Write(file + ": the clip came out at another length than measured; it stays silent");
         } catch (const Synth::Stopped&) {
         } catch (const std::exception& e) {

@@ -184,6 +184,11 @@ void Mixer::MergeSnapshot() {
     merged.clear();  // moved-from voices only
 }
 
+namespace {
+float AsFloat(float x) { return x; }
+float AsFloat(int16_t x) { return FromPcm16(x); }
+}  // namespace
+
 void Mixer::Render(DeviceVoice& v, float* out, size_t frames, int channels) {
     const AudioClip& c = *v.clip;
     const size_t n = c.frames();
@@ -205,7 +210,7 @@ void Mixer::Render(DeviceVoice& v, float* out, size_t frames, int channels) {
     const float ramp = 1.f / (0.005f * static_cast<float>(outputRate_));  // 5 ms from full to silent
     const bool silencing = v.paused || v.removed;
     const float target = silencing ? 0.f : v.gain;
-    const float* data = c.Data();
+    const SampleView data = c.Data();
     if (!data) {
         // Samples still being made: time runs on in silence, and they fade in at the right place.
         v.current = 0;
@@ -217,39 +222,44 @@ void Mixer::Render(DeviceVoice& v, float* out, size_t frames, int channels) {
         }
         return;
     }
-    for (size_t i = 0; i < frames; ++i) {
-        if (silencing && v.current <= 0.f) {
-            v.current = 0;
-            return;  // paused (cursor held) or faded out
-        }
-        if (v.current < target) v.current = std::min(target, v.current + ramp);
-        else if (v.current > target) v.current = std::max(target, v.current - ramp);
-        const size_t i0 = static_cast<size_t>(v.cursor);
-        const float frac = static_cast<float>(v.cursor - static_cast<double>(i0));
-        size_t i1 = i0 + 1;
-        if (i1 >= n) i1 = v.loop ? 0 : i0;
-        auto at = [&](size_t f, int ch) { return data[f * static_cast<size_t>(cc) + static_cast<size_t>(ch)]; };
-        auto sample = [&](int ch) { return at(i0, ch) + (at(i1, ch) - at(i0, ch)) * frac; };
-        float* o = out + i * static_cast<size_t>(channels);
-        if (cc == 1) {
-            const float s = sample(0) * v.current;
-            for (int ch = 0; ch < channels; ++ch) o[ch] += s;
-        } else if (channels == 1) {
-            o[0] += 0.5f * (sample(0) + sample(1)) * v.current;
-        } else {
-            o[0] += sample(0) * v.current;
-            o[1] += sample(1) * v.current;
-        }
-        v.cursor += step;
-        if (v.cursor >= static_cast<double>(n)) {
-            if (v.loop) {
-                v.cursor = std::fmod(v.cursor, static_cast<double>(n));
+    // One loop per sample form, so the form is not asked again for every sample.
+    auto play = [&](const auto* samples) {
+        for (size_t i = 0; i < frames; ++i) {
+            if (silencing && v.current <= 0.f) {
+                v.current = 0;
+                return;  // paused (cursor held) or faded out
+            }
+            if (v.current < target) v.current = std::min(target, v.current + ramp);
+            else if (v.current > target) v.current = std::max(target, v.current - ramp);
+            const size_t i0 = static_cast<size_t>(v.cursor);
+            const float frac = static_cast<float>(v.cursor - static_cast<double>(i0));
+            size_t i1 = i0 + 1;
+            if (i1 >= n) i1 = v.loop ? 0 : i0;
+            auto at = [&](size_t f, int ch) { return AsFloat(samples[f * static_cast<size_t>(cc) + static_cast<size_t>(ch)]); };
+            auto sample = [&](int ch) { return at(i0, ch) + (at(i1, ch) - at(i0, ch)) * frac; };
+            float* o = out + i * static_cast<size_t>(channels);
+            if (cc == 1) {
+                const float s = sample(0) * v.current;
+                for (int ch = 0; ch < channels; ++ch) o[ch] += s;
+            } else if (channels == 1) {
+                o[0] += 0.5f * (sample(0) + sample(1)) * v.current;
             } else {
-                v.finished = true;
-                return;
+                o[0] += sample(0) * v.current;
+                o[1] += sample(1) * v.current;
+            }
+            v.cursor += step;
+            if (v.cursor >= static_cast<double>(n)) {
+                if (v.loop) {
+                    v.cursor = std::fmod(v.cursor, static_cast<double>(n));
+                } else {
+                    v.finished = true;
+                    return;
+                }
             }
         }
-    }
+    };
+    if (data.f) play(data.f);
+    else play(data.pcm16);
 }
 
 void Mixer::Mix(float* out, size_t frames, int channels) {

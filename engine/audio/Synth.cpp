@@ -577,24 +577,31 @@ void Echo(const Reader& r, const Json& j, Buffer& buf, int sampleRate, const Pas
     const int ch = buf.channels;
     if (d >= n && buf.loop) return;
     const double a = lowHz > 0 ? Coefficient(lowHz, sampleRate) : 1;
-    std::vector<float> wet(buf.data.size(), 0.f);
-    // A loop runs round twice, so the echoes of the end arrive at the start and the seam stays clean.
+    // Rendered in place through two delay lines of `d` frames: one holds the dry samples, which the
+    // mix overwrites before the echo is done reading them, the other the echo itself.
+    // A loop runs round twice, so the echoes of the end arrive at the start and the seam stays clean;
+    // the mix is written on the last time round, when each echo is final.
     const size_t passes = buf.loop ? 2 : 1;
+    if (d >= passes * n) return;  // no echo arrives before the end
+    std::vector<float> dry(d), wet(d);
+    const size_t stride = static_cast<size_t>(ch);
     for (int c = 0; c < ch; ++c) {
+        const size_t c0 = static_cast<size_t>(c);
+        // What is read `d` frames back from the start: a loop's own end, else silence.
+        for (size_t k = 0; k < d; ++k) dry[k] = buf.loop ? buf.data[(n - d + k) * stride + c0] : 0.f;
+        std::fill(wet.begin(), wet.end(), 0.f);
         double damp = 0;
         for (size_t k = 0; k < passes * n; ++k) {
             const size_t i = k % n;
-            double in = 0;
-            if (k >= d || buf.loop) {
-                const size_t src = (k + passes * n - d) % n;
-                in = buf.data[src * static_cast<size_t>(ch) + static_cast<size_t>(c)] +
-                     feedback * wet[src * static_cast<size_t>(ch) + static_cast<size_t>(c)];
-            }
+            const size_t slot = k % d;
+            const float here = buf.data[i * stride + c0];
+            const double in = dry[slot] + feedback * wet[slot];
             damp += a * (in - damp);
-            wet[i * static_cast<size_t>(ch) + static_cast<size_t>(c)] = static_cast<float>(damp);
+            dry[slot] = here;
+            wet[slot] = static_cast<float>(damp);
+            if (k >= (passes - 1) * n) buf.data[i * stride + c0] = here + static_cast<float>(mix * wet[slot]);
         }
     }
-    for (size_t i = 0; i < buf.data.size(); ++i) buf.data[i] += static_cast<float>(mix * wet[i]);
 }
 
 // A gentle high-pass near 10 Hz: oscillator sweeps and uneven noise leave offsets a speaker dislikes.
@@ -605,16 +612,14 @@ void BlockDc(Buffer& buf, int sampleRate) {
     const size_t passes = buf.loop ? 2 : 1;
     for (int c = 0; c < ch; ++c) {
         double prevIn = 0, prevOut = 0;
-        std::vector<float> out(n);
+        // In place on the last time round: each sample is read before it is written.
         for (size_t k = 0; k < passes * n; ++k) {
-            const size_t i = k % n;
-            const double x = buf.data[i * static_cast<size_t>(ch) + static_cast<size_t>(c)];
+            float& x = buf.data[(k % n) * static_cast<size_t>(ch) + static_cast<size_t>(c)];
             const double y = x - prevIn + r * prevOut;
             prevIn = x;
             prevOut = y;
-            out[i] = static_cast<float>(y);
+            if (k >= (passes - 1) * n) x = static_cast<float>(y);
         }
-        for (size_t i = 0; i < n; ++i) buf.data[i * static_cast<size_t>(ch) + static_cast<size_t>(c)] = out[i];
     }
 }
 

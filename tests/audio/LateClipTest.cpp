@@ -2,7 +2,9 @@
 // arrive, counted in time exactly as a finished clip, and the same clip for every load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -42,14 +44,32 @@ std::vector<float> Pull(Mixer& m, size_t frames) {
 
 TEST(LateSamples, TakeOnlyTheMeasuredCountAndOnlyOnce) {
     LateSamples late(4, 2);
-    EXPECT_EQ(late.Data(), nullptr);
+    EXPECT_FALSE(late.Data());
     EXPECT_FALSE(late.Set(std::vector<float>(7)));
-    EXPECT_EQ(late.Data(), nullptr);
+    EXPECT_FALSE(late.Data());
     EXPECT_TRUE(late.Set(std::vector<float>(8, 0.25f)));
-    ASSERT_NE(late.Data(), nullptr);
-    EXPECT_FLOAT_EQ(late.Data()[7], 0.25f);
+    ASSERT_TRUE(late.Data());
+    const float step = 1.f / kPcm16Full;  // kept as 16-bit
+    EXPECT_NEAR(late.Data()[7], 0.25f, step / 2);
     EXPECT_FALSE(late.Set(std::vector<float>(8, 0.5f)));  // the first samples stay
-    EXPECT_FLOAT_EQ(late.Data()[7], 0.25f);
+    EXPECT_NEAR(late.Data()[7], 0.25f, step / 2);
+}
+
+// Late samples are kept as 16-bit, exactly as a WAV file holds them: full scale, beyond it (held at
+// full scale), the smallest steps and the rounding between them.
+TEST(LateSamples, KeepWhatA16BitFileWouldHold) {
+    const std::vector<float> in = {1.f, -1.f, 1.5f, -7.f, 0.f, 0.4f / kPcm16Full, 0.6f / kPcm16Full,
+                                   -0.6f / kPcm16Full, 0.123456f, -0.987654f};
+    const std::vector<int> want = {32767, -32767, 32767, -32767, 0, 0, 1, -1, 4045, -32362};
+    LateSamples late(in.size(), 1);
+    ASSERT_TRUE(late.Set(in));
+    ASSERT_TRUE(late.Data().pcm16);
+    for (size_t i = 0; i < in.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(late.Data().pcm16[i], want[i]);
+        EXPECT_EQ(ToPcm16(in[i]), want[i]);
+        EXPECT_EQ(ToPcm16(late.Data()[i]), want[i]);  // back to 16-bit: the same value
+    }
 }
 
 // Before its samples arrive a voice is silent but its place moves on, so the samples join in where
@@ -92,7 +112,7 @@ TEST(SynthMeasure, GivesTheShapeOfTheRenderedClip) {
         auto measured = Synth::MeasureText(text, name, file);
         auto made = Synth::BuildText(text, name, file);
         ASSERT_TRUE(measured->late);
-        EXPECT_EQ(measured->Data(), nullptr);
+        EXPECT_FALSE(measured->Data());
         EXPECT_EQ(measured->frames(), made->frames());
         EXPECT_EQ(measured->channels, made->channels);
         EXPECT_EQ(measured->sampleRate, made->sampleRate);
@@ -158,15 +178,49 @@ TEST_F(WarmUpDir, ALoadMeanwhileGetsTheClipAtOnceAndItsSamplesFollow) {
     EXPECT_EQ(pending[0].clip->name, "Short");  // the short sound is made first
     std::shared_ptr<const AudioClip> early = ClipLibrary::Load(dir(), "Long");
     ASSERT_TRUE(early->late);
-    EXPECT_EQ(early->Data(), nullptr);
+    EXPECT_FALSE(early->Data());
     EXPECT_NEAR(early->length(), 30.f, 1e-3f);
     std::thread warm([&] { ClipLibrary::Render(pending, 1); });
     warm.join();
-    ASSERT_NE(early->Data(), nullptr);
+    ASSERT_TRUE(early->Data());
     EXPECT_EQ(ClipLibrary::Load(dir(), "Long").get(), early.get());
     EXPECT_GT(Analyze(*early).rms, 0.f);
     // Published once: a second warm-up finds nothing left to do.
     EXPECT_TRUE(ClipLibrary::PublishAll(dir()).empty());
+}
+
+// The warm-up keeps its clips as 16-bit: written out they are the very file a rendering in float
+// writes, and mixed they differ from it by less than one 16-bit step.
+TEST_F(WarmUpDir, ClipsKeptAs16BitWriteTheSameFileAndMixWithinAStep) {
+    ClipLibrary::RenderAll(dir(), 1);
+    const std::string text = ReadFile(dir() + "/audio/Short.json");
+    std::shared_ptr<const AudioClip> kept = ClipLibrary::Load(dir(), "Short");
+    std::shared_ptr<const AudioClip> rendered = Synth::BuildText(text, "Short", "audio/Short.json");
+    ASSERT_TRUE(kept->Data().pcm16);
+    ASSERT_TRUE(rendered->Data().f);
+    const std::string a = dir() + "/kept.wav", b = dir() + "/rendered.wav";
+    ASSERT_TRUE(WriteWav(*kept, a));
+    ASSERT_TRUE(WriteWav(*rendered, b));
+    EXPECT_EQ(ReadFile(a), ReadFile(b));
+
+    auto mixed = [](std::shared_ptr<const AudioClip> clip) {
+        Mixer m;
+        m.SetOutputRate(22050);  // resampled: the mixer reads between samples
+        EXPECT_NE(m.Play(std::move(clip), 0.5f, false), 0u);
+        m.Advance(0);
+        std::vector<float> out(2 * 1500, 0.f);
+        m.Mix(out.data(), 1500, 2);
+        return out;
+    };
+    const std::vector<float> x = mixed(kept), y = mixed(rendered);
+    float largest = 0;
+    float differs = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        largest = std::max(largest, std::fabs(y[i]));
+        differs = std::max(differs, std::fabs(x[i] - y[i]));
+    }
+    EXPECT_GT(largest, 0.1f);
+    EXPECT_LE(differs, 0.5f / kPcm16Full);
 }
 
 // The end of a run does not wait for music no one will hear: a stop ends the rendering at its next
@@ -176,7 +230,7 @@ TEST_F(WarmUpDir, AStopEndsTheRenderingAndTheClipStaysSilent) {
     ClipLibrary::RenderAll(dir(), 1, &stop);
     auto clip = ClipLibrary::Load(dir(), "Short");  // published, never rendered
     ASSERT_TRUE(clip->late);
-    EXPECT_EQ(clip->Data(), nullptr);
+    EXPECT_FALSE(clip->Data());
     EXPECT_GT(clip->frames(), 0u);
 }
 

@@ -299,6 +299,51 @@ TEST_P(LoopWrap, ATailPastTheEndWrapsOnlyInALoop) {
 INSTANTIATE_TEST_SUITE_P(Table, LoopWrap, testing::Values(WrapCase{true, true}, WrapCase{false, false}),
                          [](const testing::TestParamInfo<WrapCase>& i) { return i.param.loop ? "Loop" : "NoLoop"; });
 
+// Echoes of a short burst: each `time` later, at `mix` and then `feedback` times the one before, on
+// the burst's own channel only; a loop's echoes of its end come round to its start.
+struct EchoCase {
+    const char* name;
+    bool loop;
+    double burst;                 // where the burst starts
+    std::vector<double> echoes;   // where its first echoes start, in order
+    std::vector<double> silent;   // places with no echo (start of a 30 ms window)
+};
+
+class EchoTaps : public testing::TestWithParam<EchoCase> {};
+
+TEST_P(EchoTaps, RepeatAtTheirTimeAndFallByTheFeedback) {
+    const EchoCase& c = GetParam();
+    auto clip = Build(std::string(R"({"length": 1, "channels": 2, "loop": )") + (c.loop ? "true" : "false") +
+                      R"(, "layers": [{"osc": "sine", "freq": 1000, "gain": 0.4, "pan": -1, "start": )" +
+                      std::to_string(c.burst) + R"(, "length": 0.04, "env": {"attack": 0.002, "release": 0.002}}],
+                         "echo": {"time": 0.3, "feedback": 0.5, "mix": 0.4}})");
+    auto peak = [&](double from, int ch) {
+        const size_t a = static_cast<size_t>(from * clip->sampleRate), b = a + clip->sampleRate * 3 / 100;
+        float p = 0;
+        for (size_t f = a; f < b && f < clip->frames(); ++f) p = std::max(p, std::fabs(clip->samples[2 * f + ch]));
+        return p;
+    };
+    const float burst = peak(c.burst, 0);
+    ASSERT_GT(burst, 0.3f);
+    float want = 0.4f * burst;
+    for (double at : c.echoes) {
+        SCOPED_TRACE("echo at " + std::to_string(at));
+        EXPECT_NEAR(peak(at, 0), want, 0.04f * want);
+        EXPECT_LT(peak(at, 1), 1e-4f);  // the right channel had nothing to echo
+        want *= 0.5f;
+    }
+    for (double at : c.silent) {
+        SCOPED_TRACE("nothing at " + std::to_string(at));
+        EXPECT_LT(peak(at, 0), 0.01f * burst);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EchoTaps,
+                         testing::Values(EchoCase{"Once", false, 0.1, {0.4, 0.7}, {0.0, 0.2, 0.5, 0.8, 0.95}},
+                                         // 0.8 + 0.3 comes round to 0.1, then 0.4, 0.7
+                                         EchoCase{"Loop", true, 0.8, {0.1, 0.4, 0.7}, {0.05, 0.25, 0.55, 0.85}}),
+                         [](const testing::TestParamInfo<EchoCase>& i) { return std::string(i.param.name); });
+
 TEST(Synth, SequenceLengthFollowsTempoStepsAndBars) {
     // 120 BPM, 4 steps a beat: 0.125 s a step; 8 steps a bar; the longest track has 3 bars.
     auto c = Build(R"({"sequence": {"tempo": 120, "steps": 8, "tracks": [
