@@ -42,6 +42,7 @@ public:
 struct Fonts::Atlas {
     GlyphTextures& textures;
     GLuint texture = 0;
+    int size = 0;  // pixels
     int width = 0, height = 0;
     std::vector<stbtt_packedchar> glyphs;
     float ascent = 0, descent = 0, lineGap = 0;
@@ -451,6 +452,7 @@ Fonts::Atlas* Fonts::AtlasFor(bool bold, int size) {
 
     auto atlas = std::make_unique<Atlas>(*textures_);
     atlas->lastUsed = frame_;
+    atlas->size = size;
     const int count = static_cast<int>(codepoints_.size());
     atlas->width = size <= 20 ? 512 : size <= 64 ? 1024 : 2048;
     float cell = (static_cast<float>(size) * 0.8f + 3.0f) * (static_cast<float>(size) * 1.3f + 3.0f);
@@ -489,15 +491,36 @@ Fonts::Atlas* Fonts::AtlasFor(bool bold, int size) {
     return raw;
 }
 
-Fonts::Layout Fonts::LayoutText(std::string_view text, float pixelSize, bool bold, float maxWidth) {
+Fonts::Atlas* Fonts::NearestAtlas(bool bold, int size) {
+    FontFace* face = bold && bold_ ? bold_.get() : regular_.get();
+    if (!face) return nullptr;
+    const bool useBold = face == bold_.get();
+    Atlas* best = nullptr;
+    float bestApart = 0;
+    for (auto& [key, atlas] : atlases_) {
+        if (key.first != useBold) continue;
+        const float ratio = static_cast<float>(key.second) / static_cast<float>(size);
+        const float apart = std::max(ratio, 1 / ratio);
+        // On a tie the larger: drawn smaller it stays sharp.
+        if (apart <= kMovingReach && (!best || apart < bestApart || (apart == bestApart && key.second > best->size))) {
+            best = atlas.get();
+            bestApart = apart;
+        }
+    }
+    if (best) best->lastUsed = frame_;
+    return best;
+}
+
+Fonts::Layout Fonts::LayoutText(std::string_view text, float pixelSize, bool bold, float maxWidth, bool moving) {
     Layout out;
     if (!regular_ || !(pixelSize >= 1)) return out;
     // Sizes above the cap are drawn from the largest texture, scaled up.
     constexpr int kMaxAtlasSize = 160;
     int size = std::clamp(static_cast<int>(std::lround(pixelSize)), 4, kMaxAtlasSize);
-    float k = pixelSize / static_cast<float>(size);
-    Atlas* atlas = AtlasFor(bold, size);
+    Atlas* atlas = moving ? NearestAtlas(bold, size) : nullptr;
+    if (!atlas) atlas = AtlasFor(bold, size);
     if (!atlas) return out;
+    const float k = pixelSize / static_cast<float>(atlas->size);
     out.texture = atlas->texture;
     out.ascent = atlas->ascent * k;
     out.descent = atlas->descent * k;

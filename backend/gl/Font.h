@@ -3,6 +3,10 @@
 // single-channel texture per pixel size (made when a size is first drawn, so text is crisp at every
 // canvas scale), and line layout with wrapping at spaces.
 //
+// Text whose size moves from frame to frame (a scale animation) is drawn from the nearest size
+// already made, scaled, so that no texture is made for each size it passes through; once it rests,
+// its own size is made.
+//
 // Quads are built during a frame and drawn at its end, so a texture that a layout of this frame
 // handed out lives until the frame is over: the cache of sizes is trimmed only of sizes that the
 // current frame has not used (a scale animation can bring dozens of new sizes in one frame).
@@ -80,8 +84,11 @@ public:
         float ascent = 0, descent = 0;  // descent is negative
         GLuint texture = 0;
     };
-    // Lays `text` out at `pixelSize`, wrapping at spaces to `maxWidth` (0: no wrapping).
-    Layout LayoutText(std::string_view text, float pixelSize, bool bold, float maxWidth);
+    // Lays `text` out at `pixelSize`, wrapping at spaces to `maxWidth` (0: no wrapping). `moving`:
+    // the size is not the one this text had last frame; it is then drawn from the nearest size made
+    // within kMovingReach when its own is not made yet.
+    Layout LayoutText(std::string_view text, float pixelSize, bool bold, float maxWidth, bool moving = false);
+    static constexpr float kMovingReach = 1.3f;
 
     // Starts a frame: textures handed out before it may go from now on when the cache is full.
     void BeginFrame() { ++frame_; }
@@ -93,6 +100,8 @@ public:
 private:
     struct Atlas;
     Atlas* AtlasFor(bool bold, int pixelSize);
+    // The made size nearest `pixelSize` within kMovingReach, or null.
+    Atlas* NearestAtlas(bool bold, int pixelSize);
     // Drops the least recently used sizes that this frame has not used, down to `keep`.
     void Trim(size_t keep);
 

@@ -376,7 +376,10 @@ void UiRenderer::Draw(World& world, int width, int height) {
             if (text->text.empty() || !fonts_.Loaded()) continue;
             float px = static_cast<float>(text->fontSize) * unitPx;
             if (!(px >= 1)) continue;
-            Fonts::Layout layout = fonts_.LayoutText(text->text, px, text->bold, f.w);
+            const auto last = textPx_.find(text);
+            const bool moving = last != textPx_.end() && last->second != px;
+            textPxNow_[text] = px;
+            Fonts::Layout layout = fonts_.LayoutText(text->text, px, text->bold, f.w, moving);
             if (layout.lines.empty() || !layout.texture) continue;
             float total = layout.lineHeight * static_cast<float>(layout.lines.size());
             float va = text->VerticalAlign(), ha = text->HorizontalAlign();
@@ -412,6 +415,8 @@ void UiRenderer::Draw(World& world, int width, int height) {
         }
     }
     Flush();
+    textPx_.swap(textPxNow_);
+    textPxNow_.clear();
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
 }

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "backend/gl/Font.h"
@@ -80,6 +81,9 @@ private:
     };
     std::vector<Batch> batches_;
     Fonts fonts_;
+    // The pixel size of each text last frame and this one: a text whose size moves (a scale
+    // animation) is drawn from a size already made (Fonts::LayoutText).
+    std::unordered_map<const void*, float> textPx_, textPxNow_;
     int drawCalls_ = 0;
 
     friend struct UiEmitter;

@@ -242,3 +242,58 @@ TEST(Font, TexturesOfTheFrameLiveUntilItIsDrawn) {
 
 }  // namespace
 }  // namespace hf
+
+namespace hf {
+namespace {
+
+// A text whose size moves every frame (buttons growing in) is drawn from a size already made,
+// scaled to the size asked for; a texture is made only for a size it rests at, or when none made
+// is near enough.
+TEST(Font, AMovingSizeIsDrawnFromTheNearestMadeSize) {
+    if (!std::filesystem::exists(kDefaultFont)) GTEST_SKIP() << kDefaultFont << " is not installed (fonts-dejavu-core)";
+    auto owned = std::make_unique<CountingTextures>();
+    CountingTextures& textures = *owned;
+    Fonts fonts(std::move(owned));
+    std::string error;
+    ASSERT_TRUE(fonts.Load(kDefaultFont, kDefaultBoldFont, error)) << error;
+    const std::string text = "PLAY NOW";
+    // The width of the text laid out from its own size, for comparison.
+    Fonts exact(std::make_unique<CountingTextures>());
+    ASSERT_TRUE(exact.Load(kDefaultFont, kDefaultBoldFont, error)) << error;
+    auto width = [&](Fonts& f, float px, bool moving) {
+        Fonts::Layout l = f.LayoutText(text, px, true, 0, moving);
+        EXPECT_NE(l.texture, 0u);
+        return l.lines.empty() ? 0.f : l.lines[0].width;
+    };
+
+    fonts.BeginFrame();
+    const GLuint first = fonts.LayoutText(text, 34, true, 0).texture;  // where it starts: made
+    ASSERT_EQ(textures.made, 1);
+    for (float px = 34.5f; px <= 41.f; px += 0.5f) {
+        SCOPED_TRACE("size " + std::to_string(px));
+        fonts.BeginFrame();
+        EXPECT_EQ(fonts.LayoutText(text, px, true, 0, true).texture, first);
+        EXPECT_NEAR(width(fonts, px, true), width(exact, px, false), 0.03f * px);
+    }
+    EXPECT_EQ(textures.made, 1) << "no texture for the sizes passed through";
+    // At rest its own size is made, and a size moving near it is drawn from that one.
+    fonts.BeginFrame();
+    const GLuint rest = fonts.LayoutText(text, 41, true, 0).texture;
+    EXPECT_EQ(textures.made, 2);
+    EXPECT_NE(rest, first);
+    EXPECT_EQ(fonts.LayoutText(text, 40, true, 0, true).texture, rest);
+    EXPECT_EQ(fonts.LayoutText(text, 36, true, 0, true).texture, first);
+    // The regular face has none made: its moving size is made as it is.
+    EXPECT_NE(fonts.LayoutText(text, 40, false, 0, true).texture, 0u);
+    EXPECT_EQ(textures.made, 3);
+    // Beyond the reach of every size made, a moving size is made too.
+    const float far = 41 * Fonts::kMovingReach + 2;
+    const GLuint big = fonts.LayoutText(text, far, true, 0, true).texture;
+    EXPECT_EQ(textures.made, 4);
+    EXPECT_TRUE(textures.live.count(big));
+    EXPECT_TRUE(textures.live.count(first));
+    EXPECT_TRUE(textures.live.count(rest));
+}
+
+}  // namespace
+}  // namespace hf
