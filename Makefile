@@ -79,6 +79,7 @@ sound-report: configure-release
 	@cmake --build --preset release -j $(JOBS) --target holdfire holdfire-sound-report
 	@rm -rf build/sound && mkdir -p build/sound/clips build/sound/mix
 	@./build/release/app/holdfire --write-sounds build/sound/clips >/dev/null
+	@# The clips are listed by the shell when the report runs: make would list them before they are written.
 	@# The armory replay starts from a save with the gold it spends (as its test gives it).
 	@./build/release/tools/holdfire-sound-report --profile build/sound/data-armory_upgrade --gold 5000
 	@for r in tests/replays/*.txt; do n=$$(basename $$r .txt); \
@@ -86,7 +87,7 @@ sound-report: configure-release
 	    --record-audio build/sound/mix/$$n.wav 2>build/sound/mix/$$n.log || { cat build/sound/mix/$$n.log; exit 1; }; done
 	@./build/release/tools/holdfire-sound-report \
 	  --music $(foreach m,$(SOUND_MUSIC),build/sound/clips/$(m).wav) \
-	  --effects $(filter-out $(foreach m,$(SOUND_MUSIC),build/sound/clips/$(m).wav),$(wildcard build/sound/clips/*.wav)) \
+	  --effects $$(for f in build/sound/clips/*.wav; do case " $(SOUND_MUSIC) " in *" $$(basename $$f .wav) "*) ;; *) echo $$f;; esac; done) \
 	  --mix build/sound/mix/*.wav > build/sound/report.txt; rc=$$?; cat build/sound/report.txt; exit $$rc
 
 check-content: configure-release

@@ -1,5 +1,6 @@
 // A font file given by the "font" setting: loaded, then text laid out at two sizes (the glyphs
-// rasterised into an atlas), with textures that stay in memory.
+// rasterised into an atlas) and at a moving size drawn from one of them, with textures that stay
+// in memory.
 #include <filesystem>
 #include <fstream>
 
@@ -27,5 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fonts.BeginFrame();
     (void)fonts.LayoutText("Gold 1,234 \xE2\x98\x85 AZaz", 12, false, 200);
     (void)fonts.LayoutText("STAGE.01", 40, true, 0);
+    fonts.BeginFrame();
+    (void)fonts.LayoutText("STAGE.01", 43.5f, true, 0, true);  // growing in: drawn from size 40
     return 0;
 }
