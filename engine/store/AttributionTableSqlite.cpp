@@ -43,7 +43,11 @@ std::unique_ptr<AttributionTable> AttributionTable::Open(const std::string& dir,
     if (readOnly) {
         // The profile beside it is not being saved: neither are these rows.
         std::string error;
-        if (!SqlitePreferences::ReadWithoutWriting(path, [&](sqlite3* db) { return ReadRows(db, t->rows_); }, error)) {
+        auto read = [&](sqlite3* db) {
+            t->rows_.clear();  // a second attempt starts afresh
+            return ReadRows(db, t->rows_);
+        };
+        if (!SqlitePreferences::ReadWithoutWriting(path, read, error)) {
             t->rows_.clear();
             log::Write("AttributionTable: " + path + ": " + error + "; the stored calls cannot be read");
         }

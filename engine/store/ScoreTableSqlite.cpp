@@ -45,7 +45,11 @@ std::unique_ptr<ScoreTable> ScoreTable::Open(const std::string& dir, bool readOn
     if (readOnly) {
         // The profile beside it is not being saved: neither are the scores.
         std::string error;
-        if (!SqlitePreferences::ReadWithoutWriting(path, [&](sqlite3* db) { return ReadScores(db, t->memory_); }, error)) {
+        auto read = [&](sqlite3* db) {
+            t->memory_.clear();  // a second attempt starts afresh
+            return ReadScores(db, t->memory_);
+        };
+        if (!SqlitePreferences::ReadWithoutWriting(path, read, error)) {
             t->memory_.clear();
             log::Write("ScoreTable: " + path + ": " + error + "; the stored scores cannot be shown");
         }
