@@ -60,6 +60,35 @@ TEST(CanvasScale, MatchModesOnOtherAspects) {
     EXPECT_EQ(ui.canvas->Scale(), 1);
 }
 
+// On a small screen the reference scale would make a 100-unit button a few millimetres tall; the
+// floor keeps one unit at least its physical size, and the canvas then has fewer units to lay out in.
+TEST(CanvasScale, PhysicalFloorHoldsControlsAtTheirSizeOnSmallScreens) {
+    struct Case {
+        int w, h;
+        float dpi, floorMm;
+        float scale;
+    } cases[] = {
+        {844, 390, 160, 0.09f, 0.09f * 160 / 25.4f},   // short landscape phone: the floor wins
+        {844, 390, 160, 0, 0.39842f},                  // no floor: the reference scale
+        {844, 390, 480, 0.09f, 1.70079f},               // the same shape at a denser screen
+        {1280, 720, 160, 0.09f, 2.0f / 3.0f},          // above the floor: unchanged
+        {720, 1280, 160, 0.09f, 2.0f / 3.0f},
+    };
+    for (const Case& c : cases) {
+        UiWorld ui(c.w, c.h);
+        ui.world.input().SetScreen(c.w, c.h, c.dpi);
+        ui.canvas->minMillimetresPerUnit = c.floorMm;
+        EXPECT_NEAR(ui.canvas->Scale(), c.scale, 1e-4f) << c.w << "x" << c.h << " at " << c.dpi << " dpi";
+        // A 100-unit box is what the scale says on screen, and the canvas rect is the screen.
+        GameObject& box = ui.Element("Box", nullptr, {0, 0}, {100, 100});
+        EXPECT_NEAR(ScreenRect(box)->height(), 100 * c.scale, 1e-2f);
+        ExpectRect(ScreenRect(*ui.canvasObject), 0, 0, static_cast<float>(c.w), static_cast<float>(c.h));
+    }
+    UiWorld ui(844, 390);
+    ui.canvas->minMillimetresPerUnit = 0.09f;
+    EXPECT_NEAR(ui.canvas->ScaleFor(844, 390, 0), 0.39842f, 1e-4f) << "no dpi: no floor";
+}
+
 TEST(RectLayout, AnchorsStretchWithTheParent) {
     UiWorld ui(1920, 1080);
     // A panel filling the screen with a 10-unit margin, and a child stretched across its top strip.
