@@ -149,7 +149,7 @@ const WindowCase kWindows[] = {
     {"BuyPopup", [](FingerLayout& f) { f.TapAndSettle("Btn_Armory"); f.TapAndSettle("Btn_Next"); f.TapAndSettle("Btn_Buy"); }},
     {"Upgrade", [](FingerLayout& f) { f.TapAndSettle("Btn_Armory"); f.TapAndSettle("Slot_Damage"); }},
     {"Shop", [](FingerLayout& f) { f.TapAndSettle("Btn_Shop"); }, false},
-    {"Options", [](FingerLayout& f) { f.TapAndSettle("Btn_Option"); }, false},
+    {"Options", [](FingerLayout& f) { f.TapAndSettle("Btn_Option"); }},
     {"Guide", [](FingerLayout& f) { f.TapAndSettle("Btn_Guide"); }, false},
     {"Leaderboard", [](FingerLayout& f) { f.TapAndSettle("Btn_Rank"); }, false},
     {"Tutorial", [](FingerLayout& f) { f.TapAndSettle("Btn_Tutorial"); }},
