@@ -148,7 +148,7 @@ const WindowCase kWindows[] = {
     {"LockedWeapon", [](FingerLayout& f) { f.TapAndSettle("Btn_Armory"); f.TapAndSettle("Btn_Next"); }},
     {"BuyPopup", [](FingerLayout& f) { f.TapAndSettle("Btn_Armory"); f.TapAndSettle("Btn_Next"); f.TapAndSettle("Btn_Buy"); }},
     {"Upgrade", [](FingerLayout& f) { f.TapAndSettle("Btn_Armory"); f.TapAndSettle("Slot_Damage"); }},
-    {"Shop", [](FingerLayout& f) { f.TapAndSettle("Btn_Shop"); }, false},
+    {"Shop", [](FingerLayout& f) { f.TapAndSettle("Btn_Shop"); }},
     {"Options", [](FingerLayout& f) { f.TapAndSettle("Btn_Option"); }},
     {"Guide", [](FingerLayout& f) { f.TapAndSettle("Btn_Guide"); }, false},
     {"Leaderboard", [](FingerLayout& f) { f.TapAndSettle("Btn_Rank"); }, false},
