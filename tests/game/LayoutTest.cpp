@@ -151,7 +151,7 @@ const WindowCase kWindows[] = {
     {"Shop", [](FingerLayout& f) { f.TapAndSettle("Btn_Shop"); }},
     {"Options", [](FingerLayout& f) { f.TapAndSettle("Btn_Option"); }},
     {"Guide", [](FingerLayout& f) { f.TapAndSettle("Btn_Guide"); }, false},
-    {"Leaderboard", [](FingerLayout& f) { f.TapAndSettle("Btn_Rank"); }, false},
+    {"Leaderboard", [](FingerLayout& f) { f.TapAndSettle("Btn_Rank"); }},
     {"Tutorial", [](FingerLayout& f) { f.TapAndSettle("Btn_Tutorial"); }},
     {"InGame", [](FingerLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); }},
     {"Pause", [](FingerLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); f.TapAndSettle("btn_Pause"); }},
