@@ -156,8 +156,8 @@ const WindowCase kWindows[] = {
     {"Tutorial", [](FingerLayout& f) { f.TapAndSettle("Btn_Tutorial"); }},
     {"InGame", [](FingerLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); }},
     {"Pause", [](FingerLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); f.TapAndSettle("btn_Pause"); }},
-    {"ContinueOffer", [](FingerLayout& f) { f.ToResult(); }, false},
-    {"ResultFace", [](FingerLayout& f) { f.ToResult(); f.TapAndSettle("btn_AdClose"); }, false},
+    {"ContinueOffer", [](FingerLayout& f) { f.ToResult(); }},
+    {"ResultFace", [](FingerLayout& f) { f.ToResult(); f.TapAndSettle("btn_AdClose"); }},
     {"VideoOverlay", [](FingerLayout& f) { f.WatchVideo("Btn_AdView"); }},
     {"RewardPopup", [](FingerLayout& f) { f.WatchVideo("Btn_AdView"); f.TapAndSettle("Btn_VideoClose"); }},
 };
