@@ -16,6 +16,7 @@
 #include "engine/platform/Services.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/UISystem.h"
 #include "game/ui/ResultWin.h"
@@ -40,6 +41,11 @@ public:
         w.SetSetting("adLatencyFrames", "2");
     }
 };
+
+constexpr float kDpi = 160;
+constexpr float kMinHeightMm = 9;
+constexpr float kMinGapMm = 2;
+float Mm(float px) { return px * 25.4f / kDpi; }
 
 class BannerLayout : public LayoutScene, public ::testing::WithParamInterface<ScreenCase> {};
 
@@ -100,10 +106,6 @@ TEST_P(BannerLayout, NoTwoLobbyButtonsOverlap) {
 
 // ---- Controls a finger can hit, window by window ----
 
-constexpr float kDpi = 160;
-constexpr float kMinHeightMm = 9;
-constexpr float kMinGapMm = 2;
-float Mm(float px) { return px * 25.4f / kDpi; }
 
 class FingerLayout;
 struct WindowCase {
@@ -206,6 +208,24 @@ INSTANTIATE_TEST_SUITE_P(
                                          ScreenCase{"SmallLandscape", 844, 390}),
                        ::testing::ValuesIn(kWindows)),
     [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
+
+// The in-game hint line reads as a phone's body text does: its letters at least 14 px at 160 dpi
+// (2.2 mm), whatever the screen's shape.
+TEST_P(BannerLayout, TheInGameHintIsAtLeastBodyTextSize) {
+    w.input().SetScreen(GetParam().width, GetParam().height, kDpi);
+    runner.Step();
+    Tap("Btn_Go");
+    StepSeconds(0.5f);
+    GameObject* hint = Obj("IngameWin/IngameUI/Hint");
+    ASSERT_NE(hint, nullptr);
+    ASSERT_TRUE(hint->activeInHierarchy());
+    const Text* text = hint->GetComponent<Text>();
+    ASSERT_NE(text, nullptr);
+    const float px = static_cast<float>(text->fontSize) * RootCanvas(*hint)->Scale();
+    EXPECT_GE(Mm(px), 14 * 25.4f / 160 - 0.01f) << "the hint's letters are " << px << " px";
+    const Rect r = *ScreenRect(*hint);
+    EXPECT_TRUE(r.min.x >= 0 && r.max().x <= static_cast<float>(GetParam().width)) << "the hint line lies on the screen";
+}
 
 INSTANTIATE_TEST_SUITE_P(Screens, BannerLayout,
                          ::testing::Values(ScreenCase{"Wide", 1280, 720}, ScreenCase{"Tall", 720, 1280},
