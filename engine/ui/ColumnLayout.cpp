@@ -14,6 +14,7 @@ void ColumnLayout::Describe(Fields<ColumnLayout>& f) {
         .Field("spacing", &ColumnLayout::spacing)
         .Field("columnSpacing", &ColumnLayout::columnSpacing)
         .Field("margin", &ColumnLayout::margin)
+        .Field("maxHeightFraction", &ColumnLayout::maxHeightFraction)
         .Field("keep", &ColumnLayout::keep);
 }
 
@@ -23,6 +24,7 @@ void ColumnLayout::Validate(const ColumnLayout& c, LoadContext& ctx) {
     if (!(c.spacing >= 0 && std::isfinite(c.spacing))) ctx.Fail("spacing must be 0 or more");
     if (!(c.columnSpacing >= 0 && std::isfinite(c.columnSpacing))) ctx.Fail("columnSpacing must be 0 or more");
     if (!(c.margin >= 0 && std::isfinite(c.margin))) ctx.Fail("margin must be 0 or more");
+    if (!(c.maxHeightFraction > 0 && c.maxHeightFraction <= 1)) ctx.Fail("maxHeightFraction must be above 0 and at most 1");
 }
 
 void ColumnLayout::Arrange(const Rect& parentRect) {
@@ -43,7 +45,7 @@ void ColumnLayout::Arrange(const Rect& parentRect) {
     }
 
     // The tallest column the parent leaves room for; a child taller than that still gets a column.
-    const float room = std::max(0.0f, parentRect.size.y - 2 * margin - padding.y - padding.w);
+    const float room = std::max(0.0f, parentRect.size.y * maxHeightFraction - 2 * margin - padding.y - padding.w);
     struct Column {
         float width = 0, height = 0;
         size_t first = 0, count = 0;

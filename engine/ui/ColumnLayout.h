@@ -24,6 +24,9 @@ public:
     float spacing = 24;            // between children in a column
     float columnSpacing = 40;      // between columns
     float margin = 12;             // kept free between the panel and its parent's top and bottom
+    // The share of the parent's height the panel may take: a small group (a corner's buttons)
+    // stacks where the screen is tall and stands in a row where it is short.
+    float maxHeightFraction = 1;
     std::vector<Ref<GameObject>> keep;
 
     static void Describe(Fields<ColumnLayout>& f);

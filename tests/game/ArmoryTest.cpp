@@ -108,13 +108,13 @@ TEST_F(ArmoryScene, TheHintStaysForFivePressesOfNextThenHidesForGood) {
     ASSERT_FALSE(w.prefs().HasKey("ArmoryGuideChk"));
     for (int press = 1; press <= 4; ++press) {
         Tap("Btn_Next");
-        EXPECT_TRUE(Shown("ArmoryWin/GuideInfo")) << press;
+        EXPECT_TRUE(Shown("ArmoryWin/TopRight/GuideInfo")) << press;
         EXPECT_EQ(w.prefs().GetInt("ArmoryGuideChk", -1), 5 - press);
     }
     Tap("Btn_Prev");
-    EXPECT_TRUE(Shown("ArmoryWin/GuideInfo")) << "only next counts";
+    EXPECT_TRUE(Shown("ArmoryWin/TopRight/GuideInfo")) << "only next counts";
     Tap("Btn_Next");
-    EXPECT_FALSE(Shown("ArmoryWin/GuideInfo"));
+    EXPECT_FALSE(Shown("ArmoryWin/TopRight/GuideInfo"));
     EXPECT_EQ(w.prefs().GetInt("ArmoryGuideChk", -1), 0);
     EXPECT_EQ(Saves() - saves0, 5) << "saved at each counted press";
     Tap("Btn_Next");
@@ -123,7 +123,7 @@ TEST_F(ArmoryScene, TheHintStaysForFivePressesOfNextThenHidesForGood) {
     Tap("Btn_Close");
     Tap("Btn_Armory");
     Settle();
-    EXPECT_FALSE(Shown("ArmoryWin/GuideInfo")) << "hidden on later visits";
+    EXPECT_FALSE(Shown("ArmoryWin/TopRight/GuideInfo")) << "hidden on later visits";
 }
 
 class Returning : public ArmoryScene {
@@ -134,7 +134,7 @@ class Returning : public ArmoryScene {
 };
 TEST_F(Returning, APlayerWhoStepsThroughNoLongerSeesTheHint) {
     OpenArmory();
-    EXPECT_FALSE(Shown("ArmoryWin/GuideInfo"));
+    EXPECT_FALSE(Shown("ArmoryWin/TopRight/GuideInfo"));
 }
 
 struct LevelCase {

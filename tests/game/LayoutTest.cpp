@@ -205,7 +205,7 @@ TEST_P(FingerLayout, EveryTappableButtonIsNineMillimetresTallTwoApartOnScreenAbo
 INSTANTIATE_TEST_SUITE_P(
     Screens, FingerLayout,
     ::testing::Combine(::testing::Values(ScreenCase{"Wide", 1280, 720}, ScreenCase{"Tall", 720, 1280},
-                                         ScreenCase{"SmallLandscape", 844, 390}),
+                                         ScreenCase{"SmallLandscape", 844, 390}, ScreenCase{"PhonePortrait", 412, 915}),
                        ::testing::ValuesIn(kWindows)),
     [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
 

@@ -212,12 +212,15 @@ namespace hf {
 TEST(ColumnLayout, OneColumnWhereTallTwoWhereShortAndThePanelHoldsThem) {
     struct Case {
         float parentHeight;
+        float fraction;
         int columns;
         Vec2 panel;
         Vec2 fourthRowTopLeft;  // in the parent's rect, from its top left corner
     } cases[] = {
-        {1000, 1, {120, 480}, {10, 370}},  // 10 + 4 x 100 + 3 x 20 + 10
-        {300, 2, {250, 240}, {140, 130}},  // room 280: two rows a column, 30 between columns
+        {1000, 1, 1, {120, 480}, {10, 370}},    // 10 + 4 x 100 + 3 x 20 + 10
+        {300, 1, 2, {250, 240}, {140, 130}},    // room 280: two rows a column, 30 between columns
+        {1000, 0.3f, 2, {250, 240}, {140, 130}},  // a third of a tall parent: as short
+        {100, 1, 4, {510, 120}, {400, 10}},     // shorter than a row: one row a column
     };
     for (const Case& c : cases) {
         UiWorld ui(1920, 1080);
@@ -230,6 +233,7 @@ TEST(ColumnLayout, OneColumnWhereTallTwoWhereShortAndThePanelHoldsThem) {
         cl.spacing = 20;
         cl.columnSpacing = 30;
         cl.margin = 0;
+        cl.maxHeightFraction = c.fraction;
         std::vector<GameObject*> rows;
         for (int i = 0; i < 4; ++i) rows.push_back(&ui.Element("Row" + std::to_string(i), &panel, {0, 0}, {100, 100}));
         GameObject& hidden = ui.Element("Hidden", &panel, {0, 0}, {100, 500});
