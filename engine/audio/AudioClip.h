@@ -1,5 +1,5 @@
 #pragma once
-// A sound held in memory: interleaved PCM, float or (the music loops rendered at start) 16-bit.
+// A sound held in memory: interleaved PCM, float or (the clips rendered at start) 16-bit.
 // Clips are immutable once built and shared between sources, the mixer and the audio device thread
 // through std::shared_ptr<const AudioClip>.
 #include <atomic>
@@ -28,9 +28,9 @@ struct SampleView {
 // The samples of a clip that is handed out before it is made (a music loop rendered at start-up):
 // its length is known from the recipe, its samples arrive once from the thread that makes them.
 // Until then the clip plays as silence, and everything that counts time (is-playing, positions)
-// runs as for any clip, so a run does not depend on when they arrive. These are the long clips (the
-// music loops), so they are kept as 16-bit: half the memory of float, and below what the 16-bit
-// device or file they go to can tell apart.
+// runs as for any clip, so a run does not depend on when they arrive. The start-up warm-up makes
+// every clip this way, the long music loops among them, so they are kept as 16-bit: half the
+// memory of float, and below what the 16-bit device or file they go to can tell apart.
 class LateSamples {
 public:
     LateSamples(size_t frames, int channels) : frames_(frames), channels_(channels) {}
