@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/content/Content.h"
+#include "engine/core/Json.h"
+#include "engine/core/StateDump.h"
 #include "engine/platform/AdScreen.h"
 #include "engine/platform/Services.h"
 #include "engine/ui/Button.h"
@@ -15,6 +17,7 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/UISystem.h"
 #include "IngameFixture.h"
+#include "game/ads/AdControll.h"
 #include "sdk/StandIns.h"
 
 namespace hf::testing {
@@ -88,6 +91,32 @@ TEST_P(BannerLayout, NoTwoLobbyButtonsOverlap) {
                                b.max().y <= a.min.y;
             EXPECT_TRUE(apart) << shown[i].first << " overlaps " << shown[j].first;
         }
+}
+
+// The state dump names the strip the player sees (the browser test finds it on the page by this),
+// and says null while none is drawn: before the banner has loaded, and once the game hides it.
+TEST_P(BannerLayout, TheStateDumpGivesTheBannerStripOnScreen) {
+    const ScreenCase& screen = GetParam();
+    w.input().SetScreen(screen.width, screen.height, 160);
+    EXPECT_TRUE(DumpStatePart(w, "banner")["banner"].is_null()) << "nothing has loaded yet";
+    GameObject* banner = Obj("AdOverlay/Banner");
+    ASSERT_NE(banner, nullptr);
+    for (int i = 0; i < 120 && !banner->activeInHierarchy(); ++i) runner.Step();
+    runner.Step();
+    const Json got = DumpStatePart(w, "banner")["banner"];
+    ASSERT_TRUE(got.is_object()) << got.dump();
+    const Rect strip = *ScreenRect(*banner);
+    EXPECT_EQ(got["network"], "AD  ·  Primary banner");
+    EXPECT_FLOAT_EQ(got["x"].get<float>(), 0);
+    EXPECT_FLOAT_EQ(got["y"].get<float>(), 0);
+    EXPECT_FLOAT_EQ(got["width"].get<float>(), static_cast<float>(screen.width));
+    EXPECT_FLOAT_EQ(got["height"].get<float>(), strip.height());
+    EXPECT_GT(strip.height(), 0);
+
+    ASSERT_NE(AdControll::I(), nullptr);
+    AdControll::I()->BannerHide();
+    runner.Step();
+    EXPECT_TRUE(DumpStatePart(w, "banner")["banner"].is_null()) << DumpStatePart(w, "banner").dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, BannerLayout,
