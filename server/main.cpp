@@ -5,7 +5,6 @@
 //   holdfire-scores --redis HOST:PORT --verifier NAME [--content DIR]     (one verifier process)
 #include <httplib.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 
 #include "engine/core/Log.h"
 #include "backend/desktop/DesktopPaths.h"
+#include "server/Process.h"
 #include "server/Redis.h"
 #include "server/Request.h"
 #include "server/Scores.h"
@@ -157,22 +157,9 @@ struct Workers {
             args.push_back("--content");
             args.push_back(o.content);
         }
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t parent = getpid();
-        pid_t pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent) _exit(1);
-            close_range(3, ~0u, 0);  // no listening socket or client connection outlives the server in a verifier
-            sigset_t none;
-            sigemptyset(&none);
-            pthread_sigmask(SIG_SETMASK, &none, nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        return pid;
+        // No listening socket or client connection outlives the server in a verifier (the child keeps
+        // no descriptor of ours); a verifier is stopped gently when the server dies.
+        return SpawnChild(args, ChildOptions{SIGTERM, false, false});
     }
 };
 

@@ -10,7 +10,6 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +27,7 @@
 
 #include "app/Verify.h"
 #include "engine/core/Log.h"
+#include "server/Process.h"
 #include "server/Redis.h"
 #include "server/Scores.h"
 
@@ -38,48 +38,6 @@ using namespace hf;
 using namespace hf::scores;
 
 namespace {
-
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
-pid_t Spawn(std::vector<std::string> args, int* outFd = nullptr) {
-    int fds[2] = {-1, -1};
-    if (outFd && pipe(fds) != 0) return -1;
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(1);
-        if (outFd) dup2(fds[1], 1);
-        close_range(3, ~0u, 0);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    if (outFd) {
-        close(fds[1]);
-        *outFd = fds[0];
-    }
-    return pid;
-}
-
-void Stop(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    int status;
-    waitpid(pid, &status, 0);
-}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -129,8 +87,9 @@ int main(int argc, char** argv) {
     for (const char* fsync : {"always", "everysec"}) {
         fs::remove_all(dir);
         fs::create_directories(dir);
-        int redisPort = FreePort();
-        pid_t redis = Spawn({"/usr/bin/redis-server", "--port", std::to_string(redisPort), "--bind", "127.0.0.1", "--dir", dir.string(),
+        int redisPort = FreeLoopbackPort();
+        Child redis;
+        redis.Start({"/usr/bin/redis-server", "--port", std::to_string(redisPort), "--bind", "127.0.0.1", "--dir", dir.string(),
                              "--appendonly", "yes", "--appendfsync", fsync, "--save", "", "--logfile", (dir / "redis.log").string()});
         const std::string address = "127.0.0.1:" + std::to_string(redisPort);
         for (int i = 0; i < 300; ++i) {
@@ -138,12 +97,10 @@ int main(int argc, char** argv) {
             if (probe.Connected() && probe.Command({"PING"}).str == "PONG") break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        int out = -1;
-        pid_t server = Spawn({serverBinary, "--redis", address, "--listen", "127.0.0.1:0", "--content", content, "--workers",
-                              std::to_string(workers), "--wait-ms", "30000", "--rate-player", "1000000", "--rate-address", "1000000"},
-                             &out);
-        std::string line;
-        for (char c; read(out, &c, 1) == 1 && c != '\n';) line += c;
+        Child server;
+        server.Start({serverBinary, "--redis", address, "--listen", "127.0.0.1:0", "--content", content, "--workers",
+                              std::to_string(workers), "--wait-ms", "30000", "--rate-player", "1000000", "--rate-address", "1000000"});
+        const std::string line = server.ReadLine();
         const int port = std::stoi(line.substr(line.rfind(':') + 1));
         std::printf("\nappendfsync %s, %d verifier processes\n", fsync, workers);
         std::printf("%-8s %-10s %10s %10s %10s\n", "clients", "runs", "per sec", "p50 ms", "p99 ms");
@@ -178,8 +135,7 @@ int main(int argc, char** argv) {
                             Percentile(latency, 0.99), failed ? "  (some failed)" : "");
             }
         }
-        Stop(server);
-        close(out);
+        server.Stop();
         if (std::string(fsync) == "everysec") {
             // 3. Memory per 100,000 scores: board rows with their player records (profile text of a
             // played career), journals not counted (their size is above).
@@ -206,7 +162,7 @@ int main(int argc, char** argv) {
             std::printf("\nRedis memory per 100,000 scores (board row + player record, %zu-byte profiles): %.1f MiB\n", profile.size(),
                         static_cast<double>(after - before) / (1 << 20));
         }
-        Stop(redis);
+        redis.Stop();
     }
     fs::remove_all(dir);
     return 0;

@@ -484,34 +484,38 @@ TEST_F(App, ATapOnAButtonThatIsNotThereStopsTheRun) {
     EXPECT_NE(r.err.find(replay.string() + ":2: no button Btn_Resume to tap"), std::string::npos) << r.err;
 }
 
+// In a forked child: the program with `args`, its output in `out`.stdout/.stderr, with `display`
+// as DISPLAY (empty: as inherited). Never returns.
+[[noreturn]] void ExecGame(const std::vector<std::string>& args, const fs::path& out, const std::string& display = "") {
+    if (!display.empty()) {
+        ::setenv("DISPLAY", display.c_str(), 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("SDL_VIDEODRIVER");
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    // A test started from a background job inherits ignored signals; the program would keep them.
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    int o = ::open((out.string() + ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = ::open((out.string() + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    std::vector<std::string> all = {HF_APP_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
 // Starts the program in the background, with `display` as DISPLAY (empty: none), once the store
 // exists sends `signal`, and waits for it to end.
 Result RunUntilSignalled(const std::vector<std::string>& args, const fs::path& dir, const fs::path& store, int signal,
                          const std::string& display = "") {
     Result r;
     pid_t pid = ::fork();
-    if (pid == 0) {
-        if (!display.empty()) {
-            ::setenv("DISPLAY", display.c_str(), 1);
-            ::unsetenv("WAYLAND_DISPLAY");
-            ::unsetenv("SDL_VIDEODRIVER");
-            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        }
-        // A test started from a background job inherits ignored signals; the program would keep them.
-        ::signal(SIGINT, SIG_DFL);
-        ::signal(SIGTERM, SIG_DFL);
-        int out = ::open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = ::open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        std::vector<std::string> all = {HF_APP_BINARY};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    if (pid == 0) ExecGame(args, dir / "run", display);
     if (pid < 0) return r;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
@@ -538,8 +542,8 @@ Result RunUntilSignalled(const std::vector<std::string>& args, const fs::path& d
         }
     }
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    r.out = Slurp(dir / "stdout");
-    r.err += Slurp(dir / "stderr");
+    r.out = Slurp(dir / "run.stdout");
+    r.err += Slurp(dir / "run.stderr");
     return r;
 }
 
@@ -633,24 +637,8 @@ bool FolderLocked(const fs::path& data) {
 // The program in the background, its output in `out`.stdout/.stderr; -1 when it cannot start.
 pid_t Start(const std::vector<std::string>& args, const fs::path& out, const std::string& display = "") {
     pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    if (!display.empty()) {
-        ::setenv("DISPLAY", display.c_str(), 1);
-        ::unsetenv("WAYLAND_DISPLAY");
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    }
-    ::signal(SIGTERM, SIG_DFL);
-    int o = ::open((out.string() + ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int e = ::open((out.string() + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    std::vector<std::string> all = {HF_APP_BINARY};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
+    if (pid == 0) ExecGame(args, out, display);
+    return pid;
 }
 
 // Ends a background run as closing the window does and collects what it said.
@@ -746,17 +734,7 @@ Result RunWithMounts(const std::vector<std::string>& args, const fs::path& out,
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) skip(std::string("mounts: ") + std::strerror(errno));
         if (std::string e = mount(); !e.empty()) skip(e);
         ::close(why[1]);
-        int o = ::open((out.string() + ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = ::open((out.string() + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(o, 1);
-        ::dup2(e, 2);
-        std::vector<std::string> all = {HF_APP_BINARY};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+        ExecGame(args, out);
     }
     ::close(why[1]);
     char buf[256];

@@ -52,6 +52,12 @@ public:
         EXPECT_EQ(w.time().timeScale, 1);
         return network;
     }
+    // Lets a video's or an interstitial's countdown run out and taps its close button.
+    void CloseAfterCountdown() {
+        StepSeconds(kVideoSeconds + 0.1f);
+        Tap("Btn_VideoClose");
+        Steps(6);
+    }
     void RunOutOfBullets() {
         SpendEveryBullet();
         StepSeconds(2.1f);
@@ -93,9 +99,7 @@ TEST_F(LobbyAds, ASkippedVideoIsNotPaidByTheNextAdThatShows) {
     }
     ASSERT_TRUE(shown);
     EXPECT_EQ(Screen().Showing().network, "Offer network") << "the network whose show once paid any reward";
-    StepSeconds(kVideoSeconds + 0.1f);
-    Tap("Btn_VideoClose");
-    Steps(6);
+    CloseAfterCountdown();
     EXPECT_EQ(Window(), "result");
     EXPECT_EQ(ud->gold(), gold);
     EXPECT_EQ(w.prefs().GetInt("text_gold", gold), gold);
@@ -244,9 +248,7 @@ TEST_F(WithAds, ADeclineThatDrawsTheInterstitialShowsOneOverTheResult) {
     Steps(3);
     EXPECT_EQ(Window(), "interstitial");
     EXPECT_EQ(DumpState(w)["window"], "interstitial");
-    StepSeconds(kVideoSeconds + 0.1f);
-    Tap("Btn_VideoClose");
-    Steps(6);
+    CloseAfterCountdown();
     EXPECT_EQ(Window(), "result");
     EXPECT_EQ(w.time().timeScale, 1);
 }

@@ -4,7 +4,6 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 
 #include "app/Verify.h"
 #include "engine/core/Log.h"
+#include "server/Process.h"
 #include "server/Redis.h"
 #include "server/Request.h"
 #include "server/Scores.h"
@@ -39,64 +39,6 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
-// A child process started without a shell; its standard output comes through a pipe.
-struct Child {
-    pid_t pid = -1;
-    int out = -1;
-    // Forked, not spawned: the child dies with this test program, so a failing test leaves nothing running.
-    bool Start(const std::vector<std::string>& args) {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        std::vector<std::string> copy = args;
-        std::vector<char*> argv;
-        for (std::string& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t parent = getpid();
-        pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != parent) _exit(1);
-            setpgid(0, 0);  // its own group: stopping it stops what it started
-            dup2(fds[1], 1);
-            close_range(3, ~0u, 0);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        out = fds[0];
-        return pid > 0;
-    }
-    std::string ReadLine() {
-        std::string line;
-        char c;
-        while (read(out, &c, 1) == 1 && c != '\n') line += c;
-        return line;
-    }
-    void Stop(int sig = SIGTERM) {
-        if (pid <= 0) return;
-        kill(pid, sig);
-        int status;
-        waitpid(pid, &status, 0);
-        kill(-pid, SIGKILL);  // whatever of its group outlived it
-        pid = -1;
-        if (out >= 0) close(out);
-        out = -1;
-    }
-    ~Child() { Stop(); }
-};
-
 class Scores : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { log::SetEcho(false); }
@@ -107,7 +49,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         for (int attempt = 0; attempt < 5; ++attempt) {
-            redisPort_ = FreePort();
+            redisPort_ = FreeLoopbackPort();
             redisServer_.Stop(SIGKILL);
             ASSERT_TRUE(redisServer_.Start({"/usr/bin/redis-server", "--port", std::to_string(redisPort_), "--bind", "127.0.0.1",
                                             "--dir", dir_.string(), "--appendonly", "yes", "--appendfsync", "always", "--save", "",
@@ -449,7 +391,7 @@ TEST_F(Scores, TheGameQueuesASessionWhileTheServerIsDownAndSendsItInOrderLater) 
         for (fs::directory_iterator it(data / "scores-queue", ec), end; !ec && it != end; it.increment(ec)) n += it->path().extension() == ".json";
         return n;
     };
-    ASSERT_EQ(play(std::string(HF_SOURCE_DIR) + "/tests/replays/first_kill.txt", FreePort()), 0);
+    ASSERT_EQ(play(std::string(HF_SOURCE_DIR) + "/tests/replays/first_kill.txt", FreeLoopbackPort()), 0);
     EXPECT_EQ(queued(), 1u);  // the server was not there
 
     StartServer();
