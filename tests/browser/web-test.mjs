@@ -308,7 +308,7 @@ try {
     s = await state(page);
     if (s.window !== 'ingame' || s.bullet <= 0) break;
     await inputOpen(page, 20);
-    await shoot(page, cdp, 0, -180).catch(e => errors.push(e.message));
+    await shoot(page, cdp, 0, -90).catch(e => errors.push(e.message));
   }
   s = await waitFor(page, 'the result window', st => st.window === 'result', 60000).catch(e => (errors.push(e.message), s));
   if (check(s.window === 'result', 'the last bullet opens the result window', s.window)) {
