@@ -309,7 +309,7 @@ try {
   // The rest of the bullets into the sky (the finger dragged up), then the result window and its share.
   // Only the way to the result window: played on a page of half the size (a phone turned or a window
   // resized mid-run), where a software-drawn frame costs a quarter; the phone's size comes back for
-  // the lobby.
+  // the result window.
   await page.setViewportSize({ width: Math.round(PHONE.width / 2), height: Math.round(PHONE.height / 2) });
   await page.waitForFunction(() => window.holdfire.state().screen[0] === document.getElementById('canvas').width, null, { timeout: 20000 }).catch(() => { });
   for (let n = 0; n < 8; ++n) {
@@ -319,6 +319,8 @@ try {
     await shoot(page, cdp, 0, -90).catch(e => errors.push(e.message));
   }
   s = await waitFor(page, 'the result window', st => st.window === 'result', 60000).catch(e => (errors.push(e.message), s));
+  await page.setViewportSize(PHONE);
+  await fillsPage(page, 'landscape again');
   if (check(s.window === 'result', 'the last bullet opens the result window', s.window)) {
     const canvasPx = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
     // It first offers to continue after a video; closing that shows the result with its share.
@@ -338,8 +340,6 @@ try {
     check(!!d && /\.png$/.test(d.suggestedFilename()), 'without a share sheet the picture downloads', d ? d.suggestedFilename() : 'no download');
     s = await tapUntil(page, cdp, 'btn_Home', 'btn_Home goes back to the lobby', st => st.window === 'lobby') || s;
   }
-  await page.setViewportSize(PHONE);
-  await fillsPage(page, 'landscape again');
 
   // The ranking signs in and reports the run's score to the stand-in leaderboard, which keeps it.
   if (await tapUntil(page, cdp, 'Btn_Rank', 'Btn_Rank shows the leaderboard', st => st.window === 'leaderboard')) {
