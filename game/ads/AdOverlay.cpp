@@ -55,7 +55,7 @@ void AdOverlay::Update() {
     const bool counting = ad.secondsLeft > 0;
     Say(text_Countdown, counting ? std::to_string(static_cast<int>(std::ceil(ad.secondsLeft))) : "");
     // After the countdown the panel says what the wait was for.
-    if (Text* t = text_Countdown.Get()) t->fontSize = counting ? 200 : 64;
+    if (Text* t = text_Countdown.Get()) t->fontSize = counting ? 200 : 48;
     if (!counting) Say(text_Countdown, ad.kind == AdScreen::Kind::Video ? "REWARD EARNED\nCLOSE TO COLLECT IT" : "");
     if (Button* b = Btn_VideoClose.Get()) Show(Ref<GameObject>(&b->gameObject()), !counting);
 }

@@ -229,6 +229,24 @@ TEST_P(FingerLayout, EveryTappableButtonIsNineMillimetresTallTwoApartOnScreenAbo
             EXPECT_GE(Mm(gap), kMinGapMm - 0.05f) << name << " and " << shown[j].first << " are " << Mm(gap) << " mm apart";
         }
     }
+    // Nothing the window says is cut by the screen's edge: every text shown on the canvases whose
+    // buttons take taps lies on the screen.
+    std::vector<Canvas*> front;
+    for (const auto& [name, r] : shown) {
+        (void)r;
+        GameObject* go = Obj(name);
+        Canvas* c = go ? RootCanvas(*go) : nullptr;
+        if (c && std::find(front.begin(), front.end(), c) == front.end()) front.push_back(c);
+    }
+    for (Text* t : w.FindObjectsOfType<Text>(false)) {
+        if (!t->isActiveAndEnabled() || t->text.empty()) continue;
+        Canvas* c = RootCanvas(t->gameObject());
+        if (std::find(front.begin(), front.end(), c) == front.end()) continue;
+        if (t->gameObject().transform().IsChildOf(&banner->transform())) continue;
+        const Rect r = *ScreenRect(t->gameObject());
+        EXPECT_TRUE(r.min.x >= -0.5f && r.min.y >= -0.5f && r.max().x <= sw + 0.5f && r.max().y <= sh + 0.5f)
+            << PathOf(t->gameObject()) << " (\"" << t->text << "\") lies partly off the screen";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
