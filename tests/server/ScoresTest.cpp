@@ -186,6 +186,54 @@ TEST_F(Scores, TheShippedFirstKillRunIsAcceptedAndRankedAndOneMoreDamageIsRefuse
     EXPECT_EQ(r.Command({"GET", BoardKey("total_damage", "journal:" + ok.body["id"].get<std::string>())}).str, journal);
 }
 
+// A page served from a listed origin may call the server from its script; another page's script
+// gets no permission to read the answers, and "*" is never answered.
+TEST_F(Scores, OnlyAListedPageOriginMayCallTheServerFromTheBrowser) {
+    StartServer({"--allow-origin", "http://127.0.0.1:8000", "--allow-origin", "https://game.example"});
+    struct Case {
+        std::string origin;
+        bool allowed;
+    };
+    for (const Case& c : {Case{"http://127.0.0.1:8000", true}, Case{"https://game.example", true},
+                          Case{"http://127.0.0.1:8001", false}, Case{"https://game.example.evil", false}, Case{"null", false}}) {
+        SCOPED_TRACE(c.origin);
+        httplib::Headers h = {{"Origin", c.origin}, {"Access-Control-Request-Method", "POST"},
+                              {"Access-Control-Request-Headers", "content-type"}};
+        auto pre = Client().Options("/v1/runs", h);
+        ASSERT_TRUE(pre);
+        EXPECT_EQ(pre->status, c.allowed ? 204 : 403);
+        EXPECT_EQ(pre->get_header_value("Access-Control-Allow-Origin"), c.allowed ? c.origin : "");
+        if (c.allowed) {
+            EXPECT_NE(pre->get_header_value("Access-Control-Allow-Methods").find("POST"), std::string::npos);
+            EXPECT_NE(pre->get_header_value("Access-Control-Allow-Headers").find("Content-Type"), std::string::npos);
+        }
+        EXPECT_FALSE(pre->has_header("Access-Control-Allow-Credentials"));
+        auto top = Client().Get("/v1/boards/total_damage/top?n=3", {{"Origin", c.origin}});
+        ASSERT_TRUE(top);
+        EXPECT_EQ(top->status, 200);
+        EXPECT_EQ(top->get_header_value("Access-Control-Allow-Origin"), c.allowed ? c.origin : "");
+        EXPECT_EQ(top->get_header_value("Vary"), "Origin");
+        // A refused submission's answer is readable by the listed page too.
+        auto bad = Client().Post("/v1/runs", {{"Origin", c.origin}}, "{}", "application/json");
+        ASSERT_TRUE(bad);
+        EXPECT_EQ(bad->status, 400);
+        EXPECT_EQ(bad->get_header_value("Access-Control-Allow-Origin"), c.allowed ? c.origin : "");
+    }
+    // No origin (the desktop game, a script on a machine): answered as before, with no cross-origin headers.
+    auto plain = Client().Get("/v1/boards/total_damage/top?n=3");
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->has_header("Access-Control-Allow-Origin"));
+}
+
+// A server started with no --allow-origin lets no page's script in.
+TEST_F(Scores, NoPageMayCallTheServerUnlessItsOriginIsListed) {
+    StartServer();
+    auto pre = Client().Options("/v1/runs", {{"Origin", "http://127.0.0.1:8000"}, {"Access-Control-Request-Method", "POST"}});
+    ASSERT_TRUE(pre);
+    EXPECT_EQ(pre->status, 403);
+    EXPECT_FALSE(pre->has_header("Access-Control-Allow-Origin"));
+}
+
 TEST_F(Scores, ASessionFromARicherProfileOrOtherContentIsRefused) {
     StartServer();
     // A fresh player whose session starts with gold and a weapon never bought.
