@@ -147,6 +147,20 @@ void RegisterAppDumpers(uint64_t seed) {
         j["objects"] = w.ObjectCount();
         j["screen"] = {w.input().ScreenWidth(), w.input().ScreenHeight(), w.input().Dpi()};
         j["log"] = log::Recent(20);
+        // The rows the leaderboard's screen shows (the stand-in's or the score server's), while it is open.
+        Leaderboard::ScreenView board;
+        if (Platform(w).Has<Leaderboard>()) board = Platform(w).Get<Leaderboard>().ShownScreen();
+        if (board.open) {
+            auto row = [](const Leaderboard::Entry& e) {
+                return nlohmann::json{{"rank", e.rank}, {"player", e.player}, {"score", e.score}, {"verified", e.verified}};
+            };
+            nlohmann::json rows = nlohmann::json::array(), mine = nlohmann::json::array();
+            for (const Leaderboard::BoardView& b : board.boards) {
+                for (const Leaderboard::Entry& e : b.top) rows.push_back(row(e));
+                if (b.hasPlayer) mine.push_back(row(b.player));
+            }
+            j["leaderboard"] = {{"top", rows}, {"mine", mine}, {"revision", board.revision}};
+        }
     });
 }
 

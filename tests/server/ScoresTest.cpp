@@ -465,5 +465,60 @@ TEST_F(Scores, TheGameQueuesASessionWhileTheServerIsDownAndSendsItInOrderLater) 
     EXPECT_FALSE(best.IsNil());
 }
 
+// A session killed before its end (a crash, the phone's system ending the game): the journal as it
+// stood at the store's last save goes at the next start, ending where the run was, and the next
+// session, which starts from what the store held, follows it on the server.
+TEST_F(Scores, ASessionKilledBeforeItsEndIsSentAsItStoodAtItsLastSaveAndTheChainGoesOn) {
+    StartServer();
+    const fs::path data = dir_ / "player";
+    const std::string server = "leaderboardServer=http://127.0.0.1:" + std::to_string(port_);
+    // A first kill, then a session far longer than the test waits for: it is killed mid-run.
+    const fs::path longer = dir_ / "long.txt";
+    std::ofstream(longer) << "seed 42\nframe 0 resize 1920 1080 160\n" << KillEvents() << "end 2000000\n";
+    const fs::path left = data / "scores-left.json";
+    {
+        Child game;
+        ASSERT_TRUE(game.Start({HF_APP_BINARY, "--headless", "--replay", longer.string(), "--data-dir", data.string(), "--content",
+                                ContentDir(), "--set", server}));
+        // Killed once a save after the first kill has kept the journal (the file is replaced whole).
+        auto damage = [&] {
+            json j = json::parse(ReadFile(left.string()), nullptr, false);
+            return j.is_object() && j["score"].is_number_integer() ? j["score"].get<int64_t>() : 0;
+        };
+        for (int i = 0; i < 6000 && damage() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        game.Stop(SIGKILL);
+    }
+    ASSERT_TRUE(fs::exists(left)) << "no save after the first kill kept the journal";
+    json kept = json::parse(ReadFile(left.string()));
+    const std::string journal = kept["replay"];
+    EXPECT_EQ(journal.find("end 2000000"), std::string::npos);  // it ends where the store was saved
+    EXPECT_GT(kept["score"].get<int64_t>(), 0);                 // in the middle of the run, after the kill
+
+    // The next start: the kept journal goes first, then this session (which starts where it ended).
+    const fs::path brief = dir_ / "brief.txt";
+    std::ofstream(brief) << "seed 9\nframe 0 resize 1920 1080 160\nend 1\n";
+    Child next;
+    ASSERT_TRUE(next.Start({HF_APP_BINARY, "--headless", "--replay", brief.string(), "--data-dir", data.string(), "--content", ContentDir(),
+                            "--set", server}));
+    int status = 0;
+    waitpid(next.pid, &status, 0);
+    next.pid = -1;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(fs::exists(left));
+    std::istringstream ids(ReadFile((data / "scores-player.txt").string()));
+    std::string player;
+    std::getline(ids, player);
+    Redis r(RedisAddress());
+    // Both sessions accepted, in order; the board has the killed session's damage.
+    for (int i = 0; i < 200 && r.Command({"LLEN", BoardKey("HF_LB_TOTAL_DAMAGE", "accepted:" + player)}).integer < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(r.Command({"LLEN", BoardKey("HF_LB_TOTAL_DAMAGE", "accepted:" + player)}).integer, 2);
+    EXPECT_EQ(r.Command({"ZSCORE", BoardKey("HF_LB_TOTAL_DAMAGE", "board"), player}).str, std::to_string(kept["score"].get<int64_t>()));
+    // The server's verified profile is what the player's store holds now.
+    SessionVerdict v = VerifySession(journal, ContentDir());
+    ASSERT_TRUE(v.ok) << v.reason;
+    EXPECT_EQ(r.Command({"HGET", BoardKey("HF_LB_TOTAL_DAMAGE", "player:" + player), "startProfile"}).str, v.endProfile);
+}
+
 }  // namespace
 }  // namespace hf::scores
