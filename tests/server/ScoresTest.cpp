@@ -87,11 +87,11 @@ protected:
     }
 
     // A session journal: the shipped first kill's events (or others) from `profile`.
-    std::string Journal(const std::string& profile, const std::string& events, const std::string& content = "") {
+    std::string Journal(const std::string& profile, const std::string& events, const std::string& content = "", int64_t end = 600) {
         char session[17];
         std::snprintf(session, sizeof session, "%016llx", static_cast<unsigned long long>(++sessions_));
         return "seed 42\ncontent " + (content.empty() ? ServerContentHash(ContentDir()) : content) + "\nsession " + session + "\n" +
-               profile + "frame 0 resize 1920 1080 160\n" + events + "end 600\n";
+               profile + "frame 0 resize 1920 1080 160\n" + events + "end " + std::to_string(end) + "\n";
     }
     static std::string KillEvents() {
         std::string text = ReadFile(std::string(HF_SOURCE_DIR) + "/tests/replays/first_kill.txt"), out;
@@ -270,6 +270,46 @@ TEST_F(Scores, AChainOfSessionsIsAcceptedInOrderAndRefusedOutOfOrder) {
     EXPECT_EQ(Submit("cal", s1).status, 200);  // accepted once, and only once
     Redis r(RedisAddress());
     EXPECT_EQ(r.Command({"LLEN", BoardKey("total_damage", "accepted:cal")}).integer, 3);
+}
+
+// The history the board's damage rests on: gold earned (two rewarded videos in the lobby, paid as
+// the replay's stand-in ads decide), a weapon bought with it in the next session, and a run played
+// with that weapon in the one after. The run's damage is the bought weapon's, and it counts only
+// once the purchase before it is verified.
+TEST_F(Scores, AChainThatEarnsThenBuysAWeaponThenPlaysWithItIsAcceptedInOrder) {
+    StartServer();
+    const std::string earnEvents =
+        "frame 40 tap Btn_AdView\nframe 400 tap Btn_VideoClose\nframe 490 tap Btn_Close\n"
+        "frame 520 tap Btn_AdView\nframe 880 tap Btn_VideoClose\nframe 970 tap Btn_Close\n";
+    const std::string buyEvents =
+        "frame 30 tap Btn_Armory\nframe 60 tap Btn_Next\nframe 80 tap Btn_Buy\nframe 90 tap Btn_BuyPopupBuy\nframe 120 tap Btn_Close\n";
+    SessionVerdict earned, bought, played, firstWeapon;
+    const std::string earn = Journal("profile 0\n", earnEvents, "", 1000);
+    earned = VerifySession(earn, ContentDir());
+    ASSERT_TRUE(earned.ok) << earned.reason;
+    const std::string buy = Journal(earned.endProfile, buyEvents, "", 150);
+    bought = VerifySession(buy, ContentDir());
+    ASSERT_TRUE(bought.ok) << bought.reason;
+    const std::string play = Journal(bought.endProfile, KillEvents());
+    played = VerifySession(play, ContentDir());
+    ASSERT_TRUE(played.ok) << played.reason;
+    firstWeapon = VerifySession(Journal("profile 0\n", KillEvents()), ContentDir());
+    // Two videos' gold: enough for the next weapon, which the middle session buys.
+    EXPECT_NE(earned.endProfile.find("store text_gold i:1600\n"), std::string::npos) << earned.endProfile;
+    EXPECT_NE(bought.endProfile.find("store text_gold i:100\n"), std::string::npos) << bought.endProfile;
+    EXPECT_NE(bought.endProfile.find(" s:True\n"), std::string::npos) << bought.endProfile;
+    // The same shots with the bought weapon do other damage than with the first one.
+    EXPECT_GT(played.measure, 0);
+    EXPECT_NE(played.measure, firstWeapon.measure);
+
+    EXPECT_EQ(Submit("dee", play).status, 422);  // played with a weapon nobody verified a purchase of
+    EXPECT_EQ(Submit("dee", earn).status, 201);
+    EXPECT_EQ(Submit("dee", play).status, 422);  // the purchase is still missing
+    EXPECT_EQ(Submit("dee", buy).status, 201);
+    Answer ok = Submit("dee", play);
+    ASSERT_EQ(ok.status, 201) << ok.body;
+    EXPECT_EQ(ok.body["score"], played.measure);
+    EXPECT_EQ(BoardScore("dee"), played.measure);
 }
 
 TEST_F(Scores, TheSameRunTwiceCountsOnceAndABetterScoreReplacesAWorseOne) {
