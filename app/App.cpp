@@ -149,7 +149,10 @@ void RegisterAppDumpers(uint64_t seed) {
         j["log"] = log::Recent(20);
         // The rows the leaderboard's screen shows (the stand-in's or the score server's), while it is open.
         Leaderboard::ScreenView board;
-        if (Platform(w).Has<Leaderboard>()) board = Platform(w).Get<Leaderboard>().ShownScreen();
+        if (Platform(w).Has<Leaderboard>()) {
+            board = Platform(w).Get<Leaderboard>().ShownScreen();
+            if (std::string name = Platform(w).Get<Leaderboard>().DisplayName(); !name.empty()) j["displayName"] = name;
+        }
         if (board.open) {
             auto row = [](const Leaderboard::Entry& e) {
                 return nlohmann::json{{"rank", e.rank}, {"player", e.player}, {"score", e.score}, {"verified", e.verified}};

@@ -186,6 +186,16 @@ public:
 
     size_t Queued() const override { return QueueFiles(QueueDir()).size(); }
 
+    bool SetName(const std::string& name) override {
+        std::string clean;
+        if (!scores_wire::CleanName(name, clean)) return false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        name_ = clean;
+        if (!WriteAtomically(fs::path(dataDir_) / "scores-player.txt", player_ + "\n" + name_ + "\n"))
+            log::Write("leaderboard: the display name could not be kept in " + dataDir_);
+        return true;
+    }
+
 private:
     std::string QueueDir() const { return (fs::path(dataDir_) / "scores-queue").string(); }
     fs::path LeftFile() const { return fs::path(dataDir_) / "scores-left.json"; }

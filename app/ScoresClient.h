@@ -82,6 +82,11 @@ public:
     virtual void FetchBoard(std::function<void(Leaderboard::BoardView)> done) = 0;
     // Submissions waiting to be sent.
     virtual size_t Queued() const = 0;
+    // A new display name (cleaned; false and the old one kept when nothing is left), kept beside the
+    // player's id; the submissions queued from now on carry it.
+    virtual bool SetName(const std::string& name) = 0;
+    // Asks the player for a name with the platform's own entry; false where there is none.
+    virtual bool AskName() { return false; }
 
 protected:
     std::string player_, name_;
@@ -109,6 +114,9 @@ public:
     void ShowLeaderboards() override;
     void ShowLeaderboard(const std::string& boardId) override;
     ScreenView ShownScreen() const override;
+    std::string DisplayName() const override { return client_.Name(); }
+    bool SetDisplayName(const std::string& name) override { return client_.SetName(name); }
+    bool AskDisplayName() override { return client_.AskName(); }
 
 private:
     void Fetch();

@@ -49,6 +49,18 @@ EM_JS(void, hf_scores_fetch, (int id, const char* method, const char* url, const
         setTimeout(function() { give(0, ''); }, 0);
     }
 });
+// The browser's own text entry (a phone has no keyboard for the game's field); null when cancelled.
+EM_JS(char*, hf_scores_ask_name, (const char* current), {
+    var text = null;
+    try { text = window.prompt('Your name on the board', UTF8ToString(current)); } catch (e) { }
+    if (text === null || text === undefined) return 0;
+    text = String(text);
+    if (text.toWellFormed) text = text.toWellFormed();
+    var size = lengthBytesUTF8(text) + 1;
+    var out = _malloc(size);
+    stringToUTF8(text, out, size);
+    return out;
+});
 // clang-format on
 
 std::map<int, std::function<void(HttpAnswer)>>& Pending() {
@@ -130,6 +142,21 @@ public:
         Store(kLeftItem, scores_wire::RunBody(board_, player_, name_, measure, journal));
     }
     bool Flush(int) override { return queue_.empty(); }
+    bool SetName(const std::string& name) override {
+        std::string clean;
+        if (!scores_wire::CleanName(name, clean)) return false;
+        name_ = clean;
+        Store(kPlayerItem, player_ + "\n" + name_ + "\n");
+        return true;
+    }
+    bool AskName() override {
+        char* given = hf_scores_ask_name(name_.c_str());
+        if (!given) return true;  // cancelled: the name stays
+        std::string text(given);
+        std::free(given);
+        SetName(text);
+        return true;
+    }
     size_t Queued() const override { return queue_.size(); }
 
     void FetchBoard(std::function<void(Leaderboard::BoardView)> done) override {

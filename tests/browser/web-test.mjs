@@ -190,7 +190,8 @@ for (const f of ['index.html', 'holdfire.js', 'holdfire.wasm', 'holdfire.data', 
 
 // ---- the score server's client on the page (the server stubbed on another origin) ----
 // The player's id made and kept at the first visit; the board the server gives shown with its
-// verified marks (a control character in a name dropped); a save keeps the session's journal, the
+// verified marks (a control character in a name dropped); a display name set in the options through
+// the browser's prompt; a save keeps the session's journal, the
 // tab goes away before the session ends, and the next visit sends that journal: its first attempt
 // fails and it waits in local storage, the next one is accepted. Every call carries the page's
 // origin and is answered as holdfire-scores --allow-origin answers it.
@@ -247,6 +248,14 @@ async function scoresOnThePage(browser, pageUrl, errors) {
     // A save (the vibration switch) keeps the journal as it stands.
     let left = null;
     if (await tapUntil(page, cdp, 'Btn_Option', 'Btn_Option opens the options', st => st.window === 'options')) {
+      // The name field asks through the browser's prompt (a phone has no keyboard for the game's
+      // field); what comes back is cleaned as the server cleans names.
+      page.once('dialog', d => d.accept('  Web\u0007 Player  '));
+      await tap(page, cdp, 'btn_Name');
+      const named = await waitFor(page, 'the name from the prompt', st => st.displayName === 'Web Player', 10000).catch(() => null);
+      const kept = await page.evaluate(() => localStorage.getItem('holdfire/scores-player'));
+      check(!!named && kept === `${id}\nWeb Player\n`, 'the options\' name field takes a name from the prompt and keeps it',
+            JSON.stringify(kept));
       await tap(page, cdp, 'btn_Vibration');
       await page.waitForFunction(() => localStorage.getItem('holdfire/prefs/vibration') === 'i:0', null, { timeout: 10000 }).catch(() => { });
       for (let i = 0; i < 100 && !left; ++i, await sleep(50)) left = await page.evaluate(() => localStorage.getItem('holdfire/scores-left'));
@@ -254,7 +263,7 @@ async function scoresOnThePage(browser, pageUrl, errors) {
     let body = null;
     try { body = JSON.parse(left); } catch { }
     const session = body && (/\nsession ([0-9a-f]+)\n/.exec(body.replay || '') || [])[1];
-    check(!!body && body.player === id && body.board === 'HF_LB_TOTAL_DAMAGE' && !!session && /\nprofile \d+\n/.test(body.replay) &&
+    check(!!body && body.player === id && body.name === 'Web Player' && body.board === 'HF_LB_TOTAL_DAMAGE' && !!session && /\nprofile \d+\n/.test(body.replay) &&
           /\nend \d+\n$/.test(body.replay), 'a save keeps the session\'s journal in local storage', String(left).slice(0, 300));
     check(!seen.some(r => r.method === 'POST'), 'nothing is submitted before a run or the session ends');
     await page.close();
