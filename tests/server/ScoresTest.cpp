@@ -535,29 +535,43 @@ TEST_F(Scores, ASessionKilledBeforeItsEndIsSentAsItStoodAtItsLastSaveAndTheChain
     EXPECT_GT(kept["score"].get<int64_t>(), 0);                 // in the middle of the run, after the kill
 
     // The next start: the kept journal goes first, then this session (which starts where it ended).
+    // The game waits a few seconds for the queue at its end; on a busy machine the rest goes at the
+    // next start, which another short session gives.
     const fs::path brief = dir_ / "brief.txt";
     std::ofstream(brief) << "seed 9\nframe 0 resize 1920 1080 160\nend 1\n";
-    Child next;
-    ASSERT_TRUE(next.Start({HF_APP_BINARY, "--headless", "--replay", brief.string(), "--data-dir", data.string(), "--content", ContentDir(),
-                            "--set", server}));
-    int status = 0;
-    waitpid(next.pid, &status, 0);
-    next.pid = -1;
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    auto queued = [&] {
+        std::error_code ec;
+        size_t n = 0;
+        for (fs::directory_iterator it(data / "scores-queue", ec), end; !ec && it != end; it.increment(ec)) n += it->path().extension() == ".json";
+        return n;
+    };
+    for (int i = 0; i < 10 && (i == 0 || queued() > 0); ++i) {
+        Child next;
+        ASSERT_TRUE(next.Start({HF_APP_BINARY, "--headless", "--replay", brief.string(), "--data-dir", data.string(), "--content",
+                                ContentDir(), "--set", server}));
+        int status = 0;
+        waitpid(next.pid, &status, 0);
+        next.pid = -1;
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(queued(), 0u);
     EXPECT_FALSE(fs::exists(left));
     std::istringstream ids(ReadFile((data / "scores-player.txt").string()));
     std::string player;
     std::getline(ids, player);
     Redis r(RedisAddress());
-    // Both sessions accepted, in order; the board has the killed session's damage.
-    for (int i = 0; i < 200 && r.Command({"LLEN", BoardKey("HF_LB_TOTAL_DAMAGE", "accepted:" + player)}).integer < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(r.Command({"LLEN", BoardKey("HF_LB_TOTAL_DAMAGE", "accepted:" + player)}).integer, 2);
+    // The killed session first, then the next one, which starts from the end the server verified
+    // for the killed one: the chain is whole. The board has the killed session's damage.
+    const std::string accepted = BoardKey("HF_LB_TOTAL_DAMAGE", "accepted:" + player);
+    ASSERT_GE(r.Command({"LLEN", accepted}).integer, 2);
+    const std::string first = r.Command({"GET", BoardKey("HF_LB_TOTAL_DAMAGE", "journal:" + r.Command({"LINDEX", accepted, "0"}).str)}).str;
+    const std::string second = r.Command({"GET", BoardKey("HF_LB_TOTAL_DAMAGE", "journal:" + r.Command({"LINDEX", accepted, "1"}).str)}).str;
+    EXPECT_EQ(first, journal);
+    SessionVerdict killed = VerifySession(journal, ContentDir()), after = VerifySession(second, ContentDir());
+    ASSERT_TRUE(killed.ok && after.ok) << killed.reason << after.reason;
+    EXPECT_EQ(after.startProfile, killed.endProfile);
+    EXPECT_NE(killed.endProfile, "profile 0\n");
     EXPECT_EQ(r.Command({"ZSCORE", BoardKey("HF_LB_TOTAL_DAMAGE", "board"), player}).str, std::to_string(kept["score"].get<int64_t>()));
-    // The server's verified profile is what the player's store holds now.
-    SessionVerdict v = VerifySession(journal, ContentDir());
-    ASSERT_TRUE(v.ok) << v.reason;
-    EXPECT_EQ(r.Command({"HGET", BoardKey("HF_LB_TOTAL_DAMAGE", "player:" + player), "startProfile"}).str, v.endProfile);
 }
 
 }  // namespace
