@@ -43,10 +43,10 @@ EM_JS(void, hf_scores_fetch, (int id, const char* method, const char* url, const
     if (ctl) { init.signal = ctl.signal; setTimeout(function() { ctl.abort(); }, 15000); }
     try {
         fetch(u, init).then(function(r) {
-            return r.text().then(function(t) { give(r.status, t.length > 4194304 ? '' : t); });
-        }).catch(function() { give(0, ''); });
+            return r.text().then(function(t) { give(r.status, t.length > 4194304 ? String() : t); });
+        }).catch(function() { give(0, String()); });
     } catch (e) {
-        setTimeout(function() { give(0, ''); }, 0);
+        setTimeout(function() { give(0, String()); }, 0);
     }
 });
 // The browser's own text entry (a phone has no keyboard for the game's field); null when cancelled.
