@@ -4,7 +4,7 @@ WERROR := $(if $(CI),ON,OFF)
 # The builds below run make again inside CMake; their "Entering directory" lines say nothing here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: play test test-sanitize fuzz soak bench bench-scores balance sound-report deps configure-release configure-debug check-content clean web serve-web test-web deps-web bench-web
+.PHONY: play test test-debug test-sanitize fuzz soak bench bench-scores balance sound-report deps configure-release configure-debug configure-asan check-content clean web serve-web test-web deps-web bench-web
 
 deps:
 	@scripts/install-deps
@@ -15,37 +15,44 @@ configure-release: deps
 configure-debug: deps
 	@cmake --preset debug -DHF_WERROR=$(WERROR) >/dev/null
 
+configure-asan: deps
+	@cmake --preset asan -DHF_WERROR=$(WERROR) >/dev/null
+
 play: configure-release
 	@cmake --build --preset release -j $(JOBS)
 	@# Without a display the program says so in one line (and points to --headless); make adds nothing.
 	@./build/release/app/holdfire $(ARGS) || { rc=$$?; [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ] || exit $$rc; }
 
-test: configure-debug
+# The whole suite in one Debug build under AddressSanitizer + UndefinedBehaviorSanitizer (clang), with
+# the bounded fuzz runs: one build and one run find both the failing test and the memory fault.
+# `make test-debug` runs it in a plain Debug build (gcc, no sanitizer) instead.
+test: configure-asan
+	@cmake --build --preset asan -j $(JOBS)
+	@ctest --preset asan -j $(JOBS)
+
+test-debug: configure-debug
 	@cmake --build --preset debug -j $(JOBS)
 	@ctest --preset debug -j $(JOBS)
 
-# The whole suite under AddressSanitizer + UndefinedBehaviorSanitizer (with the bounded fuzz runs),
-# then the programs whose tests use threads under ThreadSanitizer. One configure per sanitizer.
+# The programs whose tests use threads, under ThreadSanitizer.
 test-sanitize: deps
-	@cmake --preset asan -DHF_WERROR=$(WERROR) >/dev/null
-	@cmake --build --preset asan -j $(JOBS)
-	@ctest --preset asan -j $(JOBS)
 	@cmake --preset tsan -DHF_WERROR=$(WERROR) >/dev/null
 	@cmake --build --preset tsan -j $(JOBS) --target thread_tests
 	@ctest --preset tsan -j $(JOBS)
 
 # Every fuzz target for FUZZ_SECONDS seconds (default 300), growing its corpus in build/asan.
 FUZZ_SECONDS ?= 300
-fuzz: deps
-	@cmake --preset asan -DHF_WERROR=$(WERROR) >/dev/null
+fuzz: configure-asan
 	@cmake --build --preset asan -j $(JOBS) --target fuzz_targets
 	@HF_FUZZ_SECONDS=$(FUZZ_SECONDS) HF_CONTENT_DIR=$(CURDIR)/content bash build/asan/tests/fuzz/long.sh
 
-# 100,000 headless frames through lobby, runs and results: memory and objects flat, no error line.
+# 100,000 headless frames through lobby, runs and results: memory and objects flat, no error line,
+# no leak at the end (the test build, under the sanitizers).
 SOAK_FRAMES ?= 100000
-soak: configure-debug
-	@cmake --build --preset debug -j $(JOBS) --target soak
-	@HF_CONTENT_DIR=$(CURDIR)/content ./build/debug/tests/soak/soak --frames $(SOAK_FRAMES)
+soak: configure-asan
+	@cmake --build --preset asan -j $(JOBS) --target soak
+	@HF_CONTENT_DIR=$(CURDIR)/content LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
+	  ./build/asan/tests/soak/soak --frames $(SOAK_FRAMES)
 
 bench: configure-release
 	@cmake --build --preset release -j $(JOBS)

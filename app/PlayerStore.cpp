@@ -14,8 +14,9 @@ std::unique_ptr<Preferences> OpenPlayerStore(const AppOptions& o, World& world) 
             "Preferences are kept in memory for this run");
         return nullptr;
     }
-    std::unique_ptr<Preferences> store = SqlitePreferences::Open(dataDir);
-    UseDataDirectory(world, dataDir);
+    std::unique_ptr<SqlitePreferences> store = SqlitePreferences::Open(dataDir);
+    const StoreMode mode = store->Mode();
+    UseDataDirectory(world, dataDir, mode != StoreMode::InUse && mode != StoreMode::CannotWrite);
     return store;
 }
 

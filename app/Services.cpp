@@ -35,12 +35,12 @@ void UseWindowServices(World& world, bool liveLatency) {
     if (liveLatency) StandInWorker::SetClock(world, StandInClock::WallClock);
 }
 
-void UseDataDirectory(World& world, const std::string& dataDir) {
+void UseDataDirectory(World& world, const std::string& dataDir, bool profileSaved) {
     Platform(world).Register<Paths>(std::make_unique<DesktopPaths>(dataDir));
     if (auto* attribution = dynamic_cast<AttributionStandIn*>(&Platform(world).Get<Attribution>()))
-        attribution->UseTable(AttributionTable::Open(dataDir));
+        attribution->UseTable(AttributionTable::Open(dataDir, !profileSaved));
     if (auto* board = dynamic_cast<LeaderboardStandIn*>(&Platform(world).Get<Leaderboard>()))
-        board->UseScoreTable(ScoreTable::Open(dataDir));
+        board->UseScoreTable(ScoreTable::Open(dataDir, !profileSaved));
 }
 
 }  // namespace hf

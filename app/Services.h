@@ -15,7 +15,8 @@ void RegisterPlatformServices(World& world);
 // recorded nor replayed) the stand-ins answer after wall-clock milliseconds, as real services do.
 void UseWindowServices(World& world, bool liveLatency);
 // The player's data folder is known: the stand-in leaderboard keeps its scores there, in a table of
-// the preference database.
-void UseDataDirectory(World& world, const std::string& dataDir);
+// the preference database. `profileSaved` false (another game owns the folder, or it cannot be
+// written): the stand-ins read their tables there and write nothing, as the profile does.
+void UseDataDirectory(World& world, const std::string& dataDir, bool profileSaved);
 
 }  // namespace hf

@@ -1,6 +1,7 @@
 #include "app/Services.h"
 #include "engine/core/Settings.h"
 
+#include "backend/web/LocalStoragePreferences.h"
 #include "backend/web/PagePaths.h"
 #include "backend/web/WebBrowser.h"
 #include "backend/web/WebServices.h"
@@ -25,16 +26,17 @@ void RegisterPlatformServices(World& world) {
 }
 
 // No folder: the player's data is in local storage (see UseWindowServices).
-void UseDataDirectory(World&, const std::string&) {}
+void UseDataDirectory(World&, const std::string&, bool) {}
 
 void UseWindowServices(World& world, bool liveLatency) {
     PlatformServices& p = Platform(world);
     p.Register<Browser>(std::make_unique<WebBrowser>());
     p.Register<ImageShare>(std::make_unique<WebImageShare>());
     p.Register<Haptics>(std::make_unique<WebHaptics>());
-    // The stand-in leaderboard's scores outlive the visit, beside the preferences.
+    // The stand-in leaderboard's scores outlive the visit, beside the preferences; a page that does
+    // not own the profile reads them and writes none.
     if (auto* board = dynamic_cast<LeaderboardStandIn*>(&p.Get<Leaderboard>()))
-        board->UseScoreTable(ScoreTable::Open("holdfire/scores/"));
+        board->UseScoreTable(ScoreTable::Open("holdfire/scores/", BrowserProfileLock() == ProfileLock::InUse));
     if (liveLatency) StandInWorker::SetClock(world, StandInClock::WallClock);
 }
 

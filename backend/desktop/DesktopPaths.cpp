@@ -5,8 +5,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
+
+#include "engine/core/FileRead.h"
+#include "engine/core/Log.h"
 
 namespace hf {
 
@@ -26,9 +29,16 @@ std::string HomeDirectory() {
     return h;
 }
 
+// A user-dirs.dirs file is a few lines; anything larger is not one.
+constexpr size_t kUserDirsCap = 64u << 10;
+
 // The value of XDG_PICTURES_DIR in a user-dirs.dirs file ("$HOME/Pictures" or an absolute path).
 std::string PicturesFromUserDirs(const fs::path& file, const std::string& home) {
-    std::ifstream in(file);
+    std::string text;
+    const FileRead read = ReadWholeFile(file.string(), kUserDirsCap, text);
+    if (read.status == FileRead::Status::Refused) log::Write("paths: " + log::Printable(read.error) + "; its folders are not used");
+    if (!read) return {};
+    std::istringstream in(text);
     std::string line;
     const std::string key = "XDG_PICTURES_DIR=";
     while (std::getline(in, line)) {

@@ -4,7 +4,7 @@
 
 namespace hf {
 
-std::unique_ptr<AttributionTable> AttributionTable::Open(const std::string&) {
+std::unique_ptr<AttributionTable> AttributionTable::Open(const std::string&, bool) {
     return std::unique_ptr<AttributionTable>(new AttributionTable());
 }
 

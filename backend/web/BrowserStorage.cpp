@@ -44,6 +44,13 @@ EM_JS(char*, hf_storage_write, (const char* name, int nameLength, const char* va
         return out;
     }
 });
+
+// What the page's script found when it asked for the profile's lock: 1 held, 0 another page holds
+// it, -1 no answer (no Web Locks, or the request failed).
+EM_JS(int, hf_profile_lock, (), {
+    var got = Module.holdfireProfile;
+    return got === 'owned' ? 1 : got === 'in-use' ? 0 : -1;
+});
 // clang-format on
 
 namespace hf {
@@ -92,6 +99,14 @@ public:
 
 std::unique_ptr<ItemStorage> BrowserLocalStorage() {
     return std::make_unique<BrowserStorage>();
+}
+
+ProfileLock BrowserProfileLock() {
+    switch (hf_profile_lock()) {
+        case 1: return ProfileLock::Owned;
+        case 0: return ProfileLock::InUse;
+        default: return ProfileLock::Unguarded;
+    }
 }
 
 }  // namespace hf

@@ -97,9 +97,10 @@ bool DecodeJournal(const std::string& text, bool& clear,
 }  // namespace
 
 std::unique_ptr<LocalStoragePreferences> LocalStoragePreferences::Open(std::unique_ptr<ItemStorage> storage,
-                                                                       std::string prefix) {
+                                                                       std::string prefix, Access access) {
     std::unique_ptr<LocalStoragePreferences> p(new LocalStoragePreferences());
     p->prefix_ = std::move(prefix);
+    p->readOnly_ = access == Access::ReadOnly;
     std::string error;
     std::optional<std::map<std::string, std::string>> items;
     if (storage)
@@ -131,7 +132,17 @@ std::unique_ptr<LocalStoragePreferences> LocalStoragePreferences::Open(std::uniq
         bool clear = false;
         std::map<std::string, std::optional<Stored>> changes;
         if (!DecodeJournal(left->at(journal), clear, changes)) {
+            if (p->readOnly_) return p;  // the owning page drops it
             log::Write("prefs: the journal item " + log::Quoted(journal) + " cannot be read; the save it held is dropped");
+        } else if (p->readOnly_) {
+            // The owner's save that has not reached the items yet is the profile as it stands; it is
+            // shown, and the owner finishes it.
+            if (clear) p->DeleteAll();
+            for (auto& [key, value] : changes) {
+                if (value) p->Set(key, *value);
+                else p->DeleteKey(key);
+            }
+            return p;
         } else {
             log::Write("prefs: finishing a save that the page left part-way (" + std::to_string(changes.size()) + " changes)");
             if (clear) p->DeleteAll();
@@ -147,9 +158,16 @@ std::unique_ptr<LocalStoragePreferences> LocalStoragePreferences::Open(std::uniq
     return p;
 }
 
+StoreMode LocalStoragePreferences::Mode() const {
+    if (!storage_) return StoreMode::MemoryOnly;
+    return readOnly_ ? StoreMode::InUse : StoreMode::Saves;
+}
+
 bool LocalStoragePreferences::Save() {
-    if (!storage_) {
-        if (!saveFailureLogged_) log::Write("prefs: not saved: preferences are kept in memory for this run");
+    if (!storage_ || readOnly_) {
+        if (!saveFailureLogged_)
+            log::Write(readOnly_ ? "prefs: not saved: another page of the game owns the profile; the changes are kept in memory for this visit"
+                                 : "prefs: not saved: preferences are kept in memory for this run");
         saveFailureLogged_ = true;
         return false;
     }

@@ -13,6 +13,10 @@
 // log line and the default for its key; it is left in the storage until that key is set again. A
 // storage that cannot be used at all (turned off, a sandboxed frame) is one log line: values are kept
 // in memory for this run, Save() returns false and nothing stored is touched.
+//
+// One page owns the profile at a time (see BrowserProfileLock). A page opened while another owns it
+// reads the stored profile (a journal left behind included) and writes nothing: Mode() is InUse,
+// Save() returns false and every change stays in memory for the visit.
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,15 +44,29 @@ public:
 // back as U+FFFD.
 std::unique_ptr<ItemStorage> BrowserLocalStorage();
 
+// Whether this page owns the player's profile. The page's script takes the profile's Web Lock before
+// the program starts and holds it until the page goes (backend/web/page/index.html); the web build
+// only.
+enum class ProfileLock {
+    Owned,       // this page holds the lock: it saves
+    InUse,       // another page of the game holds it: this one reads and saves nothing
+    Unguarded,   // the browser has no Web Locks (or refused the request): every page saves, as before
+};
+ProfileLock BrowserProfileLock();
+
 class LocalStoragePreferences : public BufferedPreferences {
 public:
     static constexpr const char* kPrefix = "holdfire/prefs/";
 
-    // Reads every item under `prefix`. Never null.
+    enum class Access { Writes, ReadOnly };
+
+    // Reads every item under `prefix`. Never null. ReadOnly: another page owns the profile.
     static std::unique_ptr<LocalStoragePreferences> Open(std::unique_ptr<ItemStorage> storage,
-                                                         std::string prefix = kPrefix);
+                                                         std::string prefix = kPrefix,
+                                                         Access access = Access::Writes);
 
     bool Save() override;
+    StoreMode Mode() const override;
 
     // False when the storage could not be read and values live in memory only.
     bool IsPersistent() const { return storage_ != nullptr; }
@@ -67,6 +85,7 @@ private:
     std::unique_ptr<ItemStorage> storage_;
     std::string prefix_;
     std::set<std::string> stored_;                          // keys that have an item, readable or not
+    bool readOnly_ = false;
     bool saveFailureLogged_ = false;
 };
 

@@ -12,7 +12,7 @@
 
 namespace hf {
 
-std::unique_ptr<ScoreTable> ScoreTable::Open(const std::string& prefix) {
+std::unique_ptr<ScoreTable> ScoreTable::Open(const std::string& prefix, bool readOnly) {
     std::unique_ptr<ScoreTable> table(new ScoreTable());
     if (prefix.empty()) return table;
     std::string error;
@@ -21,7 +21,7 @@ std::unique_ptr<ScoreTable> ScoreTable::Open(const std::string& prefix) {
         log::Write("scores: the browser's storage cannot be read (" + error + "); scores are kept for this visit only");
         return table;
     }
-    table->itemPrefix_ = prefix;
+    if (!readOnly) table->itemPrefix_ = prefix;  // else new scores stay in memory for the visit
     for (const auto& [name, value] : *items) {
         nlohmann::json key = nlohmann::json::parse(name.substr(prefix.size()), nullptr, false);
         char* end = nullptr;

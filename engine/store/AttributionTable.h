@@ -23,8 +23,9 @@ public:
         bool operator==(const Row&) const = default;
     };
 
-    // "<dir>/prefs.db"; an empty dir keeps the rows in memory. Never null.
-    static std::unique_ptr<AttributionTable> Open(const std::string& dir);
+    // "<dir>/prefs.db"; an empty dir keeps the rows in memory. Never null. `readOnly` (the profile is
+    // not being saved): the stored rows are read, nothing is written, new ones stay in memory.
+    static std::unique_ptr<AttributionTable> Open(const std::string& dir, bool readOnly = false);
     ~AttributionTable();
     AttributionTable(const AttributionTable&) = delete;
     AttributionTable& operator=(const AttributionTable&) = delete;

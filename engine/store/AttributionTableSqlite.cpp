@@ -11,34 +11,60 @@ namespace hf {
 
 namespace {
 bool Run(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// Every row of the table into `out`, oldest first; a file without the table holds none.
+bool ReadRows(sqlite3* db, std::vector<AttributionTable::Row>& out) {
+    sqlite3_stmt* sel = nullptr;
+    bool ok = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'attribution'",
+                                 -1, &sel, nullptr) == SQLITE_OK &&
+              sqlite3_step(sel) == SQLITE_ROW;
+    const bool present = ok && sqlite3_column_int(sel, 0) > 0;
+    sqlite3_finalize(sel);
+    sel = nullptr;
+    if (!ok || !present) return ok;
+    if (sqlite3_prepare_v2(db, "SELECT call, value FROM attribution ORDER BY id", -1, &sel, nullptr) != SQLITE_OK) return false;
+    int rc;
+    while ((rc = sqlite3_step(sel)) == SQLITE_ROW) {
+        auto text = [sel](int col) {
+            const unsigned char* s = sqlite3_column_text(sel, col);
+            return std::string(s ? reinterpret_cast<const char*>(s) : "");
+        };
+        out.push_back({text(0), text(1)});
+    }
+    sqlite3_finalize(sel);
+    return rc == SQLITE_DONE;
+}
 }  // namespace
 
-std::unique_ptr<AttributionTable> AttributionTable::Open(const std::string& dir) {
+std::unique_ptr<AttributionTable> AttributionTable::Open(const std::string& dir, bool readOnly) {
     std::unique_ptr<AttributionTable> t(new AttributionTable());
     if (dir.empty()) return t;
+    const std::string path = (std::filesystem::path(dir) / SqlitePreferences::kFileName).string();
+    if (readOnly) {
+        // The profile beside it is not being saved: neither are these rows.
+        std::string error;
+        auto read = [&](sqlite3* db) {
+            t->rows_.clear();  // a second attempt starts afresh
+            return ReadRows(db, t->rows_);
+        };
+        if (!SqlitePreferences::ReadWithoutWriting(path, read, error)) {
+            t->rows_.clear();
+            log::Write("AttributionTable: " + path + ": " + error + "; the stored calls cannot be read");
+        }
+        log::Write("AttributionTable: the profile is not being saved; new attribution calls are kept in memory for this run");
+        return t;
+    }
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    const std::string path = (std::filesystem::path(dir) / SqlitePreferences::kFileName).string();
     sqlite3* db = nullptr;
     bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
     if (ok) {
         sqlite3_busy_timeout(db, 250);
         ok = Run(db, "PRAGMA journal_mode=WAL") &&
              Run(db, "CREATE TABLE IF NOT EXISTS attribution(id INTEGER PRIMARY KEY, call TEXT NOT NULL, "
-                     "value TEXT NOT NULL)");
+                     "value TEXT NOT NULL)") &&
+             ReadRows(db, t->rows_);
     }
-    sqlite3_stmt* sel = nullptr;
-    if (ok) ok = sqlite3_prepare_v2(db, "SELECT call, value FROM attribution ORDER BY id", -1, &sel, nullptr) == SQLITE_OK;
-    if (ok) {
-        while (sqlite3_step(sel) == SQLITE_ROW) {
-            auto text = [sel](int col) {
-                const unsigned char* s = sqlite3_column_text(sel, col);
-                return std::string(s ? reinterpret_cast<const char*>(s) : "");
-            };
-            t->rows_.push_back({text(0), text(1)});
-        }
-    }
-    sqlite3_finalize(sel);
     if (!ok) {
         log::Write("AttributionTable: " + path + ": " + (db ? sqlite3_errmsg(db) : "cannot be opened") +
                    "; attribution calls are kept in memory for this run");

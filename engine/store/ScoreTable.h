@@ -27,8 +27,10 @@ public:
     };
 
     // "<dir>/prefs.db"; an empty dir keeps the scores in memory. Never null. In the web build `dir`
-    // is the prefix of the local-storage items that hold the rows.
-    static std::unique_ptr<ScoreTable> Open(const std::string& dir);
+    // is the prefix of the local-storage items that hold the rows. `readOnly` (the profile is not
+    // being saved: another game owns the folder, or it cannot be written): the stored scores are read,
+    // nothing is written, and new ones are kept in memory for the run.
+    static std::unique_ptr<ScoreTable> Open(const std::string& dir, bool readOnly = false);
     ~ScoreTable();
     ScoreTable(const ScoreTable&) = delete;
     ScoreTable& operator=(const ScoreTable&) = delete;

@@ -13,14 +13,51 @@ namespace {
 bool Run(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
+
+// Every row of the table into `out`; a file without the table holds none.
+bool ReadScores(sqlite3* db, std::map<std::pair<std::string, std::string>, int64_t>& out) {
+    sqlite3_stmt* sel = nullptr;
+    bool ok = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'scores'",
+                                 -1, &sel, nullptr) == SQLITE_OK &&
+              sqlite3_step(sel) == SQLITE_ROW;
+    const bool present = ok && sqlite3_column_int(sel, 0) > 0;
+    sqlite3_finalize(sel);
+    sel = nullptr;
+    if (!ok || !present) return ok;
+    if (sqlite3_prepare_v2(db, "SELECT board, player, score FROM scores", -1, &sel, nullptr) != SQLITE_OK) return false;
+    int rc;
+    while ((rc = sqlite3_step(sel)) == SQLITE_ROW) {
+        auto text = [sel](int col) {
+            const unsigned char* s = sqlite3_column_text(sel, col);
+            return std::string(s ? reinterpret_cast<const char*>(s) : "");
+        };
+        out[{text(0), text(1)}] = sqlite3_column_int64(sel, 2);
+    }
+    sqlite3_finalize(sel);
+    return rc == SQLITE_DONE;
+}
 }  // namespace
 
-std::unique_ptr<ScoreTable> ScoreTable::Open(const std::string& dir) {
+std::unique_ptr<ScoreTable> ScoreTable::Open(const std::string& dir, bool readOnly) {
     std::unique_ptr<ScoreTable> t(new ScoreTable());
     if (dir.empty()) return t;
+    const std::string path = (std::filesystem::path(dir) / SqlitePreferences::kFileName).string();
+    if (readOnly) {
+        // The profile beside it is not being saved: neither are the scores.
+        std::string error;
+        auto read = [&](sqlite3* db) {
+            t->memory_.clear();  // a second attempt starts afresh
+            return ReadScores(db, t->memory_);
+        };
+        if (!SqlitePreferences::ReadWithoutWriting(path, read, error)) {
+            t->memory_.clear();
+            log::Write("ScoreTable: " + path + ": " + error + "; the stored scores cannot be shown");
+        }
+        log::Write("ScoreTable: the profile is not being saved; new leaderboard scores are kept in memory for this run");
+        return t;
+    }
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    const std::string path = (std::filesystem::path(dir) / SqlitePreferences::kFileName).string();
     sqlite3* db = nullptr;
     bool ok =
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
@@ -29,22 +66,9 @@ std::unique_ptr<ScoreTable> ScoreTable::Open(const std::string& dir) {
         ok = Run(db, "PRAGMA journal_mode=WAL") &&
              Run(db,
                  "CREATE TABLE IF NOT EXISTS scores(board TEXT NOT NULL, player TEXT NOT NULL, "
-                 "score INTEGER NOT NULL, PRIMARY KEY (board, player))");
+                 "score INTEGER NOT NULL, PRIMARY KEY (board, player))") &&
+             ReadScores(db, t->memory_);
     }
-    sqlite3_stmt* sel = nullptr;
-    if (ok)
-        ok =
-            sqlite3_prepare_v2(db, "SELECT board, player, score FROM scores", -1, &sel, nullptr) == SQLITE_OK;
-    if (ok) {
-        while (sqlite3_step(sel) == SQLITE_ROW) {
-            auto text = [sel](int col) {
-                const unsigned char* s = sqlite3_column_text(sel, col);
-                return std::string(s ? reinterpret_cast<const char*>(s) : "");
-            };
-            t->memory_[{text(0), text(1)}] = sqlite3_column_int64(sel, 2);
-        }
-    }
-    sqlite3_finalize(sel);
     if (!ok) {
         log::Write("ScoreTable: " + path + ": " + (db ? sqlite3_errmsg(db) : "cannot be opened") +
                    "; leaderboard scores are kept in memory for this run");

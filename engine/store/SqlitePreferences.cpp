@@ -286,6 +286,29 @@ bool SqlitePreferences::LoadRows(std::string& error, int& rc) {
     return true;
 }
 
+bool SqlitePreferences::ReadWithoutWriting(const std::string& path, const std::function<bool(sqlite3*)>& read,
+                                           std::string& error) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return true;
+    const bool walLeft = fs::exists(path + "-wal", ec) && fs::file_size(path + "-wal", ec) > 0 && !ec;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt == 1 && walLeft) break;
+        const std::string name = attempt == 0 ? UriPath(path) : UriPath(path) + "?immutable=1";
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 250);
+            if (read(db)) {
+                sqlite3_close(db);
+                return true;
+            }
+        }
+        error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close(db);
+    }
+    return false;
+}
+
 bool SqlitePreferences::TryOpenReadOnly(std::string& error) {
     values_.clear();
     foreign_.clear();

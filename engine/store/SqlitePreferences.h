@@ -17,6 +17,7 @@
 // renamed to "<file>.corrupt-N" (first free N, its WAL with it) with one log line, and a fresh store
 // is created. If the file cannot be read at all the store keeps values in memory for this run
 // (MemoryOnly), says so in the log, and Save() returns false; nothing on disk is touched then.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,6 +39,12 @@ public:
     // which folder (engine/platform/Paths.h).
     static std::unique_ptr<SqlitePreferences> Open(const std::string& dir);
     static constexpr const char* kFileName = "prefs.db";
+    // Reads `path` without writing anything (no WAL switch, no table made): `read` runs on a
+    // read-only connection, opened as immutable where the folder cannot hold SQLite's shared-memory
+    // file and no WAL is left. True with nothing read when there is no file; false with `error` when
+    // it cannot be read. For the tables beside the profile when the profile is not being saved.
+    static bool ReadWithoutWriting(const std::string& path, const std::function<bool(sqlite3*)>& read,
+                                   std::string& error);
 
     ~SqlitePreferences() override;
     SqlitePreferences(const SqlitePreferences&) = delete;

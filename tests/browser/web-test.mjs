@@ -5,10 +5,14 @@
 //      touch (the phone vibrates), two more until the result window; its share goes to the share
 //      sheet with one PNG of the canvas's size, and downloads where there is no sheet. The bytes the
 //      browser received stay under the cap; the manifest is valid and the service worker activates.
-//   2. the vibration switch off in the options, then the network gone: the page reloads from its
+//   2. a second page on the same profile: it says progress is not being saved, and a purchase in it
+//      changes nothing stored; once the first page is closed a new page owns the profile. In that
+//      page the storage fills up between the keys of a purchase: after a reload the stored profile
+//      holds all of the purchase or none of it.
+//   3. the vibration switch off in the options, then the network gone: the page reloads from its
 //      offline copy into the lobby with the stored profile; held upright it fills the page again and
 //      a shot does not vibrate.
-//   3. a second build on the server: the page says a new version is ready and runs it at the next
+//   4. a second build on the server: the page says a new version is ready and runs it at the next
 //      start, with only the new build's cache left.
 //   4. the score server's client on the page, against a stubbed server on another origin
 //      (scoresOnThePage).
@@ -329,9 +333,13 @@ try {
                       encoding: resp ? (await resp.allHeaders())['content-encoding'] || '' : '', worker: !!req.serviceWorker() });
     } catch { }
   });
-  const page = await context.newPage();
-  page.on('pageerror', e => errors.push(e.message));
-  page.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
+  const openPage = async () => {
+    const p = await context.newPage();
+    p.on('pageerror', e => errors.push(e.message));
+    p.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
+    return p;
+  };
+  let page = await openPage();
 
   // ---- 1. first visit, held sideways ----
   const t0 = Date.now();
@@ -346,7 +354,7 @@ try {
   await fillsPage(page, 'landscape');
   await looksLikeTheGame(page, 'landscape lobby', shotName('915x412'));
 
-  const cdp = await context.newCDPSession(page);
+  let cdp = await context.newCDPSession(page);
   s = await tapUntil(page, cdp, 'Btn_Go', 'a tap on Btn_Go switches lobby -> ingame', st => st.window === 'ingame') || s;
   check(s.window === 'ingame', 'a tap on Btn_Go switches lobby -> ingame', s.window);
   check(await page.evaluate(() => !!window.holdfireFullscreenAsked), 'the first tap asks for full screen');
@@ -435,7 +443,81 @@ try {
   check(big.length > 0 && big.every(r => r.encoding === 'br' || r.bytes < 1000), 'the script, wasm and data come Brotli-encoded (or revalidated)',
         big.map(r => `${new URL(r.url).pathname} ${r.encoding || '-'} ${r.bytes}`).join(', '));
 
-  // ---- 2. the vibration switch off, then offline, held upright ----
+  // ---- 2. two pages on one profile; a storage that fills up in a purchase ----
+  const PRICE = 1500;  // the second weapon's
+  const storedItems = p => p.evaluate(() => Object.fromEntries(Object.entries(localStorage).filter(([k]) => k.startsWith('holdfire/'))));
+  // From the lobby: the armory's next weapon bought, as a player does it. The gold shown after.
+  const buyNext = async (p, c, gold) => {
+    if (!await tapUntil(p, c, 'Btn_Armory', 'Btn_Armory opens the armory', st => st.window === 'armory')) return null;
+    if (!await tapUntil(p, c, 'Btn_Next', 'Btn_Next shows the next weapon', st => (st.buttons || []).some(b => b.name === 'Btn_Buy'))) return null;
+    if (!await tapUntil(p, c, 'Btn_Buy', 'Btn_Buy asks to confirm', st => (st.buttons || []).some(b => b.name === 'Btn_BuyPopupBuy'))) return null;
+    if (gold.beforeConfirm) await gold.beforeConfirm();
+    const bought = await tapUntil(p, c, 'Btn_BuyPopupBuy', 'the purchase takes the price', st => st.gold === gold.before - PRICE);
+    await tapUntil(p, c, 'Btn_Close', 'Btn_Close closes the armory', st => st.window === 'lobby');
+    return bought && bought.gold;
+  };
+  // The stored profile holds the gold for both purchases below.
+  await page.evaluate(() => localStorage.setItem('holdfire/prefs/text_gold', 'i:5000'));
+  const reader = await openPage();
+  await reader.goto(url);
+  await started(reader);
+  const readerCdp = await context.newCDPSession(reader);
+  s = await waitFor(reader, 'the lobby', st => st.window === 'lobby');
+  const owner = await state(page);
+  check(owner.saving === true && owner.notSavedNotice === false && s.saving === false && s.notSavedNotice === true && s.gold === 5000 &&
+        (s.log || []).some(l => l.includes('another page of the game owns the profile')),
+        'a second page shows the stored profile and says progress is not being saved; the first saves',
+        `first saving ${owner.saving} notice ${owner.notSavedNotice}; second saving ${s.saving} notice ${s.notSavedNotice} gold ${s.gold}`);
+  let kept = await storedItems(reader);
+  const readerGold = await buyNext(reader, readerCdp, { before: 5000 });
+  let now = await storedItems(reader);
+  check(readerGold === 5000 - PRICE && JSON.stringify(now) === JSON.stringify(kept),
+        'a purchase in the second page is played and changes nothing stored', `gold ${readerGold}; ${JSON.stringify(now).slice(0, 300)}`);
+  // The first page goes; its lock with it.
+  await page.close();
+  for (const end = Date.now() + 10000; Date.now() < end; await sleep(50))
+    if (!await reader.evaluate(async () => (await navigator.locks.query()).held.some(l => l.name === 'holdfire/profile'))) break;
+  page = await openPage();
+  await page.goto(url);
+  await started(page);
+  cdp = await context.newCDPSession(page);
+  s = await waitFor(page, 'the lobby', st => st.window === 'lobby');
+  check(s.saving === true && s.notSavedNotice === false && s.gold === 5000,
+        'once the first page is closed a new page owns the profile (the second\'s purchase is not in it)',
+        `saving ${s.saving} notice ${s.notSavedNotice} gold ${s.gold}`);
+  await reader.close();
+  // The storage fills up after the save's journal and its first item: the weapon is written, the gold
+  // is not. The page is reloaded before any retry.
+  const cutGold = await buyNext(page, cdp, {
+    before: 5000,
+    beforeConfirm: () => page.evaluate(() => {
+      const setItem = Storage.prototype.setItem;
+      let left = 2;
+      Storage.prototype.setItem = function (name, value) {
+        if (left <= 0) throw new DOMException(`Failed to execute 'setItem' on 'Storage': Setting the value of '${name}' exceeded the quota.`, 'QuotaExceededError');
+        --left;
+        return setItem.call(this, name, value);
+      };
+    }),
+  });
+  const cut = await storedItems(page);
+  s = await state(page);
+  check(cutGold === 5000 - PRICE && cut['holdfire/prefs/armBuy1'] === 's:True' && cut['holdfire/prefs/text_gold'] === 'i:5000' &&
+        'holdfire/prefs-journal' in cut && (s.log || []).some(l => l.includes('could not save') && l.includes('exceeded the quota')),
+        'a storage that fills up between the keys of a purchase leaves the weapon written and the gold not, with the journal',
+        `gold ${cutGold}; ${JSON.stringify(cut)}`);
+  await page.reload();
+  await started(page);
+  s = await waitFor(page, 'the lobby', st => st.window === 'lobby');
+  now = await storedItems(page);
+  const owned = now['holdfire/prefs/armBuy1'] === 's:True';
+  const whole = (owned && s.gold === 5000 - PRICE && now['holdfire/prefs/text_gold'] === 'i:' + (5000 - PRICE)) ||
+                (!owned && s.gold === 5000 && now['holdfire/prefs/text_gold'] === 'i:5000');
+  check(whole && owned && !('holdfire/prefs-journal' in now) && s.saving === true,
+        'after a reload the purchase is whole (the journal finished it) and the reloaded page still owns the profile',
+        `gold ${s.gold}, saving ${s.saving}; ${JSON.stringify(now)}`);
+
+  // ---- 3. the vibration switch off, then offline, held upright ----
   s = await tapUntil(page, cdp, 'Btn_Option', 'Btn_Option opens the options', st => st.window === 'options');
   if (s) {
     await tap(page, cdp, 'btn_Vibration');
@@ -480,7 +562,7 @@ try {
     await looksLikeTheGame(page, '1280x720', shotName('1280x720'));
   }
 
-  // ---- 3. a second build ----
+  // ---- 4. a second build ----
   const second = path.join(tmp, 'second');
   await cp(site, second, { recursive: true, dereference: true });
   const pageDir = path.join(tmp, 'page');

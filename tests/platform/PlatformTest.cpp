@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -162,6 +163,35 @@ TEST_F(PlatformTest, PicturesFolderFollowsXdgThenUserDirsThenHome) {
     EXPECT_EQ(DesktopPaths::PicturesDirectory(), dir + "/home/Bilder") << "only an absolute path counts";
     setenv("XDG_PICTURES_DIR", (dir + "/pics").c_str(), 1);
     EXPECT_EQ(DesktopPaths::PicturesDirectory(), dir + "/pics");
+}
+
+// A user-dirs.dirs that is not a small regular file is a log line and the home's Pictures, never a
+// reader that waits for a writer or fills the memory.
+TEST_F(PlatformTest, AUserDirsFileThatIsNotOneIsPassedOver) {
+    EnvGuard pictures("XDG_PICTURES_DIR"), config("XDG_CONFIG_HOME"), home("HOME");
+    setenv("HOME", (dir + "/home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    unsetenv("XDG_PICTURES_DIR");
+    const std::string file = dir + "/config/user-dirs.dirs";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a named pipe", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+        {"a folder", [&] { fs::create_directory(file); }},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }},
+        {"too large", [&] { std::ofstream(file) << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n" << std::string(1 << 20, '#'); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir + "/config");
+        fs::create_directories(dir + "/config");
+        c.make();
+        LogCapture log;
+        EXPECT_EQ(DesktopPaths::PicturesDirectory(), dir + "/home/Pictures");
+        EXPECT_TRUE(log.Contains(file)) << "the line names the file";
+    }
 }
 
 TEST_F(PlatformTest, TheChosenDataFolderWinsOverTheDesktopsOwn) {

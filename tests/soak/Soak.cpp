@@ -168,7 +168,8 @@ int Run(int argc, char** argv) {
     boot.dpi = 160;
     boot.store = [&](World& w) {
         std::unique_ptr<Preferences> store = SqlitePreferences::Open(dataDir);
-        UseDataDirectory(w, dataDir);  // as the program does: the scores and the share picture there
+        // As the program does: the scores and the share picture there.
+        UseDataDirectory(w, dataDir, store->Mode() == StoreMode::Saves);
         return store;
     };
     if (Boot(world, boot, std::cerr) != boot_status::kOk) throw std::runtime_error("the game did not boot");

@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include "engine/core/Log.h"
+#include "engine/store/AttributionTable.h"
+#include "engine/store/ScoreTable.h"
 
 namespace hf {
 namespace {
@@ -467,6 +469,66 @@ TEST_F(StoreTest, ASecondStoreOnTheFolderReadsTheProfileAndWritesNothing) {
     EXPECT_EQ(p->Mode(), StoreMode::Saves);
     EXPECT_EQ(p->GetInt("text_gold"), 5000);
     EXPECT_EQ(p->GetInt("best_stage"), 7);
+}
+
+// The leaderboard's scores and the attribution rows live in the same file: a game whose profile is
+// not being saved reads them and writes none of its own, whatever it is given.
+TEST_F(StoreTest, TheTablesBesideAProfileThatIsNotSavedAreReadAndNotWritten) {
+    {
+        // A folder with nothing in it gains nothing from a read-only table.
+        LogCapture capture;
+        auto scores = ScoreTable::Open(dir, /*readOnly=*/true);
+        auto calls = AttributionTable::Open(dir, /*readOnly=*/true);
+        EXPECT_TRUE(scores->All().empty());
+        EXPECT_TRUE(calls->All().empty());
+        scores->PutBest("board", "YOU", 5);
+        calls->Append("start", "x");
+        EXPECT_EQ(scores->Best("board", "YOU"), 5) << "kept in memory for the run";
+        EXPECT_FALSE(fs::exists(file)) << "no file made";
+        EXPECT_TRUE(capture.Contains("new leaderboard scores are kept in memory"));
+    }
+    {
+        // A profile file from before the tables existed: read as empty, and not given them.
+        auto owner = Open();
+        ASSERT_TRUE(owner->Save());
+        auto scores = ScoreTable::Open(dir, true);
+        EXPECT_TRUE(scores->All().empty());
+        EXPECT_TRUE(AttributionTable::Open(dir, true)->All().empty());
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    std::string tables;
+    sqlite3_exec(db, "SELECT group_concat(name) FROM sqlite_master WHERE type = 'table'",
+                 [](void* out, int, char** v, char**) { *static_cast<std::string*>(out) = v[0] ? v[0] : ""; return 0; },
+                 &tables, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(tables, "prefs");
+
+    auto owner = Open();
+    ASSERT_EQ(owner->Mode(), StoreMode::Saves);
+    auto ownerScores = ScoreTable::Open(dir);
+    auto ownerCalls = AttributionTable::Open(dir);
+    ownerScores->PutBest("board", "YOU", 100);
+    ownerCalls->Append("start", "first");
+    {
+        auto second = Open();
+        ASSERT_EQ(second->Mode(), StoreMode::InUse);
+        auto scores = ScoreTable::Open(dir, true);
+        auto calls = AttributionTable::Open(dir, true);
+        EXPECT_EQ(scores->Best("board", "YOU"), 100) << "the stored scores show";
+        EXPECT_EQ(calls->All(), (std::vector<AttributionTable::Row>{{"start", "first"}}));
+        scores->PutBest("board", "YOU", 900);
+        scores->PutBest("other", "YOU", 1);
+        calls->Append("start", "second");
+    }
+    ownerScores->PutBest("board", "YOU", 150);  // the owner still writes
+    ownerScores.reset();
+    ownerCalls.reset();
+    owner.reset();
+    auto scores = ScoreTable::Open(dir);
+    EXPECT_EQ(scores->Best("board", "YOU"), 150) << "the second game's better score is not stored";
+    EXPECT_EQ(scores->Best("other", "YOU"), -1);
+    EXPECT_EQ(AttributionTable::Open(dir)->All(), (std::vector<AttributionTable::Row>{{"start", "first"}}));
 }
 
 // The lock dies with its process, however it ends: a child that takes it and is killed leaves

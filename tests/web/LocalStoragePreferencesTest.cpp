@@ -264,6 +264,39 @@ TEST_F(WebStoreTest, AStorageThatCannotBeReadKeepsValuesInMemoryAndTouchesNothin
     EXPECT_EQ(log.Count("not saved"), 1u) << "said once, not at every save";
     EXPECT_EQ(items.map["holdfire/prefs/gold"], "i:500");
     EXPECT_EQ(items.writes, 0);
+    EXPECT_EQ(p->Mode(), StoreMode::MemoryOnly) << "so the lobby says progress is not being saved";
+}
+
+// A page opened while another owns the profile: it shows the stored profile, a save the owner has
+// not finished included, and writes nothing, however much it plays.
+TEST_F(WebStoreTest, APageThatDoesNotOwnTheProfileReadsItAndWritesNothing) {
+    items.map["holdfire/prefs/text_gold"] = "i:5000";
+    items.map["holdfire/prefs/best_stage"] = "i:7";
+    items.map["holdfire/prefs/bad"] = "?";
+    items.map["holdfire/prefs-journal"] = "S7:armBuy16:s:TrueS9:text_gold6:i:3500";
+    const std::map<std::string, std::string> stored = items.map;
+    LogCapture log;
+    auto p = LocalStoragePreferences::Open(std::make_unique<FakeStorage>(items), LocalStoragePreferences::kPrefix,
+                                           LocalStoragePreferences::Access::ReadOnly);
+    EXPECT_EQ(p->Mode(), StoreMode::InUse);
+    EXPECT_EQ(p->GetInt("text_gold"), 3500) << "the owner's unfinished save is the profile";
+    EXPECT_EQ(p->GetString("armBuy1"), "True");
+    EXPECT_EQ(p->GetInt("best_stage"), 7);
+    p->SetInt("text_gold", 1);
+    p->DeleteKey("best_stage");
+    p->DeleteAll();
+    p->SetInt("text_gold", 2);
+    EXPECT_EQ(p->GetInt("text_gold"), 2) << "kept in memory for the visit";
+    EXPECT_FALSE(p->Save());
+    EXPECT_FALSE(p->Save());
+    EXPECT_EQ(log.Count("another page of the game owns the profile"), 1u);
+    EXPECT_EQ(items.writes, 0);
+    EXPECT_EQ(items.map, stored) << "the journal too is the owner's to finish";
+    // The owner, opened afterwards, finishes its save as ever.
+    auto owner = Open();
+    EXPECT_EQ(owner->Mode(), StoreMode::Saves);
+    EXPECT_EQ(owner->GetInt("text_gold"), 3500);
+    EXPECT_EQ(items.map.count("holdfire/prefs-journal"), 0u);
 }
 
 TEST(WebStoreCodec, EncodeAndDecodeAreInverse) {

@@ -111,7 +111,7 @@ int Run(int argc, char** argv) {
             return std::optional<int>();
         };
         boot.store = [&](World& w) {
-            UseDataDirectory(w, argv[1]);  // as the program does
+            UseDataDirectory(w, argv[1], true);  // as the program does (the store saves: checked above)
             return std::make_unique<JournalingPreferences>(std::move(store), fd);
         };
         if (Boot(world, boot, std::cerr) != boot_status::kOk) return 1;
