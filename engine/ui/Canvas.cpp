@@ -18,7 +18,8 @@ void Canvas::Describe(Fields<Canvas>& f) {
         .Field("screenMatchMode", &Canvas::screenMatchMode)
         .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
         .Field("scaleFactor", &Canvas::scaleFactor)
-        .Field("coversReservedStrip", &Canvas::coversReservedStrip);
+        .Field("coversReservedStrip", &Canvas::coversReservedStrip)
+        .Field("minMillimetresPerUnit", &Canvas::minMillimetresPerUnit);
 }
 
 void Canvas::Validate(const Canvas& c, LoadContext& ctx) {
@@ -26,11 +27,19 @@ void Canvas::Validate(const Canvas& c, LoadContext& ctx) {
         ctx.Fail("referenceResolution must be above 0 in both directions");
     if (!(c.matchWidthOrHeight >= 0 && c.matchWidthOrHeight <= 1)) ctx.Fail("matchWidthOrHeight must be within 0..1");
     if (!(c.scaleFactor > 0)) ctx.Fail("scaleFactor must be above 0");
+    if (!(c.minMillimetresPerUnit >= 0 && c.minMillimetresPerUnit <= 10))
+        ctx.Fail("minMillimetresPerUnit must be within 0..10");
 }
 
 void Canvas::OnEnable() { world().GetSystem<UISystem>(); }
 
-float Canvas::ScaleFor(int screenWidth, int screenHeight) const {
+float Canvas::ScaleFor(int screenWidth, int screenHeight, float dpi) const {
+    const float s = MatchScale(screenWidth, screenHeight);
+    if (!(minMillimetresPerUnit > 0) || !(dpi > 0) || !std::isfinite(dpi)) return s;
+    return std::max(s, minMillimetresPerUnit * dpi / 25.4f);
+}
+
+float Canvas::MatchScale(int screenWidth, int screenHeight) const {
     // A minimised window reports 0; keep the scale finite.
     float w = static_cast<float>(std::max(screenWidth, 1));
     float h = static_cast<float>(std::max(screenHeight, 1));
@@ -49,7 +58,9 @@ float Canvas::ScaleFor(int screenWidth, int screenHeight) const {
     }
 }
 
-float Canvas::Scale() const { return ScaleFor(world().input().ScreenWidth(), world().input().ScreenHeight()); }
+float Canvas::Scale() const {
+    return ScaleFor(world().input().ScreenWidth(), world().input().ScreenHeight(), world().input().Dpi());
+}
 
 bool Canvas::IsRoot() const {
     for (Transform* t = transform().Parent(); t; t = t->Parent())

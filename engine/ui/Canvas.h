@@ -37,18 +37,24 @@ public:
     float scaleFactor = 1;
     // Lays out over the whole screen, the reserved strip included (the canvas that draws it).
     bool coversReservedStrip = false;
+    // The smallest physical size of one canvas unit at the screen's dpi (0: no floor). On a small
+    // screen the scale from the reference resolution would shrink controls below what a finger can
+    // hit; the scale never goes below this, and the canvas then has fewer units to lay out in.
+    float minMillimetresPerUnit = 0;
 
     static void Describe(Fields<Canvas>& f);
     static void Validate(const Canvas& c, LoadContext& ctx);
 
     void OnEnable() override;
 
-    // Screen pixels per canvas unit for a screen of this size.
-    float ScaleFor(int screenWidth, int screenHeight) const;
+    // Screen pixels per canvas unit for a screen of this size and dots per inch (dpi 0: no floor).
+    float ScaleFor(int screenWidth, int screenHeight, float dpi = 0) const;
     // For the World's current screen.
     float Scale() const;
     // True when no Canvas sits above this one.
     bool IsRoot() const;
+    // The scale from the reference resolution and match mode alone.
+    float MatchScale(int screenWidth, int screenHeight) const;
     // The canvas's own rect in canvas units around its pivot (the screen centre): the screen, less
     // the reserved strip at the bottom for a top-level canvas that does not cover it.
     Rect LocalRect() const;

@@ -6,6 +6,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ColumnLayout.h"
 #include "engine/ui/RectTransform.h"
 
 namespace hf {
@@ -39,11 +40,13 @@ std::optional<Rect> LocalRectOf(Transform& t) {
     if (!parent) return std::nullopt;
     std::optional<Rect> pr = LocalRectOf(*parent);
     if (!pr) return std::nullopt;
+    if (ColumnLayout* cl = go.GetComponent<ColumnLayout>()) cl->Arrange(*pr);
     if (RectTransform* rt = go.GetComponent<RectTransform>()) return rt->Layout(*pr);
     return pr;
 }
 
 void LayoutSubtree(Transform& t, const Rect& parentRect) {
+    if (ColumnLayout* cl = t.gameObject().GetComponent<ColumnLayout>()) cl->Arrange(parentRect);
     RectTransform* rt = t.gameObject().GetComponent<RectTransform>();
     Rect r = rt ? rt->Layout(parentRect) : parentRect;
     for (Transform* child : t.Children()) LayoutSubtree(*child, r);

@@ -34,6 +34,14 @@ void RectTransform::SetSizeWithCurrentAnchors(Vec2 size) {
     sizeDelta = size - (anchorMax - anchorMin) * parentSize;
 }
 
+void RectTransform::Place(Vec2 anchor, Vec2 pivotAt, Vec2 position) {
+    if (anchorMin == anchor && anchorMax == anchor && pivot == pivotAt && anchoredPosition_ == position && laidOut_) return;
+    anchorMin = anchorMax = anchor;
+    pivot = pivotAt;
+    anchoredPosition_ = position;
+    laidOut_ = false;  // the placement wins over a move of the Transform
+}
+
 Rect RectTransform::Layout(const Rect& parentRect) {
     Vec2 aMin = parentRect.min + anchorMin * parentRect.size;
     Vec2 aMax = parentRect.min + anchorMax * parentRect.size;

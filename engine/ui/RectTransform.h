@@ -36,6 +36,10 @@ public:
     // Sets sizeDelta so that the rect has this size in the current parent.
     void SetSizeWithCurrentAnchors(Vec2 size);
 
+    // Puts the rect at a point anchor of the parent with this pivot and position, for the next
+    // layout (a layout group placing its children); does not lay out now.
+    void Place(Vec2 anchor, Vec2 pivotAt, Vec2 position);
+
     // Lays out in `parentRect` (the parent's rect in its local space, relative to its pivot) and
     // syncs the Transform; returns the own rect relative to the own pivot.
     Rect Layout(const Rect& parentRect);

@@ -6,6 +6,7 @@
 #include "engine/core/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ColumnLayout.h"
 #include "engine/ui/Graphic.h"
 #include "engine/core/StateDump.h"
 #include "engine/core/World.h"
@@ -17,6 +18,7 @@ void RegisterUiTypes() {
     Registry& r = Registry::Get();
     r.Register<Canvas>("Canvas");
     r.Register<RectTransform>("RectTransform");
+    r.Register<ColumnLayout>("ColumnLayout");
     r.Register<Image>("Image");
     r.Register<Text>("Text");
     r.Register<Button>("Button");

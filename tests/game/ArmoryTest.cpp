@@ -76,7 +76,7 @@ TEST_F(ArmoryScene, OpensOnTheSelectedWeaponWithItsGoldNameAndLevels) {
     OpenArmory();
     EXPECT_EQ(Armory().text_Gold->text, "1,000");
     EXPECT_EQ(Armory().text_GunName->text, dm->ArmoryDB[0].Name);
-    EXPECT_FALSE(Shown("ArmoryWin/Lock")) << "the first weapon is owned";
+    EXPECT_FALSE(Shown("ArmoryWin/Slots/Lock")) << "the first weapon is owned";
     EXPECT_FALSE(Shown("ArmoryWin/BuyPopup"));
     EXPECT_FALSE(Shown("ArmoryWin/UpgradeWin"));
     EXPECT_FALSE(Shown("MainUI"));
@@ -96,11 +96,11 @@ TEST_F(ArmoryScene, StepsWrapAroundBothWaysAndTheLobbyGunFollows) {
     EXPECT_EQ(Armory().selArm, last);
     EXPECT_EQ(Armory().text_GunName->text, dm->ArmoryDB[static_cast<size_t>(last)].Name);
     EXPECT_EQ(GunName(), dm->ArmoryDB[static_cast<size_t>(last)].g_Main->name());
-    EXPECT_TRUE(Shown("ArmoryWin/Lock")) << "not owned";
+    EXPECT_TRUE(Shown("ArmoryWin/Slots/Lock")) << "not owned";
     Tap("Btn_Next");
     EXPECT_EQ(Armory().selArm, 0);
     EXPECT_EQ(GunName(), "Gun1_Main");
-    EXPECT_FALSE(Shown("ArmoryWin/Lock"));
+    EXPECT_FALSE(Shown("ArmoryWin/Slots/Lock"));
 }
 
 TEST_F(ArmoryScene, TheHintStaysForFivePressesOfNextThenHidesForGood) {
@@ -108,13 +108,13 @@ TEST_F(ArmoryScene, TheHintStaysForFivePressesOfNextThenHidesForGood) {
     ASSERT_FALSE(w.prefs().HasKey("ArmoryGuideChk"));
     for (int press = 1; press <= 4; ++press) {
         Tap("Btn_Next");
-        EXPECT_TRUE(Shown("ArmoryWin/GuideInfo")) << press;
+        EXPECT_TRUE(Shown("ArmoryWin/TopRight/GuideInfo")) << press;
         EXPECT_EQ(w.prefs().GetInt("ArmoryGuideChk", -1), 5 - press);
     }
     Tap("Btn_Prev");
-    EXPECT_TRUE(Shown("ArmoryWin/GuideInfo")) << "only next counts";
+    EXPECT_TRUE(Shown("ArmoryWin/TopRight/GuideInfo")) << "only next counts";
     Tap("Btn_Next");
-    EXPECT_FALSE(Shown("ArmoryWin/GuideInfo"));
+    EXPECT_FALSE(Shown("ArmoryWin/TopRight/GuideInfo"));
     EXPECT_EQ(w.prefs().GetInt("ArmoryGuideChk", -1), 0);
     EXPECT_EQ(Saves() - saves0, 5) << "saved at each counted press";
     Tap("Btn_Next");
@@ -123,7 +123,7 @@ TEST_F(ArmoryScene, TheHintStaysForFivePressesOfNextThenHidesForGood) {
     Tap("Btn_Close");
     Tap("Btn_Armory");
     Settle();
-    EXPECT_FALSE(Shown("ArmoryWin/GuideInfo")) << "hidden on later visits";
+    EXPECT_FALSE(Shown("ArmoryWin/TopRight/GuideInfo")) << "hidden on later visits";
 }
 
 class Returning : public ArmoryScene {
@@ -134,7 +134,7 @@ class Returning : public ArmoryScene {
 };
 TEST_F(Returning, APlayerWhoStepsThroughNoLongerSeesTheHint) {
     OpenArmory();
-    EXPECT_FALSE(Shown("ArmoryWin/GuideInfo"));
+    EXPECT_FALSE(Shown("ArmoryWin/TopRight/GuideInfo"));
 }
 
 struct LevelCase {
@@ -268,7 +268,7 @@ TEST_F(Rich, BuyingWeaponThreeStoresItAndLeavingOnItSelectsIt) {
     const int saves = Saves();
     Tap("Btn_BuyPopupBuy");
     EXPECT_FALSE(Shown("ArmoryWin/BuyPopup"));
-    EXPECT_FALSE(Shown("ArmoryWin/Lock"));
+    EXPECT_FALSE(Shown("ArmoryWin/Slots/Lock"));
     EXPECT_EQ(w.prefs().GetString("armBuy3"), "True");
     EXPECT_TRUE(Record(3).b_buyed);
     EXPECT_EQ(ud->gold(), 50000 - dm->ArmoryDB[3].price);
@@ -297,7 +297,7 @@ TEST_F(ArmoryScene, LeavingOnAWeaponNotOwnedRebuildsTheLobbyGunForTheSelectedOne
 TEST_F(ArmoryScene, SlotsOfAWeaponNotOwnedDoNotOpen) {
     OpenArmory();
     ShowWeapon(1);
-    auto* slot = Obj("ArmoryWin/Slot_Damage")->GetComponent<CustomButton>();
+    auto* slot = Obj("ArmoryWin/Slots/Slot_Damage")->GetComponent<CustomButton>();
     Armory().Click_Slot(slot);  // the lock cover keeps taps off it; a click from code is ignored too
     EXPECT_FALSE(Shown("ArmoryWin/UpgradeWin"));
     EXPECT_FALSE(Armory().g_part);
@@ -502,7 +502,7 @@ TEST_F(TopPart, AStepToAnotherWeaponDuringTheEffectKeepsTheWindowOnTheShownWeapo
     StepSeconds(3);
     EXPECT_EQ(Armory().selArm, 1);
     EXPECT_EQ(Armory().text_GunName->text, dm->ArmoryDB[1].Name);
-    EXPECT_TRUE(Shown("ArmoryWin/Lock"));
+    EXPECT_TRUE(Shown("ArmoryWin/Slots/Lock"));
     EXPECT_EQ(Armory().SlopList[0].text_Lv->text, "Lv. 1");
     EXPECT_EQ(Armory().text_Gold->text, FormatN0(ud->gold())) << "the spent gold shows";
 }

@@ -4,6 +4,7 @@
 
 #include "UiFixture.h"
 #include "engine/core/Transform.h"
+#include "engine/ui/ColumnLayout.h"
 
 namespace hf {
 using test::UiWorld;
@@ -58,6 +59,35 @@ TEST(CanvasScale, MatchModesOnOtherAspects) {
     EXPECT_EQ(ui.canvas->Scale(), 2);
     ui.canvas->scaleFactor = 0;  // not usable: one pixel per unit
     EXPECT_EQ(ui.canvas->Scale(), 1);
+}
+
+// On a small screen the reference scale would make a 100-unit button a few millimetres tall; the
+// floor keeps one unit at least its physical size, and the canvas then has fewer units to lay out in.
+TEST(CanvasScale, PhysicalFloorHoldsControlsAtTheirSizeOnSmallScreens) {
+    struct Case {
+        int w, h;
+        float dpi, floorMm;
+        float scale;
+    } cases[] = {
+        {844, 390, 160, 0.09f, 0.09f * 160 / 25.4f},   // short landscape phone: the floor wins
+        {844, 390, 160, 0, 0.39842f},                  // no floor: the reference scale
+        {844, 390, 480, 0.09f, 1.70079f},               // the same shape at a denser screen
+        {1280, 720, 160, 0.09f, 2.0f / 3.0f},          // above the floor: unchanged
+        {720, 1280, 160, 0.09f, 2.0f / 3.0f},
+    };
+    for (const Case& c : cases) {
+        UiWorld ui(c.w, c.h);
+        ui.world.input().SetScreen(c.w, c.h, c.dpi);
+        ui.canvas->minMillimetresPerUnit = c.floorMm;
+        EXPECT_NEAR(ui.canvas->Scale(), c.scale, 1e-4f) << c.w << "x" << c.h << " at " << c.dpi << " dpi";
+        // A 100-unit box is what the scale says on screen, and the canvas rect is the screen.
+        GameObject& box = ui.Element("Box", nullptr, {0, 0}, {100, 100});
+        EXPECT_NEAR(ScreenRect(box)->height(), 100 * c.scale, 1e-2f);
+        ExpectRect(ScreenRect(*ui.canvasObject), 0, 0, static_cast<float>(c.w), static_cast<float>(c.h));
+    }
+    UiWorld ui(844, 390);
+    ui.canvas->minMillimetresPerUnit = 0.09f;
+    EXPECT_NEAR(ui.canvas->ScaleFor(844, 390, 0), 0.39842f, 1e-4f) << "no dpi: no floor";
 }
 
 TEST(RectLayout, AnchorsStretchWithTheParent) {
@@ -174,4 +204,63 @@ TEST(ImageFill, ClampedAndShaped) {
     EXPECT_TRUE(img.RadialFan(r, true).empty());
 }
 
+}  // namespace hf
+
+namespace hf {
+// A panel of four 100-unit rows: one column where the parent is tall, two side by side where it is
+// short; the panel is sized round its rows, the kept corner badge and a hidden row are left alone.
+TEST(ColumnLayout, OneColumnWhereTallTwoWhereShortAndThePanelHoldsThem) {
+    struct Case {
+        float parentHeight;
+        float fraction;
+        int columns;
+        Vec2 panel;
+        Vec2 fourthRowTopLeft;  // in the parent's rect, from its top left corner
+    } cases[] = {
+        {1000, 1, 1, {120, 480}, {10, 370}},    // 10 + 4 x 100 + 3 x 20 + 10
+        {300, 1, 2, {250, 240}, {140, 130}},    // room 280: two rows a column, 30 between columns
+        {1000, 0.3f, 2, {250, 240}, {140, 130}},  // a third of a tall parent: as short
+        {100, 1, 4, {510, 120}, {400, 10}},     // shorter than a row: one row a column
+    };
+    for (const Case& c : cases) {
+        UiWorld ui(1920, 1080);
+        GameObject& parent = ui.Element("Parent", nullptr, {0, 0}, {1000, c.parentHeight});
+        GameObject& panel = ui.Element("Panel", &parent, {0, 0}, {10, 10});
+        panel.GetComponent<RectTransform>()->pivot = {0, 1};
+        panel.GetComponent<RectTransform>()->anchorMin = panel.GetComponent<RectTransform>()->anchorMax = {0, 1};
+        ColumnLayout& cl = panel.AddComponent<ColumnLayout>();
+        cl.padding = Vec4(10, 10, 10, 10);
+        cl.spacing = 20;
+        cl.columnSpacing = 30;
+        cl.margin = 0;
+        cl.maxHeightFraction = c.fraction;
+        std::vector<GameObject*> rows;
+        for (int i = 0; i < 4; ++i) rows.push_back(&ui.Element("Row" + std::to_string(i), &panel, {0, 0}, {100, 100}));
+        GameObject& hidden = ui.Element("Hidden", &panel, {0, 0}, {100, 500});
+        hidden.SetActive(false);
+        GameObject& badge = ui.Element("Badge", &panel, {-5, -5}, {20, 20}, {1, 1}, {1, 1});
+        cl.keep.emplace_back(&badge);
+        // Made after the panel arranged it as a row: its own place again, now that it is kept.
+        RectTransform& brt = *badge.GetComponent<RectTransform>();
+        brt.anchorMin = brt.anchorMax = {1, 1};
+        brt.pivot = {0.5f, 0.5f};
+        brt.SetAnchoredPosition({-5, -5});
+
+        const Rect p = *ScreenRect(panel);
+        EXPECT_NEAR(p.size.x, c.panel.x, 1e-3f) << c.parentHeight;
+        EXPECT_NEAR(p.size.y, c.panel.y, 1e-3f) << c.parentHeight;
+        EXPECT_EQ(cl.Columns(), c.columns);
+        const Rect top = *ScreenRect(parent);
+        const Rect r = *ScreenRect(*rows[3]);
+        EXPECT_NEAR(r.min.x - top.min.x, c.fourthRowTopLeft.x, 1e-3f) << c.parentHeight;
+        EXPECT_NEAR(top.max().y - r.max().y, c.fourthRowTopLeft.y, 1e-3f) << c.parentHeight;
+        const Rect b = *ScreenRect(badge);
+        EXPECT_NEAR(b.max().x, p.max().x + 5, 1e-3f) << "the kept badge keeps its corner";
+        for (GameObject* row : rows) {
+            const Rect q = *ScreenRect(*row);
+            EXPECT_TRUE(q.min.x >= p.min.x && q.max().x <= p.max().x && q.min.y >= p.min.y && q.max().y <= p.max().y)
+                << row->name() << " lies inside the panel";
+        }
+    }
+}
 }  // namespace hf
