@@ -76,6 +76,7 @@ void RegisterGameTypes() {
     r.Register<AttributionInit>("AttributionInit");
     RegisterStateDumper("ingame", &InGameManager::DumpState);
     RegisterStateDumper("window", &UIGamePanel::DumpState);
+    RegisterStateDumper("banner", &AdOverlay::DumpState);
 
     DeclareSetting(SettingDecl::Bool("devKeys", HF_DEV_KEYS_DEFAULT != 0, "developer keys (C, B) on or off")
                        .Or("1")

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/Json.h"
 #include "engine/core/World.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/UISystem.h"
@@ -54,9 +55,20 @@ void AdOverlay::Update() {
     const bool counting = ad.secondsLeft > 0;
     Say(text_Countdown, counting ? std::to_string(static_cast<int>(std::ceil(ad.secondsLeft))) : "");
     // After the countdown the panel says what the wait was for.
-    if (Text* t = text_Countdown.Get()) t->fontSize = counting ? 200 : 64;
+    if (Text* t = text_Countdown.Get()) t->fontSize = counting ? 200 : 48;
     if (!counting) Say(text_Countdown, ad.kind == AdScreen::Kind::Video ? "REWARD EARNED\nCLOSE TO COLLECT IT" : "");
     if (Button* b = Btn_VideoClose.Get()) Show(Ref<GameObject>(&b->gameObject()), !counting);
+}
+
+void AdOverlay::DumpState(World& world, Json& out) {
+    out["banner"] = nullptr;
+    const AdOverlay* overlay = world.FindObjectOfType<AdOverlay>(true);
+    GameObject* strip = overlay ? overlay->g_Banner.Get() : nullptr;
+    if (!strip || !strip->activeInHierarchy()) return;
+    const Text* label = overlay->text_Banner.Get();
+    if (std::optional<Rect> r = ScreenRect(*strip))
+        out["banner"] = {{"network", label ? label->text : std::string()},
+                         {"x", r->min.x}, {"y", r->min.y}, {"width", r->width()}, {"height", r->height()}};
 }
 
 void AdOverlay::Describe(Fields<AdOverlay>& f) {

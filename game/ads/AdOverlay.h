@@ -25,6 +25,9 @@ public:
     void Update() override;
 
     static void Describe(Fields<AdOverlay>& f);
+    // "banner": the strip on screen as the player sees it, {network, x, y, width, height} in screen
+    // pixels (y up), or null while none is drawn.
+    static void DumpState(World& world, Json& out);
 };
 
 }  // namespace hf

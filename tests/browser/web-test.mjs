@@ -1,7 +1,8 @@
 // The web build played in headless Chromium as a player on a phone would. The page is served by the
 // project's own server (scripts/serve-web, 127.0.0.1 only, compressed copies), in a phone-shaped
 // context (touch, a device pixel ratio near 3, 915 x 412 CSS pixels):
-//   1. first visit, held sideways: the canvas fills the page with no bars; a tap on Btn_Go, a shot by
+//   1. first visit, held sideways: the canvas fills the page with no bars and the lobby's banner strip
+//      is drawn where the game lays it out (hidden in a run, as in the window); a tap on Btn_Go, a shot by
 //      touch (the phone vibrates), two more until the result window; its share goes to the share
 //      sheet with one PNG of the canvas's size, and downloads where there is no sheet. The bytes the
 //      browser received stay under the cap; the manifest is valid and the service worker activates.
@@ -10,11 +11,12 @@
 //      page the storage fills up between the keys of a purchase: after a reload the stored profile
 //      holds all of the purchase or none of it.
 //   3. the vibration switch off in the options, then the network gone: the page reloads from its
-//      offline copy into the lobby with the stored profile; held upright it fills the page again and
-//      a shot does not vibrate.
+//      offline copy into the lobby with the stored profile; held upright it fills the page again, with
+//      its banner strip, and a shot does not vibrate.
 //   4. a second build on the server: the page says a new version is ready and runs it at the next
 //      start, with only the new build's cache left.
-//   4. the score server's client on the page, against a stubbed server on another origin
+//   5. a browser without WebGL 2: the page says so, with no hint meant for the desktop.
+//   6. the score server's client on the page, against a stubbed server on another origin
 //      (scoresOnThePage).
 // The game's state is the same dump as --dump-state, exposed to the page as holdfire.state().
 //
@@ -89,6 +91,11 @@ async function waitFor(page, what, fn, timeoutMs = 20000) {
     await sleep(50);
   }
 }
+// `n` more frames of the game.
+async function frames(page, n) {
+  const s = await state(page);
+  return waitFor(page, `${n} frames`, st => st.frame >= s.frame + n, 15000);
+}
 async function started(page) {
   await page.waitForFunction(() => window.holdfireFirstPicture && window.holdfire, null, { timeout: 60000 });
 }
@@ -162,11 +169,14 @@ async function fillsPage(page, what) {
         `${what}: the game's screen is the canvas's pixels`, JSON.stringify(g.screen));
 }
 
-// The page as a picture: the canvas shows a scene (many colours, not one fill).
-async function looksLikeTheGame(page, what, file) {
+// The page as a picture: the canvas shows a scene (many colours, not one fill). With `banner` (the
+// state dump's strip, canvas pixels, y up) the strip is drawn where the game says: its light fill
+// across the bottom of the picture, the scene just above it.
+async function looksLikeTheGame(page, what, file, banner = null) {
   const png = await page.screenshot();
   if (file) await writeFile(file, png);
-  const look = await page.evaluate(async b64 => {
+  const canvasPx = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+  const look = await page.evaluate(async ([b64, banner, canvasPx]) => {
     const img = new Image();
     img.src = 'data:image/png;base64,' + b64;
     await img.decode();
@@ -182,9 +192,39 @@ async function looksLikeTheGame(page, what, file) {
       if (data[i] + data[i + 1] + data[i + 2] > 60) ++lit;
       ++n;
     }
-    return { colours: colours.size, lit: lit / n };
-  }, png.toString('base64'));
+    const out = { colours: colours.size, lit: lit / n };
+    if (banner) {
+      // The share of pixels of the strip's fill (#f2f2f2) in a band: the strip's lower quarter
+      // (under its label) and a band as high just above its top edge.
+      const k = img.width / canvasPx[0];
+      const top = Math.round(img.height - (banner.y + banner.height) * k), bottom = Math.round(img.height - banner.y * k);
+      const band = Math.max(2, Math.round((bottom - top) / 4));
+      const fill = (y0, y1) => {
+        let hits = 0, all = 0;
+        for (let y = Math.max(0, y0); y < Math.min(img.height, y1); y += 2)
+          for (let x = Math.round(banner.x * k); x < Math.min(img.width, Math.round((banner.x + banner.width) * k)); x += 5) {
+            const i = (y * img.width + x) * 4;
+            if (Math.abs(data[i] - 242) + Math.abs(data[i + 1] - 242) + Math.abs(data[i + 2] - 242) < 24) ++hits;
+            ++all;
+          }
+        return all ? hits / all : 0;
+      };
+      out.strip = fill(bottom - band, bottom);
+      out.above = fill(top - band - 2, top - 2);
+      out.rows = [top, bottom, img.height];
+    }
+    return out;
+  }, [png.toString('base64'), banner, canvasPx]);
   check(look.colours >= 40 && look.lit > 0.3, `${what}: the screenshot shows the scene`, `${look.colours} colours, ${(look.lit * 100).toFixed(0)}% lit`);
+  if (banner)
+    check(look.strip > 0.95 && look.above < 0.2, `${what}: the banner strip is drawn across the bottom as the game lays it out`,
+          `${banner.network}; strip rows ${look.rows}: ${(look.strip * 100).toFixed(0)}% strip colour in it, ${(look.above * 100).toFixed(0)}% just above`);
+}
+// The stand-in banner arrives a moment after the lobby opens (its simulated load): the strip the
+// game draws, as the state dump gives it.
+async function bannerUp(page, what) {
+  const s = await waitFor(page, `${what}: the banner`, st => !!st.banner, 20000).catch(e => (check(false, `${what}: the lobby shows the banner`, e.message), null));
+  return s && s.banner;
 }
 const shotName = size => shotFile ? shotFile.replace(/(\.png)?$/i, `-${size}.png`) : '';
 
@@ -324,15 +364,15 @@ try {
     };
   });
   // Every response the browser received, the page's and the service worker's, with its size on the wire.
-  const received = [];
-  context.on('requestfinished', async req => {
+  const received = [], counting = [];
+  context.on('requestfinished', req => counting.push((async () => {
     try {
       const sizes = await req.sizes();
       const resp = await req.response();
       received.push({ url: req.url(), bytes: sizes.responseHeadersSize + sizes.responseBodySize,
                       encoding: resp ? (await resp.allHeaders())['content-encoding'] || '' : '', worker: !!req.serviceWorker() });
     } catch { }
-  });
+  })()));
   const openPage = async () => {
     const p = await context.newPage();
     p.on('pageerror', e => errors.push(e.message));
@@ -352,11 +392,13 @@ try {
   check((s.log || []).some(l => l.includes('holdfire/prefs/controlSpeed') && l.includes('default')), 'an unreadable preference is a log line');
   check(s.window === 'lobby', 'the game opens on the lobby', s.window);
   await fillsPage(page, 'landscape');
-  await looksLikeTheGame(page, 'landscape lobby', shotName('915x412'));
+  await looksLikeTheGame(page, 'landscape lobby', shotName('915x412'), await bannerUp(page, 'landscape'));
 
   let cdp = await context.newCDPSession(page);
   s = await tapUntil(page, cdp, 'Btn_Go', 'a tap on Btn_Go switches lobby -> ingame', st => st.window === 'ingame') || s;
   check(s.window === 'ingame', 'a tap on Btn_Go switches lobby -> ingame', s.window);
+  s = await waitFor(page, 'the banner to go', st => st.banner === null, 10000).catch(() => s);
+  check(s.banner === null, 'in a run the game hides the banner (as in the window)', JSON.stringify(s.banner));
   check(await page.evaluate(() => !!window.holdfireFullscreenAsked), 'the first tap asks for full screen');
 
   await inputOpen(page);
@@ -369,13 +411,20 @@ try {
   check(audio === 'running', 'the first touch starts the sound', String(audio));
 
   // The rest of the bullets into the sky (the finger dragged up), then the result window and its share.
+  // Only the way to the result window: played on a page of half the size (a phone turned or a window
+  // resized mid-run), where a software-drawn frame costs a quarter; the phone's size comes back for
+  // the result window.
+  await page.setViewportSize({ width: Math.round(PHONE.width / 2), height: Math.round(PHONE.height / 2) });
+  await page.waitForFunction(() => window.holdfire.state().screen[0] === document.getElementById('canvas').width, null, { timeout: 20000 }).catch(() => { });
   for (let n = 0; n < 8; ++n) {
     s = await state(page);
     if (s.window !== 'ingame' || s.bullet <= 0) break;
     await inputOpen(page, 20);
-    await shoot(page, cdp, 0, -180).catch(e => errors.push(e.message));
+    await shoot(page, cdp, 0, -90).catch(e => errors.push(e.message));
   }
   s = await waitFor(page, 'the result window', st => st.window === 'result', 60000).catch(e => (errors.push(e.message), s));
+  await page.setViewportSize(PHONE);
+  await fillsPage(page, 'landscape again');
   if (check(s.window === 'result', 'the last bullet opens the result window', s.window)) {
     const canvasPx = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
     // It first offers to continue after a video; closing that shows the result with its share.
@@ -389,7 +438,7 @@ try {
     }
     await page.evaluate(() => { window.hfNoShareSheet = true; });
     const download = page.waitForEvent('download', { timeout: 15000 }).catch(() => null);
-    await sleep(300);
+    await frames(page, 2);
     await tap(page, cdp, 'btn_Share');
     const d = await download;
     check(!!d && /\.png$/.test(d.suggestedFilename()), 'without a share sheet the picture downloads', d ? d.suggestedFilename() : 'no download');
@@ -434,7 +483,7 @@ try {
         'the service worker activates with this build\'s cache', JSON.stringify(sw));
 
   // Bytes on the wire: everything the first visit took, the worker's copy included.
-  await sleep(300);
+  await Promise.all(counting);
   const total = received.reduce((n, r) => n + r.bytes, 0);
   const big = received.filter(r => /\.(wasm|data|js)$/.test(new URL(r.url).pathname));
   console.log('web-test: first visit received ' + total + ' bytes: ' +
@@ -545,14 +594,14 @@ try {
 
   await page.setViewportSize({ width: PHONE.height, height: PHONE.width });
   await fillsPage(page, 'portrait');
-  await looksLikeTheGame(page, 'portrait lobby', shotName('412x915'));
+  await looksLikeTheGame(page, 'portrait lobby', shotName('412x915'), await bannerUp(page, 'portrait'));
   s = await tapUntil(page, cdp, 'Btn_Go', 'upright, a tap on Btn_Go starts a run', st => st.window === 'ingame');
   if (s) {
     await page.evaluate(() => { window.hfVibrations.length = 0; });
     await inputOpen(page);
     const shot = await shoot(page, cdp).catch(e => (errors.push(e.message), null));
     check(!!shot, 'upright, a shot fires', shot ? `bullet ${shot.before.bullet} -> ${shot.after.bullet}` : '');
-    await sleep(200);
+    await frames(page, 3);
     const none = await page.evaluate(() => window.hfVibrations.slice());
     check(none.length === 0, 'with the switch off a shot does not vibrate', JSON.stringify(none));
   }
@@ -576,26 +625,46 @@ try {
   await symlink(second, current);
   server = await startServer(current, server.port);
   await context.setOffline(false);
-  await page.reload();
-  await started(page);
-  // The new worker's install (every file fetched and checked) may take a while on a loaded machine.
-  const ready = await page.waitForFunction(() => window.holdfireUpdateReady, null, { timeout: 120000 }).then(() => true, () => false);
+  // The running page of the old build learns of the new one from its registration. The update check
+  // is asked for from a second, plain page of the site: in this browser a check asked for by the
+  // game's own page waits, while its frame loop runs, until about a minute after that page started
+  // (with the loop paused, or from any other page, it starts at once); that would only make this
+  // step slow.
+  const helper = await context.newPage();
+  helper.on('pageerror', e => errors.push(e.message));
+  await helper.setViewportSize({ width: 200, height: 120 });
+  await helper.goto(url + 'build.txt');
+  const asked = await helper.evaluate(async () => {
+    const reg = await navigator.serviceWorker.getRegistration();
+    if (!reg) return 'no registration';
+    await reg.update();
+    return 'checked';
+  }).catch(e => String(e));
+  const ready = await page.waitForFunction(() => window.holdfireUpdateReady, null, { timeout: 30000 }).then(() => true, () => false);
   const shown = await page.evaluate(async () => {
     const reg = await navigator.serviceWorker.getRegistration();
     return [window.holdfireBuild, getComputedStyle(document.getElementById('update')).display,
             reg && { installing: !!reg.installing, waiting: !!reg.waiting, active: reg.active && reg.active.scriptURL }];
   });
-  check(ready && shown[0] !== secondBuild && shown[1] !== 'none', 'a second build: the old one plays and says a new version is ready', JSON.stringify(shown));
-  // The next start: the old page closed (its version then has no page left, and the waiting worker
+  check(ready && shown[0] !== secondBuild && shown[1] !== 'none', 'a second build: the old one plays and says a new version is ready', asked + ' ' + JSON.stringify(shown));
+  // The next start: the old version's pages closed (it then has no page left, and the waiting worker
   // takes over), the game opened again.
+  await helper.close();
   await page.close();
-  const took = Date.now() + 60000;
-  for (let active = false; !active && Date.now() < took; await sleep(200)) {
+  // The new worker as the browser lists it; evaluated there, its own state, awaited until it activates.
+  const activated = async () => {
     for (const w of context.serviceWorkers()) {
-      const st = await w.evaluate(() => [BUILD, self.serviceWorker ? self.serviceWorker.state : '']).catch(() => null);
-      if (st && st[0] === secondBuild && st[1] === 'activated') active = true;
+      const got = await w.evaluate(b => BUILD !== b ? false : self.serviceWorker.state === 'activated' || new Promise(resolve => {
+        self.serviceWorker.addEventListener('statechange', () => { if (self.serviceWorker.state === 'activated') resolve(true); });
+      }), secondBuild).catch(() => false);
+      if (got) return true;
     }
-  }
+    return false;
+  };
+  const until = Date.now() + 30000;
+  let took = false;
+  while (!took && Date.now() < until) took = await Promise.race([activated(), sleep(until - Date.now()).then(() => false)]) || (await sleep(100), false);
+  check(took, 'with the old pages closed the second build\'s worker activates', context.serviceWorkers().map(w => w.url()).join(' '));
   const again = await context.newPage();
   again.on('pageerror', e => errors.push(e.message));
   await again.goto(url);
@@ -604,6 +673,23 @@ try {
   check(after.build === secondBuild && after.caches.length === 1 && after.caches[0] === 'holdfire-' + secondBuild && after.window === 'lobby',
         'the next start runs the second build, whose cache replaced the first', JSON.stringify(after) + ' wanted ' + secondBuild);
 
+  // ---- 5. a browser without WebGL 2: the page says why, with no hint meant for the desktop ----
+  const bare = await browser.newContext({ viewport: { width: 320, height: 180 } });
+  await bare.addInitScript(() => {
+    const get = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) { return kind === 'webgl2' ? null : get.call(this, kind, ...rest); };
+  });
+  const failing = await bare.newPage();
+  await failing.goto(url);
+  const said = await failing.waitForFunction(() => {
+    const box = document.getElementById('failed');
+    return getComputedStyle(box).display !== 'none' && box.textContent;
+  }, null, { timeout: 30000 }).then(h => h.jsonValue(), () => '');
+  check(/could not start/.test(said) && /WebGL 2/.test(said) && !/--headless|window/.test(said),
+        'without WebGL 2 the page says why, without the desktop\'s hint', JSON.stringify(said));
+  await bare.close();
+
+  // ---- 6. the score server's client on the page ----
   await scoresOnThePage(browser, url, errors);
   check(errors.length === 0, 'no page errors', errors.join(' | '));
 } catch (e) {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/content/Content.h"
+#include "engine/core/Json.h"
+#include "engine/core/StateDump.h"
 #include "engine/platform/AdScreen.h"
 #include "engine/platform/Services.h"
 #include "engine/ui/Button.h"
@@ -21,6 +23,7 @@
 #include "engine/ui/UISystem.h"
 #include "game/ui/ResultWin.h"
 #include "IngameFixture.h"
+#include "game/ads/AdControll.h"
 #include "sdk/StandIns.h"
 
 namespace hf::testing {
@@ -102,6 +105,32 @@ TEST_P(BannerLayout, NoTwoLobbyButtonsOverlap) {
                                b.max().y <= a.min.y;
             EXPECT_TRUE(apart) << shown[i].first << " overlaps " << shown[j].first;
         }
+}
+
+// The state dump names the strip the player sees (the browser test finds it on the page by this),
+// and says null while none is drawn: before the banner has loaded, and once the game hides it.
+TEST_P(BannerLayout, TheStateDumpGivesTheBannerStripOnScreen) {
+    const ScreenCase& screen = GetParam();
+    w.input().SetScreen(screen.width, screen.height, 160);
+    EXPECT_TRUE(DumpStatePart(w, "banner")["banner"].is_null()) << "nothing has loaded yet";
+    GameObject* banner = Obj("AdOverlay/Banner");
+    ASSERT_NE(banner, nullptr);
+    for (int i = 0; i < 120 && !banner->activeInHierarchy(); ++i) runner.Step();
+    runner.Step();
+    const Json got = DumpStatePart(w, "banner")["banner"];
+    ASSERT_TRUE(got.is_object()) << got.dump();
+    const Rect strip = *ScreenRect(*banner);
+    EXPECT_EQ(got["network"], "AD  ·  Primary banner");
+    EXPECT_FLOAT_EQ(got["x"].get<float>(), 0);
+    EXPECT_FLOAT_EQ(got["y"].get<float>(), 0);
+    EXPECT_FLOAT_EQ(got["width"].get<float>(), static_cast<float>(screen.width));
+    EXPECT_FLOAT_EQ(got["height"].get<float>(), strip.height());
+    EXPECT_GT(strip.height(), 0);
+
+    ASSERT_NE(AdControll::I(), nullptr);
+    AdControll::I()->BannerHide();
+    runner.Step();
+    EXPECT_TRUE(DumpStatePart(w, "banner")["banner"].is_null()) << DumpStatePart(w, "banner").dump();
 }
 
 // ---- Controls a finger can hit, window by window ----
@@ -199,6 +228,24 @@ TEST_P(FingerLayout, EveryTappableButtonIsNineMillimetresTallTwoApartOnScreenAbo
             const float gap = std::max({o.min.x - r.max().x, r.min.x - o.max().x, o.min.y - r.max().y, r.min.y - o.max().y});
             EXPECT_GE(Mm(gap), kMinGapMm - 0.05f) << name << " and " << shown[j].first << " are " << Mm(gap) << " mm apart";
         }
+    }
+    // Nothing the window says is cut by the screen's edge: every text shown on the canvases whose
+    // buttons take taps lies on the screen.
+    std::vector<Canvas*> front;
+    for (const auto& [name, r] : shown) {
+        (void)r;
+        GameObject* go = Obj(name);
+        Canvas* c = go ? RootCanvas(*go) : nullptr;
+        if (c && std::find(front.begin(), front.end(), c) == front.end()) front.push_back(c);
+    }
+    for (Text* t : w.FindObjectsOfType<Text>(false)) {
+        if (!t->isActiveAndEnabled() || t->text.empty()) continue;
+        Canvas* c = RootCanvas(t->gameObject());
+        if (std::find(front.begin(), front.end(), c) == front.end()) continue;
+        if (t->gameObject().transform().IsChildOf(&banner->transform())) continue;
+        const Rect r = *ScreenRect(t->gameObject());
+        EXPECT_TRUE(r.min.x >= -0.5f && r.min.y >= -0.5f && r.max().x <= sw + 0.5f && r.max().y <= sh + 0.5f)
+            << PathOf(t->gameObject()) << " (\"" << t->text << "\") lies partly off the screen";
     }
 }
 
