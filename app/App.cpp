@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <map>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -14,14 +15,8 @@
 
 #include "app/Boot.h"
 #include "app/Services.h"
-#ifndef __EMSCRIPTEN__
 #include "app/ScoresClient.h"
 #include "app/Verify.h"
-#else
-namespace hf {
-class ScoresClient {};  // the page has no score server client yet
-}  // namespace hf
-#endif
 #include "backend/Backends.h"
 #include "backend/headless/HeadlessRunner.h"
 #include "backend/headless/InputScript.h"
@@ -152,6 +147,23 @@ void RegisterAppDumpers(uint64_t seed) {
         j["objects"] = w.ObjectCount();
         j["screen"] = {w.input().ScreenWidth(), w.input().ScreenHeight(), w.input().Dpi()};
         j["log"] = log::Recent(20);
+        // The rows the leaderboard's screen shows (the stand-in's or the score server's), while it is open.
+        Leaderboard::ScreenView board;
+        if (Platform(w).Has<Leaderboard>()) {
+            board = Platform(w).Get<Leaderboard>().ShownScreen();
+            if (std::string name = Platform(w).Get<Leaderboard>().DisplayName(); !name.empty()) j["displayName"] = name;
+        }
+        if (board.open) {
+            auto row = [](const Leaderboard::Entry& e) {
+                return nlohmann::json{{"rank", e.rank}, {"player", e.player}, {"score", e.score}, {"verified", e.verified}};
+            };
+            nlohmann::json rows = nlohmann::json::array(), mine = nlohmann::json::array();
+            for (const Leaderboard::BoardView& b : board.boards) {
+                for (const Leaderboard::Entry& e : b.top) rows.push_back(row(e));
+                if (b.hasPlayer) mine.push_back(row(b.player));
+            }
+            j["leaderboard"] = {{"top", rows}, {"mine", mine}, {"revision", board.revision}};
+        }
     });
 }
 
@@ -179,6 +191,8 @@ struct Run {
     std::unique_ptr<ScoresClient> scores;
     int64_t measure = 0;
     bool runEnded = false;
+    bool cutDue = false;  // a run ended; its cut goes once the store holds nothing unsaved
+    std::map<std::string, BufferedPreferences::Stored> kept;  // the store as the last cut or kept journal saw it
     std::optional<HeadlessSink> audioTap;  // --record-audio
 
     ~Run() {
@@ -302,10 +316,6 @@ std::string FreshSessionId() {
 
 // The journal goes next to the preferences; the client sends its cuts to the server.
 void StartJournal(Run& r) {
-#ifdef __EMSCRIPTEN__
-    log::Write("leaderboard: the page has no score server client yet; the stand-in leaderboard is used");
-    r.journaling = false;
-#else
     std::string dataDir = r.o.dataDir.empty() ? Platform(*r.world).Get<Paths>().DataDirectory() : r.o.dataDir;
     std::string error;
     r.session = FreshSessionId();
@@ -317,28 +327,36 @@ void StartJournal(Run& r) {
         return;
     }
     r.recorder.Attach(*r.world);
+    if (auto* buffered = dynamic_cast<const BufferedPreferences*>(&r.world->prefs())) r.kept = buffered->Values();
     std::string board = r.world->Setting("leaderboardId");
     if (board.empty()) board = "total_damage";
-    r.scores = std::make_unique<ScoresClient>(*r.world, r.world->Setting("leaderboardServer"), board, dataDir,
-                                              r.world->Setting("leaderboardName"), CurlCall);
+    r.scores = OpenScoresClient(*r.world, r.world->Setting("leaderboardServer"), board, dataDir, r.world->Setting("leaderboardName"));
     Platform(*r.world).Register<Leaderboard>(std::make_unique<ServerLeaderboard>(*r.world, *r.scores, board));
     log::Write("leaderboard: score server " + r.world->Setting("leaderboardServer") + ", player " + r.scores->PlayerId());
-#endif
 }
 
-// After each frame of a journaled session: the measure as the server will read it, and a cut of the
-// journal when a run has ended.
+// After each frame of a journaled session: the measure as the server will read it, a cut of the
+// journal when a run has ended, and the journal kept whenever the store was saved with something new.
+// Both wait for a frame where the store holds nothing unsaved: what the server verifies a session to
+// end with is then what the store holds, so a session killed after it still chains to the next.
 void AfterFrame(Run& r) {
-#ifndef __EMSCRIPTEN__
     if (!r.journaling || !r.scores) return;
     World& w = *r.world;
     r.measure = std::max(r.measure, RunDamage(w));
     const bool ended = RunEnded(w);
-    if (ended && !r.runEnded) r.scores->Submit(r.session, r.recorder.Snapshot(w.time().frameCount), r.measure);
+    if (ended && !r.runEnded) r.cutDue = true;
     r.runEnded = ended;
-#else
-    (void)r;
-#endif
+    const auto* store = dynamic_cast<const BufferedPreferences*>(&w.prefs());
+    if (!store || store->Unsaved()) return;
+    const int64_t frames = w.time().frameCount;
+    if (r.cutDue) {
+        r.cutDue = false;
+        r.kept = store->Values();
+        r.scores->Submit(r.session, r.recorder.Snapshot(frames), r.measure);
+    } else if (store->Values() != r.kept) {
+        r.kept = store->Values();
+        r.scores->Keep(r.session, r.recorder.Snapshot(frames), r.measure);
+    }
 }
 
 Stop StartRecording(Run& r) {
@@ -394,13 +412,11 @@ int Finish(Run& r) {
     }
     World& world = *r.world;
     world.SetInputObserver(nullptr);
-#ifndef __EMSCRIPTEN__
     if (r.journaling && r.scores) {
         // The whole session goes now, or waits in the data folder for the next start.
         r.scores->Submit(r.session, r.recorder.Snapshot(world.time().frameCount), r.measure);
         if (!r.scores->Flush(3000)) log::Write("leaderboard: the session waits in the data folder to be sent at the next start");
     }
-#endif
     if (r.recorder.IsOpen() && !r.recorder.Finish(world.time().frameCount)) {
         r.err << "holdfire: " << r.o.recordFile << ": the recording could not be completed\n";
         status = exit_code::kFailure;

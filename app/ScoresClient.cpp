@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <mutex>
+#include <thread>
+#include <condition_variable>
+#include <atomic>
 #include <sstream>
 
 #include "engine/core/Json.h"
@@ -45,13 +48,6 @@ bool WriteAtomically(const fs::path& path, const std::string& text) {
     std::error_code ec;
     if (ok) fs::rename(tmp, path, ec);
     return ok && !ec;
-}
-
-std::string FreshPlayerId() {
-    std::random_device rd;
-    char id[33];
-    std::snprintf(id, sizeof id, "%08x%08x%08x%08x", rd(), rd(), rd(), rd());
-    return id;
 }
 
 // Queue files: "<sequence>-<session>.json", sent in sequence order.
@@ -96,46 +92,117 @@ HttpAnswer CurlCall(const std::string& method, const std::string& url, const std
     return answer;
 }
 
-ScoresClient::ScoresClient(World& world, std::string server, std::string board, std::string dataDir, std::string name, HttpCall http)
-    : world_(world), server_(std::move(server)), board_(std::move(board)), dataDir_(std::move(dataDir)), http_(std::move(http)) {
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    while (!server_.empty() && server_.back() == '/') server_.pop_back();
-    std::error_code ec;
-    fs::create_directories(QueueDir(), ec);
-    // The player's id and name, outside the preference store: they are not part of the verified profile.
-    const fs::path file = fs::path(dataDir_) / "scores-player.txt";
-    std::istringstream stored(ReadText(file));
-    std::getline(stored, player_);
-    std::string storedName;
-    std::getline(stored, storedName);
-    bool idOk = player_.size() == 32 && std::all_of(player_.begin(), player_.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-    if (!idOk) player_ = FreshPlayerId();
-    name_ = !name.empty() ? name : !storedName.empty() ? storedName : "Player " + player_.substr(0, 4);
-    if (!idOk || name_ != storedName) WriteAtomically(file, player_ + "\n" + name_ + "\n");
-    for (const fs::path& f : QueueFiles(QueueDir())) sequence_ = std::max<int64_t>(sequence_, std::atoll(f.filename().c_str()));
-    thread_ = std::thread([this] { Run(); });
-}
+namespace {
 
-ScoresClient::~ScoresClient() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-        *alive_ = false;
+// Sends from a thread of its own, so that no frame waits for the network; the queue is files in
+// "<data>/scores-queue/", "<sequence>-<session>.json", sent in sequence order; the kept journal of a
+// session that did not end is "<data>/scores-left.json".
+class ThreadScoresClient : public ScoresClient {
+public:
+    ThreadScoresClient(World& world, std::string server, std::string board, std::string dataDir, std::string name, HttpCall http)
+        : world_(world), server_(std::move(server)), board_(std::move(board)), dataDir_(std::move(dataDir)), http_(std::move(http)) {
+        static std::once_flag curlReady;
+        std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        while (!server_.empty() && server_.back() == '/') server_.pop_back();
+        std::error_code ec;
+        fs::create_directories(QueueDir(), ec);
+        // The player's id and name, outside the preference store: they are not part of the verified profile.
+        const fs::path file = fs::path(dataDir_) / "scores-player.txt";
+        std::istringstream stored(ReadText(file));
+        std::getline(stored, player_);
+        std::string storedName, clean;
+        std::getline(stored, storedName);
+        bool idOk = scores_wire::PlayerIdOk(player_);
+        if (!idOk) player_ = scores_wire::FreshPlayerId();
+        if (!scores_wire::CleanName(name, clean) && !scores_wire::CleanName(storedName, clean)) clean = "Player " + player_.substr(0, 4);
+        name_ = clean;
+        if (!idOk || name_ != storedName) WriteAtomically(file, player_ + "\n" + name_ + "\n");
+        for (const fs::path& f : QueueFiles(QueueDir())) sequence_ = std::max<int64_t>(sequence_, std::atoll(f.filename().c_str()));
+        // A session that did not reach its end: its kept journal goes first.
+        const fs::path left = LeftFile();
+        if (fs::exists(left, ec)) {
+            const std::string body = ReadText(left);
+            if (!scores_wire::SessionOf(body).empty()) {
+                Queue(scores_wire::SessionOf(body), body);
+                log::Write("leaderboard: the last session did not reach its end; it is sent as it stood at its last save");
+            }
+            fs::remove(left, ec);
+        }
+        thread_ = std::thread([this] { Run(); });
     }
-    wake_.notify_all();
-    thread_.join();
-}
 
-std::string ScoresClient::QueueDir() const { return (fs::path(dataDir_) / "scores-queue").string(); }
+    ~ThreadScoresClient() override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+            *alive_ = false;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
 
-size_t ScoresClient::Queued() const { return QueueFiles(QueueDir()).size(); }
+    void Submit(const std::string& session, const std::string& journal, int64_t measure) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            Queue(session, scores_wire::RunBody(board_, player_, name_, measure, journal));
+            std::error_code ec;
+            fs::remove(LeftFile(), ec);  // this cut says at least as much
+        }
+        wake_.notify_all();
+    }
 
-void ScoresClient::Submit(const std::string& session, const std::string& journal, int64_t measure) {
-    json body = {{"board", board_}, {"player", player_}, {"name", name_}, {"score", measure}, {"replay", journal}};
-    {
+    void Keep(const std::string&, const std::string& journal, int64_t measure) override {
         std::lock_guard<std::mutex> lock(mutex_);
-        // A shorter cut of this session still waiting says less than this one.
+        if (!WriteAtomically(LeftFile(), scores_wire::RunBody(board_, player_, name_, measure, journal)))
+            log::Write("leaderboard: the session's journal could not be kept in " + dataDir_);
+    }
+
+    bool Flush(int ms) override {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        wake_.notify_all();
+        while (std::chrono::steady_clock::now() < until) {
+            if (Queued() == 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return Queued() == 0;
+    }
+
+    void FetchBoard(std::function<void(Leaderboard::BoardView)> done) override {
+        std::weak_ptr<std::atomic<bool>> alive = alive_;
+        auto fetch = [this, done = std::move(done), alive] {
+            HttpAnswer top = http_("GET", server_ + scores_wire::TopPath(board_), "");
+            HttpAnswer me = http_("GET", server_ + scores_wire::PlayerPath(board_, player_), "");
+            Leaderboard::BoardView view = scores_wire::ReadBoard(board_, top, me);
+            world_.Post([done, view, alive] {
+                if (auto a = alive.lock(); a && *a) done(view);
+            });
+        };
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            fetches_.push_back(std::move(fetch));
+        }
+        wake_.notify_all();
+    }
+
+    size_t Queued() const override { return QueueFiles(QueueDir()).size(); }
+
+    bool SetName(const std::string& name) override {
+        std::string clean;
+        if (!scores_wire::CleanName(name, clean)) return false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        name_ = clean;
+        if (!WriteAtomically(fs::path(dataDir_) / "scores-player.txt", player_ + "\n" + name_ + "\n"))
+            log::Write("leaderboard: the display name could not be kept in " + dataDir_);
+        return true;
+    }
+
+private:
+    std::string QueueDir() const { return (fs::path(dataDir_) / "scores-queue").string(); }
+    fs::path LeftFile() const { return fs::path(dataDir_) / "scores-left.json"; }
+
+    // Under mutex_ (or before the thread starts). A shorter cut of this session still waiting says
+    // less than this one.
+    void Queue(const std::string& session, const std::string& body) {
         for (const fs::path& f : QueueFiles(QueueDir()))
             if (!session.empty() && f.stem().string().ends_with("-" + session)) {
                 std::error_code ec;
@@ -143,137 +210,77 @@ void ScoresClient::Submit(const std::string& session, const std::string& journal
             }
         char name[96];
         std::snprintf(name, sizeof name, "%012lld-%s.json", static_cast<long long>(++sequence_), session.c_str());
-        if (!WriteAtomically(fs::path(QueueDir()) / name, body.dump()))
-            log::Write("leaderboard: the submission could not be kept in " + QueueDir());
+        if (!WriteAtomically(fs::path(QueueDir()) / name, body)) log::Write("leaderboard: the submission could not be kept in " + QueueDir());
     }
-    wake_.notify_all();
-}
 
-bool ScoresClient::Flush(int ms) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    wake_.notify_all();
-    while (std::chrono::steady_clock::now() < until) {
-        if (Queued() == 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return Queued() == 0;
-}
-
-void ScoresClient::FetchBoard(std::function<void(Leaderboard::BoardView)> done) {
-    std::weak_ptr<std::atomic<bool>> alive = alive_;
-    auto fetch = [this, done = std::move(done), alive] {
-        Leaderboard::BoardView view;
-        view.id = board_;
-        HttpAnswer top = http_("GET", server_ + "/v1/boards/" + board_ + "/top?n=" + std::to_string(LeaderboardStandIn::kTopRows), "");
-        HttpAnswer me = http_("GET", server_ + "/v1/boards/" + board_ + "/players/" + player_, "");
-        json t = json::parse(top.body, nullptr, false), m = json::parse(me.body, nullptr, false);
-        auto entry = [](const json& r) {
-            Leaderboard::Entry e;
-            e.rank = r.value("rank", 0);
-            e.player = r.value("name", std::string());
-            e.score = r.value("score", int64_t{0});
-            e.verified = r.value("verified", false);
-            return e;
-        };
-        if (top.status == 200 && t.is_object() && t["scores"].is_array())
-            for (const json& r : t["scores"]) view.top.push_back(entry(r));
-        if (me.status == 200 && m.is_object()) {
-            view.hasPlayer = true;
-            view.player = entry(m);
+    // True when the file is done with (sent, or refused for good); false to try again later.
+    bool SendOne(const std::string& path) {
+        scores_wire::Verdict v = scores_wire::ReadRunAnswer(http_("POST", server_ + "/v1/runs", ReadText(path)));
+        for (int polls = 0; v.kind == scores_wire::Verdict::Poll && polls < 300; ++polls) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                if (wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_; })) return false;
+            }
+            HttpAnswer a = http_("GET", server_ + v.poll, "");
+            if (a.status != 202) v = scores_wire::ReadRunAnswer(a);
         }
-        if (top.status != 200) log::Write("leaderboard: the score server did not answer (" + std::to_string(top.status) + ")");
-        world_.Post([done, view, alive] {
-            if (auto a = alive.lock(); a && *a) done(view);
-        });
-    };
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        fetches_.push_back(std::move(fetch));
+        if (!v.log.empty()) log::Write(v.log);
+        return v.kind == scores_wire::Verdict::Done;
     }
-    wake_.notify_all();
-}
 
-// True when the file is done with (sent, or refused for good); false to try again later.
-bool ScoresClient::SendOne(const std::string& path) {
-    const std::string body = ReadText(path);
-    HttpAnswer a = http_("POST", server_ + "/v1/runs", body);
-    json j = json::parse(a.body, nullptr, false);
-    for (int polls = 0; a.status == 202 && polls < 300 && j.is_object() && j["poll"].is_string(); ++polls) {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_; })) return false;
-        }
-        a = http_("GET", server_ + j["poll"].get<std::string>(), "");
-        if (a.status != 202) j = json::parse(a.body, nullptr, false);
-    }
-    if (a.status == 200 || a.status == 201) {
-        log::Write("leaderboard: verified: rank " + std::to_string(j.is_object() ? j.value("rank", 0) : 0));
-        return true;
-    }
-    if (a.status == 400 || a.status == 409 || a.status == 413 || a.status == 422) {
-        log::Write("leaderboard: the server refused a session: " + (j.is_object() ? j.value("reason", j.value("error", std::string())) : a.body));
-        return true;
-    }
-    return false;  // unreachable, busy or limited: it waits in the queue
-}
-
-void ScoresClient::Run() {
-    int backoffMs = 0;
-    while (true) {
-        std::vector<std::function<void()>> fetches;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait_for(lock, std::chrono::milliseconds(backoffMs > 0 ? backoffMs : 2000),
-                           [this] { return stop_ || !fetches_.empty() || (!QueueFiles(QueueDir()).empty() && true); });
-            if (stop_) return;
-            fetches.swap(fetches_);
-        }
-        for (auto& f : fetches) f();
-        std::vector<fs::path> files = QueueFiles(QueueDir());
-        if (files.empty()) continue;
-        if (SendOne(files.front().string())) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            std::error_code ec;
-            fs::remove(files.front(), ec);
-            backoffMs = 0;
-        } else {
-            backoffMs = std::min(std::max(backoffMs * 2, 500), 30000);
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (wake_.wait_for(lock, std::chrono::milliseconds(backoffMs), [this] { return stop_ || !fetches_.empty(); }) && stop_) return;
+    void Run() {
+        int backoffMs = 0;
+        while (true) {
+            std::vector<std::function<void()>> fetches;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait_for(lock, std::chrono::milliseconds(backoffMs > 0 ? backoffMs : 2000),
+                               [this] { return stop_ || !fetches_.empty() || !QueueFiles(QueueDir()).empty(); });
+                if (stop_) return;
+                fetches.swap(fetches_);
+            }
+            for (auto& f : fetches) f();
+            std::vector<fs::path> files;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                files = QueueFiles(QueueDir());
+            }
+            if (files.empty()) continue;
+            if (SendOne(files.front().string())) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                std::error_code ec;
+                fs::remove(files.front(), ec);
+                backoffMs = 0;
+            } else {
+                backoffMs = std::min(std::max(backoffMs * 2, 500), 30000);
+                std::unique_lock<std::mutex> lock(mutex_);
+                if (wake_.wait_for(lock, std::chrono::milliseconds(backoffMs), [this] { return stop_ || !fetches_.empty(); }) && stop_) return;
+            }
         }
     }
+
+    World& world_;
+    std::string server_, board_, dataDir_;
+    HttpCall http_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    int64_t sequence_ = 0;
+    std::vector<std::function<void()>> fetches_;
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<ScoresClient> OpenThreadScoresClient(World& world, std::string server, std::string board, std::string dataDir,
+                                                     std::string name, HttpCall http) {
+    return std::make_unique<ThreadScoresClient>(world, std::move(server), std::move(board), std::move(dataDir), std::move(name),
+                                                std::move(http));
 }
 
-void ServerLeaderboard::ShowLeaderboards() {
-    LeaderboardStandIn::ShowLeaderboards();
-    Fetch();
-}
-
-void ServerLeaderboard::ShowLeaderboard(const std::string& boardId) {
-    LeaderboardStandIn::ShowLeaderboard(boardId);
-    Fetch();
-}
-
-void ServerLeaderboard::Fetch() {
-    client_.FetchBoard([this](Leaderboard::BoardView view) {
-        std::lock_guard<std::mutex> lock(viewMutex_);
-        fetched_ = std::move(view);
-        haveFetched_ = true;
-        ++revision_;
-    });
-}
-
-Leaderboard::ScreenView ServerLeaderboard::ShownScreen() const {
-    ScreenView view = LeaderboardStandIn::ShownScreen();
-    if (!view.open) return view;
-    std::lock_guard<std::mutex> lock(viewMutex_);
-    view.allBoards = false;
-    view.boards.clear();
-    BoardView board;
-    board.id = board_;
-    view.boards.push_back(haveFetched_ ? fetched_ : board);  // no rival is made up while the rows come
-    view.revision = revision_;
-    return view;
+std::unique_ptr<ScoresClient> OpenScoresClient(World& world, std::string server, std::string board, std::string dataDir, std::string name) {
+    return OpenThreadScoresClient(world, std::move(server), std::move(board), std::move(dataDir), std::move(name), CurlCall);
 }
 
 }  // namespace hf

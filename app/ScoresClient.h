@@ -1,21 +1,24 @@
 #pragma once
-// The game's side of the score server: the session journal, the queue of submissions in the data
-// folder, and a leaderboard service that shows the server's board.
+// The game's side of the score server: the session journal's submissions, kept until sent, and a
+// leaderboard service that shows the server's board. The desktop sends from a thread of its own
+// through libcurl and keeps its queue in the data folder; the page sends through fetch and keeps its
+// queue in local storage. Both speak the same wire and read answers the same way (this header).
 //
 // With the setting `leaderboardServer`, every session is recorded from the start (the recorder of
 // --record, with the stand-ins' latency counted in frames so that it replays exactly). When a run
-// ends (the result window opens) and when the session ends, the journal so far is queued in
-// "<data>/scores-queue/" and sent, in order, from a thread of its own; what cannot reach the server
-// waits there for the next start. Nothing is lost and nothing counts twice: the server counts a
+// ends and when the session ends, the journal so far is queued and sent in order; what cannot reach
+// the server waits for the next start. Nothing is lost and nothing counts twice: the server counts a
 // journal once, and a queued cut of a session is replaced by its longer cut.
-#include <atomic>
-#include <condition_variable>
+//
+// A session that never reaches its end (killed, a tab closed) leaves the journal as it stood at the
+// last moment the store was saved ("kept"); the next start queues it like any other cut. Every cut
+// ends where the store held nothing unsaved, so the profile the server verifies a session to end with
+// is one the player's store also holds, and the next session starts from it.
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
+#include <string_view>
 
 #include "engine/core/World.h"
 #include "sdk/LeaderboardStandIn.h"
@@ -28,44 +31,79 @@ struct HttpAnswer {
 };
 // One HTTP exchange: method "GET" or "POST", a full address, a JSON body for POST.
 using HttpCall = std::function<HttpAnswer(const std::string& method, const std::string& url, const std::string& body)>;
-// The desktop's: libcurl, http and https only, no redirects, a few seconds at most.
-HttpAnswer CurlCall(const std::string& method, const std::string& url, const std::string& body);
+
+namespace scores_wire {
+
+inline constexpr size_t kMaxNameChars = 24;
+// A display name as the server keeps it: valid UTF-8 (else false), control and direction-override
+// characters dropped, spaces at the ends trimmed, at most 24 characters; false when nothing is left.
+bool CleanName(std::string_view in, std::string& out);
+// A player id as the game makes them: 32 hex digits.
+bool PlayerIdOk(const std::string& id);
+std::string FreshPlayerId();
+
+// The body of POST /v1/runs.
+std::string RunBody(const std::string& board, const std::string& player, const std::string& name, int64_t measure,
+                    const std::string& journal);
+// The session id a queued body's journal names ("" when none).
+std::string SessionOf(const std::string& body);
+std::string TopPath(const std::string& board);
+std::string PlayerPath(const std::string& board, const std::string& player);
+
+// What the answer to a submission (or to its poll) means for the queued file.
+struct Verdict {
+    enum Kind { Done, Again, Poll } kind = Again;  // Done: sent or refused for good; Again: keep it
+    std::string poll;                               // Poll: the path to ask next
+    std::string log;                                // a line for the log, when there is one
+};
+Verdict ReadRunAnswer(const HttpAnswer& a);
+// The board's rows from the answers to TopPath and PlayerPath.
+Leaderboard::BoardView ReadBoard(const std::string& board, const HttpAnswer& top, const HttpAnswer& me);
+
+}  // namespace scores_wire
 
 class ScoresClient {
 public:
-    // Shown on the board; a fresh player id is made and kept in "<data>/scores-player.txt" at the first
-    // launch. `name` empty keeps the stored name (or a made-up one).
-    ScoresClient(World& world, std::string server, std::string board, std::string dataDir, std::string name, HttpCall http);
-    ~ScoresClient();
+    virtual ~ScoresClient() = default;
 
     const std::string& PlayerId() const { return player_; }
     const std::string& Name() const { return name_; }
 
-    // Queues the session's journal so far (a whole replay) with the score it claims.
-    void Submit(const std::string& session, const std::string& journal, int64_t measure);
-    // Waits up to `ms` for the queue to empty; true when it did.
-    bool Flush(int ms);
+    // Queues the session's journal so far (a whole replay) with the score it claims; a kept journal
+    // of that session is done with.
+    virtual void Submit(const std::string& session, const std::string& journal, int64_t measure) = 0;
+    // Keeps the session's journal so far (ending where the store was just saved) for the next start,
+    // in case this session never reaches its end.
+    virtual void Keep(const std::string& session, const std::string& journal, int64_t measure) = 0;
+    // Waits up to `ms` for the queue to empty; true when it did. The page cannot wait: it says
+    // whether the queue is empty.
+    virtual bool Flush(int ms) = 0;
     // Fetches the board's top rows and the player's row; `done` runs on the frame thread.
-    void FetchBoard(std::function<void(Leaderboard::BoardView)> done);
-    // Submissions waiting in the data folder.
-    size_t Queued() const;
+    virtual void FetchBoard(std::function<void(Leaderboard::BoardView)> done) = 0;
+    // Submissions waiting to be sent.
+    virtual size_t Queued() const = 0;
+    // A new display name (cleaned; false and the old one kept when nothing is left), kept beside the
+    // player's id; the submissions queued from now on carry it.
+    virtual bool SetName(const std::string& name) = 0;
+    // Asks the player for a name with the platform's own entry; false where there is none.
+    virtual bool AskName() { return false; }
 
-private:
-    void Run();
-    bool SendOne(const std::string& path);
-    std::string QueueDir() const;
-
-    World& world_;
-    std::string server_, board_, dataDir_, player_, name_;
-    HttpCall http_;
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stop_ = false;
-    int64_t sequence_ = 0;
-    std::vector<std::function<void()>> fetches_;
-    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
-    std::thread thread_;
+protected:
+    std::string player_, name_;
 };
+
+// The platform's client for `server` (http://HOST:PORT). The player's id is made and kept at the first
+// launch; `name` empty keeps the stored name (or a made-up one). A journal kept by a session that did
+// not end is queued first.
+std::unique_ptr<ScoresClient> OpenScoresClient(World& world, std::string server, std::string board, std::string dataDir,
+                                               std::string name);
+#ifndef __EMSCRIPTEN__
+// The desktop's, with the HTTP exchange given (tests give their own).
+std::unique_ptr<ScoresClient> OpenThreadScoresClient(World& world, std::string server, std::string board, std::string dataDir,
+                                                     std::string name, HttpCall http);
+// The desktop's exchange: libcurl, http and https only, no redirects, a few seconds at most.
+HttpAnswer CurlCall(const std::string& method, const std::string& url, const std::string& body);
+#endif
 
 // The leaderboard service when a score server is set: sign-in and reports behave as the stand-in's
 // (so a session replays the same on the server, where the stand-in answers), and the screen shows the
@@ -76,13 +114,15 @@ public:
     void ShowLeaderboards() override;
     void ShowLeaderboard(const std::string& boardId) override;
     ScreenView ShownScreen() const override;
+    std::string DisplayName() const override { return client_.Name(); }
+    bool SetDisplayName(const std::string& name) override { return client_.SetName(name); }
+    bool AskDisplayName() override { return client_.AskName(); }
 
 private:
     void Fetch();
     ScoresClient& client_;
     std::string board_;
-    mutable std::mutex viewMutex_;
-    BoardView fetched_;
+    BoardView fetched_;  // set on the frame thread only
     bool haveFetched_ = false;
     int revision_ = 0;
 };

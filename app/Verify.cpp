@@ -13,7 +13,6 @@
 #include "engine/core/World.h"
 #include "game/GameTypes.h"
 #include "game/data/UserData.h"
-#include "game/ui/UIGamePanel.h"
 
 namespace hf {
 
@@ -43,17 +42,6 @@ std::string FirstLine(const std::string& text) {
 }
 
 }  // namespace
-
-int64_t RunDamage(World& world) {
-    UserData* user = world.Singleton<UserData>();
-    return user ? user->total_score : 0;
-}
-
-bool RunEnded(World& world) {
-    UIGamePanel* panel = world.Singleton<UIGamePanel>();
-    GameObject* result = panel ? panel->ResultObj.Get() : nullptr;
-    return result && result->activeInHierarchy();
-}
 
 const std::string& ServerContentHash(const std::string& dir) {
     static std::mutex mutex;

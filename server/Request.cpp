@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ScoresClient.h"
 #include "backend/headless/InputScript.h"
 
 namespace hf::scores {
@@ -17,35 +18,8 @@ bool ValidId(std::string_view id) {
     return true;
 }
 
-bool SanitizeName(std::string_view in, std::string& out) {
-    out.clear();
-    size_t chars = 0;
-    for (size_t i = 0; i < in.size();) {
-        auto b = static_cast<unsigned char>(in[i]);
-        size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + len > in.size()) return false;
-        uint32_t cp = len == 1 ? b : len == 2 ? (b & 0x1f) : len == 3 ? (b & 0x0f) : (b & 0x07);
-        for (size_t k = 1; k < len; ++k) {
-            auto c = static_cast<unsigned char>(in[i + k]);
-            if ((c >> 6) != 2) return false;
-            cp = (cp << 6) | (c & 0x3f);
-        }
-        // Overlong forms, surrogates and values past Unicode are not UTF-8.
-        static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
-        bool control = cp < 0x20 || (cp >= 0x7f && cp <= 0x9f) || cp == 0x2028 || cp == 0x2029 ||
-                       (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069);  // and direction overrides
-        if (!control && chars < kMaxNameChars) {
-            if (!(cp == ' ' && out.empty())) {
-                out.append(in.substr(i, len));
-                ++chars;
-            }
-        }
-        i += len;
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return !out.empty();
-}
+// The same cleaning the game does before it sends a name.
+bool SanitizeName(std::string_view in, std::string& out) { return scores_wire::CleanName(in, out); }
 
 bool ParseRunRequest(std::string_view body, RunRequest& out, std::string& reason) {
     if (body.size() > MaxRunBodyBytes()) {

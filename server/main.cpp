@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -36,6 +37,8 @@ struct Options {
     int parent = 0;
     int waitMs = 3000;
     int ratePlayer = 30, rateAddress = 600;  // submissions a minute
+    // Pages (scheme://host[:port]) whose scripts may call the server; none by default.
+    std::vector<std::string> allowOrigins;
 };
 
 std::atomic<bool> gStop{false};
@@ -100,6 +103,23 @@ void Serve(const Options& o, httplib::Server& http) {
     http.set_payload_max_length(MaxRunBodyBytes());
     http.set_read_timeout(10, 0);
     http.set_write_timeout(10, 0);
+    // The browser's cross-origin rules: only a listed page's origin is named back (never "*"), and
+    // no credentials are asked for or allowed; any other page's script cannot read the answers.
+    auto allowed = [&o](const httplib::Request& req) {
+        const std::string origin = req.get_header_value("Origin");
+        return !origin.empty() && std::find(o.allowOrigins.begin(), o.allowOrigins.end(), origin) != o.allowOrigins.end();
+    };
+    http.set_post_routing_handler([allowed](const httplib::Request& req, httplib::Response& res) {
+        if (req.has_header("Origin")) res.set_header("Vary", "Origin");
+        if (allowed(req)) res.set_header("Access-Control-Allow-Origin", req.get_header_value("Origin"));
+    });
+    http.Options(R"(/v1/.*)", [allowed](const httplib::Request& req, httplib::Response& res) {
+        if (!allowed(req)) return Fail(res, 403, "this page's origin may not call the score server");
+        res.status = 204;
+        res.set_header("Access-Control-Allow-Methods", "GET, POST");
+        res.set_header("Access-Control-Allow-Headers", "Content-Type");
+        res.set_header("Access-Control-Max-Age", "600");
+    });
     http.Post("/v1/runs", [&o](const httplib::Request& req, httplib::Response& res) { Submit(o, req, res); });
     http.Get(R"(/v1/boards/([^/]+)/top)", [&o](const httplib::Request& req, httplib::Response& res) {
         const std::string board = req.matches[1];
@@ -196,11 +216,19 @@ int Main(int argc, char** argv) {
     cli.add_option("--wait-ms", o.waitMs, "How long a submission waits for its verdict before 202")->check(CLI::Range(0, 60000));
     cli.add_option("--rate-player", o.ratePlayer, "Submissions a minute per player")->check(CLI::Range(1, 1000000));
     cli.add_option("--rate-address", o.rateAddress, "Submissions a minute per address")->check(CLI::Range(1, 1000000));
+    cli.add_option("--allow-origin", o.allowOrigins,
+                   "A page (scheme://host[:port]) whose scripts may call the server; may be given again (default: none)")
+        ->option_text("ORIGIN");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return cli.exit(e) == 0 ? 0 : 2;
     }
+    for (const std::string& origin : o.allowOrigins)
+        if (!(origin.starts_with("http://") || origin.starts_with("https://")) || origin.find('/', origin.find("//") + 2) != std::string::npos) {
+            std::cerr << "holdfire-scores: --allow-origin wants one page's origin (scheme://host[:port], no path), got \"" << origin << "\"\n";
+            return 2;
+        }
     if (!Redis::ParseAddress(o.redis)) {
         std::cerr << "holdfire-scores: --redis wants HOST:PORT, got \"" << o.redis << "\"\n";
         return 2;

@@ -2,6 +2,7 @@
 // browser's frame callback, as many as FrameClock says are due.
 #include <emscripten.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -28,6 +29,21 @@ struct Page {
 // clang-format off
 EM_JS(void, hf_page_failed, (const char* why), {
     if (Module.onAbort) Module.onAbort(UTF8ToString(why));
+});
+
+// Settings the site sets for its page (window.holdfireSettings = ["key=value", ...], from a script of
+// its own before the game starts), as --set gives them on the desktop: a JSON array of texts.
+EM_JS(char*, hf_page_settings, (void), {
+    var list = [];
+    try {
+        var given = window.holdfireSettings;
+        if (Array.isArray(given)) list = given.filter(function(s) { return typeof s === 'string'; });
+    } catch (e) { }
+    var text = JSON.stringify(list);
+    var size = lengthBytesUTF8(text) + 1;
+    var out = _malloc(size);
+    stringToUTF8(text, out, size);
+    return out;
 });
 // clang-format on
 
@@ -64,6 +80,13 @@ int main() {
         RegisterGameTypes();
         AppOptions options;
         options.contentDir = "/content";  // packed into the page's data
+        if (char* given = hf_page_settings()) {
+            nlohmann::json list = nlohmann::json::parse(given, nullptr, false);
+            std::free(given);
+            if (list.is_array())
+                for (const nlohmann::json& s : list)
+                    if (s.is_string()) options.settings.push_back(s.get<std::string>());
+        }
         std::string notice;
         page = new Page();
         page->run = AppRun::Start(options, MakeBackend(kWindowBackend, notice), std::cout, err, status);

@@ -79,6 +79,8 @@ public:
     }
     // Every key and the value reads see (saved or not).
     const std::map<std::string, Stored>& Values() const { return values_; }
+    // Sets or deletes not yet saved.
+    bool Unsaved() const { return clearPending_ || !pending_.empty(); }
     bool Unreadable(const std::string& key, PrefKind kind) const override;
 
 protected:

@@ -57,6 +57,16 @@ public:
     // The player closed that screen.
     virtual void CloseScreen() {}
 
+    // The name the player is shown by on a board shared with others; "" where the service has no
+    // name to set (the options window then shows no name field).
+    virtual std::string DisplayName() const { return {}; }
+    // Sets and keeps it, cleaned as the board keeps names (no control characters, at most 24
+    // characters, spaces at the ends trimmed); false when nothing printable is left (the old name stays).
+    virtual bool SetDisplayName(const std::string& name) { (void)name; return false; }
+    // Asks for a name through the platform's own text entry (the page's prompt); true when it did
+    // (the name is then set or left as it was); false where the game's field takes the typing.
+    virtual bool AskDisplayName() { return false; }
+
     // No service: never signed in; every attempt fails (its callback still comes, in the next frame).
     static std::unique_ptr<Leaderboard> Fallback(World& world);
 };

@@ -5,6 +5,9 @@
 
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Leaderboard.h"
+#include "engine/platform/Services.h"
 #include "engine/ui/Graphic.h"
 #include "game/ads/AdControll.h"
 #include "game/data/UserData.h"
@@ -16,6 +19,7 @@ namespace hf {
 namespace {
 constexpr int kGaugeSegments = 5;
 constexpr int kMaxSensitivity = 5;
+constexpr size_t kMaxNameChars = 24;  // as the board keeps names
 const char* BoolText(bool on) { return on ? "True" : "False"; }
 }  // namespace
 
@@ -46,17 +50,87 @@ void OptionWin::Start() {
         b->onClick.AddListener([this] {
             if (StepSensitivity(+1)) ViewSensitivity();
         });
+    if (Button* b = btn_Name.Get()) b->onClick.AddListener([this] { TapName(); });
     if (Button* b = btn_BGM.Get()) b->gameObject().SetActive(false);
     if (Button* b = btn_ADSet.Get()) b->gameObject().SetActive(true);
     ViewEff();
     ViewSensitivity();
     ViewTapZoom();
     ViewVibration();
+    ViewName();
     started_ = true;
 }
 
 void OptionWin::OnEnable() {
-    if (started_) ViewSensitivity();
+    if (!started_) return;
+    ViewSensitivity();
+    ViewName();
+}
+
+// Closing the window drops a name half typed.
+void OptionWin::OnDisable() {
+    typing_ = false;
+    draft_.clear();
+}
+
+void OptionWin::ViewName() {
+    const std::string name = Platform(world()).Get<Leaderboard>().DisplayName();
+    if (GameObject* row = g_NameRow.Get()) row->SetActive(!name.empty() || typing_);
+    if (Text* t = text_Name.Get()) t->text = typing_ ? draft_ + "_" : name;
+}
+
+void OptionWin::TapName() {
+    if (typing_) return KeepName();
+    Leaderboard& board = Platform(world()).Get<Leaderboard>();
+    if (board.DisplayName().empty()) return;
+    if (!board.AskDisplayName()) {
+        typing_ = true;
+        draft_ = board.DisplayName();
+    }
+    ViewName();
+}
+
+void OptionWin::KeepName() {
+    typing_ = false;
+    Platform(world()).Get<Leaderboard>().SetDisplayName(draft_);  // nothing printable: the old name stays
+    draft_.clear();
+    ViewName();
+}
+
+void OptionWin::Update() {
+    if (!typing_) return;
+    const Input& in = world().input();
+    if (in.KeyDown(Key::Escape)) {
+        typing_ = false;
+        draft_.clear();
+        ViewName();
+        return;
+    }
+    if (in.KeyDown(Key::Enter)) return KeepName();
+    bool changed = false;
+    if (in.KeyDown(Key::Backspace) && !draft_.empty()) {
+        // One character off the end, whole (a name may hold letters of more than one byte).
+        size_t end = draft_.size() - 1;
+        while (end > 0 && (static_cast<unsigned char>(draft_[end]) & 0xC0) == 0x80) --end;
+        draft_.erase(end);
+        changed = true;
+    }
+    auto chars = [](const std::string& s) {
+        return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    };
+    auto type = [&](char c) {
+        if (chars(draft_) >= kMaxNameChars) return;
+        if (c >= 'a' && c <= 'z' && (draft_.empty() || draft_.back() == ' ')) c = static_cast<char>(c - 'a' + 'A');
+        if (c == ' ' && (draft_.empty() || draft_.back() == ' ')) return;
+        draft_ += c;
+        changed = true;
+    };
+    for (int k = static_cast<int>(Key::A); k <= static_cast<int>(Key::Z); ++k)
+        if (in.KeyDown(static_cast<Key>(k))) type(static_cast<char>(k));
+    for (int k = static_cast<int>(Key::Num0); k <= static_cast<int>(Key::Num9); ++k)
+        if (in.KeyDown(static_cast<Key>(k))) type(static_cast<char>(k));
+    if (in.KeyDown(Key::Space)) type(' ');
+    if (changed) ViewName();
 }
 
 void OptionWin::ViewSwitch(Animator* indicator, bool on) {
@@ -144,11 +218,15 @@ void OptionWin::Describe(Fields<OptionWin>& f) {
         .Field("btn_Vibration", &OptionWin::btn_Vibration)
         .Field("ani_Vibration", &OptionWin::ani_Vibration)
         .Field("SensitivityGauge", &OptionWin::SensitivityGauge)
+        .Field("g_NameRow", &OptionWin::g_NameRow)
+        .Field("btn_Name", &OptionWin::btn_Name)
+        .Field("text_Name", &OptionWin::text_Name)
         .Method("ViewEff", &OptionWin::ViewEff)
         .Method("ViewBGM", &OptionWin::ViewBGM)
         .Method("ViewSensitivity", &OptionWin::ViewSensitivity)
         .Method("ViewTapZoom", &OptionWin::ViewTapZoom)
-        .Method("ViewVibration", &OptionWin::ViewVibration);
+        .Method("ViewVibration", &OptionWin::ViewVibration)
+        .Method("ViewName", &OptionWin::ViewName);
 }
 
 }  // namespace hf

@@ -2,7 +2,11 @@
 // The options window of the lobby: one sound switch (effects and music together), the aim
 // sensitivity gauge with its down and up buttons, the "tap to zoom, tap to fire" switch, the vibration
 // switch, and the advertisement button that opens the house
-// network's point window and clears the alarm badges.
+// network's point window and clears the alarm badges. Where the leaderboard service shows the
+// player on a shared board, a name row: a tap on the field starts typing (letters, digits, space;
+// each word's first letter capitalised), Enter or another tap keeps it, the back key or closing the
+// window drops it; a platform with its own text entry asks there instead.
+#include <string>
 #include <vector>
 
 #include "engine/anim/Animator.h"
@@ -11,6 +15,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Registry.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 
 namespace hf {
 
@@ -33,10 +38,16 @@ public:
     Ref<Animator> ani_Vibration;
     // At least five segments; segment i shows while controlSpeed is above i.
     std::vector<Ref<GameObject>> SensitivityGauge;
+    // The display name: its row (hidden where the service has no name), the field and its text.
+    Ref<GameObject> g_NameRow;
+    Ref<Button> btn_Name;
+    Ref<Text> text_Name;
 
     void Start() override;
     // Every later showing: a change made in the pause window shows here.
     void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
 
     // The indicator's animator runs while effects are on; the image is left transparent, so only
     // the running animation makes it visible.
@@ -45,6 +56,10 @@ public:
     void ViewSensitivity();
     void ViewTapZoom();
     void ViewVibration();
+    void ViewName();
+    // The name being typed ("" when not typing).
+    bool Typing() const { return typing_; }
+    const std::string& Draft() const { return draft_; }
 
     static void Describe(Fields<OptionWin>& f);
 
@@ -58,8 +73,12 @@ private:
     void ToggleTapZoom();
     void ToggleVibration();
     void AdSet();
+    void TapName();
+    void KeepName();
     static void ViewSwitch(Animator* indicator, bool on);
     bool started_ = false;
+    bool typing_ = false;
+    std::string draft_;
 };
 
 }  // namespace hf

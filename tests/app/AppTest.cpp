@@ -380,6 +380,58 @@ TEST_F(App, TheArmoryReplayBuysAndUpgradesAWeaponAndPlaysWithIt) {
     EXPECT_EQ(store->GetInt("selArm", -1), 1);
 }
 
+// With a score server set, the options window has a name field: typed keys make the name (each
+// word's first letter capitalised, one space between words, 24 characters at most), Enter keeps it
+// beside the player's id; typing dropped with the back key, or left with nothing printable, keeps the
+// old name. Without a server there is no field.
+TEST_F(App, TheOptionsWindowTakesADisplayNameByTypingAndKeepsIt) {
+    const fs::path data = dir / "data";
+    std::string script = "seed 3\nframe 0 resize 1280 720 160\nframe 20 tap Btn_Option\n";
+    int frame = 50;
+    auto at = [&](const std::string& line) {
+        script += "frame " + std::to_string(frame) + " " + line + "\n";
+        frame += 3;
+    };
+    auto type = [&](const std::string& keys) {
+        for (char c : keys) at(std::string("key ") + (c == ' ' ? "space" : std::string(1, c)));
+    };
+    at("tap btn_Name");
+    for (int i = 0; i < 16; ++i) at("key backspace");  // the made-up name
+    type("ace  shot abcdefghijklmnopqrstuvwxyz");
+    at("key enter");
+    at("tap btn_Name");
+    type("zz");
+    at("key escape");  // dropped (the window may close with it)
+    script += "frame " + std::to_string(frame + 30) + " tap Btn_Option\n";
+    frame += 60;
+    at("tap btn_Name");
+    for (int i = 0; i < 30; ++i) at("key backspace");
+    at("key enter");  // nothing left: the old name stays
+    script += "end " + std::to_string(frame + 10) + "\n";
+    Write(dir / "name.txt", script);
+    Result r = Run({"--headless", "--replay", (dir / "name.txt").string(), "--dump-state", "--data-dir", data.string(), "--set",
+                    "leaderboardServer=http://127.0.0.1:9"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto dump = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(dump.is_discarded()) << r.out;
+    EXPECT_EQ(dump["window"], "options");
+    EXPECT_EQ(dump["displayName"], "Ace Shot Abcdefghijklmno");
+    std::istringstream kept(Slurp(data / "scores-player.txt"));
+    std::string id, name;
+    std::getline(kept, id);
+    std::getline(kept, name);
+    EXPECT_EQ(id.size(), 32u);
+    EXPECT_EQ(name, "Ace Shot Abcdefghijklmno");
+
+    Write(dir / "plain.txt", "seed 3\nframe 0 resize 1280 720 160\nframe 20 tap Btn_Option\nend 60\n");
+    r = Run({"--headless", "--replay", (dir / "plain.txt").string(), "--dump-state", "--data-dir", (dir / "other").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    dump = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_EQ(dump["window"], "options");
+    for (const auto& b : dump["buttons"]) EXPECT_NE(b["name"], "btn_Name");
+    EXPECT_FALSE(dump.contains("displayName"));
+}
+
 // The mixer's output of a replay, pulled at the frames' pace as a device would: 735 stereo frames a
 // frame at 44.1 kHz, sounding, and the same bytes every time the replay runs.
 TEST_F(App, TheSoundOfAReplayIsRecordedAndRepeatsExactly) {

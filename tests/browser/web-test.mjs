@@ -16,6 +16,8 @@
 //   4. a second build on the server: the page says a new version is ready and runs it at the next
 //      start, with only the new build's cache left.
 //   5. a browser without WebGL 2: the page says so, with no hint meant for the desktop.
+//   6. the score server's client on the page, against a stubbed server on another origin
+//      (scoresOnThePage).
 // The game's state is the same dump as --dump-state, exposed to the page as holdfire.state().
 //
 //   node web-test.mjs [SITE] [--screenshot FILE]      SITE: the built page (default build/web)
@@ -228,6 +230,108 @@ const shotName = size => shotFile ? shotFile.replace(/(\.png)?$/i, `-${size}.png
 
 for (const f of ['index.html', 'holdfire.js', 'holdfire.wasm', 'holdfire.data', 'sw.js', 'manifest.webmanifest', 'holdfire.wasm.br']) {
   try { await stat(path.join(site, f)); } catch { console.error(`web-test: ${path.join(site, f)} missing: run make web`); process.exit(1); }
+}
+
+// ---- the score server's client on the page (the server stubbed on another origin) ----
+// The player's id made and kept at the first visit; the board the server gives shown with its
+// verified marks (a control character in a name dropped); a display name set in the options through
+// the browser's prompt; a save keeps the session's journal, the
+// tab goes away before the session ends, and the next visit sends that journal: its first attempt
+// fails and it waits in local storage, the next one is accepted. Every call carries the page's
+// origin and is answered as holdfire-scores --allow-origin answers it.
+async function scoresOnThePage(browser, pageUrl, errors) {
+  const SCORES = 'http://scores.test:8080';
+  const origin = new URL(pageUrl).origin;
+  const context = await browser.newContext({ viewport: PHONE, deviceScaleFactor: PHONE_DPR, hasTouch: true, isMobile: true,
+                                             serviceWorkers: 'block' });
+  await context.addInitScript(server => { window.holdfireSettings = ['leaderboardServer=' + server]; }, SCORES);
+  const seen = [];
+  let failPosts = 1;
+  await context.route(SCORES + '/**', async route => {
+    const req = route.request();
+    const u = new URL(req.url());
+    const cors = { 'Access-Control-Allow-Origin': origin, 'Vary': 'Origin' };
+    const json = (status, body) => route.fulfill({ status, headers: cors, contentType: 'application/json', body: JSON.stringify(body) });
+    seen.push({ method: req.method(), path: u.pathname, origin: req.headers()['origin'] || '', body: req.postData() || '' });
+    if (req.method() === 'OPTIONS')
+      return route.fulfill({ status: 204, headers: { ...cors, 'Access-Control-Allow-Methods': 'GET, POST', 'Access-Control-Allow-Headers': 'Content-Type' } });
+    if (req.method() === 'POST' && u.pathname === '/v1/runs') {
+      if (failPosts-- > 0) return route.abort('connectionrefused');
+      return json(201, { accepted: true, score: 0, rank: 0 });
+    }
+    if (/^\/v1\/boards\/[^/]+\/top$/.test(u.pathname))
+      return json(200, { scores: [{ rank: 1, player: 'a', name: 'Stub Ace', score: 77, verified: true },
+                                  { rank: 2, player: 'b', name: 'Bell\u0007Ringer', score: 5, verified: true }] });
+    if (/^\/v1\/boards\/[^/]+\/players\//.test(u.pathname)) return json(404, { error: 'no verified score for this player' });
+    return json(404, { error: 'no such resource' });
+  });
+  const open = async () => {
+    const page = await context.newPage();
+    page.on('pageerror', e => errors.push('scores page: ' + e.message));
+    await page.goto(pageUrl);
+    await started(page);
+    return { page, cdp: await context.newCDPSession(page) };
+  };
+  try {
+    let { page, cdp } = await open();
+    const player = await page.evaluate(() => localStorage.getItem('holdfire/scores-player'));
+    const id = (/^([0-9a-f]{32})\n/.exec(player || '') || [])[1];
+    check(!!id && /\nPlayer [0-9a-f]{4}\n$/.test(player), 'the page makes a player id at the first visit and keeps it', JSON.stringify(player));
+
+    const board = await tapUntil(page, cdp, 'Btn_Rank', 'Btn_Rank shows the score server\'s board',
+                                 st => st.window === 'leaderboard' && st.leaderboard && st.leaderboard.top.length > 0);
+    if (board) {
+      const top = board.leaderboard.top;
+      check(top.length === 2 && top[0].player === 'Stub Ace' && top[0].score === 77 && top[0].verified && top[1].player === 'BellRinger' &&
+            board.leaderboard.mine.length === 0, 'the leaderboard shows the server\'s rows with their verified marks', JSON.stringify(board.leaderboard));
+    }
+    if ((await state(page)).window === 'leaderboard') await tapUntil(page, cdp, 'Btn_Close', 'Btn_Close closes the leaderboard', st => st.window === 'lobby');
+    check(seen.some(r => r.method === 'GET' && r.path.endsWith(`/players/${id}`)), 'the player\'s own row is asked for by id',
+          JSON.stringify(seen.map(r => r.method + ' ' + r.path)));
+
+    // A save (the vibration switch) keeps the journal as it stands.
+    let left = null;
+    if (await tapUntil(page, cdp, 'Btn_Option', 'Btn_Option opens the options', st => st.window === 'options')) {
+      // The name field asks through the browser's prompt (a phone has no keyboard for the game's
+      // field); what comes back is cleaned as the server cleans names.
+      page.once('dialog', d => d.accept('  Web\u0007 Player  '));
+      await tap(page, cdp, 'btn_Name');
+      const named = await waitFor(page, 'the name from the prompt', st => st.displayName === 'Web Player', 10000).catch(() => null);
+      const kept = await page.evaluate(() => localStorage.getItem('holdfire/scores-player'));
+      check(!!named && kept === `${id}\nWeb Player\n`, 'the options\' name field takes a name from the prompt and keeps it',
+            JSON.stringify(kept));
+      await tap(page, cdp, 'btn_Vibration');
+      await page.waitForFunction(() => localStorage.getItem('holdfire/prefs/vibration') === 'i:0', null, { timeout: 10000 }).catch(() => { });
+      for (let i = 0; i < 100 && !left; ++i, await sleep(50)) left = await page.evaluate(() => localStorage.getItem('holdfire/scores-left'));
+    }
+    let body = null;
+    try { body = JSON.parse(left); } catch { }
+    const session = body && (/\nsession ([0-9a-f]+)\n/.exec(body.replay || '') || [])[1];
+    check(!!body && body.player === id && body.name === 'Web Player' && body.board === 'HF_LB_TOTAL_DAMAGE' && !!session && /\nprofile \d+\n/.test(body.replay) &&
+          /\nend \d+\n$/.test(body.replay), 'a save keeps the session\'s journal in local storage', String(left).slice(0, 300));
+    check(!seen.some(r => r.method === 'POST'), 'nothing is submitted before a run or the session ends');
+    await page.close();
+
+    // The next visit sends what the closed tab kept; the first attempt fails and it waits in local storage.
+    ({ page, cdp } = await open());
+    const posted = () => seen.filter(r => r.method === 'POST' && r.path === '/v1/runs');
+    for (let end = Date.now() + 20000; posted().length < 2 && Date.now() < end;) await sleep(50);
+    const queued = async () => page.evaluate(() => Object.keys(localStorage).filter(k => k.startsWith('holdfire/scores-queue/') || k === 'holdfire/scores-left'));
+    let rest = await queued();
+    for (let end = Date.now() + 5000; rest.length > 0 && Date.now() < end; await sleep(50)) rest = await queued();
+    const bodies = posted().map(r => { try { return JSON.parse(r.body); } catch { return {}; } });
+    check(!!body && bodies.length === 2 && bodies.every(b => b.replay === body.replay && b.player === id && b.score === body.score),
+          'the next visit sends the kept journal, again after a failed attempt', JSON.stringify(bodies.map(b => (b.replay || '').length)));
+    check(rest.length === 0, 'once accepted nothing waits in local storage', rest.join(' '));
+    const cross = seen.filter(r => r.method !== 'OPTIONS');
+    check(cross.length > 0 && cross.every(r => r.origin === origin), 'every call to the score server carries the page\'s origin',
+          JSON.stringify([...new Set(cross.map(r => r.origin))]));
+    const st = await state(page);
+    check((st.log || []).some(l => l.includes('did not reach its end')), 'the log says the last visit is sent as it stood');
+    await page.close();
+  } finally {
+    await context.close();
+  }
 }
 
 // The server serves tmp/current, a link to the build; the second build is a copy beside it.
@@ -585,6 +689,8 @@ try {
         'without WebGL 2 the page says why, without the desktop\'s hint', JSON.stringify(said));
   await bare.close();
 
+  // ---- 6. the score server's client on the page ----
+  await scoresOnThePage(browser, url, errors);
   check(errors.length === 0, 'no page errors', errors.join(' | '));
 } catch (e) {
   check(false, 'the run', e && e.stack || String(e));

@@ -87,11 +87,11 @@ protected:
     }
 
     // A session journal: the shipped first kill's events (or others) from `profile`.
-    std::string Journal(const std::string& profile, const std::string& events, const std::string& content = "") {
+    std::string Journal(const std::string& profile, const std::string& events, const std::string& content = "", int64_t end = 600) {
         char session[17];
         std::snprintf(session, sizeof session, "%016llx", static_cast<unsigned long long>(++sessions_));
         return "seed 42\ncontent " + (content.empty() ? ServerContentHash(ContentDir()) : content) + "\nsession " + session + "\n" +
-               profile + "frame 0 resize 1920 1080 160\n" + events + "end 600\n";
+               profile + "frame 0 resize 1920 1080 160\n" + events + "end " + std::to_string(end) + "\n";
     }
     static std::string KillEvents() {
         std::string text = ReadFile(std::string(HF_SOURCE_DIR) + "/tests/replays/first_kill.txt"), out;
@@ -186,6 +186,54 @@ TEST_F(Scores, TheShippedFirstKillRunIsAcceptedAndRankedAndOneMoreDamageIsRefuse
     EXPECT_EQ(r.Command({"GET", BoardKey("total_damage", "journal:" + ok.body["id"].get<std::string>())}).str, journal);
 }
 
+// A page served from a listed origin may call the server from its script; another page's script
+// gets no permission to read the answers, and "*" is never answered.
+TEST_F(Scores, OnlyAListedPageOriginMayCallTheServerFromTheBrowser) {
+    StartServer({"--allow-origin", "http://127.0.0.1:8000", "--allow-origin", "https://game.example"});
+    struct Case {
+        std::string origin;
+        bool allowed;
+    };
+    for (const Case& c : {Case{"http://127.0.0.1:8000", true}, Case{"https://game.example", true},
+                          Case{"http://127.0.0.1:8001", false}, Case{"https://game.example.evil", false}, Case{"null", false}}) {
+        SCOPED_TRACE(c.origin);
+        httplib::Headers h = {{"Origin", c.origin}, {"Access-Control-Request-Method", "POST"},
+                              {"Access-Control-Request-Headers", "content-type"}};
+        auto pre = Client().Options("/v1/runs", h);
+        ASSERT_TRUE(pre);
+        EXPECT_EQ(pre->status, c.allowed ? 204 : 403);
+        EXPECT_EQ(pre->get_header_value("Access-Control-Allow-Origin"), c.allowed ? c.origin : "");
+        if (c.allowed) {
+            EXPECT_NE(pre->get_header_value("Access-Control-Allow-Methods").find("POST"), std::string::npos);
+            EXPECT_NE(pre->get_header_value("Access-Control-Allow-Headers").find("Content-Type"), std::string::npos);
+        }
+        EXPECT_FALSE(pre->has_header("Access-Control-Allow-Credentials"));
+        auto top = Client().Get("/v1/boards/total_damage/top?n=3", {{"Origin", c.origin}});
+        ASSERT_TRUE(top);
+        EXPECT_EQ(top->status, 200);
+        EXPECT_EQ(top->get_header_value("Access-Control-Allow-Origin"), c.allowed ? c.origin : "");
+        EXPECT_EQ(top->get_header_value("Vary"), "Origin");
+        // A refused submission's answer is readable by the listed page too.
+        auto bad = Client().Post("/v1/runs", {{"Origin", c.origin}}, "{}", "application/json");
+        ASSERT_TRUE(bad);
+        EXPECT_EQ(bad->status, 400);
+        EXPECT_EQ(bad->get_header_value("Access-Control-Allow-Origin"), c.allowed ? c.origin : "");
+    }
+    // No origin (the desktop game, a script on a machine): answered as before, with no cross-origin headers.
+    auto plain = Client().Get("/v1/boards/total_damage/top?n=3");
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->has_header("Access-Control-Allow-Origin"));
+}
+
+// A server started with no --allow-origin lets no page's script in.
+TEST_F(Scores, NoPageMayCallTheServerUnlessItsOriginIsListed) {
+    StartServer();
+    auto pre = Client().Options("/v1/runs", {{"Origin", "http://127.0.0.1:8000"}, {"Access-Control-Request-Method", "POST"}});
+    ASSERT_TRUE(pre);
+    EXPECT_EQ(pre->status, 403);
+    EXPECT_FALSE(pre->has_header("Access-Control-Allow-Origin"));
+}
+
 TEST_F(Scores, ASessionFromARicherProfileOrOtherContentIsRefused) {
     StartServer();
     // A fresh player whose session starts with gold and a weapon never bought.
@@ -222,6 +270,46 @@ TEST_F(Scores, AChainOfSessionsIsAcceptedInOrderAndRefusedOutOfOrder) {
     EXPECT_EQ(Submit("cal", s1).status, 200);  // accepted once, and only once
     Redis r(RedisAddress());
     EXPECT_EQ(r.Command({"LLEN", BoardKey("total_damage", "accepted:cal")}).integer, 3);
+}
+
+// The history the board's damage rests on: gold earned (two rewarded videos in the lobby, paid as
+// the replay's stand-in ads decide), a weapon bought with it in the next session, and a run played
+// with that weapon in the one after. The run's damage is the bought weapon's, and it counts only
+// once the purchase before it is verified.
+TEST_F(Scores, AChainThatEarnsThenBuysAWeaponThenPlaysWithItIsAcceptedInOrder) {
+    StartServer();
+    const std::string earnEvents =
+        "frame 40 tap Btn_AdView\nframe 400 tap Btn_VideoClose\nframe 490 tap Btn_Close\n"
+        "frame 520 tap Btn_AdView\nframe 880 tap Btn_VideoClose\nframe 970 tap Btn_Close\n";
+    const std::string buyEvents =
+        "frame 30 tap Btn_Armory\nframe 60 tap Btn_Next\nframe 80 tap Btn_Buy\nframe 90 tap Btn_BuyPopupBuy\nframe 120 tap Btn_Close\n";
+    SessionVerdict earned, bought, played, firstWeapon;
+    const std::string earn = Journal("profile 0\n", earnEvents, "", 1000);
+    earned = VerifySession(earn, ContentDir());
+    ASSERT_TRUE(earned.ok) << earned.reason;
+    const std::string buy = Journal(earned.endProfile, buyEvents, "", 150);
+    bought = VerifySession(buy, ContentDir());
+    ASSERT_TRUE(bought.ok) << bought.reason;
+    const std::string play = Journal(bought.endProfile, KillEvents());
+    played = VerifySession(play, ContentDir());
+    ASSERT_TRUE(played.ok) << played.reason;
+    firstWeapon = VerifySession(Journal("profile 0\n", KillEvents()), ContentDir());
+    // Two videos' gold: enough for the next weapon, which the middle session buys.
+    EXPECT_NE(earned.endProfile.find("store text_gold i:1600\n"), std::string::npos) << earned.endProfile;
+    EXPECT_NE(bought.endProfile.find("store text_gold i:100\n"), std::string::npos) << bought.endProfile;
+    EXPECT_NE(bought.endProfile.find(" s:True\n"), std::string::npos) << bought.endProfile;
+    // The same shots with the bought weapon do other damage than with the first one.
+    EXPECT_GT(played.measure, 0);
+    EXPECT_NE(played.measure, firstWeapon.measure);
+
+    EXPECT_EQ(Submit("dee", play).status, 422);  // played with a weapon nobody verified a purchase of
+    EXPECT_EQ(Submit("dee", earn).status, 201);
+    EXPECT_EQ(Submit("dee", play).status, 422);  // the purchase is still missing
+    EXPECT_EQ(Submit("dee", buy).status, 201);
+    Answer ok = Submit("dee", play);
+    ASSERT_EQ(ok.status, 201) << ok.body;
+    EXPECT_EQ(ok.body["score"], played.measure);
+    EXPECT_EQ(BoardScore("dee"), played.measure);
 }
 
 TEST_F(Scores, TheSameRunTwiceCountsOnceAndABetterScoreReplacesAWorseOne) {
@@ -415,6 +503,75 @@ TEST_F(Scores, TheGameQueuesASessionWhileTheServerIsDownAndSendsItInOrderLater) 
     EXPECT_GE(chain.elements.size(), 2u);
     Reply best = r.Command({"ZSCORE", BoardKey("HF_LB_TOTAL_DAMAGE", "board"), player});
     EXPECT_FALSE(best.IsNil());
+}
+
+// A session killed before its end (a crash, the phone's system ending the game): the journal as it
+// stood at the store's last save goes at the next start, ending where the run was, and the next
+// session, which starts from what the store held, follows it on the server.
+TEST_F(Scores, ASessionKilledBeforeItsEndIsSentAsItStoodAtItsLastSaveAndTheChainGoesOn) {
+    StartServer();
+    const fs::path data = dir_ / "player";
+    const std::string server = "leaderboardServer=http://127.0.0.1:" + std::to_string(port_);
+    // A first kill, then a session far longer than the test waits for: it is killed mid-run.
+    const fs::path longer = dir_ / "long.txt";
+    std::ofstream(longer) << "seed 42\nframe 0 resize 1920 1080 160\n" << KillEvents() << "end 2000000\n";
+    const fs::path left = data / "scores-left.json";
+    {
+        Child game;
+        ASSERT_TRUE(game.Start({HF_APP_BINARY, "--headless", "--replay", longer.string(), "--data-dir", data.string(), "--content",
+                                ContentDir(), "--set", server}));
+        // Killed once a save after the first kill has kept the journal (the file is replaced whole).
+        auto damage = [&] {
+            json j = json::parse(ReadFile(left.string()), nullptr, false);
+            return j.is_object() && j["score"].is_number_integer() ? j["score"].get<int64_t>() : 0;
+        };
+        for (int i = 0; i < 6000 && damage() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        game.Stop(SIGKILL);
+    }
+    ASSERT_TRUE(fs::exists(left)) << "no save after the first kill kept the journal";
+    json kept = json::parse(ReadFile(left.string()));
+    const std::string journal = kept["replay"];
+    EXPECT_EQ(journal.find("end 2000000"), std::string::npos);  // it ends where the store was saved
+    EXPECT_GT(kept["score"].get<int64_t>(), 0);                 // in the middle of the run, after the kill
+
+    // The next start: the kept journal goes first, then this session (which starts where it ended).
+    // The game waits a few seconds for the queue at its end; on a busy machine the rest goes at the
+    // next start, which another short session gives.
+    const fs::path brief = dir_ / "brief.txt";
+    std::ofstream(brief) << "seed 9\nframe 0 resize 1920 1080 160\nend 1\n";
+    auto queued = [&] {
+        std::error_code ec;
+        size_t n = 0;
+        for (fs::directory_iterator it(data / "scores-queue", ec), end; !ec && it != end; it.increment(ec)) n += it->path().extension() == ".json";
+        return n;
+    };
+    for (int i = 0; i < 10 && (i == 0 || queued() > 0); ++i) {
+        Child next;
+        ASSERT_TRUE(next.Start({HF_APP_BINARY, "--headless", "--replay", brief.string(), "--data-dir", data.string(), "--content",
+                                ContentDir(), "--set", server}));
+        int status = 0;
+        waitpid(next.pid, &status, 0);
+        next.pid = -1;
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(queued(), 0u);
+    EXPECT_FALSE(fs::exists(left));
+    std::istringstream ids(ReadFile((data / "scores-player.txt").string()));
+    std::string player;
+    std::getline(ids, player);
+    Redis r(RedisAddress());
+    // The killed session first, then the next one, which starts from the end the server verified
+    // for the killed one: the chain is whole. The board has the killed session's damage.
+    const std::string accepted = BoardKey("HF_LB_TOTAL_DAMAGE", "accepted:" + player);
+    ASSERT_GE(r.Command({"LLEN", accepted}).integer, 2);
+    const std::string first = r.Command({"GET", BoardKey("HF_LB_TOTAL_DAMAGE", "journal:" + r.Command({"LINDEX", accepted, "0"}).str)}).str;
+    const std::string second = r.Command({"GET", BoardKey("HF_LB_TOTAL_DAMAGE", "journal:" + r.Command({"LINDEX", accepted, "1"}).str)}).str;
+    EXPECT_EQ(first, journal);
+    SessionVerdict killed = VerifySession(journal, ContentDir()), after = VerifySession(second, ContentDir());
+    ASSERT_TRUE(killed.ok && after.ok) << killed.reason << after.reason;
+    EXPECT_EQ(after.startProfile, killed.endProfile);
+    EXPECT_NE(killed.endProfile, "profile 0\n");
+    EXPECT_EQ(r.Command({"ZSCORE", BoardKey("HF_LB_TOTAL_DAMAGE", "board"), player}).str, std::to_string(kept["score"].get<int64_t>()));
 }
 
 }  // namespace

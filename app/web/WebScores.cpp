@@ -1,0 +1,273 @@
+// The page's side of the score server: the same wire as the desktop's, through the browser's fetch.
+// The page has one thread: answers come back on it between frames, from the browser's event loop,
+// and reach the game through World::Post. The queue and the kept journal are local-storage items
+// beside the preferences ("holdfire/scores-queue/<sequence>-<session>", "holdfire/scores-left"), the
+// player's id and name "holdfire/scores-player".
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "app/ScoresClient.h"
+#include "backend/web/LocalStoragePreferences.h"
+#include "engine/core/Json.h"
+#include "engine/core/Log.h"
+
+namespace hf {
+namespace {
+
+// clang-format off
+// One exchange: the answer comes to hf_scores_answer(id, status, text) later; status 0 when the
+// server could not be reached (or the page's origin is not one it lets in). No cookies go along.
+EM_JS(void, hf_scores_fetch, (int id, const char* method, const char* url, const char* body, int bodyLength), {
+    var m = UTF8ToString(method), u = UTF8ToString(url);
+    var init = {method: m, credentials: 'omit', redirect: 'error', cache: 'no-store'};
+    if (m === 'POST') {
+        init.body = new TextDecoder().decode(HEAPU8.subarray(body, body + bodyLength));
+        init.headers = {'Content-Type': 'application/json'};
+        // Lets a submission made as the page goes away still reach the server (the browser's cap).
+        if (bodyLength < 60000) init.keepalive = true;
+    }
+    var give = function(status, text) {
+        if (text.toWellFormed) text = text.toWellFormed();
+        var size = lengthBytesUTF8(text) + 1;
+        var out = _malloc(size);
+        stringToUTF8(text, out, size);
+        _hf_scores_answer(id, status, out);
+    };
+    var ctl = typeof AbortController !== 'undefined' ? new AbortController() : null;
+    if (ctl) { init.signal = ctl.signal; setTimeout(function() { ctl.abort(); }, 15000); }
+    try {
+        fetch(u, init).then(function(r) {
+            return r.text().then(function(t) { give(r.status, t.length > 4194304 ? String() : t); });
+        }).catch(function() { give(0, String()); });
+    } catch (e) {
+        setTimeout(function() { give(0, String()); }, 0);
+    }
+});
+// The browser's own text entry (a phone has no keyboard for the game's field); null when cancelled.
+EM_JS(char*, hf_scores_ask_name, (const char* current), {
+    var text = null;
+    try { text = window.prompt('Your name on the board', UTF8ToString(current)); } catch (e) { }
+    if (text === null || text === undefined) return 0;
+    text = String(text);
+    if (text.toWellFormed) text = text.toWellFormed();
+    var size = lengthBytesUTF8(text) + 1;
+    var out = _malloc(size);
+    stringToUTF8(text, out, size);
+    return out;
+});
+// clang-format on
+
+std::map<int, std::function<void(HttpAnswer)>>& Pending() {
+    static std::map<int, std::function<void(HttpAnswer)>> pending;
+    return pending;
+}
+
+void Fetch(const std::string& method, const std::string& url, const std::string& body, std::function<void(HttpAnswer)> done) {
+    static int next = 0;
+    const int id = ++next;
+    Pending()[id] = std::move(done);
+    hf_scores_fetch(id, method.c_str(), url.c_str(), body.data(), static_cast<int>(body.size()));
+}
+
+// Timers through the browser's event loop, as fetch answers are.
+std::map<int, std::function<void()>>& Timers() {
+    static std::map<int, std::function<void()>> timers;
+    return timers;
+}
+void After(int ms, std::function<void()> what) {
+    static int next = 0;
+    const int id = ++next;
+    Timers()[id] = std::move(what);
+    emscripten_async_call(
+        [](void* arg) {
+            auto it = Timers().find(static_cast<int>(reinterpret_cast<intptr_t>(arg)));
+            if (it == Timers().end()) return;
+            std::function<void()> f = std::move(it->second);
+            Timers().erase(it);
+            f();
+        },
+        reinterpret_cast<void*>(static_cast<intptr_t>(id)), ms);
+}
+
+constexpr const char* kQueuePrefix = "holdfire/scores-queue/";
+constexpr const char* kLeftItem = "holdfire/scores-left";
+constexpr const char* kPlayerItem = "holdfire/scores-player";
+
+class PageScoresClient : public ScoresClient {
+public:
+    PageScoresClient(World& world, std::string server, std::string board, std::string name)
+        : world_(world), server_(std::move(server)), board_(std::move(board)), storage_(BrowserLocalStorage()) {
+        while (!server_.empty() && server_.back() == '/') server_.pop_back();
+        std::string error;
+        std::map<std::string, std::string> stored;
+        if (auto items = storage_->Load("holdfire/scores-", error)) stored = std::move(*items);
+        else log::Write("leaderboard: the browser's storage cannot be read (" + error + "); submissions last this visit only");
+        std::istringstream ids(stored[kPlayerItem]);
+        std::string storedName, clean;
+        std::getline(ids, player_);
+        std::getline(ids, storedName);
+        const bool idOk = scores_wire::PlayerIdOk(player_);
+        if (!idOk) player_ = scores_wire::FreshPlayerId();
+        if (!scores_wire::CleanName(name, clean) && !scores_wire::CleanName(storedName, clean)) clean = "Player " + player_.substr(0, 4);
+        name_ = clean;
+        if (!idOk || name_ != storedName) Store(kPlayerItem, player_ + "\n" + name_ + "\n");
+        for (const auto& [item, body] : stored)
+            if (item.rfind(kQueuePrefix, 0) == 0) {
+                queue_[item] = body;
+                sequence_ = std::max<long long>(sequence_, std::atoll(item.c_str() + std::char_traits<char>::length(kQueuePrefix)));
+            }
+        if (auto left = stored.find(kLeftItem); left != stored.end()) {
+            if (!scores_wire::SessionOf(left->second).empty()) {
+                Queue(scores_wire::SessionOf(left->second), left->second);
+                log::Write("leaderboard: the last visit did not reach its end; it is sent as it stood at its last save");
+            }
+            Drop(kLeftItem);
+        }
+        Pump();
+    }
+    ~PageScoresClient() override { *alive_ = false; }
+
+    void Submit(const std::string& session, const std::string& journal, int64_t measure) override {
+        Queue(session, scores_wire::RunBody(board_, player_, name_, measure, journal));
+        Drop(kLeftItem);
+        Pump();
+    }
+    void Keep(const std::string&, const std::string& journal, int64_t measure) override {
+        Store(kLeftItem, scores_wire::RunBody(board_, player_, name_, measure, journal));
+    }
+    bool Flush(int) override { return queue_.empty(); }
+    bool SetName(const std::string& name) override {
+        std::string clean;
+        if (!scores_wire::CleanName(name, clean)) return false;
+        name_ = clean;
+        Store(kPlayerItem, player_ + "\n" + name_ + "\n");
+        return true;
+    }
+    bool AskName() override {
+        char* given = hf_scores_ask_name(name_.c_str());
+        if (!given) return true;  // cancelled: the name stays
+        std::string text(given);
+        std::free(given);
+        SetName(text);
+        return true;
+    }
+    size_t Queued() const override { return queue_.size(); }
+
+    void FetchBoard(std::function<void(Leaderboard::BoardView)> done) override {
+        std::weak_ptr<bool> alive = alive_;
+        Fetch("GET", server_ + scores_wire::TopPath(board_), "", [this, alive, done](HttpAnswer top) {
+            if (auto a = alive.lock(); !a || !*a) return;
+            Fetch("GET", server_ + scores_wire::PlayerPath(board_, player_), "", [this, alive, done, top](HttpAnswer me) {
+                if (auto a = alive.lock(); !a || !*a) return;
+                Leaderboard::BoardView view = scores_wire::ReadBoard(board_, top, me);
+                world_.Post([done, view, alive] {
+                    if (auto a = alive.lock(); a && *a) done(view);
+                });
+            });
+        });
+    }
+
+private:
+    void Store(const std::string& item, const std::string& value) {
+        std::string error;
+        if (!storage_->Set(item, value, error)) log::Write("leaderboard: " + item + " could not be stored (" + error + ")");
+    }
+    void Drop(const std::string& item) {
+        std::string error;
+        storage_->Remove(item, error);
+    }
+    // A shorter cut of this session still waiting says less than this one. The one being sent stays
+    // until its answer comes (then it is done with, and this one goes next).
+    void Queue(const std::string& session, const std::string& body) {
+        for (auto it = queue_.begin(); it != queue_.end();) {
+            if (!session.empty() && it->first != sending_ && it->first.ends_with("-" + session)) {
+                Drop(it->first);
+                it = queue_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        char name[96];
+        std::snprintf(name, sizeof name, "%s%012lld-%s", kQueuePrefix, ++sequence_, session.c_str());
+        queue_[name] = body;
+        Store(name, body);
+    }
+
+    // Sends the first waiting submission, unless one is on its way or a retry is due.
+    void Pump() {
+        if (!sending_.empty() || waiting_ || queue_.empty()) return;
+        sending_ = queue_.begin()->first;
+        std::weak_ptr<bool> alive = alive_;
+        Fetch("POST", server_ + "/v1/runs", queue_.begin()->second, [this, alive](HttpAnswer a) {
+            if (auto live = alive.lock(); live && *live) Answered(a, 0);
+        });
+    }
+    void Answered(const HttpAnswer& a, int polls) {
+        scores_wire::Verdict v = scores_wire::ReadRunAnswer(a);
+        std::weak_ptr<bool> alive = alive_;
+        if (v.kind == scores_wire::Verdict::Poll && polls < 300) {
+            After(200, [this, alive, v, polls] {
+                if (auto live = alive.lock(); !live || !*live) return;
+                Fetch("GET", server_ + v.poll, "", [this, alive, v, polls](HttpAnswer p) {
+                    if (auto live = alive.lock(); !live || !*live) return;
+                    if (p.status == 202) p.body = "{\"poll\":" + nlohmann::json(v.poll).dump() + "}";
+                    Answered(p, polls + 1);
+                });
+            });
+            return;
+        }
+        if (!v.log.empty()) log::Write(v.log);
+        const std::string item = sending_;
+        sending_.clear();
+        if (v.kind == scores_wire::Verdict::Done) {
+            queue_.erase(item);
+            Drop(item);
+            backoffMs_ = 0;
+            Pump();
+            return;
+        }
+        // Unreachable, busy or limited: it waits, and is tried again later (and at the next visit).
+        backoffMs_ = std::min(std::max(backoffMs_ * 2, 500), 30000);
+        waiting_ = true;
+        After(backoffMs_, [this, alive] {
+            if (auto live = alive.lock(); !live || !*live) return;
+            waiting_ = false;
+            Pump();
+        });
+    }
+
+    World& world_;
+    std::string server_, board_;
+    std::unique_ptr<ItemStorage> storage_;
+    std::map<std::string, std::string> queue_;  // item name (in send order) -> body
+    long long sequence_ = 0;
+    std::string sending_;
+    bool waiting_ = false;
+    int backoffMs_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace
+
+std::unique_ptr<ScoresClient> OpenScoresClient(World& world, std::string server, std::string board, std::string, std::string name) {
+    return std::make_unique<PageScoresClient>(world, std::move(server), std::move(board), std::move(name));
+}
+
+}  // namespace hf
+
+extern "C" EMSCRIPTEN_KEEPALIVE void hf_scores_answer(int id, int status, char* body) {
+    hf::HttpAnswer a{status, body ? std::string(body) : std::string()};
+    std::free(body);
+    auto& pending = hf::Pending();
+    auto it = pending.find(id);
+    if (it == pending.end()) return;
+    std::function<void(hf::HttpAnswer)> done = std::move(it->second);
+    pending.erase(it);
+    done(a);
+}

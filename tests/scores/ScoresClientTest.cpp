@@ -1,0 +1,210 @@
+// The desktop's score client against an HTTP exchange of the test's own: the order of the queue, a
+// shorter cut replaced by its longer one, answers polled, kept or dropped, the journal a session left
+// sent at the next start, and the board's rows reaching the game only on the frame thread.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "app/ScoresClient.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+
+namespace hf {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// Answers by a rule the test changes; every call noted.
+struct FakeServer {
+    struct Call {
+        std::string method, url, body;
+    };
+    std::mutex mutex;
+    std::vector<Call> calls;
+    std::function<HttpAnswer(const Call&)> rule = [](const Call&) { return HttpAnswer{201, R"({"accepted":true,"rank":1})"}; };
+
+    HttpCall Exchange() {
+        return [this](const std::string& m, const std::string& u, const std::string& b) {
+            std::lock_guard<std::mutex> lock(mutex);
+            calls.push_back({m, u, b});
+            return rule(calls.back());
+        };
+    }
+    void Rule(std::function<HttpAnswer(const Call&)> r) {
+        std::lock_guard<std::mutex> lock(mutex);
+        rule = std::move(r);
+    }
+    std::vector<Call> Calls() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return calls;
+    }
+    std::vector<std::string> Posted() {
+        std::vector<std::string> out;
+        for (const Call& c : Calls())
+            if (c.method == "POST") out.push_back(json::parse(c.body)["replay"]);
+        return out;
+    }
+};
+
+std::string Journal(const std::string& session, int frames) {
+    return "seed 1\ncontent 00\nsession " + session + "\nprofile 0\nframe 0 resize 10 10 160\nend " + std::to_string(frames) + "\n";
+}
+
+class ScoresClientTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { log::SetEcho(false); }
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("hf-scores-client-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::unique_ptr<ScoresClient> Open(FakeServer& server, const std::string& name = "") {
+        return OpenThreadScoresClient(world_, "http://scores.test/", "b", dir_.string(), name, server.Exchange());
+    }
+    // Until `done` holds, or about five seconds.
+    template <class F>
+    static bool Within(F done) {
+        for (int i = 0; i < 500; ++i) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+
+    fs::path dir_;
+    World world_;
+};
+
+TEST_F(ScoresClientTest, SessionsGoInOrderAndALongerCutReplacesAShorterOneStillWaiting) {
+    FakeServer server;
+    std::atomic<bool> down{true};
+    server.Rule([&](const FakeServer::Call&) { return down ? HttpAnswer{} : HttpAnswer{201, "{}"}; });
+    auto client = Open(server);
+    client->Submit("aa", Journal("aa", 10), 1);
+    ASSERT_TRUE(Within([&] { return !server.Calls().empty(); }));  // tried once, the server down
+    client->Submit("aa", Journal("aa", 20), 2);
+    client->Submit("bb", Journal("bb", 5), 0);
+    EXPECT_EQ(client->Queued(), 2u);
+    down = false;
+    EXPECT_TRUE(client->Flush(5000));
+    std::vector<std::string> posted = server.Posted();
+    ASSERT_GE(posted.size(), 3u);
+    // The first attempt (the short cut) failed; then the long cut, then the next session.
+    EXPECT_EQ(posted[posted.size() - 2], Journal("aa", 20));
+    EXPECT_EQ(posted.back(), Journal("bb", 5));
+    EXPECT_EQ(posted.front(), Journal("aa", 10));
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), Journal("aa", 10)), 1) << "sent again after it was replaced";
+}
+
+TEST_F(ScoresClientTest, AnAnswerToPollIsPolledAndARefusalIsDroppedButABusyServerIsTriedAgain) {
+    FakeServer server;
+    std::atomic<int> busy{1};
+    server.Rule([&](const FakeServer::Call& c) {
+        if (c.method == "GET") return HttpAnswer{200, R"({"accepted":true,"rank":3})"};
+        if (json::parse(c.body)["replay"] == Journal("cc", 1)) return HttpAnswer{202, R"({"poll":"/v1/boards/b/runs/ab"})"};
+        if (json::parse(c.body)["replay"] == Journal("dd", 1)) return HttpAnswer{422, R"({"accepted":false,"reason":"score differs"})"};
+        return busy-- > 0 ? HttpAnswer{503, "{}"} : HttpAnswer{201, "{}"};
+    });
+    auto client = Open(server);
+    client->Submit("cc", Journal("cc", 1), 0);
+    client->Submit("dd", Journal("dd", 1), 0);
+    client->Submit("ee", Journal("ee", 1), 0);
+    EXPECT_TRUE(client->Flush(5000));
+    std::vector<FakeServer::Call> calls = server.Calls();
+    ASSERT_GE(calls.size(), 5u);
+    EXPECT_EQ(calls[1].method, "GET");
+    EXPECT_EQ(calls[1].url, "http://scores.test/v1/boards/b/runs/ab");
+    EXPECT_EQ(server.Posted(), (std::vector<std::string>{Journal("cc", 1), Journal("dd", 1), Journal("ee", 1), Journal("ee", 1)}));
+}
+
+TEST_F(ScoresClientTest, AJournalKeptByASessionThatDidNotEndGoesFirstAtTheNextStart) {
+    FakeServer server;
+    server.Rule([](const FakeServer::Call&) { return HttpAnswer{}; });
+    {
+        auto client = Open(server, "Kept Name");
+        client->Keep("ff", Journal("ff", 30), 7);
+        EXPECT_TRUE(fs::exists(dir_ / "scores-left.json"));
+        EXPECT_EQ(client->Queued(), 0u);
+    }  // killed: nothing more happens
+    server.Rule([](const FakeServer::Call&) { return HttpAnswer{201, "{}"}; });
+    auto client = Open(server);
+    EXPECT_FALSE(fs::exists(dir_ / "scores-left.json"));
+    client->Submit("gg", Journal("gg", 3), 0);
+    EXPECT_TRUE(client->Flush(5000));
+    std::vector<FakeServer::Call> calls = server.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    json first = json::parse(calls[0].body);
+    EXPECT_EQ(first["replay"], Journal("ff", 30));
+    EXPECT_EQ(first["score"], 7);
+    EXPECT_EQ(first["name"], "Kept Name");
+    EXPECT_EQ(json::parse(calls[1].body)["replay"], Journal("gg", 3));
+    // A run's cut makes the kept journal of that session needless.
+    client->Keep("gg", Journal("gg", 9), 0);
+    client->Submit("gg", Journal("gg", 12), 0);
+    EXPECT_FALSE(fs::exists(dir_ / "scores-left.json"));
+}
+
+TEST_F(ScoresClientTest, TheBoardReachesTheGameOnTheFrameThreadAndOddFieldsShowAsNothing) {
+    FakeServer server;
+    server.Rule([](const FakeServer::Call& c) {
+        if (c.url.find("/top") != std::string::npos)
+            return HttpAnswer{200, R"({"scores":[{"rank":1,"name":"Ann","score":40,"verified":true},{"rank":"2","name":7,"score":"x"}]})"};
+        return HttpAnswer{200, R"({"rank":9,"name":"Me\u0001","score":3,"verified":true})"};
+    });
+    auto client = Open(server, "Me");
+    std::atomic<bool> got{false};
+    Leaderboard::BoardView view;
+    const std::thread::id frameThread = std::this_thread::get_id();
+    client->FetchBoard([&](Leaderboard::BoardView v) {
+        EXPECT_EQ(std::this_thread::get_id(), frameThread);
+        view = std::move(v);
+        got = true;
+    });
+    ASSERT_TRUE(Within([&] { return server.Calls().size() >= 2; }));
+    EXPECT_FALSE(got);  // not before a frame runs it
+    for (int i = 0; i < 500 && !got; ++i) {
+        world_.Step(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(got);
+    ASSERT_EQ(view.top.size(), 2u);
+    EXPECT_EQ(view.top[0].player, "Ann");
+    EXPECT_TRUE(view.top[0].verified);
+    EXPECT_EQ(view.top[1].rank, 0);
+    EXPECT_EQ(view.top[1].player, "");
+    EXPECT_EQ(view.top[1].score, 0);
+    ASSERT_TRUE(view.hasPlayer);
+    EXPECT_EQ(view.player.rank, 9);
+    EXPECT_EQ(view.player.player, "Me");
+}
+
+TEST_F(ScoresClientTest, ANameIsCleanedAndKeptAndOneWithNothingPrintableIsRefused) {
+    FakeServer server;
+    auto client = Open(server, "  First\tName  ");
+    EXPECT_EQ(client->Name(), "FirstName");
+    EXPECT_TRUE(client->SetName("An extremely long display name, longer than the board keeps"));
+    EXPECT_EQ(client->Name(), "An extremely long displa");
+    EXPECT_FALSE(client->SetName(" \x01\x7f "));
+    EXPECT_FALSE(client->SetName("bad \xff utf-8"));
+    EXPECT_EQ(client->Name(), "An extremely long displa");
+    const std::string id = client->PlayerId();
+    client.reset();
+    auto again = Open(server);
+    EXPECT_EQ(again->PlayerId(), id);
+    EXPECT_EQ(again->Name(), "An extremely long displa");
+}
+
+}  // namespace
+}  // namespace hf
