@@ -5,23 +5,17 @@
 #include <filesystem>
 
 #include "engine/core/Log.h"
+#include "engine/store/SideTable.h"
 #include "engine/store/SqlitePreferences.h"
 
 namespace hf {
 
 namespace {
-bool Run(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
 // Every row of the table into `out`, oldest first; a file without the table holds none.
 bool ReadRows(sqlite3* db, std::vector<AttributionTable::Row>& out) {
+    bool ok = false;
+    if (!side_table::Exists(db, "attribution", ok)) return ok;
     sqlite3_stmt* sel = nullptr;
-    bool ok = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'attribution'",
-                                 -1, &sel, nullptr) == SQLITE_OK &&
-              sqlite3_step(sel) == SQLITE_ROW;
-    const bool present = ok && sqlite3_column_int(sel, 0) > 0;
-    sqlite3_finalize(sel);
-    sel = nullptr;
-    if (!ok || !present) return ok;
     if (sqlite3_prepare_v2(db, "SELECT call, value FROM attribution ORDER BY id", -1, &sel, nullptr) != SQLITE_OK) return false;
     int rc;
     while ((rc = sqlite3_step(sel)) == SQLITE_ROW) {
@@ -54,21 +48,12 @@ std::unique_ptr<AttributionTable> AttributionTable::Open(const std::string& dir,
         log::Write("AttributionTable: the profile is not being saved; new attribution calls are kept in memory for this run");
         return t;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
-    if (ok) {
-        sqlite3_busy_timeout(db, 250);
-        ok = Run(db, "PRAGMA journal_mode=WAL") &&
-             Run(db, "CREATE TABLE IF NOT EXISTS attribution(id INTEGER PRIMARY KEY, call TEXT NOT NULL, "
-                     "value TEXT NOT NULL)") &&
-             ReadRows(db, t->rows_);
-    }
-    if (!ok) {
-        log::Write("AttributionTable: " + path + ": " + (db ? sqlite3_errmsg(db) : "cannot be opened") +
-                   "; attribution calls are kept in memory for this run");
-        sqlite3_close(db);
+    std::string error;
+    sqlite3* db = side_table::OpenForWriting(
+        path, "CREATE TABLE IF NOT EXISTS attribution(id INTEGER PRIMARY KEY, call TEXT NOT NULL, value TEXT NOT NULL)",
+        [&](sqlite3* opened) { return ReadRows(opened, t->rows_); }, error);
+    if (!db) {
+        log::Write("AttributionTable: " + path + ": " + error + "; attribution calls are kept in memory for this run");
         t->rows_.clear();
         return t;
     }

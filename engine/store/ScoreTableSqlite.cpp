@@ -5,25 +5,17 @@
 
 #include "engine/core/Log.h"
 #include "engine/store/ScoreTable.h"
+#include "engine/store/SideTable.h"
 #include "engine/store/SqlitePreferences.h"
 
 namespace hf {
 
 namespace {
-bool Run(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
 // Every row of the table into `out`; a file without the table holds none.
 bool ReadScores(sqlite3* db, std::map<std::pair<std::string, std::string>, int64_t>& out) {
+    bool ok = false;
+    if (!side_table::Exists(db, "scores", ok)) return ok;
     sqlite3_stmt* sel = nullptr;
-    bool ok = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'scores'",
-                                 -1, &sel, nullptr) == SQLITE_OK &&
-              sqlite3_step(sel) == SQLITE_ROW;
-    const bool present = ok && sqlite3_column_int(sel, 0) > 0;
-    sqlite3_finalize(sel);
-    sel = nullptr;
-    if (!ok || !present) return ok;
     if (sqlite3_prepare_v2(db, "SELECT board, player, score FROM scores", -1, &sel, nullptr) != SQLITE_OK) return false;
     int rc;
     while ((rc = sqlite3_step(sel)) == SQLITE_ROW) {
@@ -56,23 +48,13 @@ std::unique_ptr<ScoreTable> ScoreTable::Open(const std::string& dir, bool readOn
         log::Write("ScoreTable: the profile is not being saved; new leaderboard scores are kept in memory for this run");
         return t;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    sqlite3* db = nullptr;
-    bool ok =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
-    if (ok) {
-        sqlite3_busy_timeout(db, 250);
-        ok = Run(db, "PRAGMA journal_mode=WAL") &&
-             Run(db,
-                 "CREATE TABLE IF NOT EXISTS scores(board TEXT NOT NULL, player TEXT NOT NULL, "
-                 "score INTEGER NOT NULL, PRIMARY KEY (board, player))") &&
-             ReadScores(db, t->memory_);
-    }
-    if (!ok) {
-        log::Write("ScoreTable: " + path + ": " + (db ? sqlite3_errmsg(db) : "cannot be opened") +
-                   "; leaderboard scores are kept in memory for this run");
-        sqlite3_close(db);
+    std::string error;
+    sqlite3* db = side_table::OpenForWriting(path,
+                                             "CREATE TABLE IF NOT EXISTS scores(board TEXT NOT NULL, player TEXT NOT NULL, "
+                                             "score INTEGER NOT NULL, PRIMARY KEY (board, player))",
+                                             [&](sqlite3* opened) { return ReadScores(opened, t->memory_); }, error);
+    if (!db) {
+        log::Write("ScoreTable: " + path + ": " + error + "; leaderboard scores are kept in memory for this run");
         t->memory_.clear();
         return t;
     }

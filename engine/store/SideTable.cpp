@@ -1,0 +1,39 @@
+#include "engine/store/SideTable.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+namespace hf::side_table {
+
+namespace {
+bool Run(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+}  // namespace
+
+bool Exists(sqlite3* db, const char* name, bool& ok) {
+    sqlite3_stmt* sel = nullptr;
+    ok = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1", -1, &sel, nullptr) ==
+             SQLITE_OK &&
+         sqlite3_bind_text(sel, 1, name, -1, SQLITE_STATIC) == SQLITE_OK && sqlite3_step(sel) == SQLITE_ROW;
+    const bool present = ok && sqlite3_column_int(sel, 0) > 0;
+    sqlite3_finalize(sel);
+    return present;
+}
+
+sqlite3* OpenForWriting(const std::string& path, const char* createSql, const std::function<bool(sqlite3*)>& read,
+                        std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_busy_timeout(db, 250);
+        ok = Run(db, "PRAGMA journal_mode=WAL") && Run(db, createSql) && read(db);
+    }
+    if (ok) return db;
+    error = db ? sqlite3_errmsg(db) : "cannot be opened";
+    sqlite3_close(db);
+    return nullptr;
+}
+
+}  // namespace hf::side_table
