@@ -2,11 +2,8 @@
 
 #include <sqlite3.h>
 
-#include <filesystem>
-
 #include "engine/core/Log.h"
 #include "engine/store/SideTable.h"
-#include "engine/store/SqlitePreferences.h"
 
 namespace hf {
 
@@ -32,32 +29,19 @@ bool ReadRows(sqlite3* db, std::vector<AttributionTable::Row>& out) {
 
 std::unique_ptr<AttributionTable> AttributionTable::Open(const std::string& dir, bool readOnly) {
     std::unique_ptr<AttributionTable> t(new AttributionTable());
-    if (dir.empty()) return t;
-    const std::string path = (std::filesystem::path(dir) / SqlitePreferences::kFileName).string();
-    if (readOnly) {
-        // The profile beside it is not being saved: neither are these rows.
-        std::string error;
-        auto read = [&](sqlite3* db) {
-            t->rows_.clear();  // a second attempt starts afresh
-            return ReadRows(db, t->rows_);
-        };
-        if (!SqlitePreferences::ReadWithoutWriting(path, read, error)) {
-            t->rows_.clear();
-            log::Write("AttributionTable: " + path + ": " + error + "; the stored calls cannot be read");
-        }
-        log::Write("AttributionTable: the profile is not being saved; new attribution calls are kept in memory for this run");
-        return t;
-    }
-    std::string error;
-    sqlite3* db = side_table::OpenForWriting(
-        path, "CREATE TABLE IF NOT EXISTS attribution(id INTEGER PRIMARY KEY, call TEXT NOT NULL, value TEXT NOT NULL)",
-        [&](sqlite3* opened) { return ReadRows(opened, t->rows_); }, error);
-    if (!db) {
-        log::Write("AttributionTable: " + path + ": " + error + "; attribution calls are kept in memory for this run");
+    std::string path, error;
+    auto read = [&](sqlite3* db) {
+        t->rows_.clear();  // a second attempt starts afresh
+        return ReadRows(db, t->rows_);
+    };
+    t->db_ = side_table::Open(dir, readOnly,
+                              "CREATE TABLE IF NOT EXISTS attribution(id INTEGER PRIMARY KEY, call TEXT NOT NULL, value TEXT NOT NULL)",
+                              read, path, error);
+    if (!error.empty()) {
         t->rows_.clear();
-        return t;
+        log::Write("AttributionTable: " + path + ": " + error + (readOnly ? "; the stored calls cannot be read" : "; attribution calls are kept in memory for this run"));
     }
-    t->db_ = db;
+    if (readOnly && !dir.empty()) log::Write("AttributionTable: the profile is not being saved; new attribution calls are kept in memory for this run");
     return t;
 }
 

@@ -1,12 +1,9 @@
 // The score table's SQLite side: opening the table and storing a better score.
 #include <sqlite3.h>
 
-#include <filesystem>
-
 #include "engine/core/Log.h"
 #include "engine/store/ScoreTable.h"
 #include "engine/store/SideTable.h"
-#include "engine/store/SqlitePreferences.h"
 
 namespace hf {
 
@@ -32,33 +29,20 @@ bool ReadScores(sqlite3* db, std::map<std::pair<std::string, std::string>, int64
 
 std::unique_ptr<ScoreTable> ScoreTable::Open(const std::string& dir, bool readOnly) {
     std::unique_ptr<ScoreTable> t(new ScoreTable());
-    if (dir.empty()) return t;
-    const std::string path = (std::filesystem::path(dir) / SqlitePreferences::kFileName).string();
-    if (readOnly) {
-        // The profile beside it is not being saved: neither are the scores.
-        std::string error;
-        auto read = [&](sqlite3* db) {
-            t->memory_.clear();  // a second attempt starts afresh
-            return ReadScores(db, t->memory_);
-        };
-        if (!SqlitePreferences::ReadWithoutWriting(path, read, error)) {
-            t->memory_.clear();
-            log::Write("ScoreTable: " + path + ": " + error + "; the stored scores cannot be shown");
-        }
-        log::Write("ScoreTable: the profile is not being saved; new leaderboard scores are kept in memory for this run");
-        return t;
-    }
-    std::string error;
-    sqlite3* db = side_table::OpenForWriting(path,
-                                             "CREATE TABLE IF NOT EXISTS scores(board TEXT NOT NULL, player TEXT NOT NULL, "
-                                             "score INTEGER NOT NULL, PRIMARY KEY (board, player))",
-                                             [&](sqlite3* opened) { return ReadScores(opened, t->memory_); }, error);
-    if (!db) {
-        log::Write("ScoreTable: " + path + ": " + error + "; leaderboard scores are kept in memory for this run");
+    std::string path, error;
+    auto read = [&](sqlite3* db) {
+        t->memory_.clear();  // a second attempt starts afresh
+        return ReadScores(db, t->memory_);
+    };
+    t->db_ = side_table::Open(dir, readOnly,
+                              "CREATE TABLE IF NOT EXISTS scores(board TEXT NOT NULL, player TEXT NOT NULL, "
+                              "score INTEGER NOT NULL, PRIMARY KEY (board, player))",
+                              read, path, error);
+    if (!error.empty()) {
         t->memory_.clear();
-        return t;
+        log::Write("ScoreTable: " + path + ": " + error + (readOnly ? "; the stored scores cannot be shown" : "; leaderboard scores are kept in memory for this run"));
     }
-    t->db_ = db;
+    if (readOnly && !dir.empty()) log::Write("ScoreTable: the profile is not being saved; new leaderboard scores are kept in memory for this run");
     return t;
 }
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "engine/store/SqlitePreferences.h"
+
 namespace hf::side_table {
 
 namespace {
@@ -20,10 +22,17 @@ bool Exists(sqlite3* db, const char* name, bool& ok) {
     return present;
 }
 
-sqlite3* OpenForWriting(const std::string& path, const char* createSql, const std::function<bool(sqlite3*)>& read,
-                        std::string& error) {
+sqlite3* Open(const std::string& dir, bool readOnly, const char* createSql, const std::function<bool(sqlite3*)>& read,
+              std::string& path, std::string& error) {
+    if (dir.empty()) return nullptr;
+    path = (std::filesystem::path(dir) / SqlitePreferences::kFileName).string();
+    if (readOnly) {
+        std::string why;  // a failed first attempt sets it even when the second one reads
+        if (!SqlitePreferences::ReadWithoutWriting(path, read, why)) error = why;
+        return nullptr;
+    }
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::filesystem::create_directories(dir, ec);
     sqlite3* db = nullptr;
     bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
     if (ok) {

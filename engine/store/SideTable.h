@@ -12,10 +12,12 @@ namespace hf::side_table {
 // Whether the file holds the table `name`; ok is false when that could not be asked.
 bool Exists(sqlite3* db, const char* name, bool& ok);
 
-// The file at `path` opened for writing (its folder made, write-ahead logging on), the table made by
-// `createSql` if missing, then handed to `read`. nullptr with the reason in `error` when any step
-// fails: the caller keeps its rows in memory for the run.
-sqlite3* OpenForWriting(const std::string& path, const char* createSql, const std::function<bool(sqlite3*)>& read,
-                        std::string& error);
+// The profile's file in `dir` (its path in `path`) with the table made by `createSql`, handed to
+// `read`, which starts from no rows (it may be called twice). Only read when `readOnly` (the profile
+// is not being saved: neither is the table), and then nullptr; otherwise opened for writing (the
+// folder made, write-ahead logging on). On a failure, nullptr and the reason in `error`: the caller
+// keeps its rows in memory for the run. An empty `dir` keeps everything in memory, with no error.
+sqlite3* Open(const std::string& dir, bool readOnly, const char* createSql, const std::function<bool(sqlite3*)>& read,
+              std::string& path, std::string& error);
 
 }  // namespace hf::side_table
