@@ -52,6 +52,16 @@ public:
         EXPECT_EQ(w.time().timeScale, 1);
         return network;
     }
+    // Opens the lobby's video and closes it early with the back key, back to the lobby.
+    void SkipVideoWithBack() {
+        WaitForVideo();
+        Tap("Btn_AdView");
+        Steps(3);
+        ASSERT_EQ(Window(), "video");
+        Key(hf::Key::Escape);
+        Steps(8);
+        ASSERT_EQ(Window(), "lobby");
+    }
     // Lets a video's or an interstitial's countdown run out and taps its close button.
     void CloseAfterCountdown() {
         StepSeconds(kVideoSeconds + 0.1f);
@@ -74,15 +84,7 @@ std::string Face(const ResultWin& win) { return win.GetComponent<Animator>()->Cu
 TEST_F(LobbyAds, ASkippedVideoIsNotPaidByTheNextAdThatShows) {
     const int gold = ud->gold();
     // Two videos closed early by the back key: neither pays.
-    for (int i = 0; i < 2; ++i) {
-        WaitForVideo();
-        Tap("Btn_AdView");
-        Steps(3);
-        ASSERT_EQ(Window(), "video");
-        Key(hf::Key::Escape);
-        Steps(8);
-        ASSERT_EQ(Window(), "lobby");
-    }
+    for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(SkipVideoWithBack());
     // Runs declined until a decline draws the interstitial.
     Tap("Btn_Go");
     bool shown = false;
@@ -122,13 +124,7 @@ TEST_F(LobbyAds, EachNetworksVideoFromTheLobbyPaysTheAdGoldOnceAndStoresIt) {
 
 TEST_F(LobbyAds, TheBackKeyClosesAVideoEarlyAndNothingIsPaid) {
     const int gold = ud->gold();
-    WaitForVideo();
-    Tap("Btn_AdView");
-    Steps(3);
-    ASSERT_EQ(Window(), "video");
-    Key(hf::Key::Escape);
-    Steps(8);
-    EXPECT_EQ(Window(), "lobby");
+    ASSERT_NO_FATAL_FAILURE(SkipVideoWithBack());
     EXPECT_EQ(ud->gold(), gold);
     EXPECT_EQ(w.time().timeScale, 1);
 }
