@@ -1,10 +1,10 @@
 #pragma once
 // Clips made by hand for the audio tests: a level you can read straight off the mixer's output.
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "engine/audio/AudioClip.h"
+#include "tests/TestFiles.h"
 
 namespace hf::test {
 
@@ -28,11 +28,6 @@ inline std::shared_ptr<const AudioClip> RampClip(size_t frames, int rate = 44100
     c->samples.resize(frames);
     for (size_t i = 0; i < frames; ++i) c->samples[i] = top * static_cast<float>(i) / static_cast<float>(frames);
     return c;
-}
-
-inline std::string ContentDir() {
-    const char* d = std::getenv("HF_CONTENT_DIR");
-    return d && *d ? d : std::string(HF_SOURCE_DIR) + "/content";
 }
 
 }  // namespace hf::test

@@ -96,12 +96,7 @@ TEST(LateSamples, SilentUntilTheyArriveThenPlayFromWhereTimeHasGot) {
     EXPECT_FALSE(once.IsActive(id));
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::ReadFile;
 
 // Measuring a recipe gives the rendered clip's shape without rendering it, for every shipped sound.
 TEST(SynthMeasure, GivesTheShapeOfTheRenderedClip) {

@@ -23,6 +23,7 @@
 #include "server/Redis.h"
 #include "server/Request.h"
 #include "server/Scores.h"
+#include "tests/TestFiles.h"
 
 namespace hf::scores {
 namespace {
@@ -30,14 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string ContentDir() { return std::string(HF_SOURCE_DIR) + "/content"; }
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using hf::test::ContentDir;
+using hf::test::ReadFile;
 
 class Scores : public ::testing::Test {
 protected:

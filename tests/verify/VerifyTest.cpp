@@ -1,22 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "app/Verify.h"
 #include "engine/core/Log.h"
+#include "tests/TestFiles.h"
 
 namespace hf {
 namespace {
 
-std::string ContentDir() { return std::string(HF_SOURCE_DIR) + "/content"; }
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using hf::test::ContentDir;
+using hf::test::ReadFile;
 
 // The shipped first-kill run as a fresh install's session journal.
 std::string FirstKillJournal(const std::string& content = "") {
