@@ -56,12 +56,13 @@ public:
     template <class T>
     T* GetComponent() const {
         // A final class is found by its exact type, without the dynamic_cast's walk of the class tree
-        // (the per-frame UI layout asks for the RectTransform and Canvas of every node).
+        // (the per-frame UI layout asks for the RectTransform and Canvas of every node). Every component
+        // is attached with the description of its own type (Attach), so comparing those is an exact
+        // test, and cheaper than comparing typeid, which compares type names when they differ.
         if constexpr (std::is_final_v<T>) {
-            for (auto& c : components_) {
-                const Component& component = *c;
-                if (typeid(component) == typeid(T)) return static_cast<T*>(c.get());
-            }
+            const TypeInfo* type = &TypeOf<T>();
+            for (auto& c : components_)
+                if (c->Type() == type) return static_cast<T*>(c.get());
         } else {
             for (auto& c : components_)
                 if (auto p = dynamic_cast<T*>(c.get())) return p;

@@ -45,9 +45,14 @@ std::optional<Rect> LocalRectOf(Transform& t) {
     return pr;
 }
 
+// Inactive objects are left as they are: most of the UI is hidden at any time (the other screens and
+// windows), and a RectTransform lays itself out again when its object is shown (OnEnable); a query
+// (LocalRect) lays out the object asked about whether it is shown or not.
 void LayoutSubtree(Transform& t, const Rect& parentRect) {
-    if (ColumnLayout* cl = t.gameObject().GetComponent<ColumnLayout>()) cl->Arrange(parentRect);
-    RectTransform* rt = t.gameObject().GetComponent<RectTransform>();
+    GameObject& go = t.gameObject();
+    if (!go.activeInHierarchy()) return;
+    if (ColumnLayout* cl = go.GetComponent<ColumnLayout>()) cl->Arrange(parentRect);
+    RectTransform* rt = go.GetComponent<RectTransform>();
     Rect r = rt ? rt->Layout(parentRect) : parentRect;
     for (Transform* child : t.Children()) LayoutSubtree(*child, r);
 }
@@ -55,6 +60,7 @@ void LayoutSubtree(Transform& t, const Rect& parentRect) {
 }  // namespace
 
 void LayoutCanvasTree(Canvas& canvas) {
+    if (!canvas.gameObject().activeInHierarchy()) return;
     PlaceCanvas(canvas);
     Rect r = canvas.LocalRect();
     for (Transform* child : canvas.transform().Children()) LayoutSubtree(*child, r);

@@ -16,6 +16,10 @@ void RectTransform::Describe(Fields<RectTransform>& f) {
 
 void RectTransform::Awake() { LocalRect(gameObject()); }
 
+// The frame's layout passes over inactive objects, so an object shown again takes up its place at once,
+// in the parent's rectangle as it is now (the screen may have changed while it was hidden).
+void RectTransform::OnEnable() { LocalRect(gameObject()); }
+
 Vec2 RectTransform::anchoredPosition() {
     LocalRect(gameObject());
     return anchoredPosition_;

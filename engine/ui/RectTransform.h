@@ -29,6 +29,7 @@ public:
     static void Describe(Fields<RectTransform>& f);
 
     void Awake() override;
+    void OnEnable() override;
 
     // Reads the Transform first, so a move made by code is seen.
     Vec2 anchoredPosition();

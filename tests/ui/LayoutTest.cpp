@@ -147,6 +147,32 @@ TEST(RectLayout, TransformAndAnchoredPositionAgree) {
     ExpectRect(ScreenRect(box), 760, 515, 400, 50);
 }
 
+// The frame's layout leaves hidden objects alone; shown again, they take their place in the screen
+// as it is now, before anything reads their Transform, and keep a move made while they were hidden.
+TEST(RectLayout, HiddenObjectsTakeTheirPlaceWhenShownAgain) {
+    UiWorld ui(1920, 1080);
+    ui.canvas->matchWidthOrHeight = 1;
+    GameObject& window = ui.Element("Window", nullptr, {0, 0}, {0, 0}, {0, 0}, {1, 1});
+    GameObject& badge = ui.Element("Badge", &window, {-50, -50}, {40, 40}, {1, 1}, {1, 1});
+    GameObject& moved = ui.Element("Moved", &window, {0, 0}, {40, 40});
+    ui.Frame();
+    EXPECT_EQ(badge.transform().Position(), Vec3(1870, 1030, 0));
+
+    window.SetActive(false);
+    ui.world.input().SetScreen(2400, 1080, 160);
+    moved.transform().SetLocalPosition({100, 0, 0});  // code moves a hidden object
+    ui.Frame();
+    ui.Frame();
+
+    window.SetActive(true);
+    EXPECT_EQ(badge.transform().Position(), Vec3(2350, 1030, 0));  // Transform read before any frame
+    EXPECT_EQ(moved.transform().Position(), Vec3(1300, 540, 0));
+    EXPECT_EQ(moved.GetComponent<RectTransform>()->anchoredPosition(), Vec2(100, 0));
+    ui.Frame();
+    EXPECT_EQ(badge.transform().Position(), Vec3(2350, 1030, 0));
+    ExpectRect(ScreenRect(badge), 2330, 1010, 40, 40);
+}
+
 TEST(RectLayout, CopyKeepsItsPlaceAndObjectsOutsideACanvasHaveNoRect) {
     UiWorld ui(1280, 720);
     GameObject& box = ui.Element("Box", nullptr, {300, 0}, {100, 100});
