@@ -507,6 +507,22 @@ bool AppRun::Frame() {
     return more;
 }
 int AppRun::Finish() { return hf::Finish(state_->run); }
+
+// When a window's run is finished the store is saved, the recording and the dump are written and the
+// window is closed. What teardown is left (the world's objects, the sound device's close, which lets
+// two buffers drain, the rest of a music loop no one will hear, the driver's memory) is nothing the
+// player sees or keeps, and it is most of the time between the last frame and the end of the process:
+// the process ends without it. The score client's worker is let finish first, as it may be writing
+// its queue. A run without a window tears everything down, so the leak checks of the test builds
+// still see the whole game let go of its memory.
+void AppRun::ExitIfWindowed(int status) {
+    if (!state_->backend->Draws()) return;
+    state_->run.scores.reset();
+    state_->run.out.flush();
+    state_->run.err.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
 World& AppRun::world() { return *state_->run.world; }
 
 namespace {
@@ -545,7 +561,9 @@ int Play(const AppOptions& o, std::unique_ptr<Backend> backend, std::ostream& ou
     if (!run) return status;
     while (run->Frame()) {
     }
-    return run->Finish();
+    status = run->Finish();
+    if (o.exitWhenFinished) run->ExitIfWindowed(status);
+    return status;
 }
 
 }  // namespace
@@ -586,6 +604,7 @@ int RunApp(const AppOptions& o, std::ostream& out, std::ostream& err) {
 int RunApp(int argc, const char* const* argv) {
     AppOptions options;
     if (std::optional<int> stop = ParseAppOptions(argc, argv, options)) return *stop;
+    options.exitWhenFinished = true;
     return RunApp(options, std::cout, std::cerr);
 }
 

@@ -27,6 +27,7 @@ struct AppOptions {
     bool practice = false;                  // the practice screen instead of the game
     std::vector<std::string> settings;      // "key=value"
     std::string contentDir;                 // empty: the platform's content folder (engine/platform/Paths.h)
+    bool exitWhenFinished = false;          // end the process once a window's run is finished (the program's own run)
 
     static constexpr int64_t kDefaultFrames = 600;  // ten seconds at the headless frame time
 };
@@ -69,6 +70,9 @@ public:
     // After the last frame: lets go of the backend, writes the recording, the dump and the store;
     // the exit status.
     int Finish();
+    // After Finish, when the run had a window: ends the process with `status` without tearing down
+    // what is left (see App.cpp). Returns, doing nothing, after a run without a window.
+    void ExitIfWindowed(int status);
     World& world();
 
 private:
