@@ -49,6 +49,10 @@ bool GlRenderer::Init(const GlRendererOptions& o, std::string& error) {
         samples_ = std::min(samples_, static_cast<int>(most));
         if (samples_ < 2) samples_ = 0;
     }
+    // A multisampled window (a browser's smoothed canvas) cannot take a copy from the kept view.
+    GLint windowSamples = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &windowSamples);
+    keepStill_ = windowSamples == 0;
     scene_ = std::make_unique<SceneRenderer>();
     ui_ = std::make_unique<UiRenderer>();
     std::string glError;
@@ -88,57 +92,118 @@ void GlRenderer::DrawSplash() {
 }
 
 int GlRenderer::DrawCalls() const {
-    return (scene_ ? scene_->DrawCalls() : 0) + (ui_ ? ui_->DrawCalls() : 0);
+    const int scene = sceneCopied_ ? 1 : scene_ ? scene_->DrawCalls() : 0;
+    return scene + (ui_ ? ui_->DrawCalls() : 0);
+}
+
+void GlRenderer::Target::Free() {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (color) glDeleteRenderbuffers(1, &color);
+    if (depth) glDeleteRenderbuffers(1, &depth);
+    fbo = color = depth = 0;
+    width = height = 0;
+}
+
+bool GlRenderer::Target::Bind(int samples, int w, int h, bool withDepth) {
+    if (w <= 0 || h <= 0) return false;
+    if (fbo && width == w && height == h && (depth != 0) == withDepth) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        return true;
+    }
+    Free();
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    if (withDepth) {
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        Free();
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
 }
 
 void GlRenderer::FreeMsaa() {
-    if (msaaFbo_) glDeleteFramebuffers(1, &msaaFbo_);
-    if (msaaColor_) glDeleteRenderbuffers(1, &msaaColor_);
-    if (msaaDepth_) glDeleteRenderbuffers(1, &msaaDepth_);
-    msaaFbo_ = msaaColor_ = msaaDepth_ = 0;
-    msaaWidth_ = msaaHeight_ = 0;
+    msaa_.Free();
+    still_.Free();
+    stillReady_ = false;
 }
 
 bool GlRenderer::BindMsaa(int width, int height) {
-    if (samples_ <= 0 || width <= 0 || height <= 0) return false;
-    if (msaaFbo_ && msaaWidth_ == width && msaaHeight_ == height) {
-        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
-        return true;
-    }
-    FreeMsaa();
-    glGenFramebuffers(1, &msaaFbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
-    glGenRenderbuffers(1, &msaaColor_);
-    glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor_);
-    glGenRenderbuffers(1, &msaaDepth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth_);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth_);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    if (samples_ <= 0) return false;
+    if (msaa_.Bind(samples_, width, height, true)) return true;
+    if (width > 0 && height > 0) {
         log::Write("window: multisampling is not available here; drawing without it");
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        FreeMsaa();
         samples_ = 0;
-        return false;
     }
-    msaaWidth_ = width;
-    msaaHeight_ = height;
-    return true;
+    return false;
+}
+
+namespace {
+
+// Copies one framebuffer's colour into another's, pixel for pixel, and leaves the second bound.
+void CopyColor(GLuint from, GLuint to, int width, int height) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, to);
+}
+
+}  // namespace
+
+// Menus over a still 3D view (the lobby, the armory, a paused game) are most frames. When a frame's
+// scene key (SceneRenderer::Key) equals the last frame's, its 3D view, drawn into the window as
+// always, is also copied aside, and the frames after it copy it back instead of drawing it for as
+// long as the key stays the same; the UI is drawn over it as over the drawn view, so the picture is
+// the same, pixel for pixel. A view that moves pays only for its key.
+void GlRenderer::DrawScene(World& w, int width, int height) {
+    sceneCopied_ = false;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const bool keyed = keepStill_ && scene_->Key(w, width, height, key_);
+    const bool still = keyed && lastKeyed_ && key_ == lastKey_;
+    lastKey_.swap(key_);
+    lastKeyed_ = keyed;
+    if (still && stillReady_ && lastKey_ == stillKey_) {
+        CopyColor(still_.fbo, 0, width, height);
+        sceneCopied_ = true;
+        return;
+    }
+    stillReady_ = false;
+    scene_->Draw(w, width, height);
+    if (!still) return;
+    if (!still_.Bind(0, width, height, false)) {
+        keepStill_ = false;  // the driver cannot keep one: every frame is drawn
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
+    CopyColor(0, still_.fbo, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    stillKey_ = lastKey_;
+    stillReady_ = true;
 }
 
 void GlRenderer::Draw(World& w) {
     int width = size_.width, height = size_.height;
     bool msaa = BindMsaa(width, height);
-    scene_->Draw(w, width, height);
+    if (msaa) {
+        scene_->Draw(w, width, height);
+    } else {
+        DrawScene(w, width, height);
+    }
     ui_->Draw(w, width, height);
     if (msaa) {
         // Resolved before the end of the frame, so a capture then sees the finished picture.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        CopyColor(msaa_.fbo, 0, width, height);
     }
     scene_->PrepareShadows(w);
     if (!overlay_.empty()) ui_->DrawOverlay(overlay_, width, height, overlayDpi_);

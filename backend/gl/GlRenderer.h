@@ -3,6 +3,7 @@
 // canvas): the 3D view, the UI canvases, the frame overlay, multisampling and the screen capture.
 // It knows nothing of the window around it: the backend makes the context current, says how big
 // the drawable is, and presents.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,9 +55,20 @@ public:
     static bool IsSoftwareRenderer();
 
 private:
+    // An offscreen framebuffer with a colour buffer and maybe a depth buffer, kept at the drawable size.
+    struct Target {
+        GLuint fbo = 0, color = 0, depth = 0;
+        int width = 0, height = 0;
+        void Free();
+        // Binds it at `width` x `height` with `samples` per pixel (0: none), made or remade as
+        // needed; false (and nothing bound) when the driver cannot make it.
+        bool Bind(int samples, int width, int height, bool withDepth);
+    };
+
     void Draw(World& world);
     void FreeMsaa();
     bool BindMsaa(int width, int height);
+    void DrawScene(World& world, int width, int height);
 
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<UiRenderer> ui_;
@@ -66,8 +78,14 @@ private:
     float overlayDpi_ = 0;
     // The multisampled target, kept at the drawable size; resolved into the window's framebuffer.
     int samples_ = 0;
-    GLuint msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
-    int msaaWidth_ = 0, msaaHeight_ = 0;
+    Target msaa_;
+    // The colour of a still frame's 3D view, kept to be copied into the next frames while nothing in
+    // it moves (see DrawScene). Without multisampling only, in the renderer and in the window.
+    bool keepStill_ = false;
+    Target still_;
+    std::vector<uint32_t> key_, lastKey_, stillKey_;
+    bool lastKeyed_ = false, stillReady_ = false;
+    bool sceneCopied_ = false;  // the last frame copied the kept view instead of drawing it
 };
 
 }  // namespace hf

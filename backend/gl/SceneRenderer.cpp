@@ -1,6 +1,7 @@
 #include "backend/gl/SceneRenderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -404,6 +405,44 @@ void SceneRenderer::Draw(World& world, int width, int height) {
         }
     bool shadowed = view && shadowReady_;
     for (Camera* camera : cameras) DrawCamera(world, *camera, light, width, height, shadowed && camera == view);
+}
+
+bool SceneRenderer::Key(World& world, int width, int height, std::vector<uint32_t>& key) const {
+    key.clear();
+    for (const ParticleSystem* ps : world.FindObjectsOfType<ParticleSystem>())
+        if (!ps->Particles().empty()) return false;
+    auto put = [&key](const float* v, size_t n) {
+        for (size_t i = 0; i < n; ++i) key.push_back(std::bit_cast<uint32_t>(v[i]));
+    };
+    auto putInt = [&key](int v) { key.push_back(static_cast<uint32_t>(v)); };
+    auto putMat = [&put](const Mat4& m) { put(glm::value_ptr(m), 16); };
+    auto putColor = [&put](const Color& c) {
+        const float v[4] = {c.r, c.g, c.b, c.a};
+        put(v, 4);
+    };
+    putInt(width);
+    putInt(height);
+    putInt(shadowReady_ ? 1 : 0);
+    Light3 light = LightOf(world);
+    put(glm::value_ptr(light.direction), 3);
+    put(glm::value_ptr(light.color), 3);
+    put(glm::value_ptr(light.ambient), 3);
+    const float aspect = static_cast<float>(std::max(width, 1)) / static_cast<float>(std::max(height, 1));
+    for (const Camera* c : CamerasInDrawOrder(world)) {
+        putMat(c->transform().LocalToWorld());
+        putMat(ProjectionMatrix(*c, aspect));
+        putInt(static_cast<int>(c->clearFlags));
+        putInt(c->cullingMask);
+        putColor(c->backgroundColor);
+    }
+    for (const MeshRenderer* r : world.FindObjectsOfType<MeshRenderer>()) {
+        putInt(static_cast<int>(r->primitive));
+        putInt(r->Layer());
+        putInt(r->unlit ? 1 : 0);
+        putColor(r->color);
+        putMat(r->transform().LocalToWorld());
+    }
+    return true;
 }
 
 void SceneRenderer::PrepareShadows(World& world) {

@@ -13,6 +13,7 @@
 #include "backend/gl/GlUtil.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ public:
     bool Init(std::string& error, bool shadows = true);
     // Draws every camera into the current framebuffer of `width` x `height` pixels.
     void Draw(World& world, int width, int height);
+
+    // Everything the next Draw's picture depends on, as the bits of its numbers: the size, the light,
+    // every camera's placement, projection and background, every mesh's shape, placement, colour and
+    // layer. Two frames with equal keys draw the same picture. False (and `key` left empty) when a
+    // key cannot tell: particles are alive.
+    bool Key(World& world, int width, int height, std::vector<uint32_t>& key) const;
 
     // Renders the shadow map that the next Draw uses. Called after the frame's drawing, so the
     // renderer works on it while the frame is presented instead of stalling the next frame; its
