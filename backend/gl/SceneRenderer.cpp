@@ -598,8 +598,15 @@ void SceneRenderer::DrawCamera(World& world, Camera& camera, const Light3& light
         if (glm::determinant(glm::mat3(model)) == 0.0f) continue;  // scaled flat to nothing
         if (!frustum.MayShow(model, BoundingRadius(r->primitive))) continue;
         float distance = glm::length(Vec3(model[3]) - camPos);
-        (r->color.a < 0.999f ? transparent : opaque_)
-            .push_back({r, model, distance, MeshFor(r->primitive, model, viewProj, pixelsPerUnit)});
+        if (r->color.a < 0.999f) {
+            transparent.push_back({r, model, distance, MeshFor(r->primitive, model, viewProj, pixelsPerUnit)});
+        } else {
+            // Opaque meshes go by their far side: the ground under everything, whose centre may be
+            // nearer than the stage on it, comes after what stands on it.
+            float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+            float farSide = distance + BoundingRadius(r->primitive) * scale;
+            opaque_.push_back({r, model, farSide, MeshFor(r->primitive, model, viewProj, pixelsPerUnit)});
+        }
     }
     // Nearest first, so the depth test spares the shading of what lies behind.
     std::stable_sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) { return a.distance < b.distance; });

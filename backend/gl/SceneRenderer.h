@@ -67,7 +67,7 @@ private:
     struct Item {
         const MeshRenderer* renderer;
         Mat4 model;
-        float distance;
+        float distance;  // the order of drawing: opaque by their far side, transparent by their centre
         MeshRange mesh;
     };
     struct ParticleVertex {
