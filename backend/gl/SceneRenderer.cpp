@@ -1,7 +1,7 @@
 #include "backend/gl/SceneRenderer.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -412,7 +412,9 @@ bool SceneRenderer::Key(World& world, int width, int height, std::vector<uint32_
     for (const ParticleSystem* ps : world.FindObjectsOfType<ParticleSystem>())
         if (!ps->Particles().empty()) return false;
     auto put = [&key](const float* v, size_t n) {
-        for (size_t i = 0; i < n; ++i) key.push_back(std::bit_cast<uint32_t>(v[i]));
+        const size_t at = key.size();
+        key.resize(at + n);
+        std::memcpy(key.data() + at, v, n * sizeof(float));
     };
     auto putInt = [&key](int v) { key.push_back(static_cast<uint32_t>(v)); };
     auto putMat = [&put](const Mat4& m) { put(glm::value_ptr(m), 16); };
