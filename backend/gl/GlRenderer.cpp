@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "backend/gl/GlUtil.h"
 #include "backend/gl/SceneRenderer.h"
 #include "backend/gl/UiRenderer.h"
 #include "engine/core/Log.h"
@@ -11,6 +12,21 @@
 namespace hf {
 
 namespace {
+
+// The kept 3D view drawn back: one triangle over the screen, each pixel its own texel.
+const char* kKeptVs = R"(
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+const char* kKeptFs = R"(
+uniform sampler2D uKept;
+layout(location = 0) out vec4 oColor;
+void main() {
+    oColor = texelFetch(uKept, ivec2(gl_FragCoord.xy), 0);
+}
+)";
 
 // Step 8 of the frame: draws the world (presented by the backend after the frame ends).
 class GlRenderSystem : public System {
@@ -30,6 +46,9 @@ GlRenderer::~GlRenderer() {
     scene_.reset();
     ui_.reset();
     FreeMsaa();
+    if (keptTexture_) glDeleteTextures(1, &keptTexture_);
+    if (keptVao_) glDeleteVertexArrays(1, &keptVao_);
+    if (keptProgram_) glDeleteProgram(keptProgram_);
 }
 
 bool GlRenderer::IsSoftwareRenderer() {
@@ -49,10 +68,6 @@ bool GlRenderer::Init(const GlRendererOptions& o, std::string& error) {
         samples_ = std::min(samples_, static_cast<int>(most));
         if (samples_ < 2) samples_ = 0;
     }
-    // A multisampled window (a browser's smoothed canvas) cannot take a copy from the kept view.
-    GLint windowSamples = 0;
-    glGetIntegerv(GL_SAMPLE_BUFFERS, &windowSamples);
-    keepStill_ = windowSamples == 0;
     scene_ = std::make_unique<SceneRenderer>();
     ui_ = std::make_unique<UiRenderer>();
     std::string glError;
@@ -62,6 +77,13 @@ bool GlRenderer::Init(const GlRendererOptions& o, std::string& error) {
         return false;
     }
     ui_->LoadFont(o.font);
+    std::string keptError;
+    keptProgram_ = gl::BuildProgram(kKeptVs, kKeptFs, keptError);
+    if (keptProgram_) {
+        keptTextureAt_ = glGetUniformLocation(keptProgram_, "uKept");
+        glGenVertexArrays(1, &keptVao_);
+    }
+    keepStill_ = keptProgram_ != 0;  // without it every frame is drawn, as it always was
     return true;
 }
 
@@ -104,9 +126,9 @@ void GlRenderer::Target::Free() {
     width = height = 0;
 }
 
-bool GlRenderer::Target::Bind(int samples, int w, int h, bool withDepth) {
+bool GlRenderer::Target::Bind(int samples, int w, int h) {
     if (w <= 0 || h <= 0) return false;
-    if (fbo && width == w && height == h && (depth != 0) == withDepth) {
+    if (fbo && width == w && height == h) {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         return true;
     }
@@ -117,12 +139,10 @@ bool GlRenderer::Target::Bind(int samples, int w, int h, bool withDepth) {
     glBindRenderbuffer(GL_RENDERBUFFER, color);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    if (withDepth) {
-        glGenRenderbuffers(1, &depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    }
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         Free();
@@ -135,13 +155,11 @@ bool GlRenderer::Target::Bind(int samples, int w, int h, bool withDepth) {
 
 void GlRenderer::FreeMsaa() {
     msaa_.Free();
-    still_.Free();
-    stillReady_ = false;
 }
 
 bool GlRenderer::BindMsaa(int width, int height) {
     if (samples_ <= 0) return false;
-    if (msaa_.Bind(samples_, width, height, true)) return true;
+    if (msaa_.Bind(samples_, width, height)) return true;
     if (width > 0 && height > 0) {
         log::Write("window: multisampling is not available here; drawing without it");
         samples_ = 0;
@@ -163,9 +181,11 @@ void CopyColor(GLuint from, GLuint to, int width, int height) {
 
 // Menus over a still 3D view (the lobby, the armory, a paused game) are most frames. When a frame's
 // scene key (SceneRenderer::Key) equals the last frame's, its 3D view, drawn into the window as
-// always, is also copied aside, and the frames after it copy it back instead of drawing it for as
-// long as the key stays the same; the UI is drawn over it as over the drawn view, so the picture is
-// the same, pixel for pixel. A view that moves pays only for its key.
+// always, is also copied into a texture, and the frames after it draw that texture instead of the
+// view for as long as the key stays the same, texel for pixel; the UI is drawn over it as over the
+// drawn view, so the picture is the same. A view that moves pays only for its key. A smoothed
+// window (a browser's canvas) gives its smoothed pixels to the copy, and each sample takes the
+// pixel's colour back, so it shows the same too.
 void GlRenderer::DrawScene(World& w, int width, int height) {
     sceneCopied_ = false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -173,23 +193,54 @@ void GlRenderer::DrawScene(World& w, int width, int height) {
     const bool still = keyed && lastKeyed_ && key_ == lastKey_;
     lastKey_.swap(key_);
     lastKeyed_ = keyed;
-    if (still && stillReady_ && lastKey_ == stillKey_) {
-        CopyColor(still_.fbo, 0, width, height);
+    if (still && keptReady_ && lastKey_ == keptKey_) {
+        DrawKept(width, height);
         sceneCopied_ = true;
         return;
     }
-    stillReady_ = false;
+    keptReady_ = false;
     scene_->Draw(w, width, height);
     if (!still) return;
-    if (!still_.Bind(0, width, height, false)) {
-        keepStill_ = false;  // the driver cannot keep one: every frame is drawn
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!KeepView(width, height)) {
+        keepStill_ = false;  // the driver cannot copy this window: every frame is drawn
         return;
     }
-    CopyColor(0, still_.fbo, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    stillKey_ = lastKey_;
-    stillReady_ = true;
+    keptKey_ = lastKey_;
+    keptReady_ = true;
+}
+
+// Only the colour is kept: the window's alpha is never shown (the UI's blending does not read it),
+// and a window without alpha (the page's canvas) can give the colour alone.
+bool GlRenderer::KeepView(int width, int height) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glActiveTexture(GL_TEXTURE0);
+    if (!keptTexture_) glGenTextures(1, &keptTexture_);
+    glBindTexture(GL_TEXTURE_2D, keptTexture_);
+    if (keptWidth_ != width || keptHeight_ != height) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        keptWidth_ = width;
+        keptHeight_ = height;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+    return glGetError() == GL_NO_ERROR;
+}
+
+void GlRenderer::DrawKept(int width, int height) {
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(keptProgram_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, keptTexture_);
+    glUniform1i(keptTextureAt_, 0);
+    glBindVertexArray(keptVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
 }
 
 void GlRenderer::Draw(World& w) {

@@ -55,20 +55,23 @@ public:
     static bool IsSoftwareRenderer();
 
 private:
-    // An offscreen framebuffer with a colour buffer and maybe a depth buffer, kept at the drawable size.
+    // An offscreen framebuffer with a colour and a depth buffer, kept at the drawable size.
     struct Target {
         GLuint fbo = 0, color = 0, depth = 0;
         int width = 0, height = 0;
         void Free();
-        // Binds it at `width` x `height` with `samples` per pixel (0: none), made or remade as
-        // needed; false (and nothing bound) when the driver cannot make it.
-        bool Bind(int samples, int width, int height, bool withDepth);
+        // Binds it at `width` x `height` with `samples` per pixel, made or remade as needed; false
+        // (and nothing bound) when the driver cannot make it.
+        bool Bind(int samples, int width, int height);
     };
 
     void Draw(World& world);
     void FreeMsaa();
     bool BindMsaa(int width, int height);
     void DrawScene(World& world, int width, int height);
+    // Copies the window's picture into the kept texture; false when the driver would not.
+    bool KeepView(int width, int height);
+    void DrawKept(int width, int height);
 
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<UiRenderer> ui_;
@@ -79,12 +82,14 @@ private:
     // The multisampled target, kept at the drawable size; resolved into the window's framebuffer.
     int samples_ = 0;
     Target msaa_;
-    // The colour of a still frame's 3D view, kept to be copied into the next frames while nothing in
-    // it moves (see DrawScene). Without multisampling only, in the renderer and in the window.
+    // A still frame's 3D view, kept to be drawn into the next frames while nothing in it moves (see
+    // DrawScene). Not with the renderer's own multisampling.
     bool keepStill_ = false;
-    Target still_;
-    std::vector<uint32_t> key_, lastKey_, stillKey_;
-    bool lastKeyed_ = false, stillReady_ = false;
+    GLuint keptProgram_ = 0, keptVao_ = 0, keptTexture_ = 0;
+    GLint keptTextureAt_ = -1;
+    int keptWidth_ = 0, keptHeight_ = 0;
+    std::vector<uint32_t> key_, lastKey_, keptKey_;
+    bool lastKeyed_ = false, keptReady_ = false;
     bool sceneCopied_ = false;  // the last frame copied the kept view instead of drawing it
 };
 
