@@ -193,6 +193,7 @@ void GlRenderer::DrawScene(World& w, int width, int height) {
     const bool still = keyed && lastKeyed_ && key_ == lastKey_;
     lastKey_.swap(key_);
     lastKeyed_ = keyed;
+    stillFrames_ = still ? stillFrames_ + 1 : 0;
     if (still && keptReady_ && lastKey_ == keptKey_) {
         DrawKept(width, height);
         sceneCopied_ = true;
@@ -200,7 +201,9 @@ void GlRenderer::DrawScene(World& w, int width, int height) {
     }
     keptReady_ = false;
     scene_->Draw(w, width, height);
-    if (!still) return;
+    // The copy waits for the frame's drawing: a view that rests for a moment only (the aim between
+    // two sways) is not worth it.
+    if (stillFrames_ < kStillFramesToKeep) return;
     if (!KeepView(width, height)) {
         keepStill_ = false;  // the driver cannot copy this window: every frame is drawn
         return;

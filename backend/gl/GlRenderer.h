@@ -90,6 +90,8 @@ private:
     int keptWidth_ = 0, keptHeight_ = 0;
     std::vector<uint32_t> key_, lastKey_, keptKey_;
     bool lastKeyed_ = false, keptReady_ = false;
+    int stillFrames_ = 0;  // frames in a row whose key equals the one before
+    static constexpr int kStillFramesToKeep = 10;
     bool sceneCopied_ = false;  // the last frame copied the kept view instead of drawing it
 };
 
