@@ -114,70 +114,46 @@ void GlRenderer::DrawSplash() {
 }
 
 int GlRenderer::DrawCalls() const {
-    const int scene = sceneCopied_ ? 1 : scene_ ? scene_->DrawCalls() : 0;
+    const int scene = SceneCopied() ? 1 : scene_ ? scene_->DrawCalls() : 0;
     return scene + (ui_ ? ui_->DrawCalls() : 0);
 }
 
-void GlRenderer::Target::Free() {
-    if (fbo) glDeleteFramebuffers(1, &fbo);
-    if (color) glDeleteRenderbuffers(1, &color);
-    if (depth) glDeleteRenderbuffers(1, &depth);
-    fbo = color = depth = 0;
-    width = height = 0;
-}
-
-bool GlRenderer::Target::Bind(int samples, int w, int h) {
-    if (w <= 0 || h <= 0) return false;
-    if (fbo && width == w && height == h) {
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        return true;
-    }
-    Free();
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(1, &color);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        Free();
-        return false;
-    }
-    width = w;
-    height = h;
-    return true;
-}
-
 void GlRenderer::FreeMsaa() {
-    msaa_.Free();
+    if (msaaFbo_) glDeleteFramebuffers(1, &msaaFbo_);
+    if (msaaColor_) glDeleteRenderbuffers(1, &msaaColor_);
+    if (msaaDepth_) glDeleteRenderbuffers(1, &msaaDepth_);
+    msaaFbo_ = msaaColor_ = msaaDepth_ = 0;
+    msaaWidth_ = msaaHeight_ = 0;
 }
 
 bool GlRenderer::BindMsaa(int width, int height) {
-    if (samples_ <= 0) return false;
-    if (msaa_.Bind(samples_, width, height)) return true;
-    if (width > 0 && height > 0) {
-        log::Write("window: multisampling is not available here; drawing without it");
-        samples_ = 0;
+    if (samples_ <= 0 || width <= 0 || height <= 0) return false;
+    if (msaaFbo_ && msaaWidth_ == width && msaaHeight_ == height) {
+        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+        return true;
     }
-    return false;
+    FreeMsaa();
+    glGenFramebuffers(1, &msaaFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+    glGenRenderbuffers(1, &msaaColor_);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor_);
+    glGenRenderbuffers(1, &msaaDepth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        log::Write("window: multisampling is not available here; drawing without it");
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        FreeMsaa();
+        samples_ = 0;
+        return false;
+    }
+    msaaWidth_ = width;
+    msaaHeight_ = height;
+    return true;
 }
-
-namespace {
-
-// Copies one framebuffer's colour into another's, pixel for pixel, and leaves the second bound.
-void CopyColor(GLuint from, GLuint to, int width, int height) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, to);
-}
-
-}  // namespace
 
 // Menus over a still 3D view (the lobby, the armory, a paused game) are most frames. When a frame's
 // scene key (SceneRenderer::Key) equals the last frame's, its 3D view, drawn into the window as
@@ -187,29 +163,20 @@ void CopyColor(GLuint from, GLuint to, int width, int height) {
 // window (a browser's canvas) gives its smoothed pixels to the copy, and each sample takes the
 // pixel's colour back, so it shows the same too.
 void GlRenderer::DrawScene(World& w, int width, int height) {
-    sceneCopied_ = false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    const bool keyed = keepStill_ && scene_->Key(w, width, height, key_);
-    const bool still = keyed && lastKeyed_ && key_ == lastKey_;
+    // No key (particles alive) leaves `key_` empty, so the next frame's key differs from it.
+    const bool still = keepStill_ && scene_->Key(w, width, height, key_) && key_ == lastKey_;
     lastKey_.swap(key_);
-    lastKeyed_ = keyed;
-    stillFrames_ = still ? stillFrames_ + 1 : 0;
-    if (still && keptReady_ && lastKey_ == keptKey_) {
+    stillFrames_ = still ? std::min(stillFrames_ + 1, kStillFramesToKeep + 1) : 0;
+    if (SceneCopied()) {
         DrawKept(width, height);
-        sceneCopied_ = true;
         return;
     }
-    keptReady_ = false;
     scene_->Draw(w, width, height);
     // The copy waits for the frame's drawing: a view that rests for a moment only (the aim between
-    // two sways) is not worth it.
-    if (stillFrames_ < kStillFramesToKeep) return;
-    if (!KeepView(width, height)) {
+    // two sways) is not worth it. It is made on the frame that reaches the rest and drawn from the next.
+    if (stillFrames_ == kStillFramesToKeep && !KeepView(width, height))
         keepStill_ = false;  // the driver cannot copy this window: every frame is drawn
-        return;
-    }
-    keptKey_ = lastKey_;
-    keptReady_ = true;
 }
 
 // Only the colour is kept: the window's alpha is never shown (the UI's blending does not read it),
@@ -257,7 +224,10 @@ void GlRenderer::Draw(World& w) {
     ui_->Draw(w, width, height);
     if (msaa) {
         // Resolved before the end of the frame, so a capture then sees the finished picture.
-        CopyColor(msaa_.fbo, 0, width, height);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     scene_->PrepareShadows(w);
     if (!overlay_.empty()) ui_->DrawOverlay(overlay_, width, height, overlayDpi_);

@@ -55,16 +55,6 @@ public:
     static bool IsSoftwareRenderer();
 
 private:
-    // An offscreen framebuffer with a colour and a depth buffer, kept at the drawable size.
-    struct Target {
-        GLuint fbo = 0, color = 0, depth = 0;
-        int width = 0, height = 0;
-        void Free();
-        // Binds it at `width` x `height` with `samples` per pixel, made or remade as needed; false
-        // (and nothing bound) when the driver cannot make it.
-        bool Bind(int samples, int width, int height);
-    };
-
     void Draw(World& world);
     void FreeMsaa();
     bool BindMsaa(int width, int height);
@@ -72,6 +62,8 @@ private:
     // Copies the window's picture into the kept texture; false when the driver would not.
     bool KeepView(int width, int height);
     void DrawKept(int width, int height);
+    // The frame drew (or the last frame drew) the kept view instead of the 3D view.
+    bool SceneCopied() const { return stillFrames_ > kStillFramesToKeep; }
 
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<UiRenderer> ui_;
@@ -81,18 +73,17 @@ private:
     float overlayDpi_ = 0;
     // The multisampled target, kept at the drawable size; resolved into the window's framebuffer.
     int samples_ = 0;
-    Target msaa_;
+    GLuint msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
+    int msaaWidth_ = 0, msaaHeight_ = 0;
     // A still frame's 3D view, kept to be drawn into the next frames while nothing in it moves (see
     // DrawScene). Not with the renderer's own multisampling.
     bool keepStill_ = false;
     GLuint keptProgram_ = 0, keptVao_ = 0, keptTexture_ = 0;
     GLint keptTextureAt_ = -1;
     int keptWidth_ = 0, keptHeight_ = 0;
-    std::vector<uint32_t> key_, lastKey_, keptKey_;
-    bool lastKeyed_ = false, keptReady_ = false;
+    std::vector<uint32_t> key_, lastKey_;
     int stillFrames_ = 0;  // frames in a row whose key equals the one before
     static constexpr int kStillFramesToKeep = 10;
-    bool sceneCopied_ = false;  // the last frame copied the kept view instead of drawing it
 };
 
 }  // namespace hf

@@ -209,6 +209,11 @@ float BoundingRadius(PrimitiveType type) {
     return type == PrimitiveType::Capsule ? 1.0f : 0.8661f;
 }
 
+// How far `model` stretches a unit length at most: what a bounding radius is scaled by.
+float LargestScale(const Mat4& model) {
+    return std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+}
+
 // The six planes of a view's clip volume, for leaving out meshes that cannot reach the screen.
 struct Frustum {
     explicit Frustum(const Mat4& viewProj) {
@@ -226,8 +231,7 @@ struct Frustum {
     // False only when the bounding sphere of a primitive of `localRadius` under `model` lies wholly
     // outside one plane.
     bool MayShow(const Mat4& model, float localRadius) const {
-        float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
-        float radius = localRadius * scale;
+        float radius = localRadius * LargestScale(model);
         Vec3 centre(model[3]);
         if (!std::isfinite(radius) || !std::isfinite(centre.x + centre.y + centre.z)) return true;
         for (const Vec4& p : planes)
@@ -605,8 +609,7 @@ void SceneRenderer::DrawCamera(World& world, Camera& camera, const Light3& light
         } else {
             // Opaque meshes go by their far side: the ground under everything, whose centre may be
             // nearer than the stage on it, comes after what stands on it.
-            float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
-            float farSide = distance + BoundingRadius(r->primitive) * scale;
+            float farSide = distance + BoundingRadius(r->primitive) * LargestScale(model);
             opaque_.push_back({r, model, farSide, MeshFor(r->primitive, model, viewProj, pixelsPerUnit)});
         }
     }

@@ -2,7 +2,6 @@
 // A scene object: name, active flag, layer, a Transform and components.
 #include <memory>
 #include <type_traits>
-#include <typeinfo>
 #include <string>
 #include <string_view>
 #include <vector>
