@@ -61,8 +61,35 @@ void Callback(void* arg) {
 
 Page* page = nullptr;  // the page lives as long as the program: the browser owns the loop
 
+// clang-format off
+EM_JS(void, hf_page_follow_away, (void), {
+    Module.hfOnAway = function(away) { _hf_page_away(away ? 1 : 0); };
+});
+// clang-format on
+
 }  // namespace
 }  // namespace hf
+
+// The page went out of sight (a call, the home button, another tab) or came back. Going, one frame
+// runs at once, so the game hears the pause (a run opens its pause window) while the page can
+// still draw, and then the loop stops: no frame is drawn and no game timer runs until the page is
+// back, where the clock starts afresh rather than catching up.
+extern "C" EMSCRIPTEN_KEEPALIVE void hf_page_away(int away) {
+    using namespace hf;
+    if (!page || !page->run) return;
+    if (away) {
+        if (!page->run->Frame()) {
+            page->run->Finish();
+            page->run.reset();
+            emscripten_cancel_main_loop();
+            return;
+        }
+        emscripten_pause_main_loop();
+    } else {
+        page->clock.Start(emscripten_get_now() / 1000.0);
+        emscripten_resume_main_loop();
+    }
+}
 
 // The state dump, as --dump-state prints it, for the page's holdfire.state().
 extern "C" EMSCRIPTEN_KEEPALIVE const char* hf_state() {
@@ -101,6 +128,7 @@ int main() {
         return status;
     }
     page->clock.Start(emscripten_get_now() / 1000.0);
+    hf_page_follow_away();
     emscripten_set_main_loop_arg(Callback, page, 0, false);
     return 0;
 }

@@ -285,9 +285,13 @@ bool SdlBackend::PollInput(std::vector<InputEvent>& out) {
             default:
                 break;
         }
-        // Minimised or restored, focus lost or regained, background or foreground.
-        if (std::optional<bool> paused = m.pause.Map(e); paused && m.world) m.world->SetApplicationPaused(*paused);
         m.mapper.Map(e, m.screen, out);
+        // Minimised or restored, focus lost or regained, background or foreground: the game hears it
+        // as input (so a recording replays it), and the sound stops while the game does.
+        if (std::optional<bool> paused = m.pause.Map(e)) {
+            out.push_back(InputEvent::Pause(*paused));
+            if (m.audio) SDL_PauseAudioDevice(m.audio, *paused ? 1 : 0);
+        }
     }
     if (quit) return false;
     if (resized) {

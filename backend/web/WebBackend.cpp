@@ -62,12 +62,14 @@ void WebBackend::AttachPlatform(World& world) {
     world.input().SetScreen(m.page.Width(), m.page.Height(), m.page.Dpi());
     m.renderer->Attach(world);
     m.audio.Open(world.GetSystem<AudioSystem>().mixer());
+    // Out of sight, no sound; the game hears it as the app's pause at its next frame.
+    m.page.SetVisibilityListener([&m](bool hidden) { m.audio.SetSuspended(hidden); });
 }
 
 bool WebBackend::PollInput(std::vector<InputEvent>& out) {
     Impl& m = *impl_;
     m.page.Poll(out, true);
-    if (std::optional<bool> hidden = m.page.TakeVisibilityChange()) m.world->SetApplicationPaused(*hidden);
+    if (std::optional<bool> hidden = m.page.TakeVisibilityChange()) out.push_back(InputEvent::Pause(*hidden));
     m.ReadScreen();
     return true;  // a page is closed, never asked to quit
 }

@@ -40,12 +40,27 @@ EM_JS(void, hf_page_listen, (hf::WebPage* page), {
         _free(p);
     };
     var menu = function(e) { e.preventDefault(); };
-    var shown = function() { if (Module.hfPage) _hf_page_visibility(Module.hfPage.page, document.hidden ? 1 : 0); };
+    // Out of sight: a hidden page, one being left (pagehide, also into the back-forward cache) or
+    // frozen by the browser. The page hears each change once, whichever event brought it.
+    var away = {hidden: document.hidden, gone: false, frozen: false}, wasAway = false;
+    var shown = function(e) {
+        if (e.type === 'visibilitychange') away.hidden = document.hidden;
+        else if (e.type === 'pagehide' || e.type === 'pageshow') away.gone = e.type === 'pagehide';
+        else if (e.type === 'freeze' || e.type === 'resume') away.frozen = e.type === 'freeze';
+        var now = away.hidden || away.gone || away.frozen;
+        if (now === wasAway || !Module.hfPage) return;
+        wasAway = now;
+        _hf_page_visibility(Module.hfPage.page, now ? 1 : 0);
+        if (Module.hfOnAway) Module.hfOnAway(now);
+    };
+    // The page losing the focus mid-press ends the press without a release.
+    var lost = function() { send(7, 0, 0, 0, 0); };
     var on = [
         [canvas, 'touchstart', touch], [canvas, 'touchmove', touch], [canvas, 'touchend', touch],
         [canvas, 'touchcancel', touch], [canvas, 'mousedown', mouse], [window, 'mousemove', mouse],
         [window, 'mouseup', mouse], [window, 'keydown', key], [window, 'keyup', key],
-        [canvas, 'contextmenu', menu], [document, 'visibilitychange', shown]
+        [canvas, 'contextmenu', menu], [document, 'visibilitychange', shown], [window, 'pagehide', shown],
+        [window, 'pageshow', shown], [document, 'freeze', shown], [document, 'resume', shown], [window, 'blur', lost]
     ];
     on.forEach(function(l) { l[0].addEventListener(l[1], l[2], {passive: false}); });
     Module.hfPage = {page: page, on: on};

@@ -93,6 +93,14 @@ bool ScopeGesture::ReleaseStep(const Input& in) {
     return true;
 }
 
+bool ScopeGesture::CancelStep(const Input& in) {
+    if (!in.PointerCancelled()) return false;
+    if (!scopeRules.tracksTouch) return true;
+    if (!b_touch) return false;
+    b_touch = false;
+    return true;
+}
+
 float ScopeGesture::SwaySpeed() const {
     if (scopeRules.fixedSwaySpeed > 0) return scopeRules.fixedSwaySpeed;
     UserData* user = UserData::I();

@@ -240,17 +240,31 @@ void UIGamePanel::Update() {
         return;
     }
     if (name == "ingame") {
-        InGameManager* igm = front->GetComponent<InGameManager>();
-        if (!igm) return;
-        // The pause, as the pause button gives it. While the pause button ignores presses (the two
-        // seconds before the result window) the back key does too.
-        CustomButton* pause = igm->btn_Pause.Get();
-        if (!pause || !pause->IsInteractable()) return;
-        igm->OnPointerDown(pause);
-        OpenPause();
+        PauseRun(*front, false);
         return;
     }
     if (Button* close = CloseButtonOf(front)) close->onClick.Invoke();
+}
+
+void UIGamePanel::PauseRun(GameObject& ingame, bool midTouch) {
+    InGameManager* igm = ingame.GetComponent<InGameManager>();
+    if (!igm) return;
+    // The pause, as the pause button gives it. While the pause button ignores presses (the two
+    // seconds before the result window) the back key does too. The app's pause also comes while
+    // a touch hides the HUD, and the button with it.
+    CustomButton* pause = igm->btn_Pause.Get();
+    if (!pause || !(midTouch ? pause->enabled() && pause->interactable : pause->IsInteractable())) return;
+    igm->OnPointerDown(pause);
+    OpenPause();
+}
+
+void UIGamePanel::OnApplicationPause(bool paused) {
+    // The app went to the background (a call, the home button, a hidden page): a run waits in the
+    // pause window for the player to come back.
+    if (!paused) return;
+    std::string name;
+    GameObject* front = FrontWindowObject(&name);
+    if (name == "ingame") PauseRun(*front, true);
 }
 
 void UIGamePanel::DumpState(World& world, Json& out) {

@@ -7,7 +7,8 @@
 //
 // It also keeps two persisted values: "tutoChk" (the lobby's tutorial button is offered while it
 // is above 0) and "viewLumat" (0 no alarm, 1 alarm pending: badges show, 2 seen).
-// The back key (Escape) closes the window in front, as a phone's back button does.
+// The back key (Escape) closes the window in front, as a phone's back button does; going to the
+// background pauses a run.
 #include <string>
 
 #include "engine/core/Component.h"
@@ -56,6 +57,8 @@ public:
     void Start() override;
     // The back key.
     void Update() override;
+    // Going to the background pauses a run, as the pause button does.
+    void OnApplicationPause(bool paused) override;
 
     void MainUiOn(bool isShow);
     void IngameOn(bool isShow);
@@ -95,6 +98,9 @@ public:
 private:
     // The pause window over play, whatever the touches (the back key has none).
     void OpenPause();
+    // The pause button's pause of the run shown by `ingame`, where the button takes presses
+    // (`midTouch`: also while a touch hides it).
+    void PauseRun(GameObject& ingame, bool midTouch);
     GameObject* FrontWindowObject(std::string* name) const;
 };
 
