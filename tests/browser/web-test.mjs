@@ -150,6 +150,55 @@ async function inputOpen(page, frames = 40) {
   return waitFor(page, 'input to open', st => st.frame >= s.frame + frames && st.b_zoom === false, 30000);
 }
 
+// The page out of sight, as a phone's home button or an incoming call does it: document.hidden and
+// its visibilitychange (headless Chromium never hides a page of its own).
+async function setHidden(page, hidden) {
+  await page.evaluate(h => {
+    if (h) {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    } else {
+      delete document.hidden;
+      delete document.visibilityState;
+    }
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+const audioState = page => page.evaluate(() => Module.hfAudio && Module.hfAudio.ctx && Module.hfAudio.ctx.state);
+
+// A phone's interruptions in a run, input open: the notification shade pulled down mid-aim (the
+// browser cancels the touch), then the page hidden for 2 s (the home button, a call).
+async function interruptionsInARun(page, cdp) {
+  await inputOpen(page);
+  let before = await state(page);
+  const mid = await toPage(page, before.screen[0] / 2, before.screen[1] / 2);
+  await touch(cdp, 'touchStart', mid);
+  const zoomed = await waitFor(page, 'the scope to zoom', st => st.b_zoom === true, 15000).catch(() => null);
+  await touch(cdp, 'touchMove', { x: mid.x + 3, y: mid.y + 2 });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
+  let after = await frames(page, 20);
+  check(!!zoomed && after.bullet === before.bullet && after.hp === before.hp && after.b_zoom === false && after.camera_fov === 60 &&
+        after.window === 'ingame', 'a touch cancelled while zoomed fires nothing and the scope zooms out',
+        `zoomed ${!!zoomed}; bullet ${before.bullet} -> ${after.bullet}, hp ${before.hp} -> ${after.hp}, b_zoom ${after.b_zoom}, fov ${after.camera_fov}`);
+
+  const ran = await page.evaluate(() => window.hfFrameCallbacks);
+  await setHidden(page, true);
+  await sleep(300);
+  const hid = { audio: await audioState(page), state: await state(page), callbacks: await page.evaluate(() => window.hfFrameCallbacks) };
+  await sleep(2000);
+  const later = { state: await state(page), callbacks: await page.evaluate(() => window.hfFrameCallbacks) };
+  check(hid.audio === 'suspended' && hid.state.window === 'pause', 'hidden: the sound is suspended and the run opens its pause window',
+        `audio ${hid.audio}, window ${hid.state.window}`);
+  check(later.state.frame === hid.state.frame && later.callbacks === hid.callbacks && ran < hid.callbacks + 3,
+        'hidden for 2 s: no frame runs or is drawn', `frames ${hid.state.frame} -> ${later.state.frame}, frame callbacks ${ran} -> ${hid.callbacks} -> ${later.callbacks}`);
+  await setHidden(page, false);
+  await frames(page, 5).catch(() => null);
+  const back = { audio: await audioState(page), state: await state(page) };
+  check(back.audio === 'running' && back.state.window === 'pause', 'shown again: the sound runs and the run waits in its pause window',
+        `audio ${back.audio}, window ${back.state.window}`);
+  if (back.state.window === 'pause') await tapUntil(page, cdp, 'Btn_Resume', 'Btn_Resume goes back to the run', st => st.window === 'ingame');
+}
+
 // The canvas against the page: its rectangle, and its pixels as the game reports the screen.
 async function fillsPage(page, what) {
   await page.waitForFunction(() => {
@@ -350,6 +399,10 @@ try {
   // are stubs that note what they were given.
   await context.addInitScript(() => {
     if (!sessionStorage.getItem('hf-seeded')) { sessionStorage.setItem('hf-seeded', '1'); localStorage.setItem('holdfire/prefs/controlSpeed', 'f:fast'); }
+    // Frame callbacks the page asked for and got.
+    window.hfFrameCallbacks = 0;
+    const raf = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = cb => raf(t => { ++window.hfFrameCallbacks; cb(t); });
     window.hfVibrations = [];
     navigator.vibrate = pattern => (window.hfVibrations.push(pattern), true);
     window.hfShared = [];
@@ -409,6 +462,7 @@ try {
 
   const audio = await page.evaluate(() => Module.hfAudio && Module.hfAudio.ctx && Module.hfAudio.ctx.state);
   check(audio === 'running', 'the first touch starts the sound', String(audio));
+  await interruptionsInARun(page, cdp);
 
   // The rest of the bullets into the sky (the finger dragged up), then the result window and its share.
   // Only the way to the result window: played on a page of half the size (a phone turned or a window
