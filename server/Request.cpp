@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/ScoresClient.h"
+#include "app/scores/ScoresWire.h"
 #include "backend/headless/InputScript.h"
 
 namespace hf::scores {
