@@ -12,6 +12,10 @@ namespace hf {
 struct SessionLimits {
     // Four hours of play at 60 frames a second: longer is not a session the game can have.
     int64_t maxFrames = 4ll * 60 * 60 * 60;
+    // The CPU time a replay may take: cpuBaseMs for the start plus cpuMicrosPerFrame for each frame
+    // played (a frame-rate floor); a replay over it is refused with that reason. 0: no budget.
+    int64_t cpuBaseMs = 0;
+    int64_t cpuMicrosPerFrame = 0;
 };
 
 struct SessionVerdict {
