@@ -47,16 +47,27 @@ EM_JS(char*, hf_page_settings, (void), {
 });
 // clang-format on
 
+// The page's side of the player leaving the game (the lobby's "Leave the game?"): it goes back past
+// its own history entry, as the phone's back would have done.
+EM_JS(void, hf_page_left, (void), {
+    if (Module.onLeave) Module.onLeave();
+});
+
+// Runs one frame; after the last, the run ends and the loop with it. False then.
+bool RunFrame(Page& p) {
+    if (p.run->Frame()) return true;
+    const bool left = p.run->world().QuitRequested();
+    p.run->Finish();
+    p.run.reset();
+    emscripten_cancel_main_loop();
+    if (left) hf_page_left();
+    return false;
+}
+
 void Callback(void* arg) {
     auto* p = static_cast<Page*>(arg);
-    for (int n = p->clock.Due(emscripten_get_now() / 1000.0); n > 0; --n) {
-        if (!p->run->Frame()) {
-            p->run->Finish();
-            p->run.reset();
-            emscripten_cancel_main_loop();
-            return;
-        }
-    }
+    for (int n = p->clock.Due(emscripten_get_now() / 1000.0); n > 0; --n)
+        if (!RunFrame(*p)) return;
 }
 
 Page* page = nullptr;  // the page lives as long as the program: the browser owns the loop
@@ -78,12 +89,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void hf_page_away(int away) {
     using namespace hf;
     if (!page || !page->run) return;
     if (away) {
-        if (!page->run->Frame()) {
-            page->run->Finish();
-            page->run.reset();
-            emscripten_cancel_main_loop();
-            return;
-        }
+        if (!RunFrame(*page)) return;
         emscripten_pause_main_loop();
     } else {
         page->clock.Start(emscripten_get_now() / 1000.0);

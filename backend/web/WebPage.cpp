@@ -55,12 +55,28 @@ EM_JS(void, hf_page_listen, (hf::WebPage* page), {
     };
     // The page losing the focus mid-press ends the press without a release.
     var lost = function() { send(7, 0, 0, 0, 0); };
+    // The phone's back (a gesture, the button, the browser's back) is the game's back key: the page
+    // keeps one history entry of its own above the one it was opened at, and each back that takes
+    // it away is put back and handed to the game, which closes its top window, pauses a run or asks
+    // before leaving. Only the game's leave lets the page go (Module.onLeave).
+    var ours = function(st) { return !!(st && st.holdfire === 'back'); };
+    if (!ours(history.state)) history.pushState({holdfire: 'back'}, "");
+    var back = function(e) {
+        if (!Module.hfPage || ours(e.state)) return;
+        history.pushState({holdfire: 'back'}, "");
+        var p = _malloc(8);
+        stringToUTF8('GoBack', p, 8);
+        _hf_page_key(Module.hfPage.page, p, 1, 0);
+        _hf_page_key(Module.hfPage.page, p, 0, 0);
+        _free(p);
+    };
     var on = [
         [canvas, 'touchstart', touch], [canvas, 'touchmove', touch], [canvas, 'touchend', touch],
         [canvas, 'touchcancel', touch], [canvas, 'mousedown', mouse], [window, 'mousemove', mouse],
         [window, 'mouseup', mouse], [window, 'keydown', key], [window, 'keyup', key],
         [canvas, 'contextmenu', menu], [document, 'visibilitychange', shown], [window, 'pagehide', shown],
-        [window, 'pageshow', shown], [document, 'freeze', shown], [document, 'resume', shown], [window, 'blur', lost]
+        [window, 'pageshow', shown], [document, 'freeze', shown], [document, 'resume', shown], [window, 'blur', lost],
+        [window, 'popstate', back]
     ];
     on.forEach(function(l) { l[0].addEventListener(l[1], l[2], {passive: false}); });
     Module.hfPage = {page: page, on: on};

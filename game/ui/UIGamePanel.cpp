@@ -203,6 +203,7 @@ GameObject* UIGamePanel::FrontWindowObject(std::string* name) const {
         {"share", g_SharePopUp.Get()},
         {"leaderboard", board},
         {"noad", lobby ? lobby->g_NotADWin.Get() : nullptr},
+        {"leave", LeaveObj.Get()},
         {"reward", RewardObj.Get()},
         {"guide", lobby ? lobby->g_GuideWin.Get() : nullptr},
         {"options", OptionObj.Get()},
@@ -243,7 +244,20 @@ void UIGamePanel::Update() {
         PauseRun(*front, false);
         return;
     }
+    if (name == "lobby") {
+        // A phone's back in the lobby would leave the app: the player is asked first.
+        LeaveOn(true);
+        return;
+    }
     if (Button* close = CloseButtonOf(front)) close->onClick.Invoke();
+}
+
+void UIGamePanel::LeaveOn(bool /*isShow*/) { SetActive(LeaveObj, true); }
+void UIGamePanel::LeaveOff(bool /*isShow*/) { SetActive(LeaveObj, false); }
+void UIGamePanel::LeaveGame() {
+    SetActive(LeaveObj, false);
+    log::Write("the player left the game");
+    world().RequestQuit();
 }
 
 void UIGamePanel::PauseRun(GameObject& ingame, bool midTouch) {
@@ -295,9 +309,13 @@ void UIGamePanel::Describe(Fields<UIGamePanel>& f) {
         .Field("CameraMoveObj", &UIGamePanel::CameraMoveObj)
         .Field("g_PerPopUp", &UIGamePanel::g_PerPopUp)
         .Field("g_SharePopUp", &UIGamePanel::g_SharePopUp)
+        .Field("LeaveObj", &UIGamePanel::LeaveObj)
         .Field("camPos", &UIGamePanel::camPos)
         .Field("adConut", &UIGamePanel::adConut)
         .Method("MainUiOn", &UIGamePanel::MainUiOn)
+        .Method("LeaveOn", &UIGamePanel::LeaveOn)
+        .Method("LeaveOff", &UIGamePanel::LeaveOff)
+        .Method("LeaveGame", &UIGamePanel::LeaveGame)
         .Method("IngameOn", &UIGamePanel::IngameOn)
         .Method("PlaneIngameOn", &UIGamePanel::PlaneIngameOn)
         .Method("PlaneIngameOff", &UIGamePanel::PlaneIngameOff)

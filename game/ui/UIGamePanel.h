@@ -44,6 +44,8 @@ public:
     Ref<GameObject> CameraMoveObj;
     Ref<GameObject> g_PerPopUp;
     Ref<GameObject> g_SharePopUp;
+    // "Leave the game?": the back key in the lobby asks before the game ends.
+    Ref<GameObject> LeaveObj;
     Vec3 camPos{0, 0, 0};
     // Armory openings since the last armory interstitial; not stored.
     int adConut = 0;
@@ -61,6 +63,10 @@ public:
     void OnApplicationPause(bool paused) override;
 
     void MainUiOn(bool isShow);
+    // The leave question: shown, closed (stay), and its answer to leave (the game ends).
+    void LeaveOn(bool isShow);
+    void LeaveOff(bool isShow);
+    void LeaveGame();
     void IngameOn(bool isShow);
     void PlaneIngameOn();
     void PlaneIngameOff();

@@ -197,6 +197,21 @@ async function interruptionsInARun(page, cdp) {
   check(back.audio === 'running' && back.state.window === 'pause', 'shown again: the sound runs and the run waits in its pause window',
         `audio ${back.audio}, window ${back.state.window}`);
   if (back.state.window === 'pause') await tapUntil(page, cdp, 'Btn_Resume', 'Btn_Resume goes back to the run', st => st.window === 'ingame');
+
+  // The phone's back in a run is the game's back key: the pause window, the page still here.
+  await frames(page, 3);
+  const url = page.url();
+  await page.evaluate(() => history.back());
+  const paused = await waitFor(page, 'the pause window', st => st.window === 'pause', 5000).catch(() => null);
+  check(!!paused && page.url() === url, 'the back button in a run opens the pause window and the page stays', `${paused && paused.window} at ${page.url()}`);
+  if (paused) await tapUntil(page, cdp, 'Btn_Resume', 'Btn_Resume goes back to the run', st => st.window === 'ingame');
+}
+// The phone's back in the lobby asks before the game leaves; STAY (or back again) keeps it.
+async function backInTheLobby(page, cdp) {
+  await page.evaluate(() => history.back());
+  const asked = await waitFor(page, 'the leave question', st => st.window === 'leave', 5000).catch(() => null);
+  check(!!asked && (asked.buttons || []).some(b => b.name === 'Btn_Leave'), 'the back button in the lobby asks "Leave the game?"', asked ? asked.window : 'no question');
+  if (asked) await tapUntil(page, cdp, 'Btn_Close', 'STAY keeps the game', st => st.window === 'lobby');
 }
 
 // The canvas against the page: its rectangle, and its pixels as the game reports the screen.
@@ -398,6 +413,7 @@ try {
   // A preference the game cannot read must cost only that value. The phone's share sheet and motor
   // are stubs that note what they were given.
   await context.addInitScript(() => {
+    if (location.protocol === 'about:') return;  // where the game's leave goes back to
     if (!sessionStorage.getItem('hf-seeded')) { sessionStorage.setItem('hf-seeded', '1'); localStorage.setItem('holdfire/prefs/controlSpeed', 'f:fast'); }
     // Frame callbacks the page asked for and got.
     window.hfFrameCallbacks = 0;
@@ -497,6 +513,7 @@ try {
     const d = await download;
     check(!!d && /\.png$/.test(d.suggestedFilename()), 'without a share sheet the picture downloads', d ? d.suggestedFilename() : 'no download');
     s = await tapUntil(page, cdp, 'btn_Home', 'btn_Home goes back to the lobby', st => st.window === 'lobby') || s;
+    await backInTheLobby(page, cdp);
   }
 
   // The ranking signs in and reports the run's score to the stand-in leaderboard, which keeps it.
@@ -726,6 +743,14 @@ try {
   const after = await again.evaluate(async () => ({ build: window.holdfireBuild, caches: await caches.keys(), window: window.holdfire && window.holdfire.state().window }));
   check(after.build === secondBuild && after.caches.length === 1 && after.caches[0] === 'holdfire-' + secondBuild && after.window === 'lobby',
         'the next start runs the second build, whose cache replaced the first', JSON.stringify(after) + ' wanted ' + secondBuild);
+  // Leaving, when the player says so: back, LEAVE, and the page goes back past the game.
+  await again.evaluate(() => history.back());
+  const againCdp = await context.newCDPSession(again);
+  if (await waitFor(again, 'the leave question', st => st.window === 'leave', 5000).catch(() => null)) {
+    await tap(again, againCdp, 'Btn_Leave');
+    await again.waitForURL(u => !u.href.startsWith(url), { timeout: 5000 }).catch(() => { });
+  }
+  check(!again.url().startsWith(url), 'LEAVE in the question leaves the page', again.url());
 
   // ---- 5. a browser without WebGL 2: the page says why, with no hint meant for the desktop ----
   const bare = await browser.newContext({ viewport: { width: 320, height: 180 } });

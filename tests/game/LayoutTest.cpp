@@ -185,6 +185,7 @@ const WindowCase kWindows[] = {
     {"GuideSecondPage", [](FingerLayout& f) { f.TapAndSettle("Btn_Guide"); f.TapAndSettle("Btn_Next"); }},
     {"Leaderboard", [](FingerLayout& f) { f.TapAndSettle("Btn_Rank"); }},
     {"Tutorial", [](FingerLayout& f) { f.TapAndSettle("Btn_Tutorial"); }},
+    {"LeaveQuestion", [](FingerLayout& f) { f.drive.Back(); f.StepSeconds(0.6f); }},
     {"InGame", [](FingerLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); }},
     {"Pause", [](FingerLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); f.TapAndSettle("btn_Pause"); }},
     {"ContinueOffer", [](FingerLayout& f) { f.ToResult(); }},
