@@ -24,6 +24,8 @@ struct Page {
     std::unique_ptr<AppRun> run;
     FrameClock clock;
     std::string dump;
+    // The loop runs only while the page is in sight and its WebGL context is there.
+    bool away = false, contextLost = false;
 };
 
 // clang-format off
@@ -75,6 +77,7 @@ Page* page = nullptr;  // the page lives as long as the program: the browser own
 // clang-format off
 EM_JS(void, hf_page_follow_away, (void), {
     Module.hfOnAway = function(away) { _hf_page_away(away ? 1 : 0); };
+    Module.hfOnContext = function(lost) { _hf_page_context_lost(lost ? 1 : 0); };
 });
 // clang-format on
 
@@ -85,16 +88,38 @@ EM_JS(void, hf_page_follow_away, (void), {
 // runs at once, so the game hears the pause (a run opens its pause window) while the page can
 // still draw, and then the loop stops: no frame is drawn and no game timer runs until the page is
 // back, where the clock starts afresh rather than catching up.
-extern "C" EMSCRIPTEN_KEEPALIVE void hf_page_away(int away) {
-    using namespace hf;
-    if (!page || !page->run) return;
-    if (away) {
-        if (!RunFrame(*page)) return;
-        emscripten_pause_main_loop();
-    } else {
+namespace hf {
+namespace {
+void FollowPage(bool wasRunning) {
+    const bool running = !page->away && !page->contextLost;
+    if (running == wasRunning) return;
+    if (running) {
         page->clock.Start(emscripten_get_now() / 1000.0);
         emscripten_resume_main_loop();
+    } else {
+        emscripten_pause_main_loop();
     }
+}
+}  // namespace
+}  // namespace hf
+
+extern "C" EMSCRIPTEN_KEEPALIVE void hf_page_away(int away) {
+    using namespace hf;
+    if (!page || !page->run || page->away == (away != 0)) return;
+    const bool wasRunning = !page->away && !page->contextLost;
+    if (away && !RunFrame(*page)) return;
+    page->away = away != 0;
+    FollowPage(wasRunning);
+}
+
+// The WebGL context was lost or is back (the backend has rebuilt its renderer by then): the game
+// waits meanwhile, so nothing is played blind.
+extern "C" EMSCRIPTEN_KEEPALIVE void hf_page_context_lost(int lost) {
+    using namespace hf;
+    if (!page || !page->run || page->contextLost == (lost != 0)) return;
+    const bool wasRunning = !page->away && !page->contextLost;
+    page->contextLost = lost != 0;
+    FollowPage(wasRunning);
 }
 
 // The state dump, as --dump-state prints it, for the page's holdfire.state().

@@ -9,6 +9,7 @@ EMSCRIPTEN_KEEPALIVE void hf_page_pointer(hf::WebPage* page, int kind, double id
                                           double y);
 EMSCRIPTEN_KEEPALIVE void hf_page_key(hf::WebPage* page, const char* key, int down, int repeat);
 EMSCRIPTEN_KEEPALIVE void hf_page_visibility(hf::WebPage* page, int hidden);
+EMSCRIPTEN_KEEPALIVE void hf_page_context(hf::WebPage* page, int lost);
 }
 
 // The listeners: touches on the canvas (the page does not scroll or zoom under a finger), the mouse
@@ -70,13 +71,31 @@ EM_JS(void, hf_page_listen, (hf::WebPage* page), {
         _hf_page_key(Module.hfPage.page, p, 0, 0);
         _free(p);
     };
+    // The WebGL context lost (the GPU reset, the browser took it back while the page was away):
+    // asked to come back (preventDefault), the game waits, and rebuilds what it drew with when it
+    // is back. The context's extensions are enabled again first, as at its making.
+    var glLost = function(e) {
+        e.preventDefault();
+        if (Module.hfPage) _hf_page_context(Module.hfPage.page, 1);
+        if (Module.hfOnContext) Module.hfOnContext(true);
+    };
+    var glBack = function() {
+        try {
+            if (GL.currentContext) {
+                GL.currentContext.initExtensionsDone = false;
+                GL.initExtensions(GL.currentContext);
+            }
+        } catch (err) {}
+        if (Module.hfPage) _hf_page_context(Module.hfPage.page, 0);
+        if (Module.hfOnContext) Module.hfOnContext(false);
+    };
     var on = [
         [canvas, 'touchstart', touch], [canvas, 'touchmove', touch], [canvas, 'touchend', touch],
         [canvas, 'touchcancel', touch], [canvas, 'mousedown', mouse], [window, 'mousemove', mouse],
         [window, 'mouseup', mouse], [window, 'keydown', key], [window, 'keyup', key],
         [canvas, 'contextmenu', menu], [document, 'visibilitychange', shown], [window, 'pagehide', shown],
         [window, 'pageshow', shown], [document, 'freeze', shown], [document, 'resume', shown], [window, 'blur', lost],
-        [window, 'popstate', back]
+        [window, 'popstate', back], [canvas, 'webglcontextlost', glLost], [canvas, 'webglcontextrestored', glBack]
     ];
     on.forEach(function(l) { l[0].addEventListener(l[1], l[2], {passive: false}); });
     Module.hfPage = {page: page, on: on};
@@ -136,6 +155,9 @@ void hf_page_key(hf::WebPage* page, const char* key, int down, int repeat) {
 }
 void hf_page_visibility(hf::WebPage* page, int hidden) {
     page->OnVisibility(hidden != 0);
+}
+void hf_page_context(hf::WebPage* page, int lost) {
+    page->OnContext(lost != 0);
 }
 
 namespace hf {

@@ -56,6 +56,11 @@ public:
     }
     // Told at once of each change (the frame loop does not run while the page is out of sight).
     void SetVisibilityListener(std::function<void(bool hidden)> fn) { onVisibility_ = std::move(fn); }
+    // The WebGL context was lost (true) or is back (false, every GL object of before gone).
+    void OnContext(bool lost) {
+        if (onContext_) onContext_(lost);
+    }
+    void SetContextListener(std::function<void(bool lost)> fn) { onContext_ = std::move(fn); }
 
 private:
     void ReadGeometry();
@@ -69,7 +74,7 @@ private:
     WebInputMapper mapper_;
     std::vector<InputEvent> pending_;
     std::optional<bool> visibility_;
-    std::function<void(bool)> onVisibility_;
+    std::function<void(bool)> onVisibility_, onContext_;
 };
 
 }  // namespace hf

@@ -166,6 +166,75 @@ async function setHidden(page, hidden) {
 }
 const audioState = page => page.evaluate(() => Module.hfAudio && Module.hfAudio.ctx && Module.hfAudio.ctx.state);
 
+// Two screenshots of the page compared as the window's pictures are (bench/sdl/compare-shots.py): a
+// pixel of either passes when the other has one of nearly its colour (each channel within 8) at
+// most 2 pixels away. The count of pixels that differ and of those that fail.
+async function comparePictures(page, a, b) {
+  return page.evaluate(async ([a, b]) => {
+    const decode = async b64 => {
+      const img = new Image();
+      img.src = 'data:image/png;base64,' + b64;
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.width; c.height = img.height;
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0);
+      return { w: img.width, h: img.height, d: g.getImageData(0, 0, img.width, img.height).data };
+    };
+    const [p, q] = [await decode(a), await decode(b)];
+    if (p.w !== q.w || p.h !== q.h) return { differ: -1, fail: -1, size: [p.w, p.h, q.w, q.h] };
+    const near = (x, y, from, to) => {
+      const i = (y * p.w + x) * 4;
+      for (let yy = Math.max(0, y - 2); yy <= Math.min(p.h - 1, y + 2); ++yy)
+        for (let xx = Math.max(0, x - 2); xx <= Math.min(p.w - 1, x + 2); ++xx) {
+          const j = (yy * p.w + xx) * 4;
+          if (Math.abs(from[i] - to[j]) <= 8 && Math.abs(from[i + 1] - to[j + 1]) <= 8 && Math.abs(from[i + 2] - to[j + 2]) <= 8) return true;
+        }
+      return false;
+    };
+    let differ = 0, fail = 0;
+    for (let y = 0; y < p.h; ++y)
+      for (let x = 0; x < p.w; ++x) {
+        const i = (y * p.w + x) * 4;
+        if (p.d[i] === q.d[i] && p.d[i + 1] === q.d[i + 1] && p.d[i + 2] === q.d[i + 2]) continue;
+        ++differ;
+        if (!near(x, y, p.d, q.d) || !near(x, y, q.d, p.d)) ++fail;
+      }
+    return { differ, fail, size: [p.w, p.h] };
+  }, [a.toString('base64'), b.toString('base64')]);
+}
+const glContext = (page, what) => page.evaluate(what => {
+  const gl = document.getElementById('canvas').getContext('webgl2');
+  window.hfLoseContext = window.hfLoseContext || gl.getExtension('WEBGL_lose_context');
+  if (what === 'lose') window.hfLoseContext.loseContext();
+  if (what === 'restore') window.hfLoseContext.restoreContext();
+  return { lost: gl.isContextLost(), error: gl.getError() };
+}, what);
+// The WebGL context lost and given back: while it is away nothing runs; after, the renderer is
+// rebuilt and the picture is the one before. Returns the figures for the check's detail.
+// `still`: nothing on the screen moves, so the pictures must match; else (the zoomed scope sways
+// between the two) the picture after is the game's, still zoomed.
+async function loseAndRestore(page, what, still) {
+  await frames(page, 3);
+  const before = await page.screenshot();
+  const lost = await glContext(page, 'lose');
+  await sleep(300);  // the browser tells the page a moment later
+  const during = await state(page);
+  await sleep(400);
+  const later = await state(page);
+  await glContext(page, 'restore');
+  const resumed = await frames(page, 4).catch(() => null);
+  const after = await page.screenshot();
+  const now = await glContext(page, 'look');
+  const diff = await comparePictures(page, before, after);
+  const same = still ? diff.fail === 0 : !!resumed && resumed.b_zoom === true;
+  check(lost.lost && during.frame === later.frame && !now.lost && now.error === 0 && !!resumed && same,
+        `${what}: the WebGL context lost and restored, the game waits meanwhile and then draws ${still ? 'the same picture' : 'on'}`,
+        `lost ${lost.lost}, frames ${during.frame} -> ${later.frame} while lost; after: lost ${now.lost}, error ${now.error}, zoomed ${resumed && resumed.b_zoom}; ` +
+        `${diff.differ} pixels differ, ${diff.fail} beyond 2 px`);
+  if (!still) await looksLikeTheGame(page, `${what} after the context came back`, '');
+}
+
 // A phone's interruptions in a run, input open: the notification shade pulled down mid-aim (the
 // browser cancels the touch), then the page hidden for 2 s (the home button, a call).
 async function interruptionsInARun(page, cdp) {
@@ -175,6 +244,7 @@ async function interruptionsInARun(page, cdp) {
   await touch(cdp, 'touchStart', mid);
   const zoomed = await waitFor(page, 'the scope to zoom', st => st.b_zoom === true, 15000).catch(() => null);
   await touch(cdp, 'touchMove', { x: mid.x + 3, y: mid.y + 2 });
+  if (zoomed) await loseAndRestore(page, 'zoomed', false);
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
   let after = await frames(page, 20);
   check(!!zoomed && after.bullet === before.bullet && after.hp === before.hp && after.b_zoom === false && after.camera_fov === 60 &&
@@ -462,6 +532,16 @@ try {
   check(s.window === 'lobby', 'the game opens on the lobby', s.window);
   await fillsPage(page, 'landscape');
   await looksLikeTheGame(page, 'landscape lobby', shotName('915x412'), await bannerUp(page, 'landscape'));
+  await loseAndRestore(page, 'lobby', true);
+  // A context that stays away: after a few seconds the page offers a reload.
+  await glContext(page, 'lose');
+  const offered = await page.waitForFunction(() => getComputedStyle(document.getElementById('gpu-lost')).display !== 'none', null, { timeout: 6000 })
+    .then(() => true, () => false);
+  await glContext(page, 'restore');
+  const gone = await page.waitForFunction(() => getComputedStyle(document.getElementById('gpu-lost')).display === 'none', null, { timeout: 3000 })
+    .then(() => true, () => false);
+  check(offered && gone, 'a context that does not come back is a message with a reload button, gone when it does', `shown ${offered}, hidden again ${gone}`);
+  await frames(page, 3);
 
   let cdp = await context.newCDPSession(page);
   s = await tapUntil(page, cdp, 'Btn_Go', 'a tap on Btn_Go switches lobby -> ingame', st => st.window === 'ingame') || s;
