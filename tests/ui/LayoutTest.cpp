@@ -61,24 +61,26 @@ TEST(CanvasScale, MatchModesOnOtherAspects) {
     EXPECT_EQ(ui.canvas->Scale(), 1);
 }
 
-// On a small screen the reference scale would make a 100-unit button a few millimetres tall; the
-// floor keeps one unit at least its physical size, and the canvas then has fewer units to lay out in.
-TEST(CanvasScale, PhysicalFloorHoldsControlsAtTheirSizeOnSmallScreens) {
+// On a small or dense screen the reference scale would make a 100-unit button a few millimetres
+// tall; the floor keeps one unit at least its size in density-independent pixels (dp, 1/160 inch),
+// and the canvas then has fewer units to lay out in.
+TEST(CanvasScale, DpFloorHoldsControlsAtTheirSizeOnSmallScreens) {
     struct Case {
         int w, h;
-        float dpi, floorMm;
+        float dpi, floorDp;
         float scale;
     } cases[] = {
-        {844, 390, 160, 0.09f, 0.09f * 160 / 25.4f},   // short landscape phone: the floor wins
+        {844, 390, 160, 0.48f, 0.48f},                 // short landscape phone: the floor wins
         {844, 390, 160, 0, 0.39842f},                  // no floor: the reference scale
-        {844, 390, 480, 0.09f, 1.70079f},               // the same shape at a denser screen
-        {1280, 720, 160, 0.09f, 2.0f / 3.0f},          // above the floor: unchanged
-        {720, 1280, 160, 0.09f, 2.0f / 3.0f},
+        {2532, 1170, 480, 0.48f, 1.44f},                // the same phone at 3 pixels per dp
+        {1080, 1920, 480, 0.48f, 1.44f},                // 360 x 640 dp upright: the floor wins
+        {1280, 720, 160, 0.48f, 2.0f / 3.0f},          // above the floor: unchanged
+        {720, 1280, 160, 0.48f, 2.0f / 3.0f},
     };
     for (const Case& c : cases) {
         UiWorld ui(c.w, c.h);
         ui.world.input().SetScreen(c.w, c.h, c.dpi);
-        ui.canvas->minMillimetresPerUnit = c.floorMm;
+        ui.canvas->minDpPerUnit = c.floorDp;
         EXPECT_NEAR(ui.canvas->Scale(), c.scale, 1e-4f) << c.w << "x" << c.h << " at " << c.dpi << " dpi";
         // A 100-unit box is what the scale says on screen, and the canvas rect is the screen.
         GameObject& box = ui.Element("Box", nullptr, {0, 0}, {100, 100});
@@ -86,7 +88,7 @@ TEST(CanvasScale, PhysicalFloorHoldsControlsAtTheirSizeOnSmallScreens) {
         ExpectRect(ScreenRect(*ui.canvasObject), 0, 0, static_cast<float>(c.w), static_cast<float>(c.h));
     }
     UiWorld ui(844, 390);
-    ui.canvas->minMillimetresPerUnit = 0.09f;
+    ui.canvas->minDpPerUnit = 0.48f;
     EXPECT_NEAR(ui.canvas->ScaleFor(844, 390, 0), 0.39842f, 1e-4f) << "no dpi: no floor";
 }
 
