@@ -171,6 +171,19 @@ void PhoneLayout::CheckScreen(const Screen& screen) {
         if (std::optional<Rect> r = ScreenRect(*c.object)) controls.emplace_back(c.object, *r);
     }
     ASSERT_FALSE(controls.empty()) << "the window has controls to tap" << where;
+    const std::vector<UiDrawItem> drawn = w.GetSystem<UISystem>().DrawList(w);
+    // A control that a later picture covers in part (not one of its own) is cut for the eye.
+    for (const auto& [go, r] : controls) {
+        size_t at = drawn.size();
+        for (size_t k = 0; k < drawn.size(); ++k)
+            if (&drawn[k].graphic->gameObject() == go) at = k;
+        for (size_t k = at + 1; k < drawn.size(); ++k) {
+            const Image* img = dynamic_cast<const Image*>(drawn[k].graphic);
+            if (!img || img->DrawColor().a < 0.5f || img->gameObject().transform().IsChildOf(&go->transform())) continue;
+            if (Gap(drawn[k].rect, r) < -0.5f)
+                ADD_FAILURE() << PathOf(*go) << " is partly covered by " << PathOf(img->gameObject()) << where;
+        }
+    }
     std::optional<Rect> strip;
     if (banner->activeInHierarchy()) strip = ScreenRect(*banner);
     for (size_t i = 0; i < controls.size(); ++i) {
@@ -203,7 +216,6 @@ void PhoneLayout::CheckScreen(const Screen& screen) {
     std::vector<Shown> texts;
     // In draw order: a text under a later, mostly opaque picture that covers it (a popup's panel
     // over the window) is not seen.
-    const std::vector<UiDrawItem> drawn = w.GetSystem<UISystem>().DrawList(w);
     // Whether a later picture covers the text wholly (it is hidden) or in part (it is cut: the
     // picture named).
     auto covered = [&](size_t at, const Rect& ink, std::string& cutBy) {

@@ -5,6 +5,7 @@
 #include "UiFixture.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/ColumnLayout.h"
+#include "engine/ui/ShapeLayout.h"
 
 namespace hf {
 using test::UiWorld;
@@ -244,11 +245,14 @@ TEST(ColumnLayout, OneColumnWhereTallTwoWhereShortAndThePanelHoldsThem) {
         int columns;
         Vec2 panel;
         Vec2 fourthRowTopLeft;  // in the parent's rect, from its top left corner
+        int perColumn = 0;
     } cases[] = {
         {1000, 1, 1, {120, 480}, {10, 370}},    // 10 + 4 x 100 + 3 x 20 + 10
         {300, 1, 2, {250, 240}, {140, 130}},    // room 280: two rows a column, 30 between columns
         {1000, 0.3f, 2, {250, 240}, {140, 130}},  // a third of a tall parent: as short
         {100, 1, 4, {510, 120}, {400, 10}},     // shorter than a row: one row a column
+        {1000, 1, 2, {250, 240}, {140, 130}, 2},  // tall, but two a column
+        {300, 1, 2, {250, 240}, {140, 130}, 3},   // short: what fits, fewer than the most allowed
     };
     for (const Case& c : cases) {
         UiWorld ui(1920, 1080);
@@ -262,6 +266,7 @@ TEST(ColumnLayout, OneColumnWhereTallTwoWhereShortAndThePanelHoldsThem) {
         cl.columnSpacing = 30;
         cl.margin = 0;
         cl.maxHeightFraction = c.fraction;
+        cl.maxPerColumn = c.perColumn;
         std::vector<GameObject*> rows;
         for (int i = 0; i < 4; ++i) rows.push_back(&ui.Element("Row" + std::to_string(i), &panel, {0, 0}, {100, 100}));
         GameObject& hidden = ui.Element("Hidden", &panel, {0, 0}, {100, 500});
@@ -289,6 +294,71 @@ TEST(ColumnLayout, OneColumnWhereTallTwoWhereShortAndThePanelHoldsThem) {
             EXPECT_TRUE(q.min.x >= p.min.x && q.max().x <= p.max().x && q.min.y >= p.min.y && q.max().y <= p.max().y)
                 << row->name() << " lies inside the panel";
         }
+    }
+}
+
+// A window's parts placed otherwise where its rect is narrow or short: the first case that holds
+// wins, the scene's own placement comes back when none does, and a part hidden or shown by a case
+// is put back as it was.
+TEST(ShapeLayout, FirstHoldingCaseWinsAndTheSceneComesBack) {
+    UiWorld ui(1600, 900);
+    ui.canvas->scaleMode = Canvas::ScaleMode::ConstantPixelSize;  // one unit a pixel
+    GameObject& box = ui.Element("Box", nullptr, {0, 0}, {200, 100});
+    GameObject& tip = ui.Element("Tip", nullptr, {0, -300}, {300, 50});
+    GameObject& narrowTip = ui.Element("NarrowTip", nullptr, {0, -300}, {150, 80});
+    narrowTip.SetActive(false);
+    ShapeLayout& sl = ui.canvasObject->AddComponent<ShapeLayout>();
+    ShapeCase narrow;
+    narrow.maxWidth = 1000;
+    ShapePlacement corner;
+    corner.target = &box;
+    corner.anchorMin = corner.anchorMax = corner.pivot = {0, 1};
+    corner.anchoredPosition = {10, -10};
+    corner.sizeDelta = {120, 100};
+    corner.scale = 0.5f;
+    ShapePlacement hideTip;
+    hideTip.target = &tip;
+    hideTip.sizeDelta = {300, 50};
+    hideTip.anchoredPosition = {0, -300};
+    hideTip.hidden = true;
+    ShapePlacement showNarrowTip = hideTip;
+    showNarrowTip.target = &narrowTip;
+    showNarrowTip.sizeDelta = {150, 80};
+    showNarrowTip.hidden = false;
+    showNarrowTip.shown = true;
+    narrow.placements = {corner, hideTip, showNarrowTip};
+    ShapeCase shortCase;
+    shortCase.maxHeight = 500;
+    ShapePlacement low = corner;
+    low.anchorMin = low.anchorMax = low.pivot = {0.5f, 0};
+    low.anchoredPosition = {0, 10};
+    low.scale = 1;
+    shortCase.placements = {low};
+    sl.cases = {narrow, shortCase};
+
+    struct Step {
+        int w, h;
+        int chosen;
+        Rect box;  // on screen
+        bool tip, narrowTip;
+    } steps[] = {
+        {1600, 900, -1, {{700, 400}, {200, 100}}, true, false},  // wide and tall: the scene's own
+        {800, 900, 0, {{10, 840}, {60, 50}}, false, true},       // narrow: top left, at half size
+        {800, 400, 0, {{10, 340}, {60, 50}}, false, true},       // narrow and short: the first case
+        {1600, 400, 1, {{740, 10}, {120, 100}}, true, false},    // short only
+        {1600, 900, -1, {{700, 400}, {200, 100}}, true, false},  // and back
+    };
+    for (const Step& s : steps) {
+        ui.world.input().SetScreen(s.w, s.h, 160);
+        ui.Frame();
+        EXPECT_EQ(sl.Current(), s.chosen) << s.w << "x" << s.h;
+        const Rect r = *ScreenRect(box);
+        EXPECT_NEAR(r.min.x, s.box.min.x, 1e-3f) << s.w << "x" << s.h;
+        EXPECT_NEAR(r.min.y, s.box.min.y, 1e-3f) << s.w << "x" << s.h;
+        EXPECT_NEAR(r.width(), s.box.width(), 1e-3f) << s.w << "x" << s.h;
+        EXPECT_NEAR(r.height(), s.box.height(), 1e-3f) << s.w << "x" << s.h;
+        EXPECT_EQ(tip.activeSelf(), s.tip) << s.w << "x" << s.h;
+        EXPECT_EQ(narrowTip.activeSelf(), s.narrowTip) << s.w << "x" << s.h;
     }
 }
 }  // namespace hf
