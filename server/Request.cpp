@@ -5,7 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "app/ScoresClient.h"
+#include "app/scores/ScoresWire.h"
 #include "backend/headless/InputScript.h"
 
 namespace hf::scores {

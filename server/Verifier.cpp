@@ -5,7 +5,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/Verify.h"
+#include "app/scores/Verify.h"
 #include "server/Scores.h"
 
 namespace hf::scores {

@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "app/Verify.h"
+#include "app/scores/Verify.h"
 
 namespace hf::scores {
 

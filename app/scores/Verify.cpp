@@ -1,4 +1,4 @@
-#include "app/Verify.h"
+#include "app/scores/Verify.h"
 
 #include <algorithm>
 #include <map>

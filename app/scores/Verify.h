@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/scores/Measure.h"
+
 namespace hf {
 
 struct SessionLimits {
@@ -25,14 +27,6 @@ struct SessionVerdict {
     std::string session;        // the journal's session id
     int64_t frames = 0;
 };
-
-class World;
-// The total-damage board's measure as it stands after a frame: the damage of the run in progress or
-// last played. The session's measure is its largest value over the session's frames; the game's side
-// and the verifier read it the same way.
-int64_t RunDamage(World& world);
-// A run has ended: the result window is up.
-bool RunEnded(World& world);
 
 // The content hash of `dir`, computed once per folder for the life of the process.
 const std::string& ServerContentHash(const std::string& dir);
