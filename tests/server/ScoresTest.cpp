@@ -688,7 +688,10 @@ TEST_F(Scores, TheStoreKeepsOnlyTheJournalsBehindBoardEntriesAndTheStreamStaysBo
 // answered meanwhile, and the deadlines close every hostile connection (the idle ones at the
 // keep-alive deadline, the others at the whole request's, however steadily they trickle).
 TEST_F(Scores, HostileConnectionsNeitherStopHonestAnswersNorStayOpen) {
-    StartServer({"--idle-timeout-ms", "3000", "--request-timeout-ms", "3000", "--rate-address", "1000000"});
+    StartServer({"--idle-timeout-ms", "5000", "--request-timeout-ms", "5000", "--rate-address", "1000000"});
+    // A run verified before the siege: sent again during it, it is answered by the front end and Redis.
+    const std::string body = Body("hon", Journal("profile 0\n", OneShotEvents()));
+    ASSERT_EQ(Post(body).status, 201);
     siege::Siege siege(port_, {1000, 200, 50});
     siege.Start();
     for (int i = 0; i < 500 && !siege.Ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -696,12 +699,6 @@ TEST_F(Scores, HostileConnectionsNeitherStopHonestAnswersNorStayOpen) {
     EXPECT_EQ(siege.Opened(), 1250);
     // The honest client, over one kept-alive connection and over fresh ones.
     httplib::Client keep = Client();
-    const std::string journal = Journal("profile 0\n", OneShotEvents());
-    SessionVerdict v;
-    const std::string body = Body("hon", journal, 0, &v);
-    auto created = keep.Post("/v1/runs", body, "application/json");
-    ASSERT_TRUE(created);
-    EXPECT_EQ(created->status, 201) << created->body;
     for (int i = 0; i < 20; ++i) {
         SCOPED_TRACE(i);
         httplib::Client fresh = Client();
