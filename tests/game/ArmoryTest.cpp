@@ -568,25 +568,24 @@ TEST_F(ArmoryScene, ACompletedShopVideoPaysTheGoldAndShowsTheRewardPopup) {
     EXPECT_EQ(Window(), "reward");
 }
 
-// Gold of exactly the price is enough: a weapon, then an upgrade of it, leave 0 gold and no shop.
+// Gold of exactly the price is enough: a weapon, then an upgrade of it, each leave 0 gold and no shop.
 TEST_F(ArmoryScene, AWeaponAndAnUpgradeBoughtWithExactlyTheirPriceLeaveNoGold) {
-    const int weapon = dm->ArmoryDB[1].price;
-    const int upgrade = dm->ArmoryDB[1].bulletPrice[1];
-    ud->gold(weapon + upgrade);
+    ud->gold(dm->ArmoryDB[1].price);
     OpenArmory();
     ShowWeapon(1);
     Tap("Btn_Buy");
     Tap("Btn_BuyPopupBuy");
     ASSERT_EQ(Window(), "armory") << "bought, not sent to the shop";
     EXPECT_TRUE(Record(1).b_buyed);
-    EXPECT_EQ(ud->gold(), upgrade);
+    EXPECT_EQ(ud->gold(), 0);
+    EXPECT_EQ(w.prefs().GetString("armBuy1"), "True");
+    ud->gold(dm->ArmoryDB[1].bulletPrice[1]);
     Tap("Slot_Bullet");
     Tap("Btn_UpgradeBuy");
     EXPECT_EQ(Window(), "armory") << "bought, not sent to the shop";
     EXPECT_EQ(Record(1).bulletLv, 1);
     EXPECT_EQ(ud->gold(), 0);
     EXPECT_EQ(w.prefs().GetInt("text_gold", -1), 0);
-    EXPECT_EQ(w.prefs().GetString("armBuy1"), "True");
     EXPECT_EQ(w.prefs().GetInt("arm1 3", -1), 1);
 }
 
