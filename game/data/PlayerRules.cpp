@@ -47,6 +47,11 @@ int PlayerRules::LessonShot(bool weakSpot) {
     return damage;
 }
 
+int PlayerRules::RunDamage() const {
+    const UserData* user = world_.Singleton<UserData>();
+    return user ? user->total_score : 0;
+}
+
 int PlayerRules::Bullets() const {
     const UserData& user = User();
     const ArmoryData& arm = Data().ArmoryDB[static_cast<size_t>(user.selArm)];

@@ -9,12 +9,12 @@
 // what it bought together, or nothing.
 #include "engine/core/World.h"
 #include "game/data/ArmoryData.h"
+#include "game/data/StageData.h"
 
 namespace hf {
 
 class DataManager;
 class UserData;
-struct StageData;
 
 class PlayerRules : public System {
 public:
@@ -29,6 +29,9 @@ public:
     int Shot(bool weakSpot);
     // A hit of the tutorial: the same damage, added to the run's total; the lesson sets no record.
     int LessonShot(bool weakSpot);
+    // The damage of the run in progress or last played (0 while the World holds no profile: the
+    // score board's measure reads it every frame and makes nothing).
+    int RunDamage() const;
     // Bullets a stage gives (the bullet part) and the aim's sway speed (the control part).
     int Bullets() const;
     float SwaySpeed() const;

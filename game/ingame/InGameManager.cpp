@@ -14,7 +14,6 @@
 #include "engine/ui/Format.h"
 #include "engine/platform/Haptics.h"
 #include "engine/render/Camera.h"
-#include "game/data/DataManager.h"
 #include "game/data/PlayerRules.h"
 #include "game/data/UserData.h"
 #include "game/ingame/Target.h"
@@ -114,7 +113,7 @@ int InGameManager::DamageOf(const Target& target) {
 
 void InGameManager::ClearStage(KillBy by, const Vec3& hitPoint) {
     UserData* user = UserData::I(world());
-    DataManager* data = DataManager::I();
+    PlayerRules& rules = PlayerRules::Of(world());
     b_clear = true;
     if (Image* g = Need(*this, i_HPGauge, "i_HPGauge")) g->SetFillAmount(0);
 
@@ -129,7 +128,7 @@ void InGameManager::ClearStage(KillBy by, const Vec3& hitPoint) {
     }
     if (monster) world().Destroy(monster);
 
-    const int gold = PlayerRules::Of(world()).StageCleared();
+    const int gold = rules.StageCleared();
     // The shortcut's gold text lags behind the run's gold until the next set-up refreshes it.
     if (by == KillBy::Shortcut)
         if (Text* t = Need(*this, text_gold, "text_gold")) t->text = FormatN0(getgold);
@@ -139,7 +138,7 @@ void InGameManager::ClearStage(KillBy by, const Vec3& hitPoint) {
     ShowGoldWon(*this, gold);
     ShowStageClear(*this, gold);
 
-    const int stages = static_cast<int>(data->StageDB.size());
+    const int stages = rules.StageCount();
     if (by == KillBy::Shortcut) log::Write(std::to_string(stages) + " " + std::to_string(user->stage));
     if (user->stage < stages) {
         user->stage += 1;
@@ -252,7 +251,7 @@ void InGameManager::DeveloperKeys(const Input& in) {
         Clear();
         // The jump goes to stage 100, or to the last stage of a shorter table: a stage past the
         // table has no record to set up.
-        const int stages = static_cast<int>(DataManager::I()->StageDB.size());
+        const int stages = PlayerRules::Of(world()).StageCount();
         UserData::I(world())->stage = std::max(1, std::min(kDevJumpStage, stages));
     }
 }
@@ -427,7 +426,6 @@ Routine InGameManager::ZoomOutDelay() {
 
 void InGameManager::Init() {
     UserData* user = UserData::I(world());
-    DataManager* data = DataManager::I();
 
     for (int i = 0; i < static_cast<int>(g_Aim.size()); ++i)
         if (GameObject* aim = NeedAt(*this, g_Aim, i, "g_Aim")) aim->SetActive(false);
