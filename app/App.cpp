@@ -320,7 +320,7 @@ void StartJournal(Run& r) {
     std::string error;
     r.session = FreshSessionId();
     InputRecorder::Header header{ProfileText(*r.world), ContentHash(r.contentDir), r.session};
-    if (dataDir.empty() || !r.recorder.Open((fs::path(dataDir) / "journal.txt").string(), r.seed, *r.world, error, header)) {
+    if (dataDir.empty() || !r.recorder.Open((fs::path(dataDir) / "journal.txt").string(), r.seed, *r.world, error, header, Links::Refuse)) {
         log::Write("leaderboard: no session journal can be kept (" + (dataDir.empty() ? std::string("no data folder") : error) +
                    "); the stand-in leaderboard is used");
         r.journaling = false;

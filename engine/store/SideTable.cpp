@@ -38,7 +38,7 @@ sqlite3* Open(const std::string& dir, bool readOnly, const char* createSql, cons
     std::string why;
     const SqlitePreferences::Files files = SqlitePreferences::CheckFiles(path, why);
     if (files == SqlitePreferences::Files::StoreNotAFile || files == SqlitePreferences::Files::SideNotAFile) {
-        error = why;
+        error = why.starts_with(path + ": ") ? why.substr(path.size() + 2) : why;
         return nullptr;
     }
     sqlite3* db = nullptr;
