@@ -4,6 +4,9 @@
 
 #include <charconv>
 
+#include "backend/headless/InputScript.h"
+#include "server/Compress.h"
+
 namespace hf::scores {
 
 namespace {
@@ -14,7 +17,8 @@ int64_t Number(const std::string& s) {
 }
 
 // The verdict and its effects in one step. KEYS: run, player, board, journal, accepted list.
-// ARGV: ok, reason, measure, startProfile, endProfile, session, frames, worker, fresh profile, run id.
+// ARGV: ok, reason, measure, startProfile, endProfile, session, frames, worker, fresh profile, run id,
+// seconds a refused record is kept.
 const char* kCommitScript = R"LUA(
 local st = redis.call('HGET', KEYS[1], 'status')
 if st ~= 'pending' then return st or 'missing' end
@@ -23,6 +27,7 @@ local name = redis.call('HGET', KEYS[1], 'name')
 local claimed = tonumber(redis.call('HGET', KEYS[1], 'score'))
 local function refuse(reason)
   redis.call('HSET', KEYS[1], 'status', 'refused', 'reason', reason, 'worker', ARGV[8])
+  redis.call('EXPIRE', KEYS[1], ARGV[11])
   redis.call('DEL', KEYS[4])
   return 'refused'
 end
@@ -39,12 +44,31 @@ if ARGV[4] ~= current and not extends then
   return refuse('the session does not start from the profile of the player\'s last verified session')
 end
 redis.call('HSET', KEYS[2], 'name', name, 'profile', ARGV[5], 'startProfile', ARGV[4], 'session', ARGV[6], 'frames', ARGV[7])
-if measure > 0 then redis.call('ZADD', KEYS[3], 'GT', measure, player) end
+local best = 0
+if measure > 0 then best = redis.call('ZADD', KEYS[3], 'GT', 'CH', measure, player) end
 local rank = redis.call('ZREVRANK', KEYS[3], player)
-redis.call('HSET', KEYS[1], 'status', 'accepted', 'verified', ARGV[3], 'rank', rank and (rank + 1) or 0, 'worker', ARGV[8])
+redis.call('HSET', KEYS[1], 'status', 'accepted', 'verified', ARGV[3], 'rank', rank and (rank + 1) or 0, 'worker', ARGV[8],
+           'best', best)
+-- Only the journal behind a board entry is kept (Finish moves it to the player's shard).
+if best == 0 then redis.call('DEL', KEYS[4]) end
 redis.call('RPUSH', KEYS[5], ARGV[10])
 return 'accepted'
 )LUA";
+
+// Keeps a journal behind a board entry unless the one kept is better. KEYS: kept. ARGV: score, run
+// id, journal.
+const char* kKeepScript = R"LUA(
+local kept = tonumber(redis.call('HGET', KEYS[1], 'score'))
+if kept and kept >= tonumber(ARGV[1]) then return 0 end
+redis.call('HSET', KEYS[1], 'score', ARGV[1], 'run', ARGV[2], 'journal', ARGV[3])
+return 1
+)LUA";
+
+bool Failed(const Reply& r, std::string& error) {
+    if (!r.IsError()) return false;
+    error = r.str;
+    return true;
+}
 }  // namespace
 
 std::string BoardKey(const std::string& board, const std::string& what) { return "hf:{" + board + "}:" + what; }
@@ -72,46 +96,79 @@ bool EnsureGroup(Redis& redis, std::string& error) {
 }
 
 bool Enqueue(Redis& redis, const std::string& board, const std::string& id, const std::string& player,
-             const std::string& name, int64_t score, const std::string& journal, std::string& error, bool* known) {
+             const std::string& name, int64_t score, const std::string& journal, std::string& error, bool* known,
+             int64_t streamMax) {
     if (known) *known = false;
     const std::string run = BoardKey(board, "run:" + id);
     Reply fresh = redis.Command({"HSETNX", run, "status", "pending"});
-    if (fresh.IsError()) {
-        error = fresh.str;
-        return false;
-    }
+    if (Failed(fresh, error)) return false;
     if (fresh.integer == 0) {
         // Known already: an accepted or waiting run counts once; a refused one may be tried again (a
-        // session sent before the one it follows fits once that one is in). A run is queued again
-        // when the attempt that made it stopped before queueing it.
+        // session sent before the one it follows fits once that one is in). A waiting run is queued
+        // again when the attempt that made it stopped before queueing it, or its stream entry was
+        // trimmed before a verifier read it.
         Reply seen = redis.Command({"HMGET", run, "status", "queued"});
-        if (seen.IsError() || seen.elements.size() != 2) {
-            error = seen.IsError() ? seen.str : "unexpected reply";
+        if (Failed(seen, error)) return false;
+        if (seen.elements.size() != 2) {
+            error = "unexpected reply";
             return false;
         }
         const std::string& status = seen.elements[0].str;
         if (status == "refused") {
-            Reply reset = redis.Command({"HSET", run, "status", "pending"});
-            if (reset.IsError()) {
-                error = reset.str;
-                return false;
-            }
+            std::vector<Reply> reset = redis.Pipeline({{"HSET", run, "status", "pending"}, {"PERSIST", run}});
+            for (const Reply& r : reset)
+                if (Failed(r, error)) return false;
         } else {
             if (known) *known = true;
-            if (!seen.elements[1].IsNil()) return true;
+            if (status != "pending") return true;
+            const std::string& entry = seen.elements[1].str;
+            if (!entry.empty()) {
+                Reply there = redis.Command({"XRANGE", kStream, entry, entry});
+                if (Failed(there, error)) return false;
+                if (!there.elements.empty() || entry == "1") return true;
+            }
         }
     }
     std::vector<Reply> r = redis.Pipeline({
         {"HSET", run, "player", player, "name", name, "score", std::to_string(score)},
-        {"SET", BoardKey(board, "journal:" + id), journal},
-        {"XADD", kStream, "*", "board", board, "id", id},
-        {"HSET", run, "queued", "1"},
+        {"SET", BoardKey(board, "journal:" + id), Compress(journal)},
+        {"XADD", kStream, "MAXLEN", "~", std::to_string(streamMax), "*", "board", board, "id", id},
     });
     for (const Reply& x : r)
-        if (x.IsError()) {
-            error = x.str;
-            return false;
+        if (Failed(x, error)) return false;
+    return !Failed(redis.Command({"HSET", run, "queued", r[2].str}), error);
+}
+
+std::optional<std::string> PendingJournal(Redis& redis, const std::string& board, const std::string& id) {
+    Reply r = redis.Command({"GET", BoardKey(board, "journal:" + id)});
+    if (r.IsError()) return std::nullopt;
+    if (r.IsNil()) return std::string();
+    return Decompress(r.str, kMaxInputScriptBytes).value_or(std::string());
+}
+
+std::string KeptJournal(Redis& redis, const std::string& board, const std::string& player) {
+    Reply r = redis.Command({"HGET", "hf:kept:{" + player + "}:" + board, "journal"});
+    if (r.type != Reply::Type::String) return {};
+    return Decompress(r.str, kMaxInputScriptBytes).value_or(std::string());
+}
+
+bool Finish(Redis& redis, const std::string& board, const std::string& id, const std::string& streamId) {
+    const std::string journalKey = BoardKey(board, "journal:" + id);
+    Reply run = redis.Command({"HMGET", BoardKey(board, "run:" + id), "status", "best", "player", "verified"});
+    if (run.IsError() || run.elements.size() != 4) return false;
+    if (run.elements[0].str == "accepted" && run.elements[1].str == "1") {
+        Reply journal = redis.Command({"GET", journalKey});
+        if (journal.IsError()) return false;
+        if (journal.type == Reply::Type::String) {
+            Reply kept = redis.Command({"EVAL", kKeepScript, "1", "hf:kept:{" + run.elements[2].str + "}:" + board, run.elements[3].str, id,
+                                        journal.str});
+            if (kept.IsError()) return false;
         }
+    }
+    if (run.elements[0].str != "pending" && redis.Command({"DEL", journalKey}).IsError()) return false;
+    std::vector<Reply> done = redis.Pipeline({{"XACK", kStream, kGroup, streamId}, {"XDEL", kStream, streamId}});
+    for (const Reply& r : done)
+        if (r.IsError()) return false;
     return true;
 }
 
@@ -135,7 +192,7 @@ std::string Commit(Redis& redis, const std::string& board, const std::string& id
     Reply r = redis.Command({"EVAL", kCommitScript, "5", BoardKey(board, "run:" + id), BoardKey(board, "player:" + player.str),
                              BoardKey(board, "board"), BoardKey(board, "journal:" + id), BoardKey(board, "accepted:" + player.str),
                              v.ok ? "1" : "0", v.reason, std::to_string(v.measure), v.startProfile, v.endProfile, v.session,
-                             std::to_string(v.frames), worker, kFreshProfile, id});
+                             std::to_string(v.frames), worker, kFreshProfile, id, std::to_string(kRefusedTtlSeconds)});
     if (r.IsError()) return "";
     return r.str;
 }

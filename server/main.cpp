@@ -37,6 +37,9 @@ struct Options {
     int parent = 0;
     int waitMs = 3000;
     int ratePlayer = 30, rateAddress = 600;  // submissions a minute
+    int64_t streamMax = kDefaultStreamMax;
+    // A verification's CPU budget: its start plus a floor on the frames a second it must replay at.
+    int verifyCpuMs = 5000, verifyFrameUs = 250;
     // Pages (scheme://host[:port]) whose scripts may call the server; none by default.
     std::vector<std::string> allowOrigins;
 };
@@ -73,6 +76,9 @@ void AnswerRun(httplib::Response& res, const std::string& board, const std::stri
 }
 
 void Submit(const Options& o, const httplib::Request& req, httplib::Response& res) {
+    // Before anything is counted or stored: a page's simple cross-site POST cannot be JSON.
+    if (!IsJsonContentType(req.get_header_value("Content-Type")))
+        return Fail(res, 415, "submissions are application/json");
     Redis& redis = ThreadRedis(o.redis);
     if (!UnderRate(redis, "hf:rate:a:" + req.remote_addr, o.rateAddress, Minute()))
         return Fail(res, 429, "too many submissions from this address; try again in a minute");
@@ -84,7 +90,7 @@ void Submit(const Options& o, const httplib::Request& req, httplib::Response& re
     const std::string id = RunId(run.replay);
     std::string error;
     bool known = false;
-    if (!Enqueue(redis, run.board, id, run.player, run.name, run.score, run.replay, error, &known))
+    if (!Enqueue(redis, run.board, id, run.player, run.name, run.score, run.replay, error, &known, o.streamMax))
         return Fail(res, 503, "the score store is not answering");
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.waitMs);
     int pause = 2;
@@ -172,7 +178,8 @@ struct Workers {
 
     pid_t Spawn(int index) {
         std::vector<std::string> args = {self, "--redis", o.redis, "--verifier", host + "-w" + std::to_string(index), "--parent",
-                                         std::to_string(getpid())};
+                                         std::to_string(getpid()), "--verify-cpu-ms", std::to_string(o.verifyCpuMs),
+                                         "--verify-frame-us", std::to_string(o.verifyFrameUs)};
         if (!o.content.empty()) {
             args.push_back("--content");
             args.push_back(o.content);
@@ -216,6 +223,12 @@ int Main(int argc, char** argv) {
     cli.add_option("--wait-ms", o.waitMs, "How long a submission waits for its verdict before 202")->check(CLI::Range(0, 60000));
     cli.add_option("--rate-player", o.ratePlayer, "Submissions a minute per player")->check(CLI::Range(1, 1000000));
     cli.add_option("--rate-address", o.rateAddress, "Submissions a minute per address")->check(CLI::Range(1, 1000000));
+    cli.add_option("--stream-max", o.streamMax, "Entries the verification stream keeps at most (XADD MAXLEN ~)")
+        ->check(CLI::Range(int64_t{10}, int64_t{1} << 40));
+    cli.add_option("--verify-cpu-ms", o.verifyCpuMs, "CPU a verification may take for its start, in ms (0: no budget)")
+        ->check(CLI::Range(0, 3600000));
+    cli.add_option("--verify-frame-us", o.verifyFrameUs, "CPU a verification may take for each frame it replays, in us")
+        ->check(CLI::Range(0, 1000000));
     cli.add_option("--allow-origin", o.allowOrigins,
                    "A page (scheme://host[:port]) whose scripts may call the server; may be given again (default: none)")
         ->option_text("ORIGIN");
@@ -247,6 +260,8 @@ int Main(int argc, char** argv) {
         vo.name = o.verifier;
         vo.contentDir = o.content;
         vo.parent = o.parent;
+        vo.limits.cpuBaseMs = o.verifyCpuMs;
+        vo.limits.cpuMicrosPerFrame = o.verifyFrameUs;
         return RunVerifier(vo, gStop);
     }
     std::string listenHost = o.listen.substr(0, o.listen.rfind(':'));

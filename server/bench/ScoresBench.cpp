@@ -25,7 +25,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/Verify.h"
+#include "app/scores/Verify.h"
 #include "engine/core/Log.h"
 #include "server/Process.h"
 #include "server/Redis.h"

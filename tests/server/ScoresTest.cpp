@@ -17,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/Verify.h"
+#include "app/scores/Verify.h"
 #include "engine/core/Log.h"
 #include "server/Process.h"
 #include "server/Redis.h"
@@ -176,9 +176,9 @@ TEST_F(Scores, TheShippedFirstKillRunIsAcceptedAndRankedAndOneMoreDamageIsRefuse
     ASSERT_TRUE(me);
     EXPECT_EQ(json::parse(me->body)["rank"], 1);
     EXPECT_EQ(Client().Get("/v1/boards/total_damage/players/nobody")->status, 404);
-    // The journal is kept, so the score can be replayed again.
+    // The journal behind the board entry is kept, so the score can be replayed again.
     Redis r(RedisAddress());
-    EXPECT_EQ(r.Command({"GET", BoardKey("total_damage", "journal:" + ok.body["id"].get<std::string>())}).str, journal);
+    EXPECT_EQ(KeptJournal(r, "total_damage", "ann"), journal);
 }
 
 // A page served from a listed origin may call the server from its script; another page's script
@@ -559,14 +559,125 @@ TEST_F(Scores, ASessionKilledBeforeItsEndIsSentAsItStoodAtItsLastSaveAndTheChain
     // for the killed one: the chain is whole. The board has the killed session's damage.
     const std::string accepted = BoardKey("HF_LB_TOTAL_DAMAGE", "accepted:" + player);
     ASSERT_GE(r.Command({"LLEN", accepted}).integer, 2);
-    const std::string first = r.Command({"GET", BoardKey("HF_LB_TOTAL_DAMAGE", "journal:" + r.Command({"LINDEX", accepted, "0"}).str)}).str;
-    const std::string second = r.Command({"GET", BoardKey("HF_LB_TOTAL_DAMAGE", "journal:" + r.Command({"LINDEX", accepted, "1"}).str)}).str;
-    EXPECT_EQ(first, journal);
-    SessionVerdict killed = VerifySession(journal, ContentDir()), after = VerifySession(second, ContentDir());
-    ASSERT_TRUE(killed.ok && after.ok) << killed.reason << after.reason;
-    EXPECT_EQ(after.startProfile, killed.endProfile);
+    // The board's entry is the killed session's, so its journal is the one kept; the one after it
+    // was accepted, which the chain allows only from the end verified for the killed one.
+    EXPECT_EQ(KeptJournal(r, "HF_LB_TOTAL_DAMAGE", player), journal);
+    const std::string second = r.Command({"LINDEX", accepted, "1"}).str;
+    EXPECT_EQ(r.Command({"HGET", BoardKey("HF_LB_TOTAL_DAMAGE", "run:" + second), "status"}).str, "accepted");
+    SessionVerdict killed = VerifySession(journal, ContentDir());
+    ASSERT_TRUE(killed.ok) << killed.reason;
     EXPECT_NE(killed.endProfile, "profile 0\n");
     EXPECT_EQ(r.Command({"ZSCORE", BoardKey("HF_LB_TOTAL_DAMAGE", "board"), player}).str, std::to_string(kept["score"].get<int64_t>()));
+}
+
+// What one submission may cost, whatever it holds: a deep body stops its parse at once (the
+// server's peak memory stays a small multiple of the body), a body that is not application/json
+// is turned away before anything is counted or stored, and a replay over its CPU budget is refused.
+TEST_F(Scores, NoSubmissionCostsMoreThanItsBoundsAndOnlyJsonIsTaken) {
+    // The sanitizer keeps freed memory in quarantine; a small one keeps the figure the server's own.
+    setenv("ASAN_OPTIONS", "quarantine_size_mb=8:detect_leaks=0", 1);
+    StartServer({"--verify-cpu-ms", "1", "--verify-frame-us", "1"});
+    unsetenv("ASAN_OPTIONS");
+    const std::string body = Body("tim", Journal("profile 0\n", OneShotEvents()));
+    struct Case {
+        const char* type;
+        int status;
+    };
+    for (const Case& c : {Case{"text/plain", 415}, Case{"application/x-www-form-urlencoded", 415},
+                          Case{"application/jsonp", 415}, Case{"", 415}}) {
+        SCOPED_TRACE(c.type);
+        auto res = Client().Post("/v1/runs", body, c.type);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.status);
+    }
+    Redis r(RedisAddress());
+    Reply keys = r.Command({"KEYS", "*"});  // not even a rate counter: only the stream made at the start
+    ASSERT_EQ(keys.elements.size(), 1u);
+    EXPECT_EQ(keys.elements[0].str, kStream);
+    for (const char* type : {"application/json; charset=utf-8", "Application/JSON"}) {
+        EXPECT_TRUE(IsJsonContentType(type)) << type;
+    }
+
+    const std::string deep(60u << 20, '[');
+    auto nested = Client().Post("/v1/runs", deep, "application/json");
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(nested->status, 400);
+    EXPECT_EQ(json::parse(nested->body)["error"], "body is not a JSON object");
+    const std::string deepInside = R"({"board":"b","x":)" + std::string(1000, '[');
+    Answer inside = Post(deepInside);
+    EXPECT_EQ(inside.status, 400);
+    EXPECT_EQ(inside.body["error"].get<std::string>().rfind("body nests deeper than", 0), 0u) << inside.body;
+    auto peakKiB = [&] {
+        std::istringstream status(ReadFile("/proc/" + std::to_string(server_.pid) + "/status"));
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+        return 0l;
+    };
+    EXPECT_LT(peakKiB(), 256l << 10);
+
+    // A budget of 1 ms for the start: no replay fits, and the verdict says why.
+    Answer slow = Post(body);
+    EXPECT_EQ(slow.status, 422) << slow.body;
+    EXPECT_EQ(slow.body["reason"].get<std::string>().rfind("over the CPU budget of a verification", 0), 0u) << slow.body;
+}
+
+// What the store keeps: the journal behind each board entry (compressed, on the player's shard),
+// none of the others once their verdict is in; refused runs' records expire; verified entries leave
+// the stream, and the stream is capped even when no verifier reads it.
+TEST_F(Scores, TheStoreKeepsOnlyTheJournalsBehindBoardEntriesAndTheStreamStaysBounded) {
+    StartServer();
+    SessionVerdict v1, v2, v3;
+    const std::string s1 = Journal("profile 0\n", KillEvents());
+    v1 = VerifySession(s1, ContentDir());
+    const std::string s2 = Journal(v1.endProfile, OneShotEvents());
+    v2 = VerifySession(s2, ContentDir());
+    const std::string s3 = Journal(v2.endProfile, LongEvents());
+    v3 = VerifySession(s3, ContentDir());
+    ASSERT_LT(v2.measure, v1.measure);
+    ASSERT_GT(v3.measure, v1.measure);
+    Redis r(RedisAddress());
+    auto journals = [&] { return r.Command({"KEYS", BoardKey("total_damage", "journal:*")}).elements.size(); };
+    Answer first = Submit("kim", s1);
+    ASSERT_EQ(first.status, 201) << first.body;
+    EXPECT_EQ(KeptJournal(r, "total_damage", "kim"), s1);
+    ASSERT_EQ(Submit("kim", s2).status, 201);  // a worse session: the better one stays kept
+    EXPECT_EQ(KeptJournal(r, "total_damage", "kim"), s1);
+    ASSERT_EQ(Submit("kim", s3).status, 201);
+    EXPECT_EQ(KeptJournal(r, "total_damage", "kim"), s3);
+    EXPECT_LT(r.Command({"STRLEN", "hf:kept:{kim}:total_damage"}).integer, static_cast<long long>(s3.size()));
+    Answer refused = Submit("kim", Journal("profile 0\n", OneShotEvents()), 1);
+    ASSERT_EQ(refused.status, 422) << refused.body;
+    const std::string refusedRun = BoardKey("total_damage", "run:" + refused.body["id"].get<std::string>());
+    EXPECT_GT(r.Command({"TTL", refusedRun}).integer, 0);
+    EXPECT_EQ(r.Command({"TTL", BoardKey("total_damage", "run:" + first.body["id"].get<std::string>())}).integer, -1);
+    EXPECT_EQ(journals(), 0u);
+    EXPECT_EQ(r.Command({"XLEN", kStream}).integer, 0);
+    server_.Stop();
+
+    // No verifier: the stream is trimmed to about its cap however many runs come.
+    StartServer({"--workers", "0", "--wait-ms", "0", "--stream-max", "100", "--rate-address", "1000000", "--rate-player", "1000000"});
+    const int kRuns = 1000;
+    httplib::Client c = Client();
+    std::string firstBody;
+    for (int i = 0; i < kRuns; ++i) {
+        const std::string b = json{{"board", "total_damage"}, {"player", "q" + std::to_string(i % 50)}, {"name", "Q"}, {"score", 1},
+                                   {"replay", Journal("profile 0\n", OneShotEvents() + "# " + std::to_string(i) + "\n")}}
+                                  .dump();
+        if (i == 0) firstBody = b;
+        auto res = c.Post("/v1/runs", b, "application/json");
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 202) << res->body;
+    }
+    const long long length = r.Command({"XLEN", kStream}).integer;
+    EXPECT_GE(length, 100);
+    EXPECT_LT(length, 300);
+    // The first run's entry was trimmed before any verifier read it: sent again, it is queued again.
+    auto again = c.Post("/v1/runs", firstBody, "application/json");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 202);
+    const std::string id = json::parse(again->body)["id"];
+    const std::string entry = r.Command({"HGET", BoardKey("total_damage", "run:" + id), "queued"}).str;
+    EXPECT_EQ(r.Command({"XRANGE", kStream, entry, entry}).elements.size(), 1u);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // The game's side of the score server: the session journal's submissions, kept until sent, and a
 // leaderboard service that shows the server's board. The desktop sends from a thread of its own
 // through libcurl and keeps its queue in the data folder; the page sends through fetch and keeps its
-// queue in local storage. Both speak the same wire and read answers the same way (this header).
+// queue in local storage. Both speak the same wire and read answers the same way (ScoresWire.h).
 //
 // With the setting `leaderboardServer`, every session is recorded from the start (the recorder of
 // --record, with the stand-ins' latency counted in frames so that it replays exactly). When a run
@@ -18,49 +18,11 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 
+#include "app/scores/ScoresWire.h"
 #include "engine/core/World.h"
-#include "sdk/LeaderboardStandIn.h"
 
 namespace hf {
-
-struct HttpAnswer {
-    int status = 0;  // 0: the server could not be reached
-    std::string body;
-};
-// One HTTP exchange: method "GET" or "POST", a full address, a JSON body for POST.
-using HttpCall = std::function<HttpAnswer(const std::string& method, const std::string& url, const std::string& body)>;
-
-namespace scores_wire {
-
-inline constexpr size_t kMaxNameChars = 24;
-// A display name as the server keeps it: valid UTF-8 (else false), control and direction-override
-// characters dropped, spaces at the ends trimmed, at most 24 characters; false when nothing is left.
-bool CleanName(std::string_view in, std::string& out);
-// A player id as the game makes them: 32 hex digits.
-bool PlayerIdOk(const std::string& id);
-std::string FreshPlayerId();
-
-// The body of POST /v1/runs.
-std::string RunBody(const std::string& board, const std::string& player, const std::string& name, int64_t measure,
-                    const std::string& journal);
-// The session id a queued body's journal names ("" when none).
-std::string SessionOf(const std::string& body);
-std::string TopPath(const std::string& board);
-std::string PlayerPath(const std::string& board, const std::string& player);
-
-// What the answer to a submission (or to its poll) means for the queued file.
-struct Verdict {
-    enum Kind { Done, Again, Poll } kind = Again;  // Done: sent or refused for good; Again: keep it
-    std::string poll;                               // Poll: the path to ask next
-    std::string log;                                // a line for the log, when there is one
-};
-Verdict ReadRunAnswer(const HttpAnswer& a);
-// The board's rows from the answers to TopPath and PlayerPath.
-Leaderboard::BoardView ReadBoard(const std::string& board, const HttpAnswer& top, const HttpAnswer& me);
-
-}  // namespace scores_wire
 
 class ScoresClient {
 public:
@@ -104,27 +66,5 @@ std::unique_ptr<ScoresClient> OpenThreadScoresClient(World& world, std::string s
 // The desktop's exchange: libcurl, http and https only, no redirects, a few seconds at most.
 HttpAnswer CurlCall(const std::string& method, const std::string& url, const std::string& body);
 #endif
-
-// The leaderboard service when a score server is set: sign-in and reports behave as the stand-in's
-// (so a session replays the same on the server, where the stand-in answers), and the screen shows the
-// server's board with its verified scores.
-class ServerLeaderboard : public LeaderboardStandIn {
-public:
-    ServerLeaderboard(World& world, ScoresClient& client, std::string board) : LeaderboardStandIn(world), client_(client), board_(std::move(board)) {}
-    void ShowLeaderboards() override;
-    void ShowLeaderboard(const std::string& boardId) override;
-    ScreenView ShownScreen() const override;
-    std::string DisplayName() const override { return client_.Name(); }
-    bool SetDisplayName(const std::string& name) override { return client_.SetName(name); }
-    bool AskDisplayName() override { return client_.AskName(); }
-
-private:
-    void Fetch();
-    ScoresClient& client_;
-    std::string board_;
-    BoardView fetched_;  // set on the frame thread only
-    bool haveFetched_ = false;
-    int revision_ = 0;
-};
 
 }  // namespace hf
