@@ -106,9 +106,9 @@ SqlitePreferences::Files SqlitePreferences::CheckFiles(const std::string& path, 
 }
 
 std::vector<std::string> SqlitePreferences::ReadOnlyNames(const std::string& path, std::string& error) {
+    if (CheckRegularOrAbsent(path, Links::Refuse).status == FileRead::Status::Missing) return {};  // nothing stored
     std::string why;
     const Files files = CheckFiles(path, why);
-    if (files == Files::None) return {};
     if (files == Files::StoreNotAFile) {
         error = why;
         return {};
