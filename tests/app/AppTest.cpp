@@ -899,24 +899,38 @@ TEST_F(App, APipeOrADeviceInTheDataFolderNeverHangsTheGame) {
         else if (::mknod(at.c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0) fs::create_symlink("/dev/zero", at);
         std::vector<std::string> args = {"--headless", "--frames", "100000000", "--dump-state", "--data-dir", data.string()};
         if (c.journal) args.insert(args.end(), {"--set", server});
+        fs::remove(dir / "run.stdout");
+        fs::remove(dir / "run.stderr");
         pid_t pid = Start(args, dir / "run");
         ASSERT_GT(pid, 0);
-        // Into the frames (the folder is locked before the store opens), then a little further.
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!FolderLocked(data) && std::chrono::steady_clock::now() < deadline)
+        // Into the frames: the stand-in ads answer a few frames in.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Slurp(dir / "run.stderr").find("HandleAdLoaded event received") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline && ::waitpid(pid, nullptr, WNOHANG) == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The run ends at the next frame: its state is dumped (before the store's save and the
+        // teardown, which the sanitizers' leak check at exit makes slow under load), then the process
+        // ends. A hang is neither.
         ::kill(pid, SIGTERM);
         const auto signalled = std::chrono::steady_clock::now();
+        auto since = [&] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled).count();
+        };
         int status = 0;
         bool ended = false;
-        while (!(ended = ::waitpid(pid, &status, WNOHANG) == pid) && std::chrono::steady_clock::now() < signalled + std::chrono::seconds(5))
+        long long dumped = -1;
+        while (!(ended = ::waitpid(pid, &status, WNOHANG) == pid) && since() < 5000) {
+            if (dumped < 0 && fs::exists(dir / "run.stdout") && fs::file_size(dir / "run.stdout") > 0) dumped = since();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled).count();
+        }
+        const long long took = since();
+        if (dumped < 0) dumped = took;
         if (!ended) ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
         const std::string err = Slurp(dir / "run.stderr");
         EXPECT_TRUE(ended) << "still running 5 s after SIGTERM\n" << err;
-        EXPECT_LT(took, 1000) << err;
+        EXPECT_LT(dumped, 1000) << err;
+        std::cout << "[   INFO   ] " << c.name << " as a " << c.kind << ": its run ended " << dumped << " ms after SIGTERM, the process "
+                  << took << " ms after\n";
         auto dump = nlohmann::json::parse(Slurp(dir / "run.stdout"), nullptr, false);
         ASSERT_FALSE(dump.is_discarded()) << err;
         EXPECT_EQ(dump["saving"], c.saving) << err;
