@@ -192,7 +192,7 @@ bool Redis::Detect() {
             error_ = info[0].str;
             continue;
         }
-        if (info[0].IsError() || info[0].str.find("cluster_enabled:1") == std::string::npos) {
+        if (info[0].IsError() || info[0].str.find("cluster_state:") == std::string::npos) {
             // A single node (cluster support disabled, or CLUSTER not allowed): used as it is. Only
             // that node is talked to; any further seeds are ignored.
             mode_ = Mode::Single;
@@ -234,10 +234,16 @@ std::vector<std::string> Redis::Nodes() {
     return slots_ ? slots_->Nodes() : std::vector<std::string>{};
 }
 
+// Where a command without a key goes: a primary, else a seed.
+std::string Redis::AnyNode() const {
+    std::vector<std::string> primaries = slots_ ? slots_->Nodes() : std::vector<std::string>{};
+    if (!primaries.empty()) return primaries.front();
+    return seeds_.empty() ? std::string() : seeds_.front();
+}
+
 Reply Redis::CommandOn(const std::string& address, const std::vector<std::string>& argv) { return Node(address).Pipeline({argv})[0]; }
 
-Reply Redis::ClusterCommand(const std::vector<std::string>& argv) {
-    const std::optional<std::string> key = CommandKey(argv);
+Reply Redis::ClusterCommand(const std::vector<std::string>& argv, const std::optional<std::string>& key) {
     const int slot = key ? KeySlot(*key) : -1;
     std::string askAt;
     Reply last = ConnectionError("no node serves this key");
@@ -248,7 +254,7 @@ Reply Redis::ClusterCommand(const std::vector<std::string>& argv) {
         std::string address = askAt;
         if (address.empty()) {
             if (!slots_ && !RefreshSlots()) return ConnectionError(error_);
-            address = slot >= 0 ? slots_->primary[static_cast<size_t>(slot)] : slots_->Nodes().empty() ? "" : slots_->Nodes().front();
+            address = slot >= 0 ? slots_->primary[static_cast<size_t>(slot)] : AnyNode();
         }
         if (address.empty()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -281,7 +287,13 @@ Reply Redis::ClusterCommand(const std::vector<std::string>& argv) {
 Reply Redis::Command(const std::vector<std::string>& argv) {
     if (!Detect()) return ConnectionError(error_);
     if (mode_ == Mode::Single) return nodes_.front()->Pipeline({argv})[0];
-    return ClusterCommand(argv);
+    return ClusterCommand(argv, CommandKey(argv));
+}
+
+Reply Redis::CommandFor(const std::string& key, const std::vector<std::string>& argv) {
+    if (!Detect()) return ConnectionError(error_);
+    if (mode_ == Mode::Single) return nodes_.front()->Pipeline({argv})[0];
+    return ClusterCommand(argv, key);
 }
 
 std::vector<Reply> Redis::Pipeline(const std::vector<std::vector<std::string>>& commands) {
@@ -293,8 +305,7 @@ std::vector<Reply> Redis::Pipeline(const std::vector<std::vector<std::string>>& 
     if (!slots_ && !RefreshSlots()) return std::vector<Reply>(commands.size(), ConnectionError(error_));
     for (size_t i = 0; i < commands.size(); ++i) {
         std::optional<std::string> key = CommandKey(commands[i]);
-        const std::vector<std::string> nodes = slots_->Nodes();
-        std::string address = key ? slots_->primary[KeySlot(*key)] : nodes.empty() ? "" : nodes.front();
+        std::string address = key ? slots_->primary[KeySlot(*key)] : AnyNode();
         byNode[address].push_back(i);
     }
     std::vector<size_t> again;
@@ -312,7 +323,7 @@ std::vector<Reply> Redis::Pipeline(const std::vector<std::vector<std::string>>& 
         }
     }
     std::sort(again.begin(), again.end());
-    for (size_t i : again) out[i] = ClusterCommand(commands[i]);
+    for (size_t i : again) out[i] = ClusterCommand(commands[i], CommandKey(commands[i]));
     return out;
 }
 

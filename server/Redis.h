@@ -50,6 +50,8 @@ public:
     Reply Command(const std::vector<std::string>& argv);
     // Several commands in one round trip per node.
     std::vector<Reply> Pipeline(const std::vector<std::vector<std::string>>& commands);
+    // A key-less command (WAIT, say) on the node that serves `key`.
+    Reply CommandFor(const std::string& key, const std::vector<std::string>& argv);
     // The primaries of the cluster (or the one node).
     std::vector<std::string> Nodes();
     // One command on the node at `address` (a key-less one, say INFO on each primary).
@@ -66,7 +68,8 @@ private:
     bool Detect();
     bool RefreshSlots();
     Connection& Node(const std::string& address);
-    Reply ClusterCommand(const std::vector<std::string>& argv);
+    std::string AnyNode() const;
+    Reply ClusterCommand(const std::vector<std::string>& argv, const std::optional<std::string>& key);
 
     std::vector<std::string> seeds_;
     int timeoutMs_;

@@ -143,14 +143,34 @@ bool Enqueue(Redis& redis, const std::string& board, const std::string& id, cons
             }
         }
     }
-    std::vector<Reply> r = redis.Pipeline({
+    const std::vector<std::string> add = {"XADD", stream, "MAXLEN", "~", std::to_string(queue.streamMax), "*", "board", board, "id", id};
+    std::vector<std::vector<std::string>> steps = {
         {"HSET", run, "player", player, "name", name, "score", std::to_string(score)},
         {"SET", BoardKey(board, "journal:" + id), Compress(journal)},
-        {"XADD", stream, "MAXLEN", "~", std::to_string(queue.streamMax), "*", "board", board, "id", id},
-    });
+    };
+    // With replicas to confirm, the record and the journal are on a replica before the stream
+    // names them, and the entry before the run is said to be queued: a failover then never leaves
+    // an entry whose run is gone, nor a queued run without its entry.
+    if (queue.replicasAck <= 0) steps.push_back(add);
+    std::vector<Reply> r = redis.Pipeline(steps);
     for (const Reply& x : r)
         if (Failed(x, error)) return false;
-    return !Failed(redis.Command({"HSET", run, "queued", r[2].str}), error);
+    std::string entry = queue.replicasAck <= 0 ? r[2].str : std::string();
+    if (queue.replicasAck > 0) {
+        if (!Replicated(redis, board, id, queue.replicasAck, 1000)) {
+            error = "the replicas did not confirm the run";
+            return false;
+        }
+        Reply added = redis.Command(add);
+        if (Failed(added, error)) return false;
+        Reply wait = redis.CommandFor(stream, {"WAIT", std::to_string(queue.replicasAck), "1000"});
+        if (wait.type != Reply::Type::Integer || wait.integer < queue.replicasAck) {
+            error = "the replicas did not confirm the stream entry";
+            return false;
+        }
+        entry = added.str;
+    }
+    return !Failed(redis.Command({"HSET", run, "queued", entry}), error);
 }
 
 std::optional<std::string> PendingJournal(Redis& redis, const std::string& board, const std::string& id) {
@@ -166,8 +186,18 @@ std::string KeptJournal(Redis& redis, const std::string& board, const std::strin
     return Decompress(r.str, kMaxInputScriptBytes).value_or(std::string());
 }
 
-bool Finish(Redis& redis, const std::string& board, const std::string& id, const std::string& stream, const std::string& streamId) {
+bool Replicated(Redis& redis, const std::string& board, const std::string& id, int replicas, int timeoutMs) {
+    if (replicas <= 0) return true;
+    const std::string run = BoardKey(board, "run:" + id);
+    if (redis.Command({"HSET", run, "acked", "1"}).IsError()) return false;
+    Reply r = redis.CommandFor(run, {"WAIT", std::to_string(replicas), std::to_string(timeoutMs)});
+    return r.type == Reply::Type::Integer && r.integer >= replicas;
+}
+
+bool Finish(Redis& redis, const std::string& board, const std::string& id, const std::string& stream, const std::string& streamId,
+            int replicasAck) {
     const std::string journalKey = BoardKey(board, "journal:" + id);
+    if (replicasAck > 0 && !Replicated(redis, board, id, replicasAck, 500)) return false;
     Reply run = redis.Command({"HMGET", BoardKey(board, "run:" + id), "status", "best", "player", "verified"});
     if (run.IsError() || run.elements.size() != 4) return false;
     if (run.elements[0].str == "accepted" && run.elements[1].str == "1") {

@@ -59,12 +59,14 @@ std::vector<std::string> StreamKeys(int streams);
 struct QueueOptions {
     int64_t streamMax = kDefaultStreamMax;
     int streams = 1;
+    int replicasAck = 0;  // replicas that confirm each step (WAIT) before the next
 };
 
 // Records a submission and queues it for verification, once per journal: a journal accepted or
 // waiting is not queued again (unless an earlier attempt stopped before queueing it); a refused one
 // is tried again. False when Redis failed.
 // The journal is stored compressed; the stream entry is added with MAXLEN ~ queue.streamMax.
+// Replicated() is defined below.
 bool Enqueue(Redis& redis, const std::string& board, const std::string& id, const std::string& player,
              const std::string& name, int64_t score, const std::string& journal, std::string& error,
              bool* known = nullptr,  // set when the journal was accepted or waiting already
@@ -92,7 +94,14 @@ std::string Commit(Redis& redis, const std::string& board, const std::string& id
 // After the verdict: the journal of a run that became the player's board entry is kept on the
 // player's shard (unless a better one is kept already), the waiting journal is deleted, and the
 // stream entry acknowledged and deleted. Safe to repeat (a verifier stopped half way repeats it).
-bool Finish(Redis& redis, const std::string& board, const std::string& id, const std::string& stream, const std::string& streamId);
+// With replicasAck above 0, first waits (WAIT) until that many replicas have the verdict; false
+// when they did not within the time, and the entry stays to be finished again.
+bool Finish(Redis& redis, const std::string& board, const std::string& id, const std::string& stream, const std::string& streamId,
+            int replicasAck = 0);
+
+// Waits until `replicas` replicas hold every write so far to the shard of the board's run `id`
+// (one write of this connection there first, so that WAIT covers what others wrote before it).
+bool Replicated(Redis& redis, const std::string& board, const std::string& id, int replicas, int timeoutMs);
 
 struct Row {
     int64_t rank = 0;

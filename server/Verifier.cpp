@@ -45,28 +45,31 @@ bool Process(Redis& redis, const VerifierOptions& o, const Entry& e) {
         if (!journal) return false;
         Verdict v;
         if (journal->empty()) {
-            v.reason = "the journal is missing";
-        } else {
-            SessionVerdict s;
-            try {
-                s = VerifySession(*journal, o.contentDir, o.limits);
-            } catch (const std::exception& ex) {
-                s.ok = false;
-                s.reason = std::string("the replay failed: ") + ex.what();
-            }
-            v.ok = s.ok;
-            v.reason = s.reason;
-            v.measure = s.measure;
-            v.startProfile = s.startProfile;
-            v.endProfile = s.endProfile;
-            v.session = s.session;
-            v.frames = s.frames;
+            // Lost with a shard's unreplicated writes: no verdict (the run was never seen whole);
+            // the entry goes, and the client's next send of the run queues it again.
+            std::cerr << "holdfire-scores verifier " << o.name << ": run " << e.id << " has no journal; left for its client to send again\n";
+            std::vector<Reply> r = redis.Pipeline({{"XACK", e.stream, kGroup, e.streamId}, {"XDEL", e.stream, e.streamId}});
+            return !r.empty() && !r[0].IsError();
         }
+        SessionVerdict s;
+        try {
+            s = VerifySession(*journal, o.contentDir, o.limits);
+        } catch (const std::exception& ex) {
+            s.ok = false;
+            s.reason = std::string("the replay failed: ") + ex.what();
+        }
+        v.ok = s.ok;
+        v.reason = s.reason;
+        v.measure = s.measure;
+        v.startProfile = s.startProfile;
+        v.endProfile = s.endProfile;
+        v.session = s.session;
+        v.frames = s.frames;
         if (Commit(redis, e.board, e.id, v, o.name).empty()) return false;
     }
     // Decided (now or before a restart): each run is verified once, and what follows its verdict is
     // finished here.
-    return Finish(redis, e.board, e.id, e.stream, e.streamId);
+    return Finish(redis, e.board, e.id, e.stream, e.streamId, o.replicasAck);
 }
 
 }  // namespace
@@ -85,9 +88,14 @@ int RunVerifier(const VerifierOptions& o, const std::atomic<bool>& stopSignal) {
     std::vector<bool> backlog(streams.size(), true);  // first the runs this consumer had taken and not finished
     auto lastClaim = std::chrono::steady_clock::time_point{};
     size_t turn = 0;
+    // Entries whose verdict or what follows it could not be written (a shard failing over, its
+    // replicas not answering): tried again after a pause, before new ones.
+    std::vector<Entry> retry;
+    auto retryAt = std::chrono::steady_clock::time_point{};
     while (!stopped()) {
         std::vector<Entry> entries;
         auto now = std::chrono::steady_clock::now();
+        if (!retry.empty() && now >= retryAt) entries.swap(retry);
         if (now - lastClaim > std::chrono::milliseconds(o.claimIdleMs / 3 + 1)) {
             lastClaim = now;
             for (const std::string& stream : streams) {
@@ -116,7 +124,10 @@ int RunVerifier(const VerifierOptions& o, const std::atomic<bool>& stopSignal) {
         ++turn;
         for (const Entry& e : entries) {
             if (stopped()) break;
-            if (!Process(redis, o, e)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!Process(redis, o, e)) {
+                retry.push_back(e);
+                retryAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+            }
         }
     }
     return 0;

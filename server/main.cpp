@@ -40,6 +40,7 @@ struct Options {
     int waitMs = 3000;
     int ratePlayer = 30, rateAddress = 600;  // submissions a minute
     int64_t streamMax = kDefaultStreamMax;
+    int replicasAck = 0;  // replicas that must hold a verdict before it is answered (WAIT)
     int streams = 1;  // verification streams (over a cluster's shards); every process of one store the same
     // A verification's CPU budget: its start plus a floor on the frames a second it must replay at.
     int verifyCpuMs = 5000, verifyFrameUs = 250;
@@ -86,6 +87,7 @@ HttpResponse RunAnswer(const std::string& board, const std::string& id, const Ru
 // answered 202 once --wait-ms has passed.
 struct Waiting {
     std::string redis, board, id, player;
+    int replicasAck = 0;
     bool created = false;
     std::chrono::steady_clock::time_point until;
     int pause = 2;
@@ -96,8 +98,15 @@ void Poll(HttpServer& http, std::shared_ptr<Waiting> w) {
     std::optional<RunState> s = ReadRun(ThreadRedis(w->redis), w->board, w->id);
     if (!s) return w->respond(Fail(503, "the score store is not answering"));
     if (!s->player.empty() && s->player != w->player) return w->respond(Fail(409, "this run was submitted by another player"));
-    if (s->status != "pending" || std::chrono::steady_clock::now() >= w->until)
+    const bool late = std::chrono::steady_clock::now() >= w->until;
+    if (s->status != "pending") {
+        // A verdict answered is one a failover keeps: with --replicas-ack the replicas have it first
+        // (a short WAIT; the loop's timer waits between tries).
+        if (Replicated(ThreadRedis(w->redis), w->board, w->id, w->replicasAck, 100)) return w->respond(RunAnswer(w->board, w->id, *s, w->created));
+        if (late) return w->respond(Fail(503, "the score store has not replicated the verdict yet"));
+    } else if (late) {
         return w->respond(RunAnswer(w->board, w->id, *s, w->created));
+    }
     const int pause = w->pause;
     w->pause = std::min(w->pause * 2, 50);
     http.After(pause, [&http, w] { Poll(http, w); });
@@ -119,13 +128,14 @@ void Submit(const Options& o, HttpServer& http, HttpRequest& req, HttpServer::Re
     const std::string id = RunId(run.replay);
     std::string error;
     bool known = false;
-    if (!Enqueue(redis, run.board, id, run.player, run.name, run.score, run.replay, error, &known, QueueOptions{o.streamMax, o.streams}))
+    if (!Enqueue(redis, run.board, id, run.player, run.name, run.score, run.replay, error, &known, QueueOptions{o.streamMax, o.streams, o.replicasAck}))
         return respond(Fail(503, "the score store is not answering"));
     auto w = std::make_shared<Waiting>();
     w->redis = o.redis;
     w->board = run.board;
     w->id = id;
     w->player = run.player;
+    w->replicasAck = o.replicasAck;
     w->created = !known;
     w->until = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.waitMs);
     w->respond = std::move(respond);
@@ -181,6 +191,7 @@ HttpResponse Read(const Options& o, const HttpRequest& req, const std::vector<st
         std::optional<RunState> s = ReadRun(ThreadRedis(o.redis), board, seg[4]);
         if (!s) return Fail(503, "the score store is not answering");
         if (s->status.empty()) return Fail(404, "no such run");
+        if (s->status != "pending" && !Replicated(ThreadRedis(o.redis), board, seg[4], o.replicasAck, 100)) s->status = "pending";
         return RunAnswer(board, seg[4], *s, false);
     }
     return Fail(404, "no such resource");
@@ -225,7 +236,7 @@ struct Workers {
         std::vector<std::string> args = {self, "--redis", o.redis, "--verifier", host + "-w" + std::to_string(index), "--parent",
                                          std::to_string(getpid()), "--verify-cpu-ms", std::to_string(o.verifyCpuMs),
                                          "--verify-frame-us", std::to_string(o.verifyFrameUs), "--streams",
-                                         std::to_string(o.streams)};
+                                         std::to_string(o.streams), "--replicas-ack", std::to_string(o.replicasAck)};
         if (!o.content.empty()) {
             args.push_back("--content");
             args.push_back(o.content);
@@ -268,6 +279,9 @@ int Main(int argc, char** argv) {
     Options o;
     CLI::App cli("holdfire-scores: the leaderboard service that verifies each run by replaying it", "holdfire-scores");
     cli.add_option("--redis", o.redis, "Redis server, or seed nodes of a Redis Cluster")->option_text("HOST:PORT[,HOST:PORT...]")->required();
+    cli.add_option("--replicas-ack", o.replicasAck,
+                   "Replicas that must hold a verdict (Redis WAIT) before it is answered; 0: the primary's word")
+        ->check(CLI::Range(0, 16));
     cli.add_option("--streams", o.streams, "Verification streams, spread over a cluster's shards (the same for every process)")
         ->check(CLI::Range(1, 1024));
     cli.add_option("--listen", o.listen, "Address to listen on (default 127.0.0.1:8080; port 0 picks a free one)")
@@ -339,6 +353,7 @@ int Main(int argc, char** argv) {
         vo.limits.cpuBaseMs = o.verifyCpuMs;
         vo.limits.cpuMicrosPerFrame = o.verifyFrameUs;
         vo.streams = o.streams;
+        vo.replicasAck = o.replicasAck;
         return RunVerifier(vo, gStop);
     }
     std::string listenHost = o.listen.substr(0, o.listen.rfind(':'));
