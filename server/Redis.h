@@ -48,7 +48,8 @@ public:
     // One command; on a broken connection it reconnects once and tries again (with a cluster, a few
     // times as the map settles). A reply of type Error is also how a lost connection shows.
     Reply Command(const std::vector<std::string>& argv);
-    // Several commands in one round trip per node.
+    // Several commands in one round trip per node. Commands to one node keep their order; commands
+    // to different nodes of a cluster are not ordered with each other.
     std::vector<Reply> Pipeline(const std::vector<std::vector<std::string>>& commands);
     // A key-less command (WAIT, say) on the node that serves `key`.
     Reply CommandFor(const std::string& key, const std::vector<std::string>& argv);

@@ -148,25 +148,30 @@ bool Enqueue(Redis& redis, const std::string& board, const std::string& id, cons
         {"HSET", run, "player", player, "name", name, "score", std::to_string(score)},
         {"SET", BoardKey(board, "journal:" + id), Compress(journal)},
     };
-    // With replicas to confirm, the record and the journal are on a replica before the stream
-    // names them, and the entry before the run is said to be queued: a failover then never leaves
-    // an entry whose run is gone, nor a queued run without its entry.
-    if (queue.replicasAck <= 0) steps.push_back(add);
+    // The stream names the run only once its record and journal are written: on one node the
+    // pipeline's order does that; in a cluster the stream's shard is another node, so the entry
+    // waits for the answers. With replicas to confirm, the record and the journal are on a replica
+    // before the stream names them, and the entry before the run is said to be queued: a failover
+    // then never leaves an entry whose run is gone, nor a queued run without its entry.
+    const bool separate = redis.IsCluster() || queue.replicasAck > 0;
+    if (!separate) steps.push_back(add);
     std::vector<Reply> r = redis.Pipeline(steps);
     for (const Reply& x : r)
         if (Failed(x, error)) return false;
-    std::string entry = queue.replicasAck <= 0 ? r[2].str : std::string();
-    if (queue.replicasAck > 0) {
+    std::string entry = separate ? std::string() : r[2].str;
+    if (separate) {
         if (!Replicated(redis, board, id, queue.replicasAck, 1000)) {
             error = "the replicas did not confirm the run";
             return false;
         }
         Reply added = redis.Command(add);
         if (Failed(added, error)) return false;
-        Reply wait = redis.CommandFor(stream, {"WAIT", std::to_string(queue.replicasAck), "1000"});
-        if (wait.type != Reply::Type::Integer || wait.integer < queue.replicasAck) {
-            error = "the replicas did not confirm the stream entry";
-            return false;
+        if (queue.replicasAck > 0) {
+            Reply wait = redis.CommandFor(stream, {"WAIT", std::to_string(queue.replicasAck), "1000"});
+            if (wait.type != Reply::Type::Integer || wait.integer < queue.replicasAck) {
+                error = "the replicas did not confirm the stream entry";
+                return false;
+            }
         }
         entry = added.str;
     }

@@ -28,6 +28,7 @@
 #include "server/RedisCluster.h"
 #include "server/Scores.h"
 #include "tests/TestFiles.h"
+#include "tests/server/LocalCluster.h"
 
 namespace hf::scores {
 namespace {
@@ -36,6 +37,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 using hf::test::ContentDir;
+using hf::scores::test::LocalCluster;
 
 TEST(RedisRouting, KeySlotsFollowTheClusterHashAndItsTags) {
     EXPECT_EQ(Crc16("123456789"), 0x31C3);  // CRC16-XMODEM's check value
@@ -100,27 +102,6 @@ TEST(RedisRouting, KeySlotsFollowTheClusterHashAndItsTags) {
     }
 }
 
-// A port whose cluster bus port (+10000) is free too.
-int FreePortPair(std::mt19937& random) {
-    auto free = [](int port) {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int one = 1;
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        close(fd);
-        return ok;
-    };
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        int port = std::uniform_int_distribution<int>(20000, 29999)(random);
-        if (free(port) && free(port + 10000)) return port;
-    }
-    return 0;
-}
-
 class Cluster : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { log::SetEcho(false); }
@@ -129,72 +110,22 @@ protected:
         if (access("/usr/bin/redis-server", X_OK) != 0 || access("/usr/bin/redis-cli", X_OK) != 0) GTEST_SKIP() << "no redis-server or redis-cli";
         dir_ = fs::temp_directory_path() / ("hf-cluster-" + std::to_string(getpid()) + "-" + std::to_string(counter_++));
         fs::remove_all(dir_);
-        std::mt19937 random(static_cast<unsigned>(getpid()) * 7919u + static_cast<unsigned>(counter_));
-        for (int i = 0; i < 6; ++i) {
-            int port = 0;
-            do port = FreePortPair(random);
-            while (std::find(ports_.begin(), ports_.end(), port) != ports_.end());
-            ASSERT_NE(port, 0);
-            ports_.push_back(port);
-            const fs::path d = dir_ / std::to_string(port);
-            fs::create_directories(d);
-            args_.push_back(
-                {"/usr/bin/redis-server", "--port", std::to_string(port), "--bind", "127.0.0.1", "--dir", d.string(), "--cluster-enabled",
-                 "yes", "--cluster-config-file", (d / "nodes.conf").string(), "--cluster-node-timeout", "1000", "--appendonly", "yes",
-                 "--appendfsync", "everysec", "--save", "", "--logfile", (d / "redis.log").string()});
-            ASSERT_TRUE(nodes_[static_cast<size_t>(i)].Start(args_.back()));
-        }
-        for (int port : ports_) ASSERT_TRUE(WaitFor([&] { return Redis(Address(port), 200).CommandOn(Address(port), {"PING"}).str == "PONG"; }));
-        std::vector<std::string> create = {"/usr/bin/redis-cli", "--cluster", "create"};
-        for (int port : ports_) create.push_back(Address(port));
-        create.insert(create.end(), {"--cluster-replicas", "1", "--cluster-yes"});
-        Child cli;
-        ASSERT_TRUE(cli.Start(create));
-        while (!cli.ReadLine().empty()) {
-        }
-        int status = 0;
-        waitpid(cli.pid, &status, 0);
-        cli.pid = -1;
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        ASSERT_TRUE(WaitFor([&] { return Healthy(ports_); })) << "the cluster did not settle";
+        std::string error;
+        ASSERT_TRUE(cluster_.Start(dir_, error)) << error;
+        ports_ = cluster_.Ports();
     }
     void TearDown() override {
         server_.Stop();
-        for (Child& n : nodes_) n.Stop(SIGKILL);
+        cluster_.Stop();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
 
-    static std::string Address(int port) { return "127.0.0.1:" + std::to_string(port); }
-    std::string Seeds() const {
-        std::string out;
-        for (int port : ports_) out += (out.empty() ? "" : ",") + Address(port);
-        return out;
-    }
+    static std::string Address(int port) { return LocalCluster::Address(port); }
+    std::string Seeds() const { return cluster_.Seeds(); }
     template <class F>
     static bool WaitFor(F ready, int ms = 30000) {
-        for (auto end = Clock::now() + std::chrono::milliseconds(ms); Clock::now() < end;) {
-            if (ready()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    // Every node of `ports` sees a whole cluster with three primaries.
-    static bool Healthy(const std::vector<int>& ports) {
-        for (int port : ports) {
-            Redis r(Address(port), 300);
-            std::string info = r.CommandOn(Address(port), {"CLUSTER", "INFO"}).str;
-            if (info.find("cluster_state:ok") == std::string::npos || info.find("cluster_slots_ok:16384") == std::string::npos ||
-                info.find("cluster_size:3") == std::string::npos)
-                return false;
-        }
-        return true;
-    }
-    // The index (in ports_) of the node at `address`.
-    size_t IndexOf(const std::string& address) const {
-        for (size_t i = 0; i < ports_.size(); ++i)
-            if (Address(ports_[i]) == address) return i;
-        return ports_.size();
+        return LocalCluster::WaitFor(ready, ms);
     }
 
     void StartServer(std::vector<std::string> extra = {}) {
@@ -245,9 +176,8 @@ protected:
     }
 
     fs::path dir_;
+    LocalCluster cluster_;
     std::vector<int> ports_;
-    std::vector<std::vector<std::string>> args_;
-    Child nodes_[6];
     Child server_;
     int port_ = 0;
     static inline int counter_ = 0;
@@ -303,17 +233,17 @@ TEST_F(Cluster, APrimaryKilledDuringSubmissionsLosesNoAnsweredRun) {
     Redis probe(Seeds());
     std::optional<SlotMap> map = ParseClusterSlots(probe.Command({"CLUSTER", "SLOTS"}), Address(ports_[0]));
     ASSERT_TRUE(map);
-    const size_t killed = IndexOf(map->primary[KeySlot(BoardKey(board(0), "board"))]);
+    const size_t killed = cluster_.IndexOf(map->primary[KeySlot(BoardKey(board(0), "board"))]);
     ASSERT_LT(killed, ports_.size());
     while (done < kRuns / 5) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    nodes_[killed].Stop(SIGKILL);
+    cluster_.Kill(killed);
     // The cluster fails over to the replica; the shard has no replica then, so its verdicts wait
     // (--replicas-ack) until the node is started again and follows the new primary.
     std::vector<int> alive;
     for (size_t i = 0; i < ports_.size(); ++i)
         if (i != killed) alive.push_back(ports_[i]);
-    const bool failedOver = WaitFor([&] { return Healthy(alive); });
-    ASSERT_TRUE(nodes_[killed].Start(args_[killed]));
+    const bool failedOver = WaitFor([&] { return LocalCluster::Healthy(alive); });
+    ASSERT_TRUE(cluster_.Restart(killed));
     for (std::thread& t : clients) t.join();
     ASSERT_TRUE(failedOver) << "no failover";
     std::map<int, int> counts;
