@@ -113,7 +113,7 @@ int RunVerifier(const VerifierOptions& o, const std::atomic<bool>& stopSignal) {
     // replicas not answering): tried again after a pause, before new ones.
     std::vector<Entry> retry;
     // The sessions verified lately, kept so that the next cut of one plays only its new frames.
-    SessionReplays replays;
+    SessionReplays replays(static_cast<size_t>(o.keepSessions));
     auto retryAt = std::chrono::steady_clock::time_point{};
     auto beatAt = std::chrono::steady_clock::time_point{}, ownAt = beatAt;
     while (!stopped()) {
