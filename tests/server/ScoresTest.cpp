@@ -595,9 +595,9 @@ TEST_F(Scores, NoSubmissionCostsMoreThanItsBoundsAndOnlyJsonIsTaken) {
         EXPECT_EQ(res->status, c.status);
     }
     Redis r(RedisAddress());
-    Reply keys = r.Command({"KEYS", "*"});  // not even a rate counter: only the stream made at the start
-    ASSERT_EQ(keys.elements.size(), 1u);
-    EXPECT_EQ(keys.elements[0].str, kStream);
+    // Not even a rate counter: only the stream made at the start and the verifier's heartbeat.
+    for (const Reply& key : r.Command({"KEYS", "*"}).elements)
+        EXPECT_TRUE(key.str == kStream || key.str.rfind("hf:verifier:", 0) == 0) << key.str;
     for (const char* type : {"application/json; charset=utf-8", "Application/JSON"}) {
         EXPECT_TRUE(IsJsonContentType(type)) << type;
     }
