@@ -120,7 +120,7 @@ class PhoneLayout : public IngameScene, public ::testing::WithParamInterface<Win
 public:
     bool StartsInPlay() const override { return false; }
     void Configure() override {
-        RegisterAdStandIns(w);
+        RegisterStandIns(w);
         LoadSettings(w, Content(w).Directory());
         w.SetSetting("adLatencyFrames", "2");
     }
@@ -298,6 +298,13 @@ const WindowCase kWindows[] = {
     {"Guide", [](PhoneLayout& f) { f.TapAndSettle("Btn_Guide"); }},
     {"GuideSecondPage", [](PhoneLayout& f) { f.TapAndSettle("Btn_Guide"); f.TapAndSettle("Btn_Next"); }},
     {"Leaderboard", [](PhoneLayout& f) { f.TapAndSettle("Btn_Rank"); }},
+    // After a run: the player's rows below the top rows (a first run ranks below the samples').
+    {"LeaderboardAfterARun", [](PhoneLayout& f) {
+         f.ToResult();
+         f.TapAndSettle("btn_AdClose");
+         f.TapAndSettle("btn_Home");
+         f.TapAndSettle("Btn_Rank");
+     }},
     {"Tutorial", [](PhoneLayout& f) { f.TapAndSettle("Btn_Tutorial"); }},
     {"InGame", [](PhoneLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); }},
     {"Pause", [](PhoneLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); f.TapAndSettle("btn_Pause"); }},
@@ -320,6 +327,7 @@ TEST_P(PhoneLayout, EveryControlAndTextFitsEveryScreen) {
     GetParam().open(*this);
     if (HasFatalFailure()) return;
     const std::string window = Window();
+    EXPECT_NE(window, GetParam().name == std::string("Lobby") ? "" : "lobby") << "the window opened";
     for (const Screen& s : screens) {
         w.input().SetScreen(s.width, s.height, 160 * s.dppx);
         runner.Step();
