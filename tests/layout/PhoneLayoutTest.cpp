@@ -294,6 +294,12 @@ const WindowCase kWindows[] = {
     {"BuyPopup", [](PhoneLayout& f) { f.TapAndSettle("Btn_Armory"); f.TapAndSettle("Btn_Next"); f.TapAndSettle("Btn_Buy"); }},
     {"Upgrade", [](PhoneLayout& f) { f.TapAndSettle("Btn_Armory"); f.TapAndSettle("Slot_Damage"); }},
     {"Shop", [](PhoneLayout& f) { f.TapAndSettle("Btn_Shop"); }},
+    {"ShopShortOfGold", [](PhoneLayout& f) {
+         f.TapAndSettle("Btn_Armory");
+         f.TapAndSettle("Btn_Next");
+         f.TapAndSettle("Btn_Buy");
+         f.TapAndSettle("Btn_BuyPopupBuy");
+     }},
     {"Options", [](PhoneLayout& f) { f.TapAndSettle("Btn_Option"); }},
     {"Guide", [](PhoneLayout& f) { f.TapAndSettle("Btn_Guide"); }},
     {"GuideSecondPage", [](PhoneLayout& f) { f.TapAndSettle("Btn_Guide"); f.TapAndSettle("Btn_Next"); }},
