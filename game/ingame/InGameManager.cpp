@@ -528,6 +528,8 @@ void InGameManager::DumpState(World& world, Json& out) {
     if (const MainUI* lobby = world.FindObjectOfType<MainUI>(true)) {
         const GameObject* notice = lobby->g_NotSaved.Get();
         out["notSavedNotice"] = notice && notice->activeInHierarchy();
+        // What the lobby's gold pill shows (it counts a gain up to the profile's gold).
+        if (const Text* pill = lobby->text_gold.Get()) out["lobbyGoldText"] = pill->text;
     }
     if (!igm) return;
     out["hp"] = igm->hp;

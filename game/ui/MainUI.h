@@ -72,11 +72,22 @@ public:
 
     static void Describe(Fields<MainUI>& f);
 
+    // Gold gained while the lobby was away (a run's gold, the result's video) or while it shows (its
+    // own video) is seen arriving: the pill says "+N" for a moment, then counts up to the new gold.
+    // Spent gold shows at once.
+    static constexpr float kGainShownSeconds = 0.7f, kCountSeconds = 0.8f;
+    // The gold the pill shows now (-1 before the profile has said any).
+    int ShownGold() const { return shownGold_; }
+
 private:
     void OnAdView();
     void OnRank();
     void OnMoreGames();
+    void ShowGold();
     int goldListener_ = 0, bestStageListener_ = 0, armoryListener_ = 0;
+    int shownGold_ = -1, targetGold_ = 0, countFrom_ = 0;
+    bool counting_ = false;
+    float countTime_ = 0;
 };
 
 }  // namespace hf
