@@ -427,6 +427,7 @@ Routine InGameManager::ZoomOutDelay() {
 
 void InGameManager::Init() {
     UserData* user = UserData::I(world());
+    if (GameObject* g = g_OutOfBullets.Get()) g->SetActive(false);
 
     for (int i = 0; i < static_cast<int>(g_Aim.size()); ++i)
         if (GameObject* aim = NeedAt(*this, g_Aim, i, "g_Aim")) aim->SetActive(false);
@@ -506,7 +507,10 @@ void InGameManager::Clear() { ClearStage(KillBy::Shortcut, Vec3(0, 0, 0)); }
 Routine InGameManager::ResultWin(bool b_retry) {
     onUI = true;
     if (CustomButton* pause = Need(*this, btn_Pause, "btn_Pause")) pause->SetEnabled(false);
+    // The wait says why play stopped.
+    if (GameObject* g = g_OutOfBullets.Get()) g->SetActive(b_retry);
     co_await Seconds(2.0f);
+    if (GameObject* g = g_OutOfBullets.Get()) g->SetActive(false);
     if (CustomButton* pause = Need(*this, btn_Pause, "btn_Pause")) pause->SetEnabled(true);
     if (hf::ResultWin* win = Need(*this, mResultWin, "mResultWin")) win->Init(b_retry);
     if (GameObject* hud = IngameHud()) hud->SetActive(false);
@@ -580,6 +584,7 @@ void InGameManager::Describe(Fields<InGameManager>& f) {
         .Field("text_HPCount", &InGameManager::text_HPCount)
         .Field("text_npcName", &InGameManager::text_npcName)
         .Field("btn_Pause", &InGameManager::btn_Pause)
+        .Field("g_OutOfBullets", &InGameManager::g_OutOfBullets)
         .Field("g_Orgbullet", &InGameManager::g_Orgbullet)
         .Field("g_OrgbulletBack", &InGameManager::g_OrgbulletBack)
         .Field("g_bulletBack", &InGameManager::g_bulletBack)

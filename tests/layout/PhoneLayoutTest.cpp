@@ -317,6 +317,10 @@ const WindowCase kWindows[] = {
     {"ContinueOffer", [](PhoneLayout& f) { f.ToResult(); }},
     {"ResultFace", [](PhoneLayout& f) { f.ToResult(); f.TapAndSettle("btn_AdClose"); }},
     {"VideoOverlay", [](PhoneLayout& f) { f.WatchVideo("Btn_AdView"); }},
+    {"NoVideo", [](PhoneLayout& f) {
+         f.Obj("NotADWin")->SetActive(true);  // as a video button does with no video ready
+         f.StepSeconds(0.6f);
+     }},
     {"RewardPopup", [](PhoneLayout& f) { f.WatchVideo("Btn_AdView"); f.TapAndSettle("Btn_VideoClose"); }},
 };
 
