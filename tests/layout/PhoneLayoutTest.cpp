@@ -318,6 +318,10 @@ const WindowCase kWindows[] = {
     {"ContinueOffer", [](PhoneLayout& f) { f.ToResult(); }},
     {"ResultFace", [](PhoneLayout& f) { f.ToResult(); f.TapAndSettle("btn_AdClose"); }},
     {"VideoOverlay", [](PhoneLayout& f) { f.WatchVideo("Btn_AdView"); }},
+    {"LeaveTheGame", [](PhoneLayout& f) {
+         f.Key(hf::Key::Escape);  // the back key in the lobby
+         f.StepSeconds(0.6f);
+     }},
     {"NoVideo", [](PhoneLayout& f) {
          f.Obj("NotADWin")->SetActive(true);  // as a video button does with no video ready
          f.StepSeconds(0.6f);
