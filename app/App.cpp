@@ -137,13 +137,13 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
 
 namespace {
 
-void RegisterAppDumpers(uint64_t seed) {
-    RegisterStateDumper("app", [seed](World& w, nlohmann::json& j) {
+void RegisterAppDumpers() {
+    RegisterStateDumper("app", [](World& w, nlohmann::json& j) {
         j["frame"] = w.time().frameCount;
         j["time"] = w.time().time;
         j["unscaledTime"] = w.time().unscaledTime;
         j["timeScale"] = w.time().timeScale;
-        j["seed"] = seed;
+        j["seed"] = w.seed();
         j["objects"] = w.ObjectCount();
         j["screen"] = {w.input().ScreenWidth(), w.input().ScreenHeight(), w.input().Dpi()};
         j["log"] = log::Recent(20);
@@ -233,7 +233,7 @@ void ChooseSeed(Run& r) {
     if (replay && replay->seed && r.o.seed && *r.o.seed != r.seed)
         log::Write("replay: the file's seed " + std::to_string(r.seed) + " wins over --seed");
     log::Write("holdfire: seed " + std::to_string(r.seed));
-    RegisterAppDumpers(r.seed);
+    RegisterAppDumpers();
 }
 
 // Frames to run: --frames, else the replay's length, else until the player closes the window
@@ -274,8 +274,9 @@ Stop OpenBackend(Run& r) {
     r.steps.emplace(*r.world);
     r.backend.Attach(*r.world, *r.steps);
     // A session for the score server is recorded from the start, so its stand-ins count in frames too.
-    // A replay played with a server set is such a session too: it records the input it plays.
-    r.journaling = r.o.recordFile.empty() && !r.world->Setting("leaderboardServer").empty();
+    // A replay played with a server set is such a session too (it records the input it plays), unless
+    // it carries its profile: that one plays in memory and is nobody's session.
+    r.journaling = r.o.recordFile.empty() && !r.world->Setting("leaderboardServer").empty() && !(r.replay && r.replay->profile);
     if (r.backend.Interactive())
         UseWindowServices(*r.world, /*liveLatency=*/!r.replay && r.o.recordFile.empty() && !r.journaling);
     if (r.replay) r.steps->Load(*r.replay);  // a resize at frame 0 is in place before the scene wakes
@@ -307,18 +308,26 @@ std::string ProfileText(World& world) {
     return "";
 }
 
-std::string FreshSessionId() {
-    std::random_device rd;
-    char id[33];
-    std::snprintf(id, sizeof id, "%08x%08x%08x%08x", rd(), rd(), rd(), rd());
-    return id;
-}
-
-// The journal goes next to the preferences; the client sends its cuts to the server.
+// The journal goes next to the preferences; the client sends its cuts to the server. Only a game
+// that saves its store has sessions: what it plays is what the next session starts from.
 void StartJournal(Run& r) {
     std::string dataDir = r.o.dataDir.empty() ? Platform(*r.world).Get<Paths>().DataDirectory() : r.o.dataDir;
+    if (r.world->prefs().Mode() != StoreMode::Saves) {
+        log::Write("leaderboard: the store is not being saved; this session is not sent to the score server");
+        r.journaling = false;
+        return;
+    }
     std::string error;
-    r.session = FreshSessionId();
+    // The session's seed is bound to the player and the session, as the server checks.
+    PlayerKey key = LoadPlayerKey(dataDir);
+    r.session = scores_wire::FreshSessionId();
+    const uint64_t fileSeed = r.seed;
+    r.seed = scores_wire::BoardSeed(key.id, r.session);
+    r.world->Reseed(r.seed);
+    if (r.replay)
+        log::Write("replay: a session for the score server: seed " + std::to_string(r.seed) +
+                   ", derived from the player and the session, takes the place of the file's " + std::to_string(fileSeed));
+    log::Write("holdfire: seed " + std::to_string(r.seed) + " (this player's, for session " + r.session + ")");
     InputRecorder::Header header{ProfileText(*r.world), ContentHash(r.contentDir), r.session};
     if (dataDir.empty() || !r.recorder.Open((fs::path(dataDir) / "journal.txt").string(), r.seed, *r.world, error, header)) {
         log::Write("leaderboard: no session journal can be kept (" + (dataDir.empty() ? std::string("no data folder") : error) +
@@ -330,7 +339,8 @@ void StartJournal(Run& r) {
     if (auto* buffered = dynamic_cast<const BufferedPreferences*>(&r.world->prefs())) r.kept = buffered->Values();
     std::string board = r.world->Setting("leaderboardId");
     if (board.empty()) board = "total_damage";
-    r.scores = OpenScoresClient(*r.world, r.world->Setting("leaderboardServer"), board, dataDir, r.world->Setting("leaderboardName"));
+    r.scores = OpenScoresClient(*r.world, r.world->Setting("leaderboardServer"), board, dataDir, r.world->Setting("leaderboardName"),
+                                std::move(key));
     Platform(*r.world).Register<Leaderboard>(std::make_unique<ServerLeaderboard>(*r.world, *r.scores, board));
     log::Write("leaderboard: score server " + r.world->Setting("leaderboardServer") + ", player " + r.scores->PlayerId());
 }
@@ -363,7 +373,7 @@ Stop StartRecording(Run& r) {
     if (r.journaling) StartJournal(r);
     if (r.o.recordFile.empty()) return std::nullopt;
     std::string error;
-    InputRecorder::Header header{ProfileText(*r.world), ContentHash(r.contentDir), FreshSessionId()};
+    InputRecorder::Header header{ProfileText(*r.world), ContentHash(r.contentDir), scores_wire::FreshSessionId()};
     if (!r.recorder.Open(r.o.recordFile, r.seed, *r.world, error, header)) {
         r.err << "holdfire: " << error << "\n";
         return exit_code::kFailure;

@@ -1,6 +1,9 @@
 #include "app/ScoresClient.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -62,12 +65,13 @@ std::vector<fs::path> QueueFiles(const std::string& dir) {
 
 }  // namespace
 
-HttpAnswer CurlCall(const std::string& method, const std::string& url, const std::string& body) {
+HttpAnswer CurlCall(const std::string& method, const std::string& url, const std::string& body, const std::string& bearer) {
     HttpAnswer answer;
     CURL* curl = curl_easy_init();
     if (!curl) return answer;
     std::string got;
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    if (!bearer.empty()) headers = curl_slist_append(headers, ("Authorization: Bearer " + bearer).c_str());
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
@@ -93,30 +97,69 @@ HttpAnswer CurlCall(const std::string& method, const std::string& url, const std
 }
 
 namespace {
+constexpr const char* kPlayerFile = "scores-player.txt";
+
+// The key file: the id, the name and the key, a line each; only its owner may read it.
+bool WritePlayerKey(const std::string& dataDir, const PlayerKey& key) {
+    const fs::path path = fs::path(dataDir) / kPlayerFile;
+    fs::path tmp = path;
+    tmp += ".tmp";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const std::string text = key.id + "\n" + key.name + "\n" + key.secret + "\n";
+    bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    std::error_code ec;
+    if (ok) fs::rename(tmp, path, ec);
+    else fs::remove(tmp, ec);
+    return ok && !ec;
+}
+}  // namespace
+
+PlayerKey LoadPlayerKey(const std::string& dataDir) {
+    PlayerKey key;
+    std::istringstream stored(ReadText(fs::path(dataDir) / kPlayerFile));
+    std::string id;
+    std::getline(stored, id);
+    std::getline(stored, key.name);
+    std::getline(stored, key.secret);
+    if (scores_wire::SecretOk(key.secret) && scores_wire::PlayerIdOfSecret(key.secret) == id) {
+        key.id = id;
+        key.stored = true;
+        return key;
+    }
+    if (!id.empty())
+        log::Write("leaderboard: " + std::string(kPlayerFile) + " holds no key that proves its id; a new key (and so a new id) is made");
+    key.secret = scores_wire::FreshSecret();
+    key.id = scores_wire::PlayerIdOfSecret(key.secret);
+    return key;
+}
+
+namespace {
 
 // Sends from a thread of its own, so that no frame waits for the network; the queue is files in
 // "<data>/scores-queue/", "<sequence>-<session>.json", sent in sequence order; the kept journal of a
 // session that did not end is "<data>/scores-left.json".
 class ThreadScoresClient : public ScoresClient {
 public:
-    ThreadScoresClient(World& world, std::string server, std::string board, std::string dataDir, std::string name, HttpCall http)
-        : world_(world), server_(std::move(server)), board_(std::move(board)), dataDir_(std::move(dataDir)), http_(std::move(http)) {
+    ThreadScoresClient(World& world, std::string server, std::string board, std::string dataDir, std::string name, PlayerKey key,
+                       HttpCall http)
+        : world_(world), server_(std::move(server)), board_(std::move(board)), dataDir_(std::move(dataDir)), http_(std::move(http)),
+          key_(std::move(key)) {
         static std::once_flag curlReady;
         std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         while (!server_.empty() && server_.back() == '/') server_.pop_back();
         std::error_code ec;
         fs::create_directories(QueueDir(), ec);
-        // The player's id and name, outside the preference store: they are not part of the verified profile.
-        const fs::path file = fs::path(dataDir_) / "scores-player.txt";
-        std::istringstream stored(ReadText(file));
-        std::getline(stored, player_);
-        std::string storedName, clean;
-        std::getline(stored, storedName);
-        bool idOk = scores_wire::PlayerIdOk(player_);
-        if (!idOk) player_ = scores_wire::FreshPlayerId();
-        if (!scores_wire::CleanName(name, clean) && !scores_wire::CleanName(storedName, clean)) clean = "Player " + player_.substr(0, 4);
+        // The player's key, id and name, outside the preference store: they are not part of the verified profile.
+        player_ = key_.id;
+        std::string clean;
+        if (!scores_wire::CleanName(name, clean) && !scores_wire::CleanName(key_.name, clean)) clean = "Player " + player_.substr(0, 4);
         name_ = clean;
-        if (!idOk || name_ != storedName) WriteAtomically(file, player_ + "\n" + name_ + "\n");
+        if (!key_.stored || name_ != key_.name) {
+            key_.name = name_;
+            if (!WritePlayerKey(dataDir_, key_)) log::Write("leaderboard: the player's key could not be kept in " + dataDir_);
+        }
         for (const fs::path& f : QueueFiles(QueueDir())) sequence_ = std::max<int64_t>(sequence_, std::atoll(f.filename().c_str()));
         // A session that did not reach its end: its kept journal goes first.
         const fs::path left = LeftFile();
@@ -170,8 +213,8 @@ public:
     void FetchBoard(std::function<void(Leaderboard::BoardView)> done) override {
         std::weak_ptr<std::atomic<bool>> alive = alive_;
         auto fetch = [this, done = std::move(done), alive] {
-            HttpAnswer top = http_("GET", server_ + scores_wire::TopPath(board_), "");
-            HttpAnswer me = http_("GET", server_ + scores_wire::PlayerPath(board_, player_), "");
+            HttpAnswer top = http_("GET", server_ + scores_wire::TopPath(board_), "", "");
+            HttpAnswer me = http_("GET", server_ + scores_wire::PlayerPath(board_, player_), "", "");
             Leaderboard::BoardView view = scores_wire::ReadBoard(board_, top, me);
             world_.Post([done, view, alive] {
                 if (auto a = alive.lock(); a && *a) done(view);
@@ -191,7 +234,8 @@ public:
         if (!scores_wire::CleanName(name, clean)) return false;
         std::lock_guard<std::mutex> lock(mutex_);
         name_ = clean;
-        if (!WriteAtomically(fs::path(dataDir_) / "scores-player.txt", player_ + "\n" + name_ + "\n"))
+        key_.name = name_;
+        if (!WritePlayerKey(dataDir_, key_))
             log::Write("leaderboard: the display name could not be kept in " + dataDir_);
         return true;
     }
@@ -215,13 +259,13 @@ private:
 
     // True when the file is done with (sent, or refused for good); false to try again later.
     bool SendOne(const std::string& path) {
-        scores_wire::Verdict v = scores_wire::ReadRunAnswer(http_("POST", server_ + "/v1/runs", ReadText(path)));
+        scores_wire::Verdict v = scores_wire::ReadRunAnswer(http_("POST", server_ + "/v1/runs", ReadText(path), key_.secret));
         for (int polls = 0; v.kind == scores_wire::Verdict::Poll && polls < 300; ++polls) {
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 if (wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_; })) return false;
             }
-            HttpAnswer a = http_("GET", server_ + v.poll, "");
+            HttpAnswer a = http_("GET", server_ + v.poll, "", "");
             if (a.status != 202) v = scores_wire::ReadRunAnswer(a);
         }
         if (!v.log.empty()) log::Write(v.log);
@@ -262,6 +306,7 @@ private:
     World& world_;
     std::string server_, board_, dataDir_;
     HttpCall http_;
+    PlayerKey key_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
@@ -274,13 +319,15 @@ private:
 }  // namespace
 
 std::unique_ptr<ScoresClient> OpenThreadScoresClient(World& world, std::string server, std::string board, std::string dataDir,
-                                                     std::string name, HttpCall http) {
+                                                     std::string name, PlayerKey key, HttpCall http) {
     return std::make_unique<ThreadScoresClient>(world, std::move(server), std::move(board), std::move(dataDir), std::move(name),
-                                                std::move(http));
+                                                std::move(key), std::move(http));
 }
 
-std::unique_ptr<ScoresClient> OpenScoresClient(World& world, std::string server, std::string board, std::string dataDir, std::string name) {
-    return OpenThreadScoresClient(world, std::move(server), std::move(board), std::move(dataDir), std::move(name), CurlCall);
+std::unique_ptr<ScoresClient> OpenScoresClient(World& world, std::string server, std::string board, std::string dataDir, std::string name,
+                                               PlayerKey key) {
+    return OpenThreadScoresClient(world, std::move(server), std::move(board), std::move(dataDir), std::move(name), std::move(key),
+                                  CurlCall);
 }
 
 }  // namespace hf

@@ -29,18 +29,47 @@ struct HttpAnswer {
     int status = 0;  // 0: the server could not be reached
     std::string body;
 };
-// One HTTP exchange: method "GET" or "POST", a full address, a JSON body for POST.
-using HttpCall = std::function<HttpAnswer(const std::string& method, const std::string& url, const std::string& body)>;
+// One HTTP exchange: method "GET" or "POST", a full address, a JSON body for POST, and the player's
+// key for its Authorization header ("" for none: reading a board needs none).
+using HttpCall = std::function<HttpAnswer(const std::string& method, const std::string& url, const std::string& body,
+                                          const std::string& bearer)>;
+
+// The player as the score server knows them: the key (scores_wire::SecretOk), the id derived from it
+// and the display name, kept together on the platform ("<data>/scores-player.txt" on the desktop,
+// written whole with mode 0600; a local-storage item on the page).
+struct PlayerKey {
+    std::string secret, id, name;
+    bool stored = false;  // read back as kept; else made now, and kept only once a session saves
+};
 
 namespace scores_wire {
 
 inline constexpr size_t kMaxNameChars = 24;
-// A display name as the server keeps it: valid UTF-8 (else false), control and direction-override
-// characters dropped, spaces at the ends trimmed, at most 24 characters; false when nothing is left.
+// A display name as the server keeps it: valid UTF-8 (else false); control characters and format
+// characters (Unicode's Cf: direction marks and overrides, zero-width spaces and joiners, soft
+// hyphens, tags, ...) dropped, and combining marks with nothing before them to combine with; spaces at
+// the ends trimmed, at most 24 characters; false when no visible character is left (only spaces,
+// fillers, variation selectors or marks).
 bool CleanName(std::string_view in, std::string& out);
 // A player id as the game makes them: 32 hex digits.
 bool PlayerIdOk(const std::string& id);
-std::string FreshPlayerId();
+
+// A player's key: 32 random bytes as 64 lower-case hex digits, made once at the first launch and sent
+// only as the bearer of POST /v1/runs. The player's id is derived from it: the first 32 hex digits
+// of the SHA-256 of those 64 digits. The id is public (every board shows it); the key proves it.
+bool SecretOk(std::string_view secret);
+std::string PlayerIdOfSecret(std::string_view secret);
+// `bytes` bytes of the system's generator (getrandom; on the page crypto.getRandomValues) in hex.
+std::string RandomHex(size_t bytes);
+inline std::string FreshSecret() { return RandomHex(32); }
+// A session id: 32 random hex digits, made by the game at a session's start.
+bool SessionIdOk(std::string_view session);
+inline std::string FreshSessionId() { return RandomHex(16); }
+// A board session's seed, bound to its player and session: the first 8 bytes, big-endian, of the
+// SHA-256 of "<player id> <session id>" (0 is never a seed: it becomes 1).
+uint64_t BoardSeed(std::string_view player, std::string_view session);
+// How the server names a verified profile to a client: the SHA-256 of its text, in hex.
+std::string ProfileHash(std::string_view profileText);
 
 // The body of POST /v1/runs.
 std::string RunBody(const std::string& board, const std::string& player, const std::string& name, int64_t measure,
@@ -92,17 +121,21 @@ protected:
     std::string player_, name_;
 };
 
-// The platform's client for `server` (http://HOST:PORT). The player's id is made and kept at the first
-// launch; `name` empty keeps the stored name (or a made-up one). A journal kept by a session that did
+// The player's key as kept in `dataDir` (the page ignores it), or a fresh one (a file of an id without a
+// key, as kept before players had keys, gets a fresh key and so a new id). Reads only: nothing is written.
+PlayerKey LoadPlayerKey(const std::string& dataDir);
+
+// The platform's client for `server` (http://HOST:PORT), for the player of `key` (LoadPlayerKey), which it
+// keeps when it was not; `name` empty keeps the stored name (or a made-up one). A journal kept by a session that did
 // not end is queued first.
 std::unique_ptr<ScoresClient> OpenScoresClient(World& world, std::string server, std::string board, std::string dataDir,
-                                               std::string name);
+                                               std::string name, PlayerKey key);
 #ifndef __EMSCRIPTEN__
 // The desktop's, with the HTTP exchange given (tests give their own).
 std::unique_ptr<ScoresClient> OpenThreadScoresClient(World& world, std::string server, std::string board, std::string dataDir,
-                                                     std::string name, HttpCall http);
+                                                     std::string name, PlayerKey key, HttpCall http);
 // The desktop's exchange: libcurl, http and https only, no redirects, a few seconds at most.
-HttpAnswer CurlCall(const std::string& method, const std::string& url, const std::string& body);
+HttpAnswer CurlCall(const std::string& method, const std::string& url, const std::string& body, const std::string& bearer);
 #endif
 
 // The leaderboard service when a score server is set: sign-in and reports behave as the stand-in's

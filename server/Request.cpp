@@ -21,6 +21,34 @@ bool ValidId(std::string_view id) {
 // The same cleaning the game does before it sends a name.
 bool SanitizeName(std::string_view in, std::string& out) { return scores_wire::CleanName(in, out); }
 
+bool PlayerOfAuthorization(std::string_view header, std::string& player) {
+    constexpr std::string_view kBearer = "Bearer ";
+    if (!header.starts_with(kBearer)) return false;
+    const std::string_view key = header.substr(kBearer.size());
+    if (!scores_wire::SecretOk(key)) return false;
+    player = scores_wire::PlayerIdOfSecret(key);
+    return true;
+}
+
+bool CheckJournalOwner(const std::string& journal, const std::string& player, std::string& session, std::string& reason) {
+    std::string error;
+    std::optional<InputScript> script = ParseInputScript(journal, "journal", error);
+    if (!script) {
+        reason = "replay malformed: " + error;
+        return false;
+    }
+    if (!scores_wire::SessionIdOk(script->session)) {
+        reason = "replay malformed: the session id must be 32 hex digits";
+        return false;
+    }
+    session = script->session;
+    if (!script->seed || *script->seed != scores_wire::BoardSeed(player, session)) {
+        reason = kNotThisPlayersSeed;
+        return false;
+    }
+    return true;
+}
+
 bool ParseRunRequest(std::string_view body, RunRequest& out, std::string& reason) {
     if (body.size() > MaxRunBodyBytes()) {
         reason = "body larger than " + std::to_string(MaxRunBodyBytes()) + " bytes";
@@ -45,18 +73,18 @@ bool ParseRunRequest(std::string_view body, RunRequest& out, std::string& reason
         return true;
     };
     std::string name;
-    if (!text("board", out.board) || !text("player", out.player) || !text("name", name) || !text("replay", out.replay))
-        return false;
+    if (!text("board", out.board) || !text("name", name) || !text("replay", out.replay)) return false;
+    if (j.contains("player") && !text("player", out.player)) return false;
     if (!ValidId(out.board)) {
         reason = "\"board\" must be 1 to 64 letters, digits, '_', '.' or '-'";
         return false;
     }
-    if (!ValidId(out.player)) {
+    if (j.contains("player") && !ValidId(out.player)) {
         reason = "\"player\" must be 1 to 64 letters, digits, '_', '.' or '-'";
         return false;
     }
     if (!SanitizeName(name, out.name)) {
-        reason = "\"name\" must be UTF-8 with at least one printable character";
+        reason = "\"name\" must be UTF-8 with at least one visible character";
         return false;
     }
     auto score = j.find("score");

@@ -3,15 +3,22 @@
 // a Redis Cluster all of one board (its scores, its players, its runs and their journals) lives on
 // one shard and one script can change them together.
 //
-//   hf:{B}:board         sorted set: player -> best verified score
-//   hf:{B}:player:P      hash: name, profile (where the last verified session ended), startProfile,
-//                        session and frames of that session
+//   hf:{B}:board         sorted set of each player's best verified score; its member is
+//                        "<16 digits>:<player>", the digits falling with the time the score was first
+//                        verified, so that of equal scores the earlier comes first
+//   hf:{B}:player:P      hash: name, profile (where the last verified session ended) and profileHash
+//                        (its SHA-256), startProfile, session, frames, cutLen and cutHash (the length
+//                        and SHA-256 of that cut's lines before its end line), entry (its board member)
 //   hf:{B}:run:ID        hash: status (pending, accepted, refused), player, name, score claimed,
-//                        verified score, reason, rank, worker
+//                        verified score, reason, final (a verdict about the journal itself) or chain
+//                        (a refusal of where it starts), rank, worker, queued
 //   hf:{B}:journal:ID    the journal itself, kept for every accepted run (dropped when refused)
 //   hf:{B}:accepted:P    list: the player's accepted run ids in chain order
+//   hf:{B}:session:S     the player whose run of session S was accepted first: no other player's is
 //   hf:runs              stream of runs to verify: fields board, id; read by the group "verifiers"
 //   hf:rate:...          per-player and per-address counters of the current minute
+//
+// Players are proven by their keys (server/Request.h); the keys are never stored.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,17 +41,34 @@ struct RunState {
     std::string status;  // "", pending, accepted, refused
     std::string reason, player, name;
     int64_t claimed = 0, verified = 0, rank = 0;
+    bool final = false;  // refused for what the journal is: sending it again changes nothing
+    bool chain = false;  // refused for where it starts: it fits once the session before it is in
 };
 
 // Creates the stream's consumer group if it is missing; false with the error.
 bool EnsureGroup(Redis& redis, std::string& error);
 
 // Records a submission and queues it for verification, once per journal: a journal accepted or
-// waiting is not queued again (unless an earlier attempt stopped before queueing it); a refused one
-// is tried again. False when Redis failed.
-bool Enqueue(Redis& redis, const std::string& board, const std::string& id, const std::string& player,
-             const std::string& name, int64_t score, const std::string& journal, std::string& error,
-             bool* known = nullptr);  // set when the journal was accepted or waiting already
+// waiting is not queued again (unless an earlier attempt stopped before queueing it), nor is one
+// refused for good; one refused for where it starts is tried again. A run or a session that
+// another player holds is left alone.
+enum class EnqueueResult {
+    Queued,         // new, or tried again: it waits for a verifier
+    Known,          // accepted, waiting or refused for good already: its state answers
+    OtherPlayer,    // the run (the same journal) is another player's
+    OtherSession,   // its session is another player's
+    Failed,         // Redis failed (error says how)
+};
+EnqueueResult Enqueue(Redis& redis, const std::string& board, const std::string& id, const std::string& player,
+                      const std::string& name, int64_t score, const std::string& session, const std::string& journal,
+                      std::string& error);
+
+// The hash (scores_wire::ProfileHash) of the profile the player's last verified session ended with,
+// that of a fresh install when there is none; "" when Redis failed.
+std::string VerifiedProfileHash(Redis& redis, const std::string& board, const std::string& player);
+
+// The lines of a cut before its end line: a longer cut of the same session starts with them.
+std::string CutLines(const std::string& journal);
 
 std::optional<RunState> ReadRun(Redis& redis, const std::string& board, const std::string& id);
 
@@ -56,9 +80,10 @@ struct Verdict {
     int64_t frames = 0;
 };
 // Writes a verdict once, atomically with its effects (the chain, the board): a run already decided
-// keeps its verdict. Returns the run's status afterwards, or "" when Redis failed.
+// keeps its verdict. `journal` is the run's (a longer cut must start with the lines of the cut the
+// player's record holds). Returns the run's status afterwards, or "" when Redis failed.
 std::string Commit(Redis& redis, const std::string& board, const std::string& id, const Verdict& verdict,
-                   const std::string& worker);
+                   const std::string& journal, const std::string& worker);
 
 struct Row {
     int64_t rank = 0;

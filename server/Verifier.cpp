@@ -59,7 +59,7 @@ bool Process(Redis& redis, const VerifierOptions& o, const Entry& e) {
         v.session = s.session;
         v.frames = s.frames;
     }
-    if (Commit(redis, e.board, e.id, v, o.name).empty()) return false;
+    if (Commit(redis, e.board, e.id, v, journal.IsNil() ? std::string() : journal.str, o.name).empty()) return false;
     return ack();
 }
 

@@ -62,38 +62,57 @@ int64_t Minute() {
 
 json RowJson(const Row& r) { return json{{"rank", r.rank}, {"player", r.player}, {"name", r.name}, {"score", r.score}, {"verified", true}}; }
 
-// Answers with the run's verdict, or 202 when it is still waiting.
-void AnswerRun(httplib::Response& res, const std::string& board, const std::string& id, const RunState& s, bool created) {
-    if (s.status == "accepted")
+// Answers with the run's verdict, or 202 when it is still waiting. A refusal of where the session
+// starts names the profile the player's chain has reached (its hash), so that the client sends the
+// session that starts there first.
+void AnswerRun(httplib::Response& res, Redis& redis, const std::string& board, const std::string& id, const RunState& s, bool created) {
+    if (s.status == "accepted") {
         Send(res, created ? 201 : 200, json{{"accepted", true}, {"score", s.verified}, {"rank", s.rank}, {"id", id}});
-    else if (s.status == "refused")
-        Send(res, 422, json{{"accepted", false}, {"reason", s.reason}, {"id", id}});
-    else
+    } else if (s.status == "refused") {
+        json body{{"accepted", false}, {"reason", s.reason}, {"id", id}};
+        if (s.chain) {
+            body["chain"] = true;
+            body["verifiedProfile"] = VerifiedProfileHash(redis, board, s.player);
+        }
+        Send(res, 422, body);
+    } else {
         Send(res, 202, json{{"id", id}, {"status", "pending"}, {"poll", "/v1/boards/" + board + "/runs/" + id}});
+    }
 }
 
 void Submit(const Options& o, const httplib::Request& req, httplib::Response& res) {
     Redis& redis = ThreadRedis(o.redis);
     if (!UnderRate(redis, "hf:rate:a:" + req.remote_addr, o.rateAddress, Minute()))
         return Fail(res, 429, "too many submissions from this address; try again in a minute");
+    // The player is who the key proves; the key goes no further.
+    std::string player;
+    if (!PlayerOfAuthorization(req.get_header_value("Authorization"), player)) {
+        res.set_header("WWW-Authenticate", "Bearer");
+        return Fail(res, 401, "a player's key is wanted: Authorization: Bearer and 64 hex digits");
+    }
     RunRequest run;
     std::string reason;
     if (!ParseRunRequest(req.body, run, reason)) return Fail(res, 400, reason);
+    if (!run.player.empty() && run.player != player) return Fail(res, 403, "\"player\" is not the player of this key");
+    run.player = player;
     if (!UnderRate(redis, "hf:rate:p:" + run.player, o.ratePlayer, Minute()))
         return Fail(res, 429, "too many submissions for this player; try again in a minute");
+    std::string session;
+    if (!CheckJournalOwner(run.replay, run.player, session, reason))
+        return Send(res, 422, json{{"accepted", false}, {"reason", reason}});
     const std::string id = RunId(run.replay);
     std::string error;
-    bool known = false;
-    if (!Enqueue(redis, run.board, id, run.player, run.name, run.score, run.replay, error, &known))
-        return Fail(res, 503, "the score store is not answering");
+    const EnqueueResult queued = Enqueue(redis, run.board, id, run.player, run.name, run.score, session, run.replay, error);
+    if (queued == EnqueueResult::Failed) return Fail(res, 503, "the score store is not answering");
+    if (queued == EnqueueResult::OtherPlayer) return Fail(res, 409, "this run was submitted by another player");
+    if (queued == EnqueueResult::OtherSession) return Fail(res, 409, "this session is another player's");
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.waitMs);
     int pause = 2;
     while (true) {
         std::optional<RunState> s = ReadRun(redis, run.board, id);
         if (!s) return Fail(res, 503, "the score store is not answering");
-        if (!s->player.empty() && s->player != run.player)
-            return Fail(res, 409, "this run was submitted by another player");
-        if (s->status != "pending" || std::chrono::steady_clock::now() >= until) return AnswerRun(res, run.board, id, *s, !known);
+        if (s->status != "pending" || std::chrono::steady_clock::now() >= until)
+            return AnswerRun(res, redis, run.board, id, *s, queued == EnqueueResult::Queued && s->status == "accepted");
         std::this_thread::sleep_for(std::chrono::milliseconds(pause));
         pause = std::min(pause * 2, 50);
     }
@@ -117,7 +136,7 @@ void Serve(const Options& o, httplib::Server& http) {
         if (!allowed(req)) return Fail(res, 403, "this page's origin may not call the score server");
         res.status = 204;
         res.set_header("Access-Control-Allow-Methods", "GET, POST");
-        res.set_header("Access-Control-Allow-Headers", "Content-Type");
+        res.set_header("Access-Control-Allow-Headers", "Content-Type, Authorization");
         res.set_header("Access-Control-Max-Age", "600");
     });
     http.Post("/v1/runs", [&o](const httplib::Request& req, httplib::Response& res) { Submit(o, req, res); });
@@ -152,7 +171,7 @@ void Serve(const Options& o, httplib::Server& http) {
         std::optional<RunState> s = ReadRun(ThreadRedis(o.redis), board, id);
         if (!s) return Fail(res, 503, "the score store is not answering");
         if (s->status.empty()) return Fail(res, 404, "no such run");
-        AnswerRun(res, board, id, *s, false);
+        AnswerRun(res, ThreadRedis(o.redis), board, id, *s, false);
     });
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty()) Fail(res, res.status, res.status == 413 ? "body too large" : "no such resource");

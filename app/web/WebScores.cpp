@@ -23,12 +23,13 @@ namespace {
 // clang-format off
 // One exchange: the answer comes to hf_scores_answer(id, status, text) later; status 0 when the
 // server could not be reached (or the page's origin is not one it lets in). No cookies go along.
-EM_JS(void, hf_scores_fetch, (int id, const char* method, const char* url, const char* body, int bodyLength), {
-    var m = UTF8ToString(method), u = UTF8ToString(url);
+EM_JS(void, hf_scores_fetch, (int id, const char* method, const char* url, const char* body, int bodyLength, const char* bearer), {
+    var m = UTF8ToString(method), u = UTF8ToString(url), key = UTF8ToString(bearer);
     var init = {method: m, credentials: 'omit', redirect: 'error', cache: 'no-store'};
     if (m === 'POST') {
         init.body = new TextDecoder().decode(HEAPU8.subarray(body, body + bodyLength));
         init.headers = {'Content-Type': 'application/json'};
+        if (key) init.headers['Authorization'] = 'Bearer ' + key;
         // Lets a submission made as the page goes away still reach the server (the browser's cap).
         if (bodyLength < 60000) init.keepalive = true;
     }
@@ -68,11 +69,12 @@ std::map<int, std::function<void(HttpAnswer)>>& Pending() {
     return pending;
 }
 
-void Fetch(const std::string& method, const std::string& url, const std::string& body, std::function<void(HttpAnswer)> done) {
+void Fetch(const std::string& method, const std::string& url, const std::string& body, std::function<void(HttpAnswer)> done,
+           const std::string& bearer = "") {
     static int next = 0;
     const int id = ++next;
     Pending()[id] = std::move(done);
-    hf_scores_fetch(id, method.c_str(), url.c_str(), body.data(), static_cast<int>(body.size()));
+    hf_scores_fetch(id, method.c_str(), url.c_str(), body.data(), static_cast<int>(body.size()), bearer.c_str());
 }
 
 // Timers through the browser's event loop, as fetch answers are.
@@ -99,24 +101,39 @@ constexpr const char* kQueuePrefix = "holdfire/scores-queue/";
 constexpr const char* kLeftItem = "holdfire/scores-left";
 constexpr const char* kPlayerItem = "holdfire/scores-player";
 
+// The player item: the id, the name and the key, a line each (as the desktop's file).
+PlayerKey ReadKey(const std::string& item) {
+    PlayerKey key;
+    std::istringstream lines(item);
+    std::string id;
+    std::getline(lines, id);
+    std::getline(lines, key.name);
+    std::getline(lines, key.secret);
+    if (scores_wire::SecretOk(key.secret) && scores_wire::PlayerIdOfSecret(key.secret) == id) {
+        key.id = id;
+        key.stored = true;
+        return key;
+    }
+    if (!id.empty()) log::Write("leaderboard: the player item holds no key that proves its id; a new key (and so a new id) is made");
+    key.secret = scores_wire::FreshSecret();
+    key.id = scores_wire::PlayerIdOfSecret(key.secret);
+    return key;
+}
+
 class PageScoresClient : public ScoresClient {
 public:
-    PageScoresClient(World& world, std::string server, std::string board, std::string name)
-        : world_(world), server_(std::move(server)), board_(std::move(board)), storage_(BrowserLocalStorage()) {
+    PageScoresClient(World& world, std::string server, std::string board, std::string name, PlayerKey key)
+        : world_(world), server_(std::move(server)), board_(std::move(board)), key_(std::move(key)), storage_(BrowserLocalStorage()) {
         while (!server_.empty() && server_.back() == '/') server_.pop_back();
         std::string error;
         std::map<std::string, std::string> stored;
         if (auto items = storage_->Load("holdfire/scores-", error)) stored = std::move(*items);
         else log::Write("leaderboard: the browser's storage cannot be read (" + error + "); submissions last this visit only");
-        std::istringstream ids(stored[kPlayerItem]);
-        std::string storedName, clean;
-        std::getline(ids, player_);
-        std::getline(ids, storedName);
-        const bool idOk = scores_wire::PlayerIdOk(player_);
-        if (!idOk) player_ = scores_wire::FreshPlayerId();
-        if (!scores_wire::CleanName(name, clean) && !scores_wire::CleanName(storedName, clean)) clean = "Player " + player_.substr(0, 4);
+        player_ = key_.id;
+        std::string clean;
+        if (!scores_wire::CleanName(name, clean) && !scores_wire::CleanName(key_.name, clean)) clean = "Player " + player_.substr(0, 4);
         name_ = clean;
-        if (!idOk || name_ != storedName) Store(kPlayerItem, player_ + "\n" + name_ + "\n");
+        if (!key_.stored || name_ != key_.name) StoreKey();
         for (const auto& [item, body] : stored)
             if (item.rfind(kQueuePrefix, 0) == 0) {
                 queue_[item] = body;
@@ -146,7 +163,7 @@ public:
         std::string clean;
         if (!scores_wire::CleanName(name, clean)) return false;
         name_ = clean;
-        Store(kPlayerItem, player_ + "\n" + name_ + "\n");
+        StoreKey();
         return true;
     }
     bool AskName() override {
@@ -174,6 +191,10 @@ public:
     }
 
 private:
+    void StoreKey() {
+        key_.name = name_;
+        Store(kPlayerItem, key_.id + "\n" + key_.name + "\n" + key_.secret + "\n");
+    }
     void Store(const std::string& item, const std::string& value) {
         std::string error;
         if (!storage_->Set(item, value, error)) log::Write("leaderboard: " + item + " could not be stored (" + error + ")");
@@ -204,9 +225,12 @@ private:
         if (!sending_.empty() || waiting_ || queue_.empty()) return;
         sending_ = queue_.begin()->first;
         std::weak_ptr<bool> alive = alive_;
-        Fetch("POST", server_ + "/v1/runs", queue_.begin()->second, [this, alive](HttpAnswer a) {
-            if (auto live = alive.lock(); live && *live) Answered(a, 0);
-        });
+        Fetch(
+            "POST", server_ + "/v1/runs", queue_.begin()->second,
+            [this, alive](HttpAnswer a) {
+                if (auto live = alive.lock(); live && *live) Answered(a, 0);
+            },
+            key_.secret);
     }
     void Answered(const HttpAnswer& a, int polls) {
         scores_wire::Verdict v = scores_wire::ReadRunAnswer(a);
@@ -244,6 +268,7 @@ private:
 
     World& world_;
     std::string server_, board_;
+    PlayerKey key_;
     std::unique_ptr<ItemStorage> storage_;
     std::map<std::string, std::string> queue_;  // item name (in send order) -> body
     long long sequence_ = 0;
@@ -255,8 +280,16 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ScoresClient> OpenScoresClient(World& world, std::string server, std::string board, std::string, std::string name) {
-    return std::make_unique<PageScoresClient>(world, std::move(server), std::move(board), std::move(name));
+PlayerKey LoadPlayerKey(const std::string&) {
+    std::string error;
+    std::unique_ptr<ItemStorage> storage = BrowserLocalStorage();
+    std::optional<std::map<std::string, std::string>> items = storage->Load(kPlayerItem, error);
+    return ReadKey(items && items->count(kPlayerItem) ? items->at(kPlayerItem) : std::string());
+}
+
+std::unique_ptr<ScoresClient> OpenScoresClient(World& world, std::string server, std::string board, std::string, std::string name,
+                                               PlayerKey key) {
+    return std::make_unique<PageScoresClient>(world, std::move(server), std::move(board), std::move(name), std::move(key));
 }
 
 }  // namespace hf

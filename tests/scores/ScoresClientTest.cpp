@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/ScoresClient.h"
+#include "app/scores/Sha256.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -33,7 +34,7 @@ struct FakeServer {
     std::function<HttpAnswer(const Call&)> rule = [](const Call&) { return HttpAnswer{201, R"({"accepted":true,"rank":1})"}; };
 
     HttpCall Exchange() {
-        return [this](const std::string& m, const std::string& u, const std::string& b) {
+        return [this](const std::string& m, const std::string& u, const std::string& b, const std::string&) {
             std::lock_guard<std::mutex> lock(mutex);
             calls.push_back({m, u, b});
             return rule(calls.back());
@@ -71,7 +72,7 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     std::unique_ptr<ScoresClient> Open(FakeServer& server, const std::string& name = "") {
-        return OpenThreadScoresClient(world_, "http://scores.test/", "b", dir_.string(), name, server.Exchange());
+        return OpenThreadScoresClient(world_, "http://scores.test/", "b", dir_.string(), name, LoadPlayerKey(dir_.string()), server.Exchange());
     }
     // Until `done` holds, or about five seconds.
     template <class F>
@@ -204,6 +205,43 @@ TEST_F(ScoresClientTest, ANameIsCleanedAndKeptAndOneWithNothingPrintableIsRefuse
     auto again = Open(server);
     EXPECT_EQ(again->PlayerId(), id);
     EXPECT_EQ(again->Name(), "An extremely long displa");
+}
+
+}  // namespace
+}  // namespace hf
+
+namespace hf {
+namespace {
+
+// The page's SHA-256 gives libcrypto's digest for the standard's examples and for every length
+// around the block and padding edges.
+TEST(Sha256, ThePagesSmallOneAgreesWithLibcrypto) {
+    auto hex = [](const Sha256Digest& d) { return HexOf(d.data(), d.size()); };
+    EXPECT_EQ(hex(sha256_small::Digest("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(hex(sha256_small::Digest("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(hex(sha256_small::Digest("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    std::string text;
+    for (int n = 0; n < 300; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(hex(sha256_small::Digest(text)), hex(Sha256(text)));
+        text += static_cast<char>((n * 131 + 7) & 0xff);
+    }
+}
+
+// The derivations the server and the game share, pinned to the values the README's rule gives.
+TEST(PlayerKeys, TheIdAndABoardSessionsSeedAreDerivedAsDocumented) {
+    const std::string secret(64, '0');
+    EXPECT_TRUE(scores_wire::SecretOk(secret));
+    EXPECT_FALSE(scores_wire::SecretOk(std::string(64, 'A')));
+    EXPECT_FALSE(scores_wire::SecretOk(std::string(63, '0')));
+    EXPECT_EQ(scores_wire::PlayerIdOfSecret(secret), "60e05bd1b195af2f94112fa7197a5c88");
+    EXPECT_EQ(scores_wire::BoardSeed("60e05bd1b195af2f94112fa7197a5c88", "0123456789abcdef0123456789abcdef"), 15574709767894618485ull);
+    EXPECT_EQ(scores_wire::ProfileHash("profile 0\n"), "781637122b23f66a57047a41eca7aad1be856a458889c842b9cfc86bcb8d5b95");
+    const std::string a = scores_wire::FreshSecret(), b = scores_wire::FreshSecret();
+    EXPECT_TRUE(scores_wire::SecretOk(a));
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(scores_wire::SessionIdOk(scores_wire::FreshSessionId()));
 }
 
 }  // namespace

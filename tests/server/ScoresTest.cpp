@@ -17,7 +17,9 @@
 #include <sstream>
 #include <thread>
 
+#include "app/ScoresClient.h"
 #include "app/Verify.h"
+#include "app/scores/Sha256.h"
 #include "engine/core/Log.h"
 #include "server/Process.h"
 #include "server/Redis.h"
@@ -81,12 +83,22 @@ protected:
         return c;
     }
 
-    // A session journal: the shipped first kill's events (or others) from `profile`.
-    std::string Journal(const std::string& profile, const std::string& events, const std::string& content = "", int64_t end = 600) {
-        char session[17];
-        std::snprintf(session, sizeof session, "%016llx", static_cast<unsigned long long>(++sessions_));
-        return "seed 42\ncontent " + (content.empty() ? ServerContentHash(ContentDir()) : content) + "\nsession " + session + "\n" +
-               profile + "frame 0 resize 1920 1080 160\n" + events + "end " + std::to_string(end) + "\n";
+    // A player of the tests: a key made from the name, and the id it proves.
+    static std::string Secret(const std::string& who) { return Sha256Hex("test key " + who); }
+    static std::string Id(const std::string& who) { return scores_wire::PlayerIdOfSecret(Secret(who)); }
+    static std::string FreshSession() {
+        char session[33];
+        std::snprintf(session, sizeof session, "%032llx", static_cast<unsigned long long>(++sessions_));
+        return session;
+    }
+    // A session journal of `who`: the shipped first kill's events (or others) from `profile`, seeded as
+    // the server wants for that player and session.
+    std::string Journal(const std::string& who, const std::string& profile, const std::string& events, const std::string& content = "",
+                        int64_t end = 600, std::string session = "") {
+        if (session.empty()) session = FreshSession();
+        return "seed " + std::to_string(scores_wire::BoardSeed(Id(who), session)) + "\ncontent " +
+               (content.empty() ? ServerContentHash(ContentDir()) : content) + "\nsession " + session + "\n" + profile +
+               "frame 0 resize 1920 1080 160\n" + events + "end " + std::to_string(end) + "\n";
     }
     static std::string KillEvents() {
         std::string text = ReadFile(std::string(HF_SOURCE_DIR) + "/tests/replays/first_kill.txt"), out;
@@ -107,9 +119,12 @@ protected:
         int status = 0;
         json body;
     };
-    // A submission's answer; a 202 is polled, as the game does, until the verdict comes.
-    Answer Post(const std::string& body) {
-        auto res = Client().Post("/v1/runs", body, "application/json");
+    // A submission's answer, sent with `secret` as the player's key ("" for none); a 202 is polled,
+    // as the game does, until the verdict comes.
+    Answer Post(const std::string& body, const std::string& secret) {
+        httplib::Headers headers;
+        if (!secret.empty()) headers.emplace("Authorization", "Bearer " + secret);
+        auto res = Client().Post("/v1/runs", headers, body, "application/json");
         if (!res) return {};
         Answer a{res->status, json::parse(res->body, nullptr, false)};
         for (int i = 0; i < 600 && a.status == 202 && poll_; ++i) {
@@ -120,26 +135,29 @@ protected:
         }
         return a;
     }
-    // The body of a session claiming what the verifier scores (not thread-safe: one game at a time).
-    std::string Body(const std::string& player, const std::string& journal, int64_t extra = 0, SessionVerdict* verdict = nullptr) {
+    // The body of a session of `who` claiming what the verifier scores, plus `extra` (not
+    // thread-safe: one game at a time).
+    std::string Body(const std::string& who, const std::string& journal, int64_t extra = 0, SessionVerdict* verdict = nullptr) {
         SessionVerdict v = VerifySession(journal, ContentDir());
         if (verdict) *verdict = v;
-        return json{{"board", "total_damage"}, {"player", player}, {"name", "N " + player}, {"score", v.measure + extra}, {"replay", journal}}
+        return json{{"board", "total_damage"}, {"player", Id(who)}, {"name", "N " + who}, {"score", v.measure + extra}, {"replay", journal}}
             .dump();
     }
-    // Submits a session claiming what the verifier (the same code as the server's) scores, plus `extra`.
-    Answer Submit(const std::string& player, const std::string& journal, int64_t extra = 0, SessionVerdict* verdict = nullptr) {
-        SessionVerdict v = VerifySession(journal, ContentDir());
-        if (verdict) *verdict = v;
-        return Post(json{{"board", "total_damage"}, {"player", player}, {"name", "N " + player}, {"score", v.measure + extra},
-                         {"replay", journal}}
-                        .dump());
+    // Submits a session of `who` with `who`'s key, claiming what the verifier (the same code as the
+    // server's) scores, plus `extra`.
+    Answer Submit(const std::string& who, const std::string& journal, int64_t extra = 0, SessionVerdict* verdict = nullptr) {
+        return Post(Body(who, journal, extra, verdict), Secret(who));
     }
-    int64_t BoardScore(const std::string& player) {
+    // The player's best score on the board, -1 when none.
+    int64_t BoardScore(const std::string& who) {
         Redis r(RedisAddress());
-        Reply s = r.Command({"ZSCORE", BoardKey("total_damage", "board"), player});
+        Reply entry = r.Command({"HGET", BoardKey("total_damage", "player:" + Id(who)), "entry"});
+        if (entry.IsNil()) return -1;
+        Reply s = r.Command({"ZSCORE", BoardKey("total_damage", "board"), entry.str});
         return s.IsNil() ? -1 : std::stoll(s.str);
     }
+    std::string Key(const std::string& what, const std::string& who) { return BoardKey("total_damage", what + Id(who)); }
+    int64_t Chain(const std::string& who) { return Redis(RedisAddress()).Command({"LLEN", Key("accepted:", who)}).integer; }
 
     fs::path dir_;
     int redisPort_ = 0, port_ = 0;
@@ -151,12 +169,12 @@ protected:
 
 TEST_F(Scores, TheShippedFirstKillRunIsAcceptedAndRankedAndOneMoreDamageIsRefused) {
     StartServer();
-    const std::string journal = Journal("profile 0\n", KillEvents());
-    Answer more = Submit("cheat", journal, 1);
+    const std::string journal = Journal("ann", "profile 0\n", KillEvents());
+    Answer more = Submit("ann", Journal("ann", "profile 0\n", KillEvents()), 1);
     EXPECT_EQ(more.status, 422) << more.body;
     EXPECT_EQ(more.body["accepted"], false);
     EXPECT_EQ(more.body["reason"].get<std::string>().rfind("score differs", 0), 0u) << more.body;
-    EXPECT_EQ(BoardScore("cheat"), -1);
+    EXPECT_EQ(BoardScore("ann"), -1);
 
     SessionVerdict v;
     Answer ok = Submit("ann", journal, 0, &v);
@@ -169,10 +187,10 @@ TEST_F(Scores, TheShippedFirstKillRunIsAcceptedAndRankedAndOneMoreDamageIsRefuse
     ASSERT_TRUE(top);
     json board = json::parse(top->body);
     ASSERT_EQ(board["scores"].size(), 1u);
-    EXPECT_EQ(board["scores"][0]["player"], "ann");
+    EXPECT_EQ(board["scores"][0]["player"], Id("ann"));
     EXPECT_EQ(board["scores"][0]["name"], "N ann");
     EXPECT_EQ(board["scores"][0]["score"], v.measure);
-    auto me = Client().Get("/v1/boards/total_damage/players/ann");
+    auto me = Client().Get("/v1/boards/total_damage/players/" + Id("ann"));
     ASSERT_TRUE(me);
     EXPECT_EQ(json::parse(me->body)["rank"], 1);
     EXPECT_EQ(Client().Get("/v1/boards/total_damage/players/nobody")->status, 404);
@@ -201,6 +219,7 @@ TEST_F(Scores, OnlyAListedPageOriginMayCallTheServerFromTheBrowser) {
         if (c.allowed) {
             EXPECT_NE(pre->get_header_value("Access-Control-Allow-Methods").find("POST"), std::string::npos);
             EXPECT_NE(pre->get_header_value("Access-Control-Allow-Headers").find("Content-Type"), std::string::npos);
+            EXPECT_NE(pre->get_header_value("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
         }
         EXPECT_FALSE(pre->has_header("Access-Control-Allow-Credentials"));
         auto top = Client().Get("/v1/boards/total_damage/top?n=3", {{"Origin", c.origin}});
@@ -211,7 +230,7 @@ TEST_F(Scores, OnlyAListedPageOriginMayCallTheServerFromTheBrowser) {
         // A refused submission's answer is readable by the listed page too.
         auto bad = Client().Post("/v1/runs", {{"Origin", c.origin}}, "{}", "application/json");
         ASSERT_TRUE(bad);
-        EXPECT_EQ(bad->status, 400);
+        EXPECT_EQ(bad->status, 401);
         EXPECT_EQ(bad->get_header_value("Access-Control-Allow-Origin"), c.allowed ? c.origin : "");
     }
     // No origin (the desktop game, a script on a machine): answered as before, with no cross-origin headers.
@@ -232,12 +251,13 @@ TEST_F(Scores, NoPageMayCallTheServerUnlessItsOriginIsListed) {
 TEST_F(Scores, ASessionFromARicherProfileOrOtherContentIsRefused) {
     StartServer();
     // A fresh player whose session starts with gold and a weapon never bought.
-    Answer rich = Submit("rich", Journal("profile 2\nstore armBuy1 i:1\nstore text_gold i:99999\n", KillEvents()));
+    Answer rich = Submit("rich", Journal("rich", "profile 2\nstore armBuy1 i:1\nstore text_gold i:99999\n", KillEvents()));
     EXPECT_EQ(rich.status, 422) << rich.body;
     EXPECT_NE(rich.body["reason"].get<std::string>().find("does not start from the profile"), std::string::npos) << rich.body;
-    Answer other = Post(json{{"board", "total_damage"}, {"player", "old"}, {"name", "Old"}, {"score", 26},
-                             {"replay", Journal("profile 0\n", KillEvents(), "00000000deadbeef")}}
-                            .dump());
+    Answer other = Post(json{{"board", "total_damage"}, {"name", "Old"}, {"score", 26},
+                             {"replay", Journal("old", "profile 0\n", KillEvents(), "00000000deadbeef")}}
+                            .dump(),
+                        Secret("old"));
     EXPECT_EQ(other.status, 422) << other.body;
     EXPECT_EQ(other.body["reason"].get<std::string>().rfind("content of another version", 0), 0u) << other.body;
     EXPECT_EQ(BoardScore("rich"), -1);
@@ -247,11 +267,11 @@ TEST_F(Scores, ASessionFromARicherProfileOrOtherContentIsRefused) {
 TEST_F(Scores, AChainOfSessionsIsAcceptedInOrderAndRefusedOutOfOrder) {
     StartServer();
     SessionVerdict v1, v2;
-    const std::string s1 = Journal("profile 0\n", KillEvents());
+    const std::string s1 = Journal("cal", "profile 0\n", KillEvents());
     v1 = VerifySession(s1, ContentDir());
-    const std::string s2 = Journal(v1.endProfile, KillEvents());
+    const std::string s2 = Journal("cal", v1.endProfile, KillEvents());
     v2 = VerifySession(s2, ContentDir());
-    const std::string s3 = Journal(v2.endProfile, KillEvents());
+    const std::string s3 = Journal("cal", v2.endProfile, KillEvents());
     ASSERT_NE(v1.endProfile, v2.endProfile);  // each session earned gold
 
     EXPECT_EQ(Submit("cal", s2).status, 422);  // its start is nobody's verified end yet
@@ -259,12 +279,16 @@ TEST_F(Scores, AChainOfSessionsIsAcceptedInOrderAndRefusedOutOfOrder) {
     Answer early = Submit("cal", s3);
     EXPECT_EQ(early.status, 422) << early.body;
     EXPECT_NE(early.body["reason"].get<std::string>().find("last verified session"), std::string::npos);
+    // A refusal of where it starts names the profile the chain has reached, so the client knows
+    // which of its sessions goes first.
+    EXPECT_EQ(early.body["chain"], true);
+    EXPECT_EQ(early.body["verifiedProfile"], scores_wire::ProfileHash(v1.endProfile));
     // Refused sessions may come again: once the one before them is in, the chain is whole.
     EXPECT_EQ(Submit("cal", s2).status, 201);
     EXPECT_EQ(Submit("cal", s3).status, 201);
     EXPECT_EQ(Submit("cal", s1).status, 200);  // accepted once, and only once
     Redis r(RedisAddress());
-    EXPECT_EQ(r.Command({"LLEN", BoardKey("total_damage", "accepted:cal")}).integer, 3);
+    EXPECT_EQ(Chain("cal"), 3);
 }
 
 // The history the board's damage rests on: gold earned (two rewarded videos in the lobby, paid as
@@ -279,16 +303,16 @@ TEST_F(Scores, AChainThatEarnsThenBuysAWeaponThenPlaysWithItIsAcceptedInOrder) {
     const std::string buyEvents =
         "frame 30 tap Btn_Armory\nframe 60 tap Btn_Next\nframe 80 tap Btn_Buy\nframe 90 tap Btn_BuyPopupBuy\nframe 120 tap Btn_Close\n";
     SessionVerdict earned, bought, played, firstWeapon;
-    const std::string earn = Journal("profile 0\n", earnEvents, "", 1000);
+    const std::string earn = Journal("dee", "profile 0\n", earnEvents, "", 1000);
     earned = VerifySession(earn, ContentDir());
     ASSERT_TRUE(earned.ok) << earned.reason;
-    const std::string buy = Journal(earned.endProfile, buyEvents, "", 150);
+    const std::string buy = Journal("dee", earned.endProfile, buyEvents, "", 150);
     bought = VerifySession(buy, ContentDir());
     ASSERT_TRUE(bought.ok) << bought.reason;
-    const std::string play = Journal(bought.endProfile, KillEvents());
+    const std::string play = Journal("dee", bought.endProfile, KillEvents());
     played = VerifySession(play, ContentDir());
     ASSERT_TRUE(played.ok) << played.reason;
-    firstWeapon = VerifySession(Journal("profile 0\n", KillEvents()), ContentDir());
+    firstWeapon = VerifySession(Journal("dee", "profile 0\n", KillEvents()), ContentDir());
     // Two videos' gold: enough for the next weapon, which the middle session buys.
     EXPECT_NE(earned.endProfile.find("store text_gold i:1600\n"), std::string::npos) << earned.endProfile;
     EXPECT_NE(bought.endProfile.find("store text_gold i:100\n"), std::string::npos) << bought.endProfile;
@@ -307,9 +331,177 @@ TEST_F(Scores, AChainThatEarnsThenBuysAWeaponThenPlaysWithItIsAcceptedInOrder) {
     EXPECT_EQ(BoardScore("dee"), played.measure);
 }
 
+// A journal is bound to its player by its seed and its session: whatever a thief does with someone
+// else's accepted journal, it is refused, nothing of the thief's reaches the board and the owner's
+// row and session stay the owner's.
+TEST_F(Scores, ACopiedJournalIsRefusedUnderAnotherKeyHoweverItIsDressedUp) {
+    StartServer();
+    const std::string session = FreshSession();
+    const std::string original = Journal("ann", "profile 0\n", KillEvents(), "", 600, session);
+    SessionVerdict v;
+    ASSERT_EQ(Submit("ann", original, 0, &v).status, 201);
+    ASSERT_GT(v.measure, 0);
+    auto withSeed = [&](const std::string& journal, uint64_t seed) {
+        return "seed " + std::to_string(seed) + journal.substr(journal.find('\n'));
+    };
+    auto withSession = [&](const std::string& journal, const std::string& fresh) {
+        std::string out = journal;
+        out.replace(out.find(session), session.size(), fresh);
+        return out;
+    };
+    std::string commented = original;
+    commented.insert(commented.find("frame 2 "), "# mine now\n");
+    const std::string other = FreshSession();
+    struct Case {
+        const char* what;
+        std::string journal;
+        int status;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"as it is", original, 422, "seed is not this player's"},
+        {"with a comment added", commented, 422, "seed is not this player's"},
+        {"with a new session id", withSession(original, other), 422, "seed is not this player's"},
+        {"re-seeded for the thief", withSeed(original, scores_wire::BoardSeed(Id("tom"), session)), 409, "this session is another player's"},
+    };
+    Redis r(RedisAddress());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string body = json{{"board", "total_damage"}, {"name", "Tom"}, {"score", v.measure}, {"replay", c.journal}}.dump();
+        Answer a = Post(body, Secret("tom"));
+        EXPECT_EQ(a.status, c.status) << a.body;
+        EXPECT_EQ(a.body.value("reason", a.body.value("error", "")), c.reason) << a.body;
+        // Nothing of the thief's is kept; the owner keeps the row, the rank and the session.
+        EXPECT_EQ(BoardScore("tom"), -1);
+        EXPECT_EQ(r.Command({"EXISTS", Key("player:", "tom"), Key("accepted:", "tom")}).integer, 0);
+        EXPECT_EQ(r.Command({"EXISTS", BoardKey("total_damage", "run:" + RunId(c.journal))}).integer, c.journal == original ? 1 : 0);
+        EXPECT_EQ(r.Command({"GET", BoardKey("total_damage", "session:" + session)}).str, Id("ann"));
+        EXPECT_EQ(BoardScore("ann"), v.measure);
+        EXPECT_EQ(json::parse(Client().Get("/v1/boards/total_damage/players/" + Id("ann"))->body)["rank"], 1);
+    }
+    // Re-seeded with a session of the thief's own, it is another game: it counts only for what it
+    // scores when played, which is not the original's claim.
+    const std::string reseeded = withSeed(withSession(original, other), scores_wire::BoardSeed(Id("tom"), other));
+    const SessionVerdict played = VerifySession(reseeded, ContentDir());
+    Answer a = Post(json{{"board", "total_damage"}, {"name", "Tom"}, {"score", v.measure}, {"replay", reseeded}}.dump(), Secret("tom"));
+    if (played.measure != v.measure) {
+        EXPECT_EQ(a.status, 422) << a.body;
+        EXPECT_EQ(BoardScore("tom"), -1);
+    } else {
+        EXPECT_EQ(a.status, 201) << a.body;  // the same damage again, in a game of the thief's own
+    }
+    EXPECT_EQ(json::parse(Client().Get("/v1/boards/total_damage/players/" + Id("ann"))->body)["rank"], 1);
+    EXPECT_EQ(Chain("ann"), 1);
+}
+
+// A key proves its player: no key, a malformed one, or a body naming another player than the key's
+// is refused before anything is kept, and junk under someone's id costs that player nothing.
+TEST_F(Scores, JunkWithAWrongKeyIsRefusedAndTheOwnersNextSubmissionGoesThroughAtOnce) {
+    StartServer({"--rate-player", "2"});
+    const std::string junk = json{{"board", "total_damage"}, {"player", Id("ann")}, {"name", "Ann"}, {"score", 999999},
+                                  {"replay", Journal("ann", "profile 0\n", OneShotEvents())}}
+                                 .dump();
+    struct Case {
+        std::string key;
+        int status;
+    };
+    for (const Case& c : {Case{"", 401}, Case{"short", 401}, Case{std::string(64, 'G'), 401}, Case{Secret("ann").substr(0, 63), 401},
+                          Case{Secret("tom"), 403}}) {
+        SCOPED_TRACE(c.key);
+        httplib::Headers h;
+        if (!c.key.empty()) h.emplace("Authorization", "Bearer " + c.key);
+        for (int i = 0; i < 15; ++i) EXPECT_EQ(Client().Post("/v1/runs", h, junk, "application/json")->status, c.status);
+    }
+    EXPECT_EQ(Client().Post("/v1/runs", {{"Authorization", "Basic " + Secret("ann")}}, junk, "application/json")->status, 401);
+    Redis r(RedisAddress());
+    EXPECT_TRUE(r.Command({"KEYS", "hf:{*"}).elements.empty());
+    EXPECT_TRUE(r.Command({"KEYS", "hf:rate:p:" + Id("ann") + "*"}).elements.empty());
+    Answer owner = Submit("ann", Journal("ann", "profile 0\n", OneShotEvents()));
+    EXPECT_EQ(owner.status, 201) << owner.body;
+}
+
+// A longer cut of the session verified last must start with the lines of the cut verified: a fork
+// with the same session and start but other events is refused for good and moves nothing.
+TEST_F(Scores, AForkPosingAsALongerCutIsRefusedAndTheTrueLongerCutIsAccepted) {
+    StartServer();
+    const std::string session = FreshSession();
+    SessionVerdict cut;
+    ASSERT_EQ(Submit("ann", Journal("ann", "profile 0\n", KillEvents(), "", 300, session), 0, &cut).status, 201);
+    Redis r(RedisAddress());
+    const std::string profile = r.Command({"HGET", Key("player:", "ann"), "profile"}).str;
+    EXPECT_EQ(profile, cut.endProfile);
+    Answer fork = Submit("ann", Journal("ann", "profile 0\n", OneShotEvents(), "", 600, session));
+    EXPECT_EQ(fork.status, 422) << fork.body;
+    EXPECT_EQ(fork.body["reason"].get<std::string>().rfind("not a longer cut", 0), 0u) << fork.body;
+    EXPECT_FALSE(fork.body.contains("chain"));
+    EXPECT_EQ(r.Command({"HGET", Key("player:", "ann"), "profile"}).str, profile);
+    EXPECT_EQ(Chain("ann"), 1);
+    SessionVerdict longer;
+    Answer ok = Submit("ann", Journal("ann", "profile 0\n", LongEvents(), "", 600, session), 0, &longer);
+    EXPECT_EQ(ok.status, 201) << ok.body;
+    EXPECT_EQ(r.Command({"HGET", Key("player:", "ann"), "profile"}).str, longer.endProfile);
+    EXPECT_EQ(Chain("ann"), 2);
+}
+
+// Of equal scores the one verified first ranks first, whatever the players' ids.
+TEST_F(Scores, EqualScoresRankByTheTimeTheyWereFirstVerified) {
+    StartServer();
+    // Two players whose ids sort the other way round from the order they score in.
+    std::string first = "a", second = "b";
+    while (Id(first) > Id(second)) second += "b";
+    // The damage of a shot depends on the session's seed: sessions are drawn until one scores `measure`.
+    auto scoring = [&](const std::string& who, const std::string& profile, int64_t measure) {
+        for (int i = 0; i < 40; ++i) {
+            std::string j = Journal(who, profile, OneShotEvents());
+            if (VerifySession(j, ContentDir()).measure == measure) return j;
+        }
+        return std::string();
+    };
+    SessionVerdict v1;
+    ASSERT_EQ(Submit(second, Journal(second, "profile 0\n", OneShotEvents()), 0, &v1).status, 201);
+    ASSERT_GT(v1.measure, 0);
+    const std::string same = scoring(first, "profile 0\n", v1.measure);
+    ASSERT_FALSE(same.empty());
+    ASSERT_EQ(Submit(first, same).status, 201);
+    // The same score again later keeps the time of the first.
+    const std::string again = scoring(second, v1.endProfile, v1.measure);
+    ASSERT_FALSE(again.empty());
+    ASSERT_EQ(Submit(second, again).status, 201);
+    json top = json::parse(Client().Get("/v1/boards/total_damage/top?n=5")->body);
+    ASSERT_EQ(top["scores"].size(), 2u);
+    EXPECT_EQ(top["scores"][0]["player"], Id(second));
+    EXPECT_EQ(top["scores"][1]["player"], Id(first));
+    EXPECT_EQ(json::parse(Client().Get("/v1/boards/total_damage/players/" + Id(first))->body)["rank"], 2);
+}
+
+// A run refused for where it starts stays its player's: the same journal under another player is not
+// taken over (it was reset and re-owned once), and a session accepted for one player is not another's.
+TEST_F(Scores, ARefusedRunIsNotTakenOverByAnotherPlayer) {
+    Redis r(RedisAddress());
+    std::string error;
+    ASSERT_TRUE(EnsureGroup(r, error)) << error;
+    const std::string journal = Journal("ann", "profile 2\nstore text_gold i:5\nstore armBuy1 s:True\n", OneShotEvents());
+    const std::string id = RunId(journal), session = journal.substr(journal.find("session ") + 8, 32);
+    ASSERT_EQ(Enqueue(r, "b", id, Id("ann"), "Ann", 0, session, journal, error), EnqueueResult::Queued) << error;
+    Verdict chain;
+    chain.ok = true;
+    chain.startProfile = "profile 2\n";
+    chain.session = session;
+    chain.frames = 600;
+    ASSERT_EQ(Commit(r, "b", id, chain, journal, "w"), "refused");
+    EXPECT_EQ(r.Command({"HGET", BoardKey("b", "run:" + id), "chain"}).str, "1");
+    EXPECT_EQ(Enqueue(r, "b", id, Id("tom"), "Tom", 0, session, journal, error), EnqueueResult::OtherPlayer);
+    EXPECT_EQ(r.Command({"HGET", BoardKey("b", "run:" + id), "player"}).str, Id("ann"));
+    EXPECT_EQ(r.Command({"HGET", BoardKey("b", "run:" + id), "status"}).str, "refused");
+    // Its own player may send it again; a session accepted for ann is refused to anyone else.
+    EXPECT_EQ(Enqueue(r, "b", id, Id("ann"), "Ann", 0, session, journal, error), EnqueueResult::Queued);
+    r.Command({"SET", BoardKey("b", "session:" + session), Id("ann")});
+    EXPECT_EQ(Enqueue(r, "b", RunId(journal + "#"), Id("tom"), "Tom", 0, session, journal + "#", error), EnqueueResult::OtherSession);
+}
+
 TEST_F(Scores, TheSameRunTwiceCountsOnceAndABetterScoreReplacesAWorseOne) {
     StartServer();
-    const std::string low = Journal("profile 0\n", OneShotEvents());
+    const std::string low = Journal("dee", "profile 0\n", OneShotEvents());
     SessionVerdict vLow;
     Answer first = Submit("dee", low, 0, &vLow);
     ASSERT_EQ(first.status, 201) << first.body;
@@ -317,25 +509,25 @@ TEST_F(Scores, TheSameRunTwiceCountsOnceAndABetterScoreReplacesAWorseOne) {
     EXPECT_EQ(twice.status, 200) << twice.body;
     EXPECT_EQ(twice.body["id"], first.body["id"]);
     Redis r(RedisAddress());
-    EXPECT_EQ(r.Command({"LLEN", BoardKey("total_damage", "accepted:dee")}).integer, 1);
+    EXPECT_EQ(Chain("dee"), 1);
     EXPECT_EQ(BoardScore("dee"), vLow.measure);
 
     SessionVerdict vHigh;
-    ASSERT_EQ(Submit("dee", Journal(vLow.endProfile, LongEvents()), 0, &vHigh).status, 201);
+    ASSERT_EQ(Submit("dee", Journal("dee", vLow.endProfile, LongEvents()), 0, &vHigh).status, 201);
     ASSERT_GT(vHigh.measure, vLow.measure);
     EXPECT_EQ(BoardScore("dee"), vHigh.measure);
     // And not the reverse: a worse session later leaves the best.
     SessionVerdict vAfter;
-    ASSERT_EQ(Submit("dee", Journal(vHigh.endProfile, OneShotEvents()), 0, &vAfter).status, 201);
+    ASSERT_EQ(Submit("dee", Journal("dee", vHigh.endProfile, OneShotEvents()), 0, &vAfter).status, 201);
     EXPECT_LT(vAfter.measure, vHigh.measure);
     EXPECT_EQ(BoardScore("dee"), vHigh.measure);
 }
 
 TEST_F(Scores, BadRequestsGetAClearFourHundredAndNothingReachesRedis) {
     StartServer({"--rate-player", "2"});
-    const std::string replay = Journal("profile 0\n", OneShotEvents());
+    const std::string replay = Journal("eve", "profile 0\n", OneShotEvents());
     auto body = [&](json patch) {
-        json j = {{"board", "total_damage"}, {"player", "eve"}, {"name", "Eve"}, {"score", 1}, {"replay", replay}};
+        json j = {{"board", "total_damage"}, {"player", Id("eve")}, {"name", "Eve"}, {"score", 1}, {"replay", replay}};
         for (auto& [k, v] : patch.items()) {
             if (v.is_null()) j.erase(k);
             else j[k] = v;
@@ -356,6 +548,11 @@ TEST_F(Scores, BadRequestsGetAClearFourHundredAndNothingReachesRedis) {
         {body({{"player", 7}}), "\"player\" must be a string"},
         {body({{"name", "\x01\x02\x1b"}}), "\"name\" must be UTF-8"},
         {body({{"name", "   "}}), "\"name\" must be UTF-8"},
+        {body({{"name", "\u200b\u2060\ufeff\u00ad"}}), "\"name\" must be UTF-8"},
+        {body({{"name", "\U000E0041\U000E0042\U000E007F"}}), "\"name\" must be UTF-8"},
+        {body({{"name", "\u0301\u0308 \u20dd"}}), "\"name\" must be UTF-8"},
+        {body({{"name", "\u3164\u00a0\u2003\ufe0f"}}), "\"name\" must be UTF-8"},
+        {body({{"player", Id("tom")}}), "\"player\" is not the player of this key"},
         {std::string(R"({"board":"b","player":"p","score":1,"replay":"x","name":")") + "\xff\xfe" + "\"}", "body is not JSON"},
         {body({{"score", -1}}), "\"score\" must be a whole number"},
         {body({{"score", 2.5}}), "\"score\" must be a whole number"},
@@ -364,8 +561,8 @@ TEST_F(Scores, BadRequestsGetAClearFourHundredAndNothingReachesRedis) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body.substr(0, 80));
-        Answer a = Post(c.body);
-        EXPECT_EQ(a.status, 400);
+        Answer a = Post(c.body, Secret("eve"));
+        EXPECT_EQ(a.status, std::string(c.reason).find("is not the player") != std::string::npos ? 403 : 400);
         EXPECT_EQ(a.body["error"].get<std::string>().rfind(c.reason, 0), 0u) << a.body;
     }
     Redis r(RedisAddress());
@@ -382,11 +579,14 @@ TEST_F(Scores, BadRequestsGetAClearFourHundredAndNothingReachesRedis) {
     std::string reason;
     ASSERT_TRUE(ParseRunRequest(body({{"name", "  Zo\u00eb\x07 the \u202eGreat and Terrible of Holdfire  "}}), run, reason)) << reason;
     EXPECT_EQ(run.name, "Zo\u00eb the Great and Terrib");  // 24 characters
+    // Format characters go, and marks with nothing to sit on; a mark on a letter stays.
+    ASSERT_TRUE(ParseRunRequest(body({{"name", "\u0301 \u0308Zo\u200b\u00ade\u0301\U000E0041 \u2060"}}), run, reason)) << reason;
+    EXPECT_EQ(run.name, "Zoe\u0301");
 
     // Two submissions a minute for one player: of five quick ones (over at most two minutes' counts,
     // when they straddle a minute's start) at least one waits.
     int limited = 0;
-    for (int i = 0; i < 5; ++i) limited += Post(body({{"name", "Eve"}})).status == 429;
+    for (int i = 0; i < 5; ++i) limited += Post(body({{"name", "Eve"}}), Secret("eve")).status == 429;
     EXPECT_GE(limited, 1);
 }
 
@@ -394,18 +594,18 @@ TEST_F(Scores, TwoVerifiersShareTheStreamAndEachRunIsVerifiedOnce) {
     StartServer({"--workers", "2"});
     const int kRuns = 8;
     std::vector<std::string> bodies;
-    for (int i = 0; i < kRuns; ++i) bodies.push_back(Body("p" + std::to_string(i), Journal("profile 0\n", i % 2 ? KillEvents() : OneShotEvents())));
+    for (int i = 0; i < kRuns; ++i) bodies.push_back(Body("p" + std::to_string(i), Journal("p" + std::to_string(i), "profile 0\n", i % 2 ? KillEvents() : OneShotEvents())));
     std::vector<std::thread> clients;
     std::atomic<int> created{0};
     for (int i = 0; i < kRuns; ++i)
         clients.emplace_back([&, i] {
-            if (Post(bodies[static_cast<size_t>(i)]).status == 201) ++created;
+            if (Post(bodies[static_cast<size_t>(i)], Secret("p" + std::to_string(i))).status == 201) ++created;
         });
     for (std::thread& t : clients) t.join();
     EXPECT_EQ(created, kRuns);
     Redis r(RedisAddress());
     for (int i = 0; i < kRuns; ++i)
-        EXPECT_EQ(r.Command({"LLEN", BoardKey("total_damage", "accepted:p" + std::to_string(i))}).integer, 1) << i;
+        EXPECT_EQ(Chain("p" + std::to_string(i)), 1) << i;
     Reply consumers = r.Command({"XINFO", "CONSUMERS", kStream, kGroup});
     EXPECT_EQ(consumers.elements.size(), 2u);
     Reply pending = r.Command({"XPENDING", kStream, kGroup});
@@ -419,7 +619,7 @@ TEST_F(Scores, ARunIsLostNeitherByASlowVerdictNorBySigkillOfTheServer) {
     poll_ = false;
     const int kRuns = 10;
     std::vector<std::string> journals;
-    for (int i = 0; i < kRuns; ++i) journals.push_back(Journal("profile 0\n", OneShotEvents() + "# " + std::to_string(i) + "\n"));
+    for (int i = 0; i < kRuns; ++i) journals.push_back(Journal("k" + std::to_string(i), "profile 0\n", OneShotEvents()));
     Answer waiting = Submit("k0", journals[0]);
     ASSERT_EQ(waiting.status, 202) << waiting.body;
     const std::string poll = waiting.body["poll"];
@@ -434,7 +634,7 @@ TEST_F(Scores, ARunIsLostNeitherByASlowVerdictNorBySigkillOfTheServer) {
     for (int i = 0; i < kRuns; ++i) bodies.push_back(Body("k" + std::to_string(i), journals[static_cast<size_t>(i)]));
     std::vector<std::thread> clients;
     for (int i = 1; i < kRuns; ++i)
-        clients.emplace_back([&, i] { status[static_cast<size_t>(i)] = Post(bodies[static_cast<size_t>(i)]).status; });
+        clients.emplace_back([&, i] { status[static_cast<size_t>(i)] = Post(bodies[static_cast<size_t>(i)], Secret("k" + std::to_string(i))).status; });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     server_.Stop(SIGKILL);
     for (std::thread& t : clients) t.join();
@@ -445,13 +645,13 @@ TEST_F(Scores, ARunIsLostNeitherByASlowVerdictNorBySigkillOfTheServer) {
         if (status[static_cast<size_t>(i)] == 201) {
             EXPECT_GT(BoardScore("k" + std::to_string(i)), 0);
         }
-        Answer again = Post(bodies[static_cast<size_t>(i)]);
+        Answer again = Post(bodies[static_cast<size_t>(i)], Secret("k" + std::to_string(i)));
         EXPECT_TRUE(again.status == 200 || again.status == 201) << again.status << " " << again.body;
         EXPECT_GT(BoardScore("k" + std::to_string(i)), 0);
     }
     Redis r(RedisAddress());
     for (int i = 0; i < kRuns; ++i)
-        EXPECT_EQ(r.Command({"LLEN", BoardKey("total_damage", "accepted:k" + std::to_string(i))}).integer, 1) << i;
+        EXPECT_EQ(Chain("k" + std::to_string(i)), 1) << i;
 }
 
 // The game's side: the real program plays a replayed session with a server set. With the server
@@ -496,7 +696,8 @@ TEST_F(Scores, TheGameQueuesASessionWhileTheServerIsDownAndSendsItInOrderLater) 
     // Both sessions, in order (and the short ones after them, each following the one before).
     Reply chain = r.Command({"LRANGE", BoardKey("HF_LB_TOTAL_DAMAGE", "accepted:" + player), "0", "-1"});
     EXPECT_GE(chain.elements.size(), 2u);
-    Reply best = r.Command({"ZSCORE", BoardKey("HF_LB_TOTAL_DAMAGE", "board"), player});
+    Reply entry = r.Command({"HGET", BoardKey("HF_LB_TOTAL_DAMAGE", "player:" + player), "entry"});
+    Reply best = r.Command({"ZSCORE", BoardKey("HF_LB_TOTAL_DAMAGE", "board"), entry.str});
     EXPECT_FALSE(best.IsNil());
 }
 
@@ -566,7 +767,8 @@ TEST_F(Scores, ASessionKilledBeforeItsEndIsSentAsItStoodAtItsLastSaveAndTheChain
     ASSERT_TRUE(killed.ok && after.ok) << killed.reason << after.reason;
     EXPECT_EQ(after.startProfile, killed.endProfile);
     EXPECT_NE(killed.endProfile, "profile 0\n");
-    EXPECT_EQ(r.Command({"ZSCORE", BoardKey("HF_LB_TOTAL_DAMAGE", "board"), player}).str, std::to_string(kept["score"].get<int64_t>()));
+    const std::string entry = r.Command({"HGET", BoardKey("HF_LB_TOTAL_DAMAGE", "player:" + player), "entry"}).str;
+    EXPECT_EQ(r.Command({"ZSCORE", BoardKey("HF_LB_TOTAL_DAMAGE", "board"), entry}).str, std::to_string(kept["score"].get<int64_t>()));
 }
 
 }  // namespace
