@@ -15,8 +15,9 @@
 
 #include "app/Boot.h"
 #include "app/Services.h"
-#include "app/ScoresClient.h"
-#include "app/Verify.h"
+#include "app/scores/Measure.h"
+#include "app/scores/ScoresClient.h"
+#include "app/scores/ServerLeaderboard.h"
 #include "backend/Backends.h"
 #include "backend/headless/HeadlessRunner.h"
 #include "backend/headless/InputScript.h"

@@ -10,6 +10,10 @@ namespace hf::scores {
 size_t MaxRunBodyBytes();
 inline constexpr size_t kMaxNameChars = 24;
 inline constexpr size_t kMaxIdChars = 64;
+// The body is one flat object; a little nesting is skipped (for fields a later client may add), more
+// stops the parse before it allocates anything for it.
+inline constexpr int kMaxJsonDepth = 4;
+inline constexpr size_t kMaxJsonFields = 32;
 
 // A board or player id: 1 to 64 letters, digits, '_', '.' or '-'.
 bool ValidId(std::string_view id);
@@ -26,7 +30,8 @@ struct RunRequest {
     int64_t score = 0;
 };
 
-// Parses and checks a body of POST /v1/runs; false with a reason a client can read.
+// Parses and checks a body of POST /v1/runs; false with a reason a client can read. A SAX parse:
+// nothing is allocated for nesting, and only the top-level scalar fields are kept.
 bool ParseRunRequest(std::string_view body, RunRequest& out, std::string& reason);
 
 // A journal's binding to its player: a session id of 32 hex digits, and the seed derived from the
@@ -34,5 +39,9 @@ bool ParseRunRequest(std::string_view body, RunRequest& out, std::string& reason
 // cannot be read ("replay malformed: ...") or is not bound to `player` ("seed is not this player's").
 bool CheckJournalOwner(const std::string& journal, const std::string& player, std::string& session, std::string& reason);
 inline constexpr const char* kNotThisPlayersSeed = "seed is not this player's";
+
+// A Content-Type of application/json (any parameters, any case). Submissions take nothing else, so
+// a page's simple cross-site POST (text/plain, form types) never reaches the store.
+bool IsJsonContentType(std::string_view value);
 
 }  // namespace hf::scores

@@ -1,9 +1,13 @@
 #include "server/Scores.h"
 
-#include "app/ScoresClient.h"
-#include "app/scores/Sha256.h"
+#include <algorithm>
 
 #include <charconv>
+
+#include "app/scores/ScoresWire.h"
+#include "app/scores/Sha256.h"
+#include "backend/headless/InputScript.h"
+#include "server/Compress.h"
 
 namespace hf::scores {
 
@@ -16,8 +20,9 @@ int64_t Number(const std::string& s) {
 
 // The verdict and its effects in one step. KEYS: run, player, board, journal, accepted list, session.
 // ARGV: ok, reason, measure, startProfile, endProfile, session, frames, worker, fresh profile, run id,
-// cutLen, cutHash (this cut's), probeHash (of this journal's first cutLen bytes of the player's record,
-// "" when it is shorter), endProfileHash, probeLen (that cutLen as read).
+// seconds a refused record is kept, cutLen and cutHash (this cut's), probeHash (of this journal's
+// first cutLen bytes of the player's record, "" when it is shorter), endProfileHash, probeLen (that
+// cutLen as read).
 const char* kCommitScript = R"LUA(
 local st = redis.call('HGET', KEYS[1], 'status')
 if st ~= 'pending' then return st or 'missing' end
@@ -27,6 +32,7 @@ local claimed = tonumber(redis.call('HGET', KEYS[1], 'score'))
 local function refuse(reason, final)
   redis.call('HSET', KEYS[1], 'status', 'refused', 'reason', reason, 'worker', ARGV[8],
              'final', final and '1' or '0', 'chain', final and '0' or '1')
+  redis.call('EXPIRE', KEYS[1], ARGV[11])
   redis.call('DEL', KEYS[4])
   return 'refused'
 end
@@ -43,8 +49,8 @@ local frames = tonumber(ARGV[7])
 if p[3] and p[3] ~= '' and p[3] == ARGV[6] then
   -- The session verified last: only a longer cut of it, starting with the lines verified.
   if frames <= tonumber(p[4]) then return refuse('a cut of this session as long or longer is verified already', true) end
-  if (p[5] or '') ~= ARGV[15] then return refuse('the player\'s record moved on while this run was verified', false) end
-  if p[2] ~= ARGV[4] or p[6] ~= ARGV[13] then
+  if (p[5] or '') ~= ARGV[16] then return refuse('the player\'s record moved on while this run was verified', false) end
+  if p[2] ~= ARGV[4] or p[6] ~= ARGV[14] then
     return refuse('not a longer cut of the session verified last: it does not start with the lines verified', true)
   end
 elseif owner then
@@ -52,19 +58,20 @@ elseif owner then
 elseif ARGV[4] ~= current then
   return refuse('the session does not start from the profile of the player\'s last verified session', false)
 end
-redis.call('HSET', KEYS[2], 'name', name, 'profile', ARGV[5], 'profileHash', ARGV[14], 'startProfile', ARGV[4],
-           'session', ARGV[6], 'frames', ARGV[7], 'cutLen', ARGV[11], 'cutHash', ARGV[12])
+redis.call('HSET', KEYS[2], 'name', name, 'profile', ARGV[5], 'profileHash', ARGV[15], 'startProfile', ARGV[4],
+           'session', ARGV[6], 'frames', ARGV[7], 'cutLen', ARGV[12], 'cutHash', ARGV[13])
 redis.call('SET', KEYS[6], player)
 -- The board: a better score replaces a worse one, never the reverse; an equal one keeps its time.
 local entry = p[7]
-local best = nil
+local had = nil
 if entry then
-  best = tonumber(redis.call('ZSCORE', KEYS[3], entry))
+  had = tonumber(redis.call('ZSCORE', KEYS[3], entry))
 else
-  best = tonumber(redis.call('ZSCORE', KEYS[3], player))  -- a row kept before rows carried their time
-  if best then entry = player end
+  had = tonumber(redis.call('ZSCORE', KEYS[3], player))  -- a row kept before rows carried their time
+  if had then entry = player end
 end
-if measure > 0 and (best == nil or measure > best) then
+local best = 0
+if measure > 0 and (had == nil or measure > had) then
   local t = redis.call('TIME')
   local micros = tonumber(t[1]) * 1000000 + tonumber(t[2])
   local fresh = string.format('%016d', 9007199254740991 - micros) .. ':' .. player
@@ -72,28 +79,35 @@ if measure > 0 and (best == nil or measure > best) then
   redis.call('ZADD', KEYS[3], measure, fresh)
   redis.call('HSET', KEYS[2], 'entry', fresh)
   entry = fresh
+  best = 1
 end
 local rank = entry and redis.call('ZREVRANK', KEYS[3], entry)
-redis.call('HSET', KEYS[1], 'status', 'accepted', 'verified', ARGV[3], 'rank', rank and (rank + 1) or 0, 'worker', ARGV[8])
+redis.call('HSET', KEYS[1], 'status', 'accepted', 'verified', ARGV[3], 'rank', rank and (rank + 1) or 0, 'worker', ARGV[8],
+           'best', best)
+-- Only the journal behind a board entry is kept (Finish moves it to the player's shard).
+if best == 0 then redis.call('DEL', KEYS[4]) end
 redis.call('RPUSH', KEYS[5], ARGV[10])
 return 'accepted'
 )LUA";
 
 // A submission's record, made or taken up again. KEYS: run, journal, session. ARGV: player, name,
-// score, journal. Returns new, again (a refusal of the chain tried again, or a record whose queueing
-// was cut short), known, other (the run is another player's) or session (the session is).
+// score, journal (compressed). Returns new, again (a refusal of the chain tried again), known,
+// waiting:ENTRY (waiting, queued as stream entry ENTRY, or "waiting:" when its queueing was cut
+// short), other (the run is another player's) or session (the session is).
 const char* kEnqueueScript = R"LUA(
 local owner = redis.call('GET', KEYS[3])
 if owner and owner ~= ARGV[1] then return 'session' end
-local st = redis.call('HGET', KEYS[1], 'status')
+local r = redis.call('HMGET', KEYS[1], 'status', 'player', 'queued', 'final')
+local st = r[1]
 if st then
-  local p = redis.call('HGET', KEYS[1], 'player')
-  if p and p ~= ARGV[1] then return 'other' end
+  if r[2] and r[2] ~= ARGV[1] then return 'other' end
+  if st == 'accepted' then return 'known' end
   if st == 'refused' then
-    if redis.call('HGET', KEYS[1], 'final') == '1' then return 'known' end
+    if r[4] == '1' then return 'known' end
     redis.call('HDEL', KEYS[1], 'reason', 'final', 'chain', 'queued')
-  elseif redis.call('HEXISTS', KEYS[1], 'queued') == 1 then
-    return 'known'
+    redis.call('PERSIST', KEYS[1])
+  elseif r[3] then
+    return 'waiting:' .. r[3]
   end
 end
 redis.call('HSET', KEYS[1], 'status', 'pending', 'player', ARGV[1], 'name', ARGV[2], 'score', ARGV[3])
@@ -101,10 +115,25 @@ redis.call('SET', KEYS[2], ARGV[4])
 return st and 'again' or 'new'
 )LUA";
 
-// The key a run's board row is kept under, and the player of a row.
+// The player of a board row ("<16 digits>:<player>", or the player alone in rows kept before).
 std::string PlayerOfEntry(const std::string& entry) {
     const size_t colon = entry.find(':');
     return colon == std::string::npos ? entry : entry.substr(colon + 1);
+}
+
+// Keeps a journal behind a board entry unless the one kept is better. KEYS: kept. ARGV: score, run
+// id, journal.
+const char* kKeepScript = R"LUA(
+local kept = tonumber(redis.call('HGET', KEYS[1], 'score'))
+if kept and kept >= tonumber(ARGV[1]) then return 0 end
+redis.call('HSET', KEYS[1], 'score', ARGV[1], 'run', ARGV[2], 'journal', ARGV[3])
+return 1
+)LUA";
+
+bool Failed(const Reply& r, std::string& error) {
+    if (!r.IsError()) return false;
+    error = r.str;
+    return true;
 }
 }  // namespace
 
@@ -123,30 +152,30 @@ bool EnsureGroup(Redis& redis, std::string& error) {
 
 EnqueueResult Enqueue(Redis& redis, const std::string& board, const std::string& id, const std::string& player,
                       const std::string& name, int64_t score, const std::string& session, const std::string& journal,
-                      std::string& error) {
+                      std::string& error, int64_t streamMax) {
     const std::string run = BoardKey(board, "run:" + id);
     Reply r = redis.Command({"EVAL", kEnqueueScript, "3", run, BoardKey(board, "journal:" + id), BoardKey(board, "session:" + session),
-                             player, name, std::to_string(score), journal});
-    if (r.IsError()) {
-        error = r.str;
-        return EnqueueResult::Failed;
-    }
+                             player, name, std::to_string(score), Compress(journal)});
+    if (Failed(r, error)) return EnqueueResult::Failed;
     if (r.str == "known") return EnqueueResult::Known;
     if (r.str == "other") return EnqueueResult::OtherPlayer;
     if (r.str == "session") return EnqueueResult::OtherSession;
-    // The stream is a key of its own (in a cluster, on a shard of its own): queued after the record,
-    // and the record marked once it is, so that an attempt cut short between the two is queued again.
-    std::vector<Reply> q = redis.Pipeline({{"XADD", kStream, "*", "board", board, "id", id}, {"HSET", run, "queued", "1"}});
-    for (const Reply& x : q)
-        if (x.IsError()) {
-            error = x.str;
-            return EnqueueResult::Failed;
+    if (r.str.rfind("waiting:", 0) == 0) {
+        // Waiting: queued again only when the attempt that made it stopped before queueing it, or its
+        // stream entry was trimmed before a verifier read it.
+        const std::string entry = r.str.substr(8);
+        if (!entry.empty()) {
+            Reply there = redis.Command({"XRANGE", kStream, entry, entry});
+            if (Failed(there, error)) return EnqueueResult::Failed;
+            if (!there.elements.empty() || entry == "1") return EnqueueResult::Known;
         }
-    if (q.size() != 2) {
-        error = redis.Error();
-        return EnqueueResult::Failed;
     }
-    return EnqueueResult::Queued;
+    // The stream is a key of its own (in a cluster, on a shard of its own): queued after the record,
+    // and the record marked with its entry once it is.
+    Reply added = redis.Command({"XADD", kStream, "MAXLEN", "~", std::to_string(streamMax), "*", "board", board, "id", id});
+    if (Failed(added, error)) return EnqueueResult::Failed;
+    if (Failed(redis.Command({"HSET", run, "queued", added.str}), error)) return EnqueueResult::Failed;
+    return r.str.rfind("waiting:", 0) == 0 ? EnqueueResult::Known : EnqueueResult::Queued;
 }
 
 std::string VerifiedProfileHash(Redis& redis, const std::string& board, const std::string& player) {
@@ -159,6 +188,39 @@ std::string CutLines(const std::string& journal) {
     const size_t end = journal.rfind("\nend ");
     if (end != std::string::npos) return journal.substr(0, end + 1);
     return journal.rfind("end ", 0) == 0 ? std::string() : journal;
+}
+
+std::optional<std::string> PendingJournal(Redis& redis, const std::string& board, const std::string& id) {
+    Reply r = redis.Command({"GET", BoardKey(board, "journal:" + id)});
+    if (r.IsError()) return std::nullopt;
+    if (r.IsNil()) return std::string();
+    return Decompress(r.str, kMaxInputScriptBytes).value_or(std::string());
+}
+
+std::string KeptJournal(Redis& redis, const std::string& board, const std::string& player) {
+    Reply r = redis.Command({"HGET", "hf:kept:{" + player + "}:" + board, "journal"});
+    if (r.type != Reply::Type::String) return {};
+    return Decompress(r.str, kMaxInputScriptBytes).value_or(std::string());
+}
+
+bool Finish(Redis& redis, const std::string& board, const std::string& id, const std::string& streamId) {
+    const std::string journalKey = BoardKey(board, "journal:" + id);
+    Reply run = redis.Command({"HMGET", BoardKey(board, "run:" + id), "status", "best", "player", "verified"});
+    if (run.IsError() || run.elements.size() != 4) return false;
+    if (run.elements[0].str == "accepted" && run.elements[1].str == "1") {
+        Reply journal = redis.Command({"GET", journalKey});
+        if (journal.IsError()) return false;
+        if (journal.type == Reply::Type::String) {
+            Reply kept = redis.Command({"EVAL", kKeepScript, "1", "hf:kept:{" + run.elements[2].str + "}:" + board, run.elements[3].str, id,
+                                        journal.str});
+            if (kept.IsError()) return false;
+        }
+    }
+    if (run.elements[0].str != "pending" && redis.Command({"DEL", journalKey}).IsError()) return false;
+    std::vector<Reply> done = redis.Pipeline({{"XACK", kStream, kGroup, streamId}, {"XDEL", kStream, streamId}});
+    for (const Reply& r : done)
+        if (r.IsError()) return false;
+    return true;
 }
 
 std::optional<RunState> ReadRun(Redis& redis, const std::string& board, const std::string& id) {
@@ -196,8 +258,8 @@ std::string Commit(Redis& redis, const std::string& board, const std::string& id
                              BoardKey(board, "board"), BoardKey(board, "journal:" + id), BoardKey(board, "accepted:" + player.str),
                              BoardKey(board, "session:" + v.session), v.ok ? "1" : "0", v.reason, std::to_string(v.measure),
                              v.startProfile, v.endProfile, v.session, std::to_string(v.frames), worker, kFreshProfile, id,
-                             std::to_string(cut.size()), Sha256Hex(cut), probe, scores_wire::ProfileHash(v.endProfile),
-                             held.elements[0].IsNil() ? std::string() : held.elements[0].str});
+                             std::to_string(kRefusedTtlSeconds), std::to_string(cut.size()), Sha256Hex(cut), probe,
+                             scores_wire::ProfileHash(v.endProfile), held.elements[0].IsNil() ? std::string() : held.elements[0].str});
     if (r.IsError()) return "";
     return r.str;
 }

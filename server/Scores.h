@@ -11,11 +11,15 @@
 //                        and SHA-256 of that cut's lines before its end line), entry (its board member)
 //   hf:{B}:run:ID        hash: status (pending, accepted, refused), player, name, score claimed,
 //                        verified score, reason, final (a verdict about the journal itself) or chain
-//                        (a refusal of where it starts), rank, worker, queued
-//   hf:{B}:journal:ID    the journal itself, kept for every accepted run (dropped when refused)
+//                        (a refusal of where it starts), rank, worker, best (this run is the player's
+//                        board entry), queued (its stream entry); a refused run's record expires in a day
+//   hf:{B}:journal:ID    the journal (zstd) while it waits for its verdict; deleted at the verdict
+//   hf:kept:{P}:B        hash: the journal (zstd) behind player P's entry on board B, its score and
+//                        run id: the one journal kept per player and board, on the player's shard
 //   hf:{B}:accepted:P    list: the player's accepted run ids in chain order
 //   hf:{B}:session:S     the player whose run of session S was accepted first: no other player's is
-//   hf:runs              stream of runs to verify: fields board, id; read by the group "verifiers"
+//   hf:runs              stream of runs to verify: fields board, id; read by the group "verifiers";
+//                        an entry is deleted once its verdict is written, and the stream is capped
 //   hf:rate:...          per-player and per-address counters of the current minute
 //
 // Players are proven by their keys (server/Request.h); the keys are never stored.
@@ -30,6 +34,12 @@ namespace hf::scores {
 
 inline constexpr const char* kStream = "hf:runs";
 inline constexpr const char* kGroup = "verifiers";
+// A refused run's record is kept this long (for the client's poll and a retry), then expires.
+inline constexpr int kRefusedTtlSeconds = 24 * 60 * 60;
+// The stream's default cap (XADD MAXLEN ~): far above any backlog the verifiers leave, so only a
+// store whose verifiers have stopped for a long while trims runs not yet read (a run trimmed so is
+// queued again when its client sends it again).
+inline constexpr int64_t kDefaultStreamMax = 100000;
 // The profile of a fresh install: the first session of every player starts from it.
 inline constexpr const char* kFreshProfile = "profile 0\n";
 
@@ -49,19 +59,20 @@ struct RunState {
 bool EnsureGroup(Redis& redis, std::string& error);
 
 // Records a submission and queues it for verification, once per journal: a journal accepted or
-// waiting is not queued again (unless an earlier attempt stopped before queueing it), nor is one
-// refused for good; one refused for where it starts is tried again. A run or a session that
-// another player holds is left alone.
+// waiting is not queued again (unless an earlier attempt stopped before queueing it, or its stream
+// entry was trimmed), nor is one refused for good; one refused for where it starts is tried again.
+// A run or a session that another player holds is left alone. The journal is stored compressed; the
+// stream entry is added with MAXLEN ~ streamMax.
 enum class EnqueueResult {
-    Queued,         // new, or tried again: it waits for a verifier
-    Known,          // accepted, waiting or refused for good already: its state answers
-    OtherPlayer,    // the run (the same journal) is another player's
-    OtherSession,   // its session is another player's
-    Failed,         // Redis failed (error says how)
+    Queued,        // new, or tried again: it waits for a verifier
+    Known,         // accepted, waiting or refused for good already: its state answers
+    OtherPlayer,   // the run (the same journal) is another player's
+    OtherSession,  // its session is another player's
+    Failed,        // Redis failed (error says how)
 };
 EnqueueResult Enqueue(Redis& redis, const std::string& board, const std::string& id, const std::string& player,
                       const std::string& name, int64_t score, const std::string& session, const std::string& journal,
-                      std::string& error);
+                      std::string& error, int64_t streamMax = kDefaultStreamMax);
 
 // The hash (scores_wire::ProfileHash) of the profile the player's last verified session ended with,
 // that of a fresh install when there is none; "" when Redis failed.
@@ -69,6 +80,12 @@ std::string VerifiedProfileHash(Redis& redis, const std::string& board, const st
 
 // The lines of a cut before its end line: a longer cut of the same session starts with them.
 std::string CutLines(const std::string& journal);
+
+// The journal of a run waiting for its verdict (decompressed); nothing when Redis failed, "" when
+// it is gone.
+std::optional<std::string> PendingJournal(Redis& redis, const std::string& board, const std::string& id);
+// The journal behind the player's board entry (decompressed), "" when none is kept.
+std::string KeptJournal(Redis& redis, const std::string& board, const std::string& player);
 
 std::optional<RunState> ReadRun(Redis& redis, const std::string& board, const std::string& id);
 
@@ -84,6 +101,10 @@ struct Verdict {
 // player's record holds). Returns the run's status afterwards, or "" when Redis failed.
 std::string Commit(Redis& redis, const std::string& board, const std::string& id, const Verdict& verdict,
                    const std::string& journal, const std::string& worker);
+// After the verdict: the journal of a run that became the player's board entry is kept on the
+// player's shard (unless a better one is kept already), the waiting journal is deleted, and the
+// stream entry acknowledged and deleted. Safe to repeat (a verifier stopped half way repeats it).
+bool Finish(Redis& redis, const std::string& board, const std::string& id, const std::string& streamId);
 
 struct Row {
     int64_t rank = 0;

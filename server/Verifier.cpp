@@ -5,7 +5,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/Verify.h"
+#include "app/scores/Verify.h"
 #include "server/Scores.h"
 
 namespace hf::scores {
@@ -33,34 +33,39 @@ void ReadEntries(const Reply& list, std::vector<Entry>& out) {
 
 // False when Redis failed (the entry stays pending and comes back).
 bool Process(Redis& redis, const VerifierOptions& o, const Entry& e) {
-    auto ack = [&] { return !redis.Command({"XACK", kStream, kGroup, e.streamId}).IsError(); };
-    if (e.board.empty() || e.id.empty()) return ack();
+    if (e.board.empty() || e.id.empty()) {  // trimmed or deleted under us: nothing to verify
+        std::vector<Reply> r = redis.Pipeline({{"XACK", kStream, kGroup, e.streamId}, {"XDEL", kStream, e.streamId}});
+        return !r.empty() && !r[0].IsError();
+    }
     std::optional<RunState> run = ReadRun(redis, e.board, e.id);
     if (!run) return false;
-    if (run->status != "pending") return ack();  // decided already: each run is verified once
-    Reply journal = redis.Command({"GET", BoardKey(e.board, "journal:" + e.id)});
-    if (journal.IsError()) return false;
-    Verdict v;
-    if (journal.IsNil()) {
-        v.reason = "the journal is missing";
-    } else {
-        SessionVerdict s;
-        try {
-            s = VerifySession(journal.str, o.contentDir);
-        } catch (const std::exception& ex) {
-            s.ok = false;
-            s.reason = std::string("the replay failed: ") + ex.what();
+    if (run->status == "pending") {
+        std::optional<std::string> journal = PendingJournal(redis, e.board, e.id);
+        if (!journal) return false;
+        Verdict v;
+        if (journal->empty()) {
+            v.reason = "the journal is missing";
+        } else {
+            SessionVerdict s;
+            try {
+                s = VerifySession(*journal, o.contentDir, o.limits);
+            } catch (const std::exception& ex) {
+                s.ok = false;
+                s.reason = std::string("the replay failed: ") + ex.what();
+            }
+            v.ok = s.ok;
+            v.reason = s.reason;
+            v.measure = s.measure;
+            v.startProfile = s.startProfile;
+            v.endProfile = s.endProfile;
+            v.session = s.session;
+            v.frames = s.frames;
         }
-        v.ok = s.ok;
-        v.reason = s.reason;
-        v.measure = s.measure;
-        v.startProfile = s.startProfile;
-        v.endProfile = s.endProfile;
-        v.session = s.session;
-        v.frames = s.frames;
+        if (Commit(redis, e.board, e.id, v, *journal, o.name).empty()) return false;
     }
-    if (Commit(redis, e.board, e.id, v, journal.IsNil() ? std::string() : journal.str, o.name).empty()) return false;
-    return ack();
+    // Decided (now or before a restart): each run is verified once, and what follows its verdict is
+    // finished here.
+    return Finish(redis, e.board, e.id, e.streamId);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <sys/types.h>
 
+#include "app/scores/Verify.h"
+
 namespace hf::scores {
 
 struct VerifierOptions {
@@ -13,6 +15,7 @@ struct VerifierOptions {
     std::string contentDir;
     int claimIdleMs = 30000;  // runs a silent consumer held this long are taken over
     pid_t parent = 0;         // started by a front end: stop when it is gone (as well as on its signal)
+    SessionLimits limits;     // a session's length and the CPU a replay may take
 };
 
 // Runs until `stop`; exit status.

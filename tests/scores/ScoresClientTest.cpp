@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "app/ScoresClient.h"
+#include "app/scores/ScoresClient.h"
 #include "app/scores/Sha256.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"

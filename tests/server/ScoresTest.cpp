@@ -12,20 +12,23 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
-#include "app/ScoresClient.h"
-#include "app/Verify.h"
+#include "app/scores/ScoresWire.h"
 #include "app/scores/Sha256.h"
+#include "app/scores/Verify.h"
 #include "engine/core/Log.h"
 #include "server/Process.h"
 #include "server/Redis.h"
 #include "server/Request.h"
 #include "server/Scores.h"
+#include "server/ClientAddress.h"
 #include "tests/TestFiles.h"
+#include "tests/server/Siege.h"
 
 namespace hf::scores {
 namespace {
@@ -194,9 +197,9 @@ TEST_F(Scores, TheShippedFirstKillRunIsAcceptedAndRankedAndOneMoreDamageIsRefuse
     ASSERT_TRUE(me);
     EXPECT_EQ(json::parse(me->body)["rank"], 1);
     EXPECT_EQ(Client().Get("/v1/boards/total_damage/players/nobody")->status, 404);
-    // The journal is kept, so the score can be replayed again.
+    // The journal behind the board entry is kept, so the score can be replayed again.
     Redis r(RedisAddress());
-    EXPECT_EQ(r.Command({"GET", BoardKey("total_damage", "journal:" + ok.body["id"].get<std::string>())}).str, journal);
+    EXPECT_EQ(KeptJournal(r, "total_damage", Id("ann")), journal);
 }
 
 // A page served from a listed origin may call the server from its script; another page's script
@@ -760,15 +763,257 @@ TEST_F(Scores, ASessionKilledBeforeItsEndIsSentAsItStoodAtItsLastSaveAndTheChain
     // for the killed one: the chain is whole. The board has the killed session's damage.
     const std::string accepted = BoardKey("HF_LB_TOTAL_DAMAGE", "accepted:" + player);
     ASSERT_GE(r.Command({"LLEN", accepted}).integer, 2);
-    const std::string first = r.Command({"GET", BoardKey("HF_LB_TOTAL_DAMAGE", "journal:" + r.Command({"LINDEX", accepted, "0"}).str)}).str;
-    const std::string second = r.Command({"GET", BoardKey("HF_LB_TOTAL_DAMAGE", "journal:" + r.Command({"LINDEX", accepted, "1"}).str)}).str;
-    EXPECT_EQ(first, journal);
-    SessionVerdict killed = VerifySession(journal, ContentDir()), after = VerifySession(second, ContentDir());
-    ASSERT_TRUE(killed.ok && after.ok) << killed.reason << after.reason;
-    EXPECT_EQ(after.startProfile, killed.endProfile);
+    // The board's entry is the killed session's, so its journal is the one kept; the one after it
+    // was accepted, which the chain allows only from the end verified for the killed one.
+    EXPECT_EQ(KeptJournal(r, "HF_LB_TOTAL_DAMAGE", player), journal);
+    const std::string second = r.Command({"LINDEX", accepted, "1"}).str;
+    EXPECT_EQ(r.Command({"HGET", BoardKey("HF_LB_TOTAL_DAMAGE", "run:" + second), "status"}).str, "accepted");
+    SessionVerdict killed = VerifySession(journal, ContentDir());
+    ASSERT_TRUE(killed.ok) << killed.reason;
     EXPECT_NE(killed.endProfile, "profile 0\n");
     const std::string entry = r.Command({"HGET", BoardKey("HF_LB_TOTAL_DAMAGE", "player:" + player), "entry"}).str;
     EXPECT_EQ(r.Command({"ZSCORE", BoardKey("HF_LB_TOTAL_DAMAGE", "board"), entry}).str, std::to_string(kept["score"].get<int64_t>()));
+}
+
+// What one submission may cost, whatever it holds: a deep body stops its parse at once (the
+// server's peak memory stays a small multiple of the body), a body that is not application/json
+// is turned away before anything is counted or stored, and a replay over its CPU budget is refused.
+TEST_F(Scores, NoSubmissionCostsMoreThanItsBoundsAndOnlyJsonIsTaken) {
+    // The sanitizer keeps freed memory in quarantine; a small one keeps the figure the server's own.
+    setenv("ASAN_OPTIONS", "quarantine_size_mb=8:detect_leaks=0", 1);
+    StartServer({"--verify-cpu-ms", "1", "--verify-frame-us", "1"});
+    unsetenv("ASAN_OPTIONS");
+    const std::string body = Body("tim", Journal("tim", "profile 0\n", OneShotEvents()));
+    struct Case {
+        const char* type;
+        int status;
+    };
+    for (const Case& c : {Case{"text/plain", 415}, Case{"application/x-www-form-urlencoded", 415}, Case{"multipart/form-data; boundary=x", 415},
+                          Case{"application/jsonp", 415}, Case{"", 415}}) {
+        SCOPED_TRACE(c.type);
+        auto res = Client().Post("/v1/runs", body, c.type);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.status);
+    }
+    Redis r(RedisAddress());
+    Reply keys = r.Command({"KEYS", "*"});  // not even a rate counter: only the stream made at the start
+    ASSERT_EQ(keys.elements.size(), 1u);
+    EXPECT_EQ(keys.elements[0].str, kStream);
+    for (const char* type : {"application/json; charset=utf-8", "Application/JSON"}) {
+        EXPECT_TRUE(IsJsonContentType(type)) << type;
+    }
+
+    const std::string deep(60u << 20, '[');
+    auto nested = Client().Post("/v1/runs", {{"Authorization", "Bearer " + Secret("tim")}}, deep, "application/json");
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(nested->status, 400);
+    EXPECT_EQ(json::parse(nested->body)["error"], "body is not a JSON object");
+    const std::string deepInside = R"({"board":"b","x":)" + std::string(1000, '[');
+    Answer inside = Post(deepInside, Secret("tim"));
+    EXPECT_EQ(inside.status, 400);
+    EXPECT_EQ(inside.body["error"].get<std::string>().rfind("body nests deeper than", 0), 0u) << inside.body;
+    auto peakKiB = [&] {
+        std::istringstream status(ReadFile("/proc/" + std::to_string(server_.pid) + "/status"));
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+        return 0l;
+    };
+    EXPECT_LT(peakKiB(), 256l << 10);
+
+    // A budget of 1 ms for the start: no replay fits, and the verdict says why.
+    Answer slow = Post(body, Secret("tim"));
+    EXPECT_EQ(slow.status, 422) << slow.body;
+    EXPECT_EQ(slow.body["reason"].get<std::string>().rfind("over the CPU budget of a verification", 0), 0u) << slow.body;
+}
+
+// What the store keeps: the journal behind each board entry (compressed, on the player's shard),
+// none of the others once their verdict is in; refused runs' records expire; verified entries leave
+// the stream, and the stream is capped even when no verifier reads it.
+TEST_F(Scores, TheStoreKeepsOnlyTheJournalsBehindBoardEntriesAndTheStreamStaysBounded) {
+    StartServer();
+    SessionVerdict v1, v2, v3;
+    const std::string s1 = Journal("kim", "profile 0\n", KillEvents());
+    v1 = VerifySession(s1, ContentDir());
+    const std::string s2 = Journal("kim", v1.endProfile, OneShotEvents());
+    v2 = VerifySession(s2, ContentDir());
+    const std::string s3 = Journal("kim", v2.endProfile, LongEvents());
+    v3 = VerifySession(s3, ContentDir());
+    ASSERT_LT(v2.measure, v1.measure);
+    ASSERT_GT(v3.measure, v1.measure);
+    Redis r(RedisAddress());
+    auto journals = [&] { return r.Command({"KEYS", BoardKey("total_damage", "journal:*")}).elements.size(); };
+    Answer first = Submit("kim", s1);
+    ASSERT_EQ(first.status, 201) << first.body;
+    EXPECT_EQ(KeptJournal(r, "total_damage", Id("kim")), s1);
+    ASSERT_EQ(Submit("kim", s2).status, 201);  // a worse session: the better one stays kept
+    EXPECT_EQ(KeptJournal(r, "total_damage", Id("kim")), s1);
+    ASSERT_EQ(Submit("kim", s3).status, 201);
+    EXPECT_EQ(KeptJournal(r, "total_damage", Id("kim")), s3);
+    EXPECT_LT(r.Command({"STRLEN", "hf:kept:{" + Id("kim") + "}:total_damage"}).integer, static_cast<long long>(s3.size()));
+    Answer refused = Submit("kim", Journal("kim", "profile 0\n", OneShotEvents()), 1);
+    ASSERT_EQ(refused.status, 422) << refused.body;
+    const std::string refusedRun = BoardKey("total_damage", "run:" + refused.body["id"].get<std::string>());
+    EXPECT_GT(r.Command({"TTL", refusedRun}).integer, 0);
+    EXPECT_EQ(r.Command({"TTL", BoardKey("total_damage", "run:" + first.body["id"].get<std::string>())}).integer, -1);
+    EXPECT_EQ(journals(), 0u);
+    EXPECT_EQ(r.Command({"XLEN", kStream}).integer, 0);
+    server_.Stop();
+
+    // No verifier: the stream is trimmed to about its cap however many runs come.
+    StartServer({"--workers", "0", "--wait-ms", "0", "--stream-max", "100", "--rate-address", "1000000", "--rate-player", "1000000"});
+    const int kRuns = 1000;
+    httplib::Client c = Client();
+    std::string firstBody;
+    const httplib::Headers firstKey = {{"Authorization", "Bearer " + Secret("q0")}};
+    for (int i = 0; i < kRuns; ++i) {
+        const std::string who = "q" + std::to_string(i % 50);
+        const std::string b = json{{"board", "total_damage"}, {"name", "Q"}, {"score", 1},
+                                   {"replay", Journal(who, "profile 0\n", OneShotEvents() + "# " + std::to_string(i) + "\n")}}
+                                  .dump();
+        if (i == 0) firstBody = b;
+        auto res = c.Post("/v1/runs", {{"Authorization", "Bearer " + Secret(who)}}, b, "application/json");
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 202) << res->body;
+    }
+    const long long length = r.Command({"XLEN", kStream}).integer;
+    EXPECT_GE(length, 100);
+    EXPECT_LT(length, 300);
+    // The first run's entry was trimmed before any verifier read it: sent again, it is queued again.
+    auto again = c.Post("/v1/runs", firstKey, firstBody, "application/json");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 202);
+    const std::string id = json::parse(again->body)["id"];
+    const std::string entry = r.Command({"HGET", BoardKey("total_damage", "run:" + id), "queued"}).str;
+    EXPECT_EQ(r.Command({"XRANGE", kStream, entry, entry}).elements.size(), 1u);
+}
+
+// The front end under siege: a thousand idle connections, two hundred sending a header byte a
+// second and fifty whose bodies stop short hold no thread, so an honest client's requests are all
+// answered meanwhile, and the deadlines close every hostile connection (the idle ones at the
+// keep-alive deadline, the others at the whole request's, however steadily they trickle).
+TEST_F(Scores, HostileConnectionsNeitherStopHonestAnswersNorStayOpen) {
+    StartServer({"--idle-timeout-ms", "5000", "--request-timeout-ms", "5000", "--rate-address", "1000000"});
+    // A run verified before the siege: sent again during it, it is answered by the front end and Redis.
+    const std::string body = Body("hon", Journal("hon", "profile 0\n", OneShotEvents()));
+    const httplib::Headers key = {{"Authorization", "Bearer " + Secret("hon")}};
+    ASSERT_EQ(Post(body, Secret("hon")).status, 201);
+    siege::Siege siege(port_, {1000, 200, 50});
+    siege.Start();
+    for (int i = 0; i < 500 && !siege.Ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(siege.Ready());
+    EXPECT_EQ(siege.Opened(), 1250);
+    // The honest client, over one kept-alive connection and over fresh ones.
+    httplib::Client keep = Client();
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        httplib::Client fresh = Client();
+        auto top = (i % 2 ? keep : fresh).Get("/v1/boards/total_damage/top?n=3");
+        ASSERT_TRUE(top);
+        ASSERT_EQ(top->status, 200);
+        EXPECT_EQ(json::parse(top->body)["scores"][0]["player"], Id("hon"));
+        auto again = (i % 2 ? fresh : keep).Post("/v1/runs", key, body, "application/json");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->status, 200);
+        auto bad = keep.Post("/v1/runs", key, "{}", "application/json");
+        ASSERT_TRUE(bad);
+        EXPECT_EQ(bad->status, 400);
+    }
+    EXPECT_LT(siege.ClosedByServer(), 1250);  // the siege was still on while those were answered
+    for (int i = 0; i < 500 && siege.ClosedByServer() < siege.Opened(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(siege.ClosedByServer(), siege.Opened());
+    siege.Stop();
+    EXPECT_EQ(Client().Get("/v1/boards/total_damage/top?n=3")->status, 200);
+}
+
+// The caps on open connections: past its share an address's connection is closed at once, and past
+// the total so is anyone's, while what is open goes on being served.
+TEST_F(Scores, ConnectionsPastTheCapsAreClosedAtOnce) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> flags;
+        int idle, addresses, closed;
+    };
+    const Case cases[] = {
+        {"per address", {"--max-per-address", "50"}, 200, 1, 150},
+        {"in all", {"--max-connections", "120"}, 200, 20, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> flags = c.flags;
+        flags.insert(flags.end(), {"--idle-timeout-ms", "60000"});
+        StartServer(flags);
+        siege::Siege siege(port_, {c.idle, 0, 0}, c.addresses);
+        siege.Start();
+        for (int i = 0; i < 500 && siege.ClosedByServer() < c.closed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(siege.Opened(), c.idle);
+        EXPECT_EQ(siege.ClosedByServer(), c.closed);  // the ones within the caps stay open
+        if (std::string(c.name) == "per address") {
+            auto top = Client().Get("/v1/boards/total_damage/top");  // 127.0.0.1 has its own share
+            ASSERT_TRUE(top);
+            EXPECT_EQ(top->status, 200);
+        }
+        siege.Stop();
+        server_.Stop();
+    }
+}
+
+TEST(ClientAddress, TheLastUntrustedForwardedAddressFromTrustedPeersOnly) {
+    std::vector<Cidr> trusted;
+    for (const char* range : {"10.0.0.0/8", "192.168.1.7", "fd00::/8"}) {
+        std::optional<Cidr> c = ParseCidr(range);
+        ASSERT_TRUE(c) << range;
+        trusted.push_back(*c);
+    }
+    for (const char* bad : {"10.0.0.0/33", "10.0.0/8", "fd00::/129", "", "x", "10.0.0.0/", "10.0.0.0/8x"}) EXPECT_FALSE(ParseCidr(bad)) << bad;
+    struct Case {
+        const char* peer;
+        const char* forwarded;
+        const char* counted;
+    };
+    const Case cases[] = {
+        {"203.0.113.9", "1.2.3.4", "203.0.113.9"},                   // not a proxy: its header is ignored
+        {"10.1.2.3", "", "10.1.2.3"},                                // a proxy that names nobody
+        {"10.1.2.3", "198.51.100.4", "198.51.100.4"},                // the client the proxy saw
+        {"10.1.2.3", "6.6.6.6, 198.51.100.4", "198.51.100.4"},       // what the client wrote itself is left of it
+        {"10.1.2.3", "198.51.100.4, 10.9.9.9", "198.51.100.4"},      // through two proxies
+        {"10.1.2.3", "198.51.100.4,192.168.1.7 ", "198.51.100.4"},   // spacing
+        {"10.1.2.3", "10.4.4.4, 10.5.5.5", "10.4.4.4"},              // all trusted: the first
+        {"10.1.2.3", "evil, 10.5.5.5", "10.5.5.5"},                  // not an address: the hop that added it
+        {"10.1.2.3", "2001:db8::1", "2001:db8::1"},
+        {"fd12::1", "198.51.100.4", "198.51.100.4"},
+        {"192.168.1.8", "198.51.100.4", "192.168.1.8"},              // next to a trusted host, not it
+        {"::ffff:10.1.2.3", "198.51.100.4", "198.51.100.4"},         // an IPv4 peer on an IPv6 socket
+    };
+    for (const Case& c : cases) EXPECT_EQ(ClientAddress(c.peer, c.forwarded, trusted), c.counted) << c.peer << " | " << c.forwarded;
+    EXPECT_EQ(ClientAddress("10.1.2.3", "198.51.100.4", {}), "10.1.2.3");  // no --trust-proxy: never read
+}
+
+// Behind a proxy the per-address budget is the client's, not the proxy's; without --trust-proxy a
+// client cannot spread itself over addresses it makes up.
+TEST_F(Scores, TheAddressLimitReadsForwardedForOnlyFromTrustedProxies) {
+    for (bool trust : {false, true}) {
+        SCOPED_TRACE(trust);
+        std::vector<std::string> flags = {"--rate-address", "2"};
+        if (trust) flags.insert(flags.end(), {"--trust-proxy", "127.0.0.1/32"});
+        StartServer(flags);
+        Redis(RedisAddress()).Command({"FLUSHALL"});
+        auto post = [&](const char* client) {
+            auto res = Client().Post("/v1/runs", {{"X-Forwarded-For", client}, {"Authorization", "Bearer " + Secret("fwd")}}, "{}",
+                                     "application/json");
+            return res ? res->status : 0;
+        };
+        EXPECT_EQ(post("198.51.100.1"), 400);
+        EXPECT_EQ(post("198.51.100.2"), 400);
+        // A third from another forwarded address: its own budget behind a trusted proxy, the
+        // proxy's (spent) otherwise. (Two minutes' counts at most, when the calls straddle a minute.)
+        int third = post("198.51.100.3");
+        if (trust) EXPECT_EQ(third, 400);
+        int limited = third == 429;
+        for (int i = 0; i < 3; ++i) limited += post(trust ? "198.51.100.1" : "198.51.100.9") == 429;
+        EXPECT_GE(limited, 1);
+        server_.Stop();
+    }
 }
 
 }  // namespace

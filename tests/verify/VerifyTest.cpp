@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Verify.h"
+#include "app/scores/Verify.h"
 #include "engine/core/Log.h"
 #include "tests/TestFiles.h"
 

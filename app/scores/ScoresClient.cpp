@@ -1,4 +1,4 @@
-#include "app/ScoresClient.h"
+#include "app/scores/ScoresClient.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -160,7 +160,7 @@ public:
             key_.name = name_;
             if (!WritePlayerKey(dataDir_, key_)) log::Write("leaderboard: the player's key could not be kept in " + dataDir_);
         }
-        for (const fs::path& f : QueueFiles(QueueDir())) sequence_ = std::max<int64_t>(sequence_, std::atoll(f.filename().c_str()));
+        for (const fs::path& f : QueueFiles(QueueDir())) sequence_ = std::max(sequence_, scores_wire::QueueSequence(f.filename().string()));
         // A session that did not reach its end: its kept journal goes first.
         const fs::path left = LeftFile();
         if (fs::exists(left, ec)) {
@@ -244,22 +244,24 @@ private:
     std::string QueueDir() const { return (fs::path(dataDir_) / "scores-queue").string(); }
     fs::path LeftFile() const { return fs::path(dataDir_) / "scores-left.json"; }
 
-    // Under mutex_ (or before the thread starts). A shorter cut of this session still waiting says
-    // less than this one.
+    // Under mutex_ (or before the thread starts): the cut is written, then the cuts it replaces go.
     void Queue(const std::string& session, const std::string& body) {
-        for (const fs::path& f : QueueFiles(QueueDir()))
-            if (!session.empty() && f.stem().string().ends_with("-" + session)) {
-                std::error_code ec;
-                fs::remove(f, ec);
-            }
-        char name[96];
-        std::snprintf(name, sizeof name, "%012lld-%s.json", static_cast<long long>(++sequence_), session.c_str());
-        if (!WriteAtomically(fs::path(QueueDir()) / name, body)) log::Write("leaderboard: the submission could not be kept in " + QueueDir());
+        std::vector<std::string> queued;
+        for (const fs::path& f : QueueFiles(QueueDir())) queued.push_back(f.stem().string());
+        const fs::path file = fs::path(QueueDir()) / (scores_wire::QueueName(++sequence_, session) + ".json");
+        if (!WriteAtomically(file, body)) {
+            log::Write("leaderboard: the submission could not be kept in " + QueueDir());
+            return;
+        }
+        for (const std::string& name : scores_wire::ReplacedBy(session, queued)) {
+            std::error_code ec;
+            fs::remove(fs::path(QueueDir()) / (name + ".json"), ec);
+        }
     }
 
-    // True when the file is done with (sent, or refused for good); false to try again later.
-    bool SendOne(const std::string& path) {
-        scores_wire::Verdict v = scores_wire::ReadRunAnswer(http_("POST", server_ + "/v1/runs", ReadText(path), key_.secret));
+    // True when the submission is done with (sent, or refused for good); false to try again later.
+    bool SendOne(const std::string& body) {
+        scores_wire::Verdict v = scores_wire::ReadRunAnswer(http_("POST", server_ + "/v1/runs", body, key_.secret));
         for (int polls = 0; v.kind == scores_wire::Verdict::Poll && polls < 300; ++polls) {
             {
                 std::unique_lock<std::mutex> lock(mutex_);
@@ -285,12 +287,14 @@ private:
             }
             for (auto& f : fetches) f();
             std::vector<fs::path> files;
+            std::string body;  // read under the lock: a longer cut may replace the file meanwhile
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 files = QueueFiles(QueueDir());
+                if (!files.empty()) body = ReadText(files.front());
             }
             if (files.empty()) continue;
-            if (SendOne(files.front().string())) {
+            if (SendOne(body)) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 std::error_code ec;
                 fs::remove(files.front(), ec);

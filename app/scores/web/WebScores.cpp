@@ -12,7 +12,7 @@
 #include <memory>
 #include <sstream>
 
-#include "app/ScoresClient.h"
+#include "app/scores/ScoresClient.h"
 #include "backend/web/LocalStoragePreferences.h"
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
@@ -137,7 +137,7 @@ public:
         for (const auto& [item, body] : stored)
             if (item.rfind(kQueuePrefix, 0) == 0) {
                 queue_[item] = body;
-                sequence_ = std::max<long long>(sequence_, std::atoll(item.c_str() + std::char_traits<char>::length(kQueuePrefix)));
+                sequence_ = std::max(sequence_, scores_wire::QueueSequence(item.substr(std::char_traits<char>::length(kQueuePrefix))));
             }
         if (auto left = stored.find(kLeftItem); left != stored.end()) {
             if (!scores_wire::SessionOf(left->second).empty()) {
@@ -203,21 +203,18 @@ private:
         std::string error;
         storage_->Remove(item, error);
     }
-    // A shorter cut of this session still waiting says less than this one. The one being sent stays
-    // until its answer comes (then it is done with, and this one goes next).
+    // The cut is stored, then the cuts it replaces go (the one on its way too: its answer, when it
+    // comes, only says whether it was taken).
     void Queue(const std::string& session, const std::string& body) {
-        for (auto it = queue_.begin(); it != queue_.end();) {
-            if (!session.empty() && it->first != sending_ && it->first.ends_with("-" + session)) {
-                Drop(it->first);
-                it = queue_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        char name[96];
-        std::snprintf(name, sizeof name, "%s%012lld-%s", kQueuePrefix, ++sequence_, session.c_str());
+        std::vector<std::string> queued;
+        for (const auto& [item, waiting] : queue_) queued.push_back(item.substr(std::char_traits<char>::length(kQueuePrefix)));
+        const std::string name = kQueuePrefix + scores_wire::QueueName(++sequence_, session);
         queue_[name] = body;
         Store(name, body);
+        for (const std::string& replaced : scores_wire::ReplacedBy(session, queued)) {
+            queue_.erase(kQueuePrefix + replaced);
+            Drop(kQueuePrefix + replaced);
+        }
     }
 
     // Sends the first waiting submission, unless one is on its way or a retry is due.
@@ -271,7 +268,7 @@ private:
     PlayerKey key_;
     std::unique_ptr<ItemStorage> storage_;
     std::map<std::string, std::string> queue_;  // item name (in send order) -> body
-    long long sequence_ = 0;
+    int64_t sequence_ = 0;
     std::string sending_;
     bool waiting_ = false;
     int backoffMs_ = 0;

@@ -1,9 +1,10 @@
-#include "app/Verify.h"
+#include "app/scores/Verify.h"
 
 #include <algorithm>
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <ctime>
 
 #include "app/Boot.h"
 #include "backend/headless/InputScript.h"
@@ -36,6 +37,13 @@ std::unique_ptr<BootedGame> StartHeadlessGame(const InputScript& journal, const 
     return BootHeadless(journal.seed ? *journal.seed : 1, o, &journal);
 }
 
+// CPU time this thread has used, in microseconds.
+int64_t ThreadCpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
 std::string FirstLine(const std::string& text) {
     std::string line = text.substr(0, text.find('\n'));
     return line.size() > 200 ? line.substr(0, 200) : line;
@@ -53,6 +61,7 @@ const std::string& ServerContentHash(const std::string& dir) {
 }
 
 SessionVerdict VerifySession(const std::string& journal, const std::string& contentDir, const SessionLimits& limits) {
+    const int64_t cpuStart = ThreadCpuMicros();
     SessionVerdict v;
     auto refuse = [&](std::string reason) {
         v.ok = false;
@@ -77,10 +86,20 @@ SessionVerdict VerifySession(const std::string& journal, const std::string& cont
 
     std::unique_ptr<BootedGame> game = StartHeadlessGame(*script, contentDir);
     if (!*game) return refuse("the replay did not start: " + FirstLine(game->error));
+    const bool budgeted = limits.cpuBaseMs > 0 || limits.cpuMicrosPerFrame > 0;
+    auto overBudget = [&](int64_t played) {
+        return budgeted && ThreadCpuMicros() - cpuStart > limits.cpuBaseMs * 1000 + limits.cpuMicrosPerFrame * played;
+    };
+    auto refuseOverBudget = [&](int64_t played) {
+        return refuse("over the CPU budget of a verification (" + std::to_string(limits.cpuBaseMs) + " ms and " +
+                      std::to_string(limits.cpuMicrosPerFrame) + " us a frame; stopped at frame " + std::to_string(played) + ")");
+    };
+    if (overBudget(0)) return refuseOverBudget(0);
     int64_t best = 0;
     for (int64_t f = 0; f < *script->endFrame; ++f) {
         if (!game->runner.Step()) return refuse("the replay stopped: " + game->runner.error());
         best = std::max(best, RunDamage(game->world));
+        if ((f & 63) == 63 && overBudget(f + 1)) return refuseOverBudget(f + 1);
     }
     if (auto* prefs = dynamic_cast<const BufferedPreferences*>(&game->world.prefs())) v.endProfile = FormatProfile(prefs->Values());
     v.measure = best;

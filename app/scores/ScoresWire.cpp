@@ -1,4 +1,4 @@
-#include "app/ScoresClient.h"
+#include "app/scores/ScoresWire.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,10 +14,8 @@
 
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
-#include "game/data/UserData.h"
-#include "game/ui/UIGamePanel.h"
-#include "app/Verify.h"
 #include "app/scores/Sha256.h"
+#include "sdk/LeaderboardStandIn.h"
 
 namespace hf {
 
@@ -220,47 +218,29 @@ Leaderboard::BoardView ReadBoard(const std::string& board, const HttpAnswer& top
     return view;
 }
 
+std::string QueueName(int64_t sequence, const std::string& session) {
+    char name[96];
+    std::snprintf(name, sizeof name, "%012lld-%s", static_cast<long long>(sequence), session.c_str());
+    return name;
+}
+
+int64_t QueueSequence(std::string_view name) {
+    int64_t n = 0;
+    for (char c : name) {
+        if (c < '0' || c > '9') break;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+std::vector<std::string> ReplacedBy(const std::string& session, const std::vector<std::string>& queued) {
+    std::vector<std::string> out;
+    if (session.empty()) return out;
+    for (const std::string& name : queued)
+        if (name.ends_with("-" + session)) out.push_back(name);
+    return out;
+}
+
 }  // namespace scores_wire
-
-int64_t RunDamage(World& world) {
-    UserData* user = world.Singleton<UserData>();
-    return user ? user->total_score : 0;
-}
-
-bool RunEnded(World& world) {
-    UIGamePanel* panel = world.Singleton<UIGamePanel>();
-    GameObject* result = panel ? panel->ResultObj.Get() : nullptr;
-    return result && result->activeInHierarchy();
-}
-
-void ServerLeaderboard::ShowLeaderboards() {
-    LeaderboardStandIn::ShowLeaderboards();
-    Fetch();
-}
-
-void ServerLeaderboard::ShowLeaderboard(const std::string& boardId) {
-    LeaderboardStandIn::ShowLeaderboard(boardId);
-    Fetch();
-}
-
-void ServerLeaderboard::Fetch() {
-    client_.FetchBoard([this](Leaderboard::BoardView view) {
-        fetched_ = std::move(view);
-        haveFetched_ = true;
-        ++revision_;
-    });
-}
-
-Leaderboard::ScreenView ServerLeaderboard::ShownScreen() const {
-    ScreenView view = LeaderboardStandIn::ShownScreen();
-    if (!view.open) return view;
-    view.allBoards = false;
-    view.boards.clear();
-    BoardView board;
-    board.id = board_;
-    view.boards.push_back(haveFetched_ ? fetched_ : board);  // no rival is made up while the rows come
-    view.revision = revision_;
-    return view;
-}
 
 }  // namespace hf

@@ -5,11 +5,17 @@
 #include <cstdint>
 #include <string>
 
+#include "app/scores/Measure.h"
+
 namespace hf {
 
 struct SessionLimits {
     // Four hours of play at 60 frames a second: longer is not a session the game can have.
     int64_t maxFrames = 4ll * 60 * 60 * 60;
+    // The CPU time a replay may take: cpuBaseMs for the start plus cpuMicrosPerFrame for each frame
+    // played (a frame-rate floor); a replay over it is refused with that reason. 0: no budget.
+    int64_t cpuBaseMs = 0;
+    int64_t cpuMicrosPerFrame = 0;
 };
 
 struct SessionVerdict {
@@ -21,14 +27,6 @@ struct SessionVerdict {
     std::string session;        // the journal's session id
     int64_t frames = 0;
 };
-
-class World;
-// The total-damage board's measure as it stands after a frame: the damage of the run in progress or
-// last played. The session's measure is its largest value over the session's frames; the game's side
-// and the verifier read it the same way.
-int64_t RunDamage(World& world);
-// A run has ended: the result window is up.
-bool RunEnded(World& world);
 
 // The content hash of `dir`, computed once per folder for the life of the process.
 const std::string& ServerContentHash(const std::string& dir);
