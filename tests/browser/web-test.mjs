@@ -29,6 +29,7 @@ import { chromium } from 'playwright-core';
 import { spawn, execFileSync } from 'node:child_process';
 import { cp, mkdtemp, readFile, rm, stat, symlink, unlink, writeFile } from 'node:fs/promises';
 import os from 'node:os';
+import { createHash } from 'node:crypto';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -276,7 +277,12 @@ async function scoresOnThePage(browser, pageUrl, errors) {
     let { page, cdp } = await open();
     const player = await page.evaluate(() => localStorage.getItem('holdfire/scores-player'));
     const id = (/^([0-9a-f]{32})\n/.exec(player || '') || [])[1];
-    check(!!id && /\nPlayer [0-9a-f]{4}\n$/.test(player), 'the page makes a player id at the first visit and keeps it', JSON.stringify(player));
+    // The player's key is kept beside the id, which is derived from it (the first 32 hex digits of
+    // the SHA-256 of the key's 64).
+    const secret = (/\n([0-9a-f]{64})\n$/.exec(player || '') || [])[1];
+    check(!!id && !!secret && /\nPlayer [0-9a-f]{4}\n[0-9a-f]{64}\n$/.test(player) &&
+          createHash('sha256').update(secret).digest('hex').slice(0, 32) === id,
+          'the page makes a player key and its id at the first visit and keeps them', JSON.stringify(player));
 
     const board = await tapUntil(page, cdp, 'Btn_Rank', 'Btn_Rank shows the score server\'s board',
                                  st => st.window === 'leaderboard' && st.leaderboard && st.leaderboard.top.length > 0);
@@ -298,7 +304,7 @@ async function scoresOnThePage(browser, pageUrl, errors) {
       await tap(page, cdp, 'btn_Name');
       const named = await waitFor(page, 'the name from the prompt', st => st.displayName === 'Web Player', 10000).catch(() => null);
       const kept = await page.evaluate(() => localStorage.getItem('holdfire/scores-player'));
-      check(!!named && kept === `${id}\nWeb Player\n`, 'the options\' name field takes a name from the prompt and keeps it',
+      check(!!named && kept === `${id}\nWeb Player\n${secret}\n`, 'the options\' name field takes a name from the prompt and keeps it',
             JSON.stringify(kept));
       await tap(page, cdp, 'btn_Vibration');
       await page.waitForFunction(() => localStorage.getItem('holdfire/prefs/vibration') === 'i:0', null, { timeout: 10000 }).catch(() => { });
