@@ -330,7 +330,7 @@ void StartJournal(Run& r) {
                    ", derived from the player and the session, takes the place of the file's " + std::to_string(fileSeed));
     log::Write("holdfire: seed " + std::to_string(r.seed) + " (this player's, for session " + r.session + ")");
     InputRecorder::Header header{ProfileText(*r.world), ContentHash(r.contentDir), r.session};
-    if (dataDir.empty() || !r.recorder.Open((fs::path(dataDir) / "journal.txt").string(), r.seed, *r.world, error, header)) {
+    if (dataDir.empty() || !r.recorder.Open((fs::path(dataDir) / "journal.txt").string(), r.seed, *r.world, error, header, Links::Refuse)) {
         log::Write("leaderboard: no session journal can be kept (" + (dataDir.empty() ? std::string("no data folder") : error) +
                    "); the stand-in leaderboard is used");
         r.journaling = false;
@@ -426,7 +426,9 @@ int Finish(Run& r) {
     if (r.journaling && r.scores) {
         // The whole session goes now, or waits in the data folder for the next start.
         r.scores->Submit(r.session, r.recorder.Snapshot(world.time().frameCount), r.measure);
-        if (!r.scores->Flush(3000)) log::Write("leaderboard: the session waits in the data folder to be sent at the next start");
+        // A run ended by a signal ends now: what it queued is sent at the next start.
+        if (Backend::Signalled() || !r.scores->Flush(3000))
+            log::Write("leaderboard: the session waits in the data folder to be sent at the next start");
     }
     if (r.recorder.IsOpen() && !r.recorder.Finish(world.time().frameCount)) {
         r.err << "holdfire: " << r.o.recordFile << ": the recording could not be completed\n";

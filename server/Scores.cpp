@@ -8,6 +8,7 @@
 #include "app/scores/Sha256.h"
 #include "backend/headless/InputScript.h"
 #include "server/Compress.h"
+#include "server/RedisCluster.h"
 
 namespace hf::scores {
 
@@ -141,8 +142,20 @@ std::string BoardKey(const std::string& board, const std::string& what) { return
 
 std::string RunId(const std::string& journal) { return Sha256Hex(journal); }
 
-bool EnsureGroup(Redis& redis, std::string& error) {
-    Reply r = redis.Command({"XGROUP", "CREATE", kStream, kGroup, "0", "MKSTREAM"});
+std::string StreamKey(const std::string& board, int streams) {
+    if (streams <= 1) return kStream;
+    return std::string(kStream) + ":{" + std::to_string(Crc16(board) % static_cast<unsigned>(streams)) + "}";
+}
+
+std::vector<std::string> StreamKeys(int streams) {
+    if (streams <= 1) return {kStream};
+    std::vector<std::string> out;
+    for (int i = 0; i < streams; ++i) out.push_back(std::string(kStream) + ":{" + std::to_string(i) + "}");
+    return out;
+}
+
+bool EnsureGroup(Redis& redis, const std::string& stream, std::string& error) {
+    Reply r = redis.Command({"XGROUP", "CREATE", stream, kGroup, "0", "MKSTREAM"});
     if (r.IsError() && r.str.rfind("BUSYGROUP", 0) != 0) {
         error = r.str;
         return false;
@@ -152,7 +165,8 @@ bool EnsureGroup(Redis& redis, std::string& error) {
 
 EnqueueResult Enqueue(Redis& redis, const std::string& board, const std::string& id, const std::string& player,
                       const std::string& name, int64_t score, const std::string& session, const std::string& journal,
-                      std::string& error, int64_t streamMax) {
+                      std::string& error, const QueueOptions& queue) {
+    const std::string stream = StreamKey(board, queue.streams);
     const std::string run = BoardKey(board, "run:" + id);
     Reply r = redis.Command({"EVAL", kEnqueueScript, "3", run, BoardKey(board, "journal:" + id), BoardKey(board, "session:" + session),
                              player, name, std::to_string(score), Compress(journal)});
@@ -160,22 +174,37 @@ EnqueueResult Enqueue(Redis& redis, const std::string& board, const std::string&
     if (r.str == "known") return EnqueueResult::Known;
     if (r.str == "other") return EnqueueResult::OtherPlayer;
     if (r.str == "session") return EnqueueResult::OtherSession;
-    if (r.str.rfind("waiting:", 0) == 0) {
+    const bool waiting = r.str.rfind("waiting:", 0) == 0;
+    if (waiting) {
         // Waiting: queued again only when the attempt that made it stopped before queueing it, or its
         // stream entry was trimmed before a verifier read it.
         const std::string entry = r.str.substr(8);
         if (!entry.empty()) {
-            Reply there = redis.Command({"XRANGE", kStream, entry, entry});
+            Reply there = redis.Command({"XRANGE", stream, entry, entry});
             if (Failed(there, error)) return EnqueueResult::Failed;
             if (!there.elements.empty() || entry == "1") return EnqueueResult::Known;
         }
     }
-    // The stream is a key of its own (in a cluster, on a shard of its own): queued after the record,
-    // and the record marked with its entry once it is.
-    Reply added = redis.Command({"XADD", kStream, "MAXLEN", "~", std::to_string(streamMax), "*", "board", board, "id", id});
+    // The stream names the run only once its record and journal are written (the script above; in a
+    // cluster the stream's shard is another node). With replicas to confirm, the record and the
+    // journal are on a replica before the stream names them, and the entry before the run is said to
+    // be queued: a failover then never leaves an entry whose run is gone, nor a queued run without
+    // its entry.
+    if (!Replicated(redis, board, id, queue.replicasAck, 1000)) {
+        error = "the replicas did not confirm the run";
+        return EnqueueResult::Failed;
+    }
+    Reply added = redis.Command({"XADD", stream, "MAXLEN", "~", std::to_string(queue.streamMax), "*", "board", board, "id", id});
     if (Failed(added, error)) return EnqueueResult::Failed;
+    if (queue.replicasAck > 0) {
+        Reply wait = redis.CommandFor(stream, {"WAIT", std::to_string(queue.replicasAck), "1000"});
+        if (wait.type != Reply::Type::Integer || wait.integer < queue.replicasAck) {
+            error = "the replicas did not confirm the stream entry";
+            return EnqueueResult::Failed;
+        }
+    }
     if (Failed(redis.Command({"HSET", run, "queued", added.str}), error)) return EnqueueResult::Failed;
-    return r.str.rfind("waiting:", 0) == 0 ? EnqueueResult::Known : EnqueueResult::Queued;
+    return waiting ? EnqueueResult::Known : EnqueueResult::Queued;
 }
 
 std::string VerifiedProfileHash(Redis& redis, const std::string& board, const std::string& player) {
@@ -203,8 +232,18 @@ std::string KeptJournal(Redis& redis, const std::string& board, const std::strin
     return Decompress(r.str, kMaxInputScriptBytes).value_or(std::string());
 }
 
-bool Finish(Redis& redis, const std::string& board, const std::string& id, const std::string& streamId) {
+bool Replicated(Redis& redis, const std::string& board, const std::string& id, int replicas, int timeoutMs) {
+    if (replicas <= 0) return true;
+    const std::string run = BoardKey(board, "run:" + id);
+    if (redis.Command({"HSET", run, "acked", "1"}).IsError()) return false;
+    Reply r = redis.CommandFor(run, {"WAIT", std::to_string(replicas), std::to_string(timeoutMs)});
+    return r.type == Reply::Type::Integer && r.integer >= replicas;
+}
+
+bool Finish(Redis& redis, const std::string& board, const std::string& id, const std::string& stream, const std::string& streamId,
+            int replicasAck) {
     const std::string journalKey = BoardKey(board, "journal:" + id);
+    if (replicasAck > 0 && !Replicated(redis, board, id, replicasAck, 500)) return false;
     Reply run = redis.Command({"HMGET", BoardKey(board, "run:" + id), "status", "best", "player", "verified"});
     if (run.IsError() || run.elements.size() != 4) return false;
     if (run.elements[0].str == "accepted" && run.elements[1].str == "1") {
@@ -217,7 +256,7 @@ bool Finish(Redis& redis, const std::string& board, const std::string& id, const
         }
     }
     if (run.elements[0].str != "pending" && redis.Command({"DEL", journalKey}).IsError()) return false;
-    std::vector<Reply> done = redis.Pipeline({{"XACK", kStream, kGroup, streamId}, {"XDEL", kStream, streamId}});
+    std::vector<Reply> done = redis.Pipeline({{"XACK", stream, kGroup, streamId}, {"XDEL", stream, streamId}});
     for (const Reply& r : done)
         if (r.IsError()) return false;
     return true;
@@ -311,8 +350,8 @@ std::optional<Row> PlayerRow(Redis& redis, const std::string& board, const std::
     return std::nullopt;
 }
 
-bool UnderRate(Redis& redis, const std::string& key, int limit, int64_t minute) {
-    const std::string k = key + ":" + std::to_string(minute);
+bool UnderRate(Redis& redis, const std::string& tag, int limit, int64_t minute) {
+    const std::string k = "hf:rate:{" + tag + "}:" + std::to_string(minute);
     std::vector<Reply> r = redis.Pipeline({{"INCR", k}, {"EXPIRE", k, "120"}});
     if (r.empty() || r[0].type != Reply::Type::Integer) return true;  // Redis trouble is answered elsewhere
     return r[0].integer <= limit;

@@ -418,7 +418,7 @@ TEST_F(Scores, JunkWithAWrongKeyIsRefusedAndTheOwnersNextSubmissionGoesThroughAt
     EXPECT_EQ(Client().Post("/v1/runs", {{"Authorization", "Basic " + Secret("ann")}}, junk, "application/json")->status, 401);
     Redis r(RedisAddress());
     EXPECT_TRUE(r.Command({"KEYS", "hf:{*"}).elements.empty());
-    EXPECT_TRUE(r.Command({"KEYS", "hf:rate:p:" + Id("ann") + "*"}).elements.empty());
+    EXPECT_TRUE(r.Command({"KEYS", "hf:rate:{p:" + Id("ann") + "}*"}).elements.empty());
     Answer owner = Submit("ann", Journal("ann", "profile 0\n", OneShotEvents()));
     EXPECT_EQ(owner.status, 201) << owner.body;
 }
@@ -482,7 +482,7 @@ TEST_F(Scores, EqualScoresRankByTheTimeTheyWereFirstVerified) {
 TEST_F(Scores, ARefusedRunIsNotTakenOverByAnotherPlayer) {
     Redis r(RedisAddress());
     std::string error;
-    ASSERT_TRUE(EnsureGroup(r, error)) << error;
+    ASSERT_TRUE(EnsureGroup(r, kStream, error)) << error;
     const std::string journal = Journal("ann", "profile 2\nstore text_gold i:5\nstore armBuy1 s:True\n", OneShotEvents());
     const std::string id = RunId(journal), session = journal.substr(journal.find("session ") + 8, 32);
     ASSERT_EQ(Enqueue(r, "b", id, Id("ann"), "Ann", 0, session, journal, error), EnqueueResult::Queued) << error;
