@@ -193,7 +193,6 @@ struct Run {
     int64_t measure = 0;
     bool runEnded = false;
     bool cutDue = false;  // a run ended; its cut goes once the store holds nothing unsaved
-    std::map<std::string, BufferedPreferences::Stored> kept;  // the store as the last cut or kept journal saw it
     std::optional<HeadlessSink> audioTap;  // --record-audio
 
     ~Run() {
@@ -336,20 +335,27 @@ void StartJournal(Run& r) {
         r.journaling = false;
         return;
     }
-    r.recorder.Attach(*r.world);
-    if (auto* buffered = dynamic_cast<const BufferedPreferences*>(&r.world->prefs())) r.kept = buffered->Values();
     std::string board = r.world->Setting("leaderboardId");
     if (board.empty()) board = "total_damage";
     r.scores = OpenScoresClient(*r.world, r.world->Setting("leaderboardServer"), board, dataDir, r.world->Setting("leaderboardName"),
                                 std::move(key));
+    // The kept journal goes in the store's own saves, which wait for the frame's end.
+    if (!r.scores->Attach(r.world->prefs())) {
+        log::Write("leaderboard: this store cannot keep the session's journal with it; the stand-in leaderboard is used");
+        r.scores.reset();
+        r.journaling = false;
+        return;
+    }
+    r.recorder.Attach(*r.world);
     Platform(*r.world).Register<Leaderboard>(std::make_unique<ServerLeaderboard>(*r.world, *r.scores, board));
     log::Write("leaderboard: score server " + r.world->Setting("leaderboardServer") + ", player " + r.scores->PlayerId());
 }
 
-// After each frame of a journaled session: the measure as the server will read it, a cut of the
-// journal when a run has ended, and the journal kept whenever the store was saved with something new.
-// Both wait for a frame where the store holds nothing unsaved: what the server verifies a session to
-// end with is then what the store holds, so a session killed after it still chains to the next.
+// After each frame of a journaled session: the measure as the server will read it, and the store's
+// save that the game asked for in the frame, made now with the journal so far beside it in the same
+// commit: the kept journal ends exactly where the store ends, whenever the game is killed. A run that
+// ended is cut at the first such save (one is made for it when the game asked for none), so what the
+// server verifies the cut to end with is what the store holds, and the next session follows it.
 void AfterFrame(Run& r) {
     if (!r.journaling || !r.scores) return;
     World& w = *r.world;
@@ -357,16 +363,14 @@ void AfterFrame(Run& r) {
     const bool ended = RunEnded(w);
     if (ended && !r.runEnded) r.cutDue = true;
     r.runEnded = ended;
-    const auto* store = dynamic_cast<const BufferedPreferences*>(&w.prefs());
-    if (!store || store->Unsaved()) return;
-    const int64_t frames = w.time().frameCount;
+    auto* store = dynamic_cast<BufferedPreferences*>(&w.prefs());
+    if (!store || !(store->SaveAsked() || r.cutDue)) return;
+    const std::string journal = r.recorder.Snapshot(w.time().frameCount);
+    r.scores->Keep(r.session, journal, r.measure);
+    if (!store->SaveHeld()) return;  // neither is written; both are tried again at the next save
     if (r.cutDue) {
         r.cutDue = false;
-        r.kept = store->Values();
-        r.scores->Submit(r.session, r.recorder.Snapshot(frames), r.measure);
-    } else if (store->Values() != r.kept) {
-        r.kept = store->Values();
-        r.scores->Keep(r.session, r.recorder.Snapshot(frames), r.measure);
+        r.scores->Submit(r.session, journal, r.measure);
     }
 }
 
@@ -424,8 +428,17 @@ int Finish(Run& r) {
     World& world = *r.world;
     world.SetInputObserver(nullptr);
     if (r.journaling && r.scores) {
-        // The whole session goes now, or waits in the data folder for the next start.
-        r.scores->Submit(r.session, r.recorder.Snapshot(world.time().frameCount), r.measure);
+        // The last save, with the whole journal beside it; then the whole session goes now, or waits
+        // in the data folder for the next start. A save that fails keeps the journal of the last one.
+        const std::string journal = r.recorder.Snapshot(world.time().frameCount);
+        r.scores->Keep(r.session, journal, r.measure);
+        auto* store = dynamic_cast<BufferedPreferences*>(&world.prefs());
+        const bool saved = store && store->SaveHeld();
+        r.scores->Detach();
+        if (saved) {
+            r.scores->Submit(r.session, journal, r.measure);
+            r.scores->Forget(r.session);
+        }
         // A run ended by a signal ends now: what it queued is sent at the next start.
         if (Backend::Signalled() || !r.scores->Flush(3000))
             log::Write("leaderboard: the session waits in the data folder to be sent at the next start");

@@ -15,6 +15,7 @@
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "app/scores/Sha256.h"
+#include "backend/headless/InputScript.h"
 #include "sdk/LeaderboardStandIn.h"
 
 namespace hf {
@@ -136,6 +137,15 @@ uint64_t BoardSeed(std::string_view player, std::string_view session) {
 
 std::string ProfileHash(std::string_view profileText) { return Sha256Hex(profileText); }
 
+std::string StartProfileHash(const std::string& body) {
+    json j = json::parse(body, nullptr, false);
+    if (!j.is_object() || !j["replay"].is_string()) return "";
+    std::string error;
+    std::optional<InputScript> script = ParseInputScript(j["replay"].get_ref<const std::string&>(), "journal", error);
+    if (!script || !script->profile) return "";
+    return ProfileHash(FormatProfile(*script->profile));
+}
+
 #ifdef __EMSCRIPTEN__
 EM_JS(void, hf_random_bytes, (uint8_t* out, int n), { crypto.getRandomValues(HEAPU8.subarray(out, out + n)); });
 std::string RandomHex(size_t bytes) {
@@ -186,12 +196,21 @@ Verdict ReadRunAnswer(const HttpAnswer& a) {
     } else if (a.status == 200 || a.status == 201) {
         v.kind = Verdict::Done;
         v.log = "leaderboard: verified: rank " + std::to_string(j.is_object() ? Int(j, "rank") : 0);
-    } else if (a.status == 400 || a.status == 409 || a.status == 413 || a.status == 422) {
+    } else if (a.status == 422 && j.is_object() && Flag(j, "chain")) {
+        // Not where the player's chain stands: it fits once the session before it is in.
+        v.verifiedProfile = Text(j, "verifiedProfile");
+        v.log = "leaderboard: the server waits for an earlier session first: " + Text(j, "reason");
+    } else if (a.status == 422) {
+        // A verdict about the journal itself: sending it again changes nothing.
         v.kind = Verdict::Done;
         std::string why = j.is_object() ? Text(j, "reason") + Text(j, "error") : a.body.substr(0, 200);
         v.log = "leaderboard: the server refused a session: " + why;
+    } else if (a.status != 0) {
+        std::string why = j.is_object() ? Text(j, "error") : std::string();
+        v.log = "leaderboard: the server did not take a session now (" + std::to_string(a.status) + (why.empty() ? "" : ": " + why) +
+                "); it is sent again later";
     }
-    return v;  // unreachable, busy or limited: it waits in the queue
+    return v;  // unreachable, busy, limited or refused for now: it waits in the queue
 }
 
 Leaderboard::BoardView ReadBoard(const std::string& board, const HttpAnswer& top, const HttpAnswer& me) {

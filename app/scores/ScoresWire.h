@@ -49,6 +49,8 @@ inline std::string FreshSessionId() { return RandomHex(16); }
 uint64_t BoardSeed(std::string_view player, std::string_view session);
 // How the server names a verified profile to a client: the SHA-256 of its text, in hex.
 std::string ProfileHash(std::string_view profileText);
+// That of the profile a queued body's journal starts from ("" when it has none).
+std::string StartProfileHash(const std::string& body);
 
 // The body of POST /v1/runs.
 std::string RunBody(const std::string& board, const std::string& player, const std::string& name, int64_t measure,
@@ -58,11 +60,15 @@ std::string SessionOf(const std::string& body);
 std::string TopPath(const std::string& board);
 std::string PlayerPath(const std::string& board, const std::string& player);
 
-// What the answer to a submission (or to its poll) means for the queued file.
+// What the answer to a submission (or to its poll) means for the queued file. Only a verdict about
+// the journal itself is final (accepted, or refused for its score, its seed, its content, its lines);
+// anything else (no answer, 400, 401, 403, 409, 413, 429, 5xx, a refusal of where it starts) keeps it
+// for a later attempt.
 struct Verdict {
     enum Kind { Done, Again, Poll } kind = Again;  // Done: sent or refused for good; Again: keep it
     std::string poll;                               // Poll: the path to ask next
     std::string log;                                // a line for the log, when there is one
+    std::string verifiedProfile;                    // a refusal of where it starts: where the chain stands
 };
 Verdict ReadRunAnswer(const HttpAnswer& a);
 // The board's rows from the answers to TopPath and PlayerPath.

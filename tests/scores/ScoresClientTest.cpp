@@ -2,6 +2,8 @@
 // shorter cut replaced by its longer one, answers polled, kept or dropped, the journal a session left
 // sent at the next start, and the board's rows reaching the game only on the frame thread.
 #include <gtest/gtest.h>
+#include <map>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,6 +86,20 @@ protected:
         return done();
     }
 
+    // The kept journals' rows in the store's file.
+    int KeptRows() {
+        sqlite3* db = nullptr;
+        int n = -1;
+        if (sqlite3_open_v2((dir_ / "prefs.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT count(*) FROM score_journals", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                n = sqlite3_column_int(st, 0);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return n;
+    }
+
     fs::path dir_;
     World world_;
 };
@@ -130,18 +146,73 @@ TEST_F(ScoresClientTest, AnAnswerToPollIsPolledAndARefusalIsDroppedButABusyServe
     EXPECT_EQ(server.Posted(), (std::vector<std::string>{Journal("cc", 1), Journal("dd", 1), Journal("ee", 1), Journal("ee", 1)}));
 }
 
+// Only a verdict about the journal itself drops it: whatever else comes back (a proxy's 413, a busy
+// server, a limit, a key refused, no answer), the session is sent again later and goes through, in
+// order; a refusal of the journal itself is sent once.
+TEST_F(ScoresClientTest, OnlyAVerdictAboutTheJournalItselfDropsItAndEveryOtherAnswerIsTriedAgain) {
+    const std::vector<HttpAnswer> first = {{413, "<html>too large</html>"}, {503, "{}"}, {429, "{}"}, {401, "{}"},
+                                           {403, "{}"},                       {409, "{}"}, {400, "{}"}, {0, ""}};
+    FakeServer server;
+    std::mutex m;
+    std::map<std::string, int> tries;
+    server.Rule([&](const FakeServer::Call& c) {
+        if (c.method != "POST") return HttpAnswer{200, "{}"};
+        const std::string replay = json::parse(c.body)["replay"];
+        if (replay == Journal("zz", 1)) return HttpAnswer{422, R"({"accepted":false,"reason":"score differs"})"};
+        std::lock_guard<std::mutex> lock(m);
+        const int n = std::stoi(replay.substr(replay.find("session s") + 9, 1));
+        return tries[replay]++ == 0 ? first[static_cast<size_t>(n)] : HttpAnswer{201, "{}"};
+    });
+    auto client = Open(server);
+    for (size_t n = 0; n < first.size(); ++n) client->Submit("s" + std::to_string(n), Journal("s" + std::to_string(n), 1), 0);
+    client->Submit("zz", Journal("zz", 1), 0);
+    EXPECT_TRUE(client->Flush(30000));
+    std::vector<std::string> posted = server.Posted();
+    std::vector<std::string> expected;
+    for (size_t n = 0; n < first.size(); ++n) expected.insert(expected.end(), 2, Journal("s" + std::to_string(n), 1));
+    expected.push_back(Journal("zz", 1));
+    EXPECT_EQ(posted, expected);
+}
+
+// A refusal of where a session starts names the profile the server's chain stands at: the queued
+// session that starts there goes next, then the one refused.
+TEST_F(ScoresClientTest, ARefusalOfTheChainSendsTheSessionThatStartsWhereTheChainStandsFirst) {
+    // Journals the replay reader takes (their start profiles are read to pick the next one).
+    const std::string later = "seed 1\ncontent 0011223344556677\nsession bbbbbbbb\nprofile 1\nstore text_gold i:50\nend 5\n";
+    const std::string earlier = "seed 1\ncontent 0011223344556677\nsession aaaaaaaa\nprofile 0\nend 5\n";  // from a fresh profile
+    FakeServer server;
+    std::atomic<bool> earlierIn{false};
+    server.Rule([&](const FakeServer::Call& c) {
+        const std::string replay = json::parse(c.body)["replay"];
+        if (replay == earlier) {
+            earlierIn = true;
+            return HttpAnswer{201, "{}"};
+        }
+        if (!earlierIn)
+            return HttpAnswer{422, json{{"accepted", false}, {"reason", "the session does not start from the profile"}, {"chain", true},
+                                        {"verifiedProfile", scores_wire::ProfileHash("profile 0\n")}}
+                                       .dump()};
+        return HttpAnswer{201, "{}"};
+    });
+    auto client = Open(server);
+    client->Submit("bbbbbbbb", later, 0);  // queued first, though it follows the other
+    client->Submit("aaaaaaaa", earlier, 0);
+    EXPECT_TRUE(client->Flush(10000));
+    EXPECT_EQ(server.Posted(), (std::vector<std::string>{later, earlier, later}));
+}
+
 TEST_F(ScoresClientTest, AJournalKeptByASessionThatDidNotEndGoesFirstAtTheNextStart) {
     FakeServer server;
     server.Rule([](const FakeServer::Call&) { return HttpAnswer{}; });
     {
         auto client = Open(server, "Kept Name");
         client->Keep("ff", Journal("ff", 30), 7);
-        EXPECT_TRUE(fs::exists(dir_ / "scores-left.json"));
+        EXPECT_EQ(KeptRows(), 1);
         EXPECT_EQ(client->Queued(), 0u);
     }  // killed: nothing more happens
     server.Rule([](const FakeServer::Call&) { return HttpAnswer{201, "{}"}; });
     auto client = Open(server);
-    EXPECT_FALSE(fs::exists(dir_ / "scores-left.json"));
+    EXPECT_EQ(KeptRows(), 0);  // queued now
     client->Submit("gg", Journal("gg", 3), 0);
     EXPECT_TRUE(client->Flush(5000));
     std::vector<FakeServer::Call> calls = server.Calls();
@@ -151,10 +222,11 @@ TEST_F(ScoresClientTest, AJournalKeptByASessionThatDidNotEndGoesFirstAtTheNextSt
     EXPECT_EQ(first["score"], 7);
     EXPECT_EQ(first["name"], "Kept Name");
     EXPECT_EQ(json::parse(calls[1].body)["replay"], Journal("gg", 3));
-    // A run's cut makes the kept journal of that session needless.
+    // The session's whole journal queued makes its kept one needless.
     client->Keep("gg", Journal("gg", 9), 0);
     client->Submit("gg", Journal("gg", 12), 0);
-    EXPECT_FALSE(fs::exists(dir_ / "scores-left.json"));
+    client->Forget("gg");
+    EXPECT_EQ(KeptRows(), 0);
 }
 
 TEST_F(ScoresClientTest, TheBoardReachesTheGameOnTheFrameThreadAndOddFieldsShowAsNothing) {

@@ -143,22 +143,23 @@ protected:
     // Player `who`'s key, and the id it proves.
     static std::string Secret(const std::string& who) { return Sha256Hex("cluster key " + who); }
     static std::string Id(const std::string& who) { return scores_wire::PlayerIdOfSecret(Secret(who)); }
-    // A short session of `who` that lands one shot, seeded as the server wants; `n` makes each
-    // journal its own.
-    static std::string Journal(const std::string& who, int n) {
+    // A short session of `who`, seeded as the server wants, that lands one shot (or, without
+    // `shot`, starts a run and fires none: no damage, whatever the seed); `n` makes each journal its own.
+    static std::string Journal(const std::string& who, int n, bool shot = true) {
         char session[33];
         std::snprintf(session, sizeof session, "%032x", n + 1);
         return "seed " + std::to_string(scores_wire::BoardSeed(Id(who), session)) + "\ncontent " + ServerContentHash(ContentDir()) +
-               "\nsession " + session +
-               "\nprofile 0\nframe 0 resize 1920 1080 160\nframe 2 tap Btn_Go\nframe 40 press 960 540\nframe 60 release 960 540\n# " +
-               std::to_string(n) + "\nend 90\n";
+               "\nsession " + session + "\nprofile 0\nframe 0 resize 1920 1080 160\nframe 2 tap Btn_Go\n" +
+               (shot ? "frame 40 press 960 540\nframe 60 release 960 540\n" : "") + "# " + std::to_string(n) + "\nend 90\n";
     }
-    // The body of that session claiming what it scores (the seed decides the shot's damage).
-    static std::string Body(const std::string& board, const std::string& who, const std::string& name, int n, int64_t* measure = nullptr) {
-        const std::string journal = Journal(who, n);
-        const SessionVerdict v = VerifySession(journal, ContentDir());
-        if (measure) *measure = v.measure;
-        return json{{"board", board}, {"name", name}, {"score", v.measure}, {"replay", journal}}.dump();
+    // The body of that session claiming what it scores: the seed decides a shot's damage, so a
+    // session with one is replayed here first.
+    static std::string Body(const std::string& board, const std::string& who, const std::string& name, int n, int64_t* measure = nullptr,
+                            bool shot = true) {
+        const std::string journal = Journal(who, n, shot);
+        const int64_t scored = shot ? VerifySession(journal, ContentDir()).measure : 0;
+        if (measure) *measure = scored;
+        return json{{"board", board}, {"name", name}, {"score", scored}, {"replay", journal}}.dump();
     }
 
     // A submission's final answer: 503s and lost connections sent again, 202s polled, as the
@@ -218,7 +219,7 @@ TEST_F(Cluster, TheSlotMapAndTheRoutingAgreeWithTheCluster) {
 
 // 500 submissions over six boards, with a primary killed with SIGKILL part way: the server answers
 // throughout (503 while the cluster fails over), never a wrong verdict, and every run answered 201
-// is on the board exactly once afterwards. Verdicts are answered only once a replica holds them
+// is in its player's chain exactly once afterwards (and on the board, when it scored). Verdicts are answered only once a replica holds them
 // (--replicas-ack 1), which is what makes the last part hold under asynchronous replication.
 TEST_F(Cluster, APrimaryKilledDuringSubmissionsLosesNoAnsweredRun) {
     StartServer({"--workers", "3", "--streams", "4", "--replicas-ack", "1", "--wait-ms", "5000"});
@@ -226,7 +227,11 @@ TEST_F(Cluster, APrimaryKilledDuringSubmissionsLosesNoAnsweredRun) {
     auto board = [](int i) { return "b" + std::to_string(i % kBoards); };
     std::vector<std::string> bodies;
     std::vector<int64_t> measures(kRuns, 0);
-    for (int i = 0; i < kRuns; ++i) bodies.push_back(Body(board(i), "p" + std::to_string(i), "P", i, &measures[static_cast<size_t>(i)]));
+    // One run in 25 lands a shot, so that the boards have rows to check; replaying each of those
+    // here first is what a shot costs the test.
+    auto shot = [](int i) { return i % 25 == 0; };
+    for (int i = 0; i < kRuns; ++i)
+        bodies.push_back(Body(board(i), "p" + std::to_string(i), "P", i, &measures[static_cast<size_t>(i)], shot(i)));
     std::vector<int> status(kRuns, 0);
     std::atomic<int> next{0}, done{0}, unavailable{0};
     std::vector<std::thread> clients;
@@ -263,7 +268,7 @@ TEST_F(Cluster, APrimaryKilledDuringSubmissionsLosesNoAnsweredRun) {
     for (int i = 0; i < kRuns; ++i)
         if (status[static_cast<size_t>(i)] != 201) {
             Redis r(Seeds());
-            Reply run = r.Command({"HGETALL", BoardKey(board(i), "run:" + RunId(Journal("p" + std::to_string(i), i)))});
+            Reply run = r.Command({"HGETALL", BoardKey(board(i), "run:" + RunId(Journal("p" + std::to_string(i), i, shot(i))))});
             std::string fields;
             for (const Reply& f : run.elements) fields += f.str.substr(0, 120) + " ";
             ADD_FAILURE() << "p" << i << ": " << status[static_cast<size_t>(i)] << " " << fields;

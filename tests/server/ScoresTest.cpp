@@ -1,6 +1,7 @@
 // holdfire-scores against a real Redis: each test starts redis-server on a free loopback port in a
 // temporary folder and the server beside it, and stops both.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -14,6 +15,8 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <random>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -21,6 +24,7 @@
 #include "app/scores/ScoresWire.h"
 #include "app/scores/Sha256.h"
 #include "app/scores/Verify.h"
+#include "backend/headless/InputScript.h"
 #include "engine/core/Log.h"
 #include "server/Process.h"
 #include "server/Redis.h"
@@ -158,6 +162,32 @@ protected:
         if (entry.IsNil()) return -1;
         Reply s = r.Command({"ZSCORE", BoardKey("total_damage", "board"), entry.str});
         return s.IsNil() ? -1 : std::stoll(s.str);
+    }
+    // The kept journal in the data folder's store file (the first kept session's), "" when none.
+    static std::string Kept(const fs::path& data, std::map<std::string, BufferedPreferences::Stored>* store = nullptr) {
+        sqlite3* db = nullptr;
+        std::string body;
+        if (sqlite3_open_v2((data / "prefs.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 1000);
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT body FROM score_journals ORDER BY rowid LIMIT 1", -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
+                body.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+            sqlite3_finalize(st);
+            st = nullptr;
+            if (store && sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs", -1, &st, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                    const int type = sqlite3_column_int(st, 1);
+                    if (type == 0) (*store)[key] = sqlite3_column_int(st, 2);
+                    else if (type == 1) (*store)[key] = static_cast<float>(sqlite3_column_double(st, 2));
+                    else (*store)[key] = std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+                }
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return body;
     }
     std::string Key(const std::string& what, const std::string& who) { return BoardKey("total_damage", what + Id(who)); }
     int64_t Chain(const std::string& who) { return Redis(RedisAddress()).Command({"LLEN", Key("accepted:", who)}).integer; }
@@ -714,21 +744,20 @@ TEST_F(Scores, ASessionKilledBeforeItsEndIsSentAsItStoodAtItsLastSaveAndTheChain
     // A first kill, then a session far longer than the test waits for: it is killed mid-run.
     const fs::path longer = dir_ / "long.txt";
     std::ofstream(longer) << "seed 42\nframe 0 resize 1920 1080 160\n" << KillEvents() << "end 2000000\n";
-    const fs::path left = data / "scores-left.json";
     {
         Child game;
         ASSERT_TRUE(game.Start({HF_APP_BINARY, "--headless", "--replay", longer.string(), "--data-dir", data.string(), "--content",
                                 ContentDir(), "--set", server}));
-        // Killed once a save after the first kill has kept the journal (the file is replaced whole).
+        // Killed once a save after the first kill has kept the journal (with the store, in its file).
         auto damage = [&] {
-            json j = json::parse(ReadFile(left.string()), nullptr, false);
+            json j = json::parse(Kept(data), nullptr, false);
             return j.is_object() && j["score"].is_number_integer() ? j["score"].get<int64_t>() : 0;
         };
         for (int i = 0; i < 6000 && damage() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         game.Stop(SIGKILL);
     }
-    ASSERT_TRUE(fs::exists(left)) << "no save after the first kill kept the journal";
-    json kept = json::parse(ReadFile(left.string()));
+    ASSERT_FALSE(Kept(data).empty()) << "no save after the first kill kept the journal";
+    json kept = json::parse(Kept(data));
     const std::string journal = kept["replay"];
     EXPECT_EQ(journal.find("end 2000000"), std::string::npos);  // it ends where the store was saved
     EXPECT_GT(kept["score"].get<int64_t>(), 0);                 // in the middle of the run, after the kill
@@ -754,7 +783,7 @@ TEST_F(Scores, ASessionKilledBeforeItsEndIsSentAsItStoodAtItsLastSaveAndTheChain
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
     EXPECT_EQ(queued(), 0u);
-    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(Kept(data).empty());
     std::istringstream ids(ReadFile((data / "scores-player.txt").string()));
     std::string player;
     std::getline(ids, player);
@@ -773,6 +802,89 @@ TEST_F(Scores, ASessionKilledBeforeItsEndIsSentAsItStoodAtItsLastSaveAndTheChain
     EXPECT_NE(killed.endProfile, "profile 0\n");
     const std::string entry = r.Command({"HGET", BoardKey("HF_LB_TOTAL_DAMAGE", "player:" + player), "entry"}).str;
     EXPECT_EQ(r.Command({"ZSCORE", BoardKey("HF_LB_TOTAL_DAMAGE", "board"), entry}).str, std::to_string(kept["score"].get<int64_t>()));
+}
+
+// The kill race: a session with purchases (gold from two rewarded videos, a weapon bought with it)
+// stopped at 100 random instants across its saves, its data folder copied as it stands each time,
+// which is exactly what a kill at that instant leaves on disk (SQLite finishes or forgets a commit
+// at the next open). Every copy's kept journal, replayed as the server replays it, ends with the
+// profile its store holds, so the session after it (which starts from that store) is accepted.
+TEST_F(Scores, AGameKilledAtAnyInstantLeavesAKeptJournalThatEndsWhereItsStoreEnds) {
+    const fs::path data = dir_ / "player";
+    const fs::path session = dir_ / "purchases.txt";
+    std::ofstream(session) << "seed 5\nframe 0 resize 1920 1080 160\n"
+                           << "frame 40 tap Btn_AdView\nframe 400 tap Btn_VideoClose\nframe 490 tap Btn_Close\n"
+                           << "frame 520 tap Btn_AdView\nframe 880 tap Btn_VideoClose\nframe 970 tap Btn_Close\n"
+                           << "frame 1030 tap Btn_Armory\nframe 1060 tap Btn_Next\nframe 1080 tap Btn_Buy\nframe 1090 tap Btn_BuyPopupBuy\n"
+                           << "frame 1120 tap Btn_Close\nend 1200\n";
+    // No server answers (the port is free): the session only keeps its journal.
+    const std::vector<std::string> args = {HF_APP_BINARY, "--headless", "--replay", session.string(), "--data-dir", data.string(), "--content",
+                                           ContentDir(), "--set", "leaderboardServer=http://127.0.0.1:" + std::to_string(FreeLoopbackPort())};
+    auto play = [&](const std::vector<double>& stops, std::vector<fs::path>* copies) {
+        fs::remove_all(data);
+        Child game;
+        EXPECT_TRUE(game.Start(args));
+        const auto start = std::chrono::steady_clock::now();
+        for (double at : stops) {
+            std::this_thread::sleep_until(start + std::chrono::duration<double>(at));
+            if (kill(game.pid, SIGSTOP) != 0) break;
+            const fs::path copy = dir_ / ("kill-" + std::to_string(copies->size()));
+            fs::create_directories(copy);
+            std::error_code ec;
+            for (const char* name : {"prefs.db", "prefs.db-wal"}) fs::copy_file(data / name, copy / name, ec);
+            fs::copy(data / "scores-queue", copy / "scores-queue", ec);
+            copies->push_back(copy);
+            kill(game.pid, SIGCONT);
+        }
+        int status = 0;
+        waitpid(game.pid, &status, 0);
+        game.pid = -1;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<fs::path> none;
+    const double length = play({}, &none);
+    // The store as the whole session leaves it: the gold was earned and spent on the weapon.
+    std::map<std::string, BufferedPreferences::Stored> last;
+    Kept(data, &last);
+    ASSERT_TRUE(last.count("armBuy1")) << FormatProfile(last);
+    std::mt19937 random(20270105);
+    std::uniform_real_distribution<double> instant(0.0, length);
+    std::vector<double> stops;
+    for (int i = 0; i < 100; ++i) stops.push_back(instant(random));
+    std::sort(stops.begin(), stops.end());
+    std::vector<fs::path> copies;
+    play(stops, &copies);
+    ASSERT_EQ(copies.size(), 100u);
+    std::map<std::string, std::string> ends;  // journal -> the profile its replay ends with
+    std::set<std::string> stores;
+    for (const fs::path& copy : copies) {
+        SCOPED_TRACE(copy.filename().string());
+        std::map<std::string, BufferedPreferences::Stored> store;
+        std::string kept = Kept(copy, &store);
+        const std::string profile = FormatProfile(store);
+        stores.insert(profile);
+        // Once the session's whole journal is queued, the kept one is done with: the queue says it.
+        std::vector<fs::path> queued;
+        std::error_code ec;
+        for (fs::directory_iterator it(copy / "scores-queue", ec), end; !ec && it != end; it.increment(ec)) queued.push_back(it->path());
+        std::sort(queued.begin(), queued.end());
+        if (kept.empty() && !queued.empty()) kept = ReadFile(queued.back().string());
+        if (kept.empty()) {
+            EXPECT_EQ(profile, kFreshProfile);  // stopped before the first save: nothing to chain from yet
+            continue;
+        }
+        const std::string journal = json::parse(kept)["replay"];
+        auto end = ends.find(journal);
+        if (end == ends.end()) {
+            const SessionVerdict v = VerifySession(journal, ContentDir());
+            ASSERT_TRUE(v.ok) << v.reason;
+            end = ends.emplace(journal, v.endProfile).first;
+        }
+        EXPECT_EQ(end->second, profile);
+    }
+    // The instants fell across the session's saves: stores before the first purchase and after it.
+    EXPECT_GE(stores.size(), 3u);
+    std::cout << "[ kill race ] " << copies.size() << " kills, " << stores.size() << " stores, " << ends.size() << " kept journals replayed\n";
 }
 
 // What one submission may cost, whatever it holds: a deep body stops its parse at once (the

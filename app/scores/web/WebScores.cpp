@@ -148,15 +148,40 @@ public:
         }
         Pump();
     }
-    ~PageScoresClient() override { *alive_ = false; }
+    ~PageScoresClient() override {
+        Detach();
+        *alive_ = false;
+    }
 
     void Submit(const std::string& session, const std::string& journal, int64_t measure) override {
         Queue(session, scores_wire::RunBody(board_, player_, name_, measure, journal));
-        Drop(kLeftItem);
         Pump();
     }
+    // Attached, the kept journal is an item of the store's own all-or-none save.
     void Keep(const std::string&, const std::string& journal, int64_t measure) override {
-        Store(kLeftItem, scores_wire::RunBody(board_, player_, name_, measure, journal));
+        kept_ = scores_wire::RunBody(board_, player_, name_, measure, journal);
+        if (!store_) Store(kLeftItem, kept_);
+    }
+    bool Attach(Preferences& store) override {
+        auto* page = dynamic_cast<LocalStoragePreferences*>(&store);
+        if (!page) return false;
+        store_ = page;
+        store_->SetCompanion([this] {
+            return kept_.empty() ? LocalStoragePreferences::Items() : LocalStoragePreferences::Items{{kLeftItem, kept_}};
+        });
+        store_->HoldSaves(true);
+        return true;
+    }
+    void Detach() override {
+        if (!store_) return;
+        store_->SetCompanion(nullptr);
+        store_->HoldSaves(false);
+        store_ = nullptr;
+    }
+    void Forget(const std::string& session) override {
+        std::vector<std::string> names;
+        for (const auto& [item, body] : queue_) names.push_back(item.substr(std::char_traits<char>::length(kQueuePrefix)));
+        if (!scores_wire::ReplacedBy(session, names).empty()) Drop(kLeftItem);  // a cut of it waits in the queue
     }
     bool Flush(int) override { return queue_.empty(); }
     bool SetName(const std::string& name) override {
@@ -217,13 +242,17 @@ private:
         }
     }
 
-    // Sends the first waiting submission, unless one is on its way or a retry is due.
+    // Sends the first waiting submission (or the one the server's chain waits for), unless one is on
+    // its way or a retry is due.
     void Pump() {
         if (!sending_.empty() || waiting_ || queue_.empty()) return;
-        sending_ = queue_.begin()->first;
+        auto next = queue_.find(next_);
+        if (next == queue_.end()) next = queue_.begin();
+        next_.clear();
+        sending_ = next->first;
         std::weak_ptr<bool> alive = alive_;
         Fetch(
-            "POST", server_ + "/v1/runs", queue_.begin()->second,
+            "POST", server_ + "/v1/runs", next->second,
             [this, alive](HttpAnswer a) {
                 if (auto live = alive.lock(); live && *live) Answered(a, 0);
             },
@@ -253,7 +282,17 @@ private:
             Pump();
             return;
         }
-        // Unreachable, busy or limited: it waits, and is tried again later (and at the next visit).
+        // Refused for where it starts: the queued session that starts where the chain stands goes first.
+        if (!v.verifiedProfile.empty())
+            for (const auto& [name, body] : queue_)
+                if (name != item && scores_wire::StartProfileHash(body) == v.verifiedProfile) {
+                    next_ = name;
+                    backoffMs_ = 0;
+                    Pump();
+                    return;
+                }
+        // Unreachable, busy, limited or refused for now: it waits, and is tried again later (and at
+        // the next visit).
         backoffMs_ = std::min(std::max(backoffMs_ * 2, 500), 30000);
         waiting_ = true;
         After(backoffMs_, [this, alive] {
@@ -268,6 +307,9 @@ private:
     PlayerKey key_;
     std::unique_ptr<ItemStorage> storage_;
     std::map<std::string, std::string> queue_;  // item name (in send order) -> body
+    LocalStoragePreferences* store_ = nullptr;  // attached: the kept journal goes in its saves
+    std::string kept_;                          // the kept journal's body
+    std::string next_;                          // sent before the others: the chain waits for it
     int64_t sequence_ = 0;
     std::string sending_;
     bool waiting_ = false;
