@@ -32,6 +32,7 @@
 #include "server/Scores.h"
 #include "server/ClientAddress.h"
 #include "tests/TestFiles.h"
+#include "tests/app/PrivateDisplay.h"
 #include "tests/server/Siege.h"
 
 namespace hf::scores {
@@ -885,6 +886,69 @@ TEST_F(Scores, AGameKilledAtAnyInstantLeavesAKeptJournalThatEndsWhereItsStoreEnd
     // The instants fell across the session's saves: stores before the first purchase and after it.
     EXPECT_GE(stores.size(), 3u);
     std::cout << "[ kill race ] " << copies.size() << " kills, " << stores.size() << " stores, " << ends.size() << " kept journals replayed\n";
+}
+
+// Only a game whose store saves has sessions: a replay that carries its profile plays it in memory,
+// and a second game on the folder of one that plays (the profile read-only) journals nothing, sends
+// nothing and touches no file of the scores; the owner's chain goes on whole.
+TEST_F(Scores, AGameWhoseStoreIsNotSavedNeitherJournalsNorSubmits) {
+    StartServer();
+    const fs::path data = dir_ / "player";
+    const std::string server = "leaderboardServer=http://127.0.0.1:" + std::to_string(port_);
+    auto run = [&](const std::vector<std::string>& args) {
+        Child game;
+        std::vector<std::string> all = {HF_APP_BINARY, "--data-dir", data.string(), "--content", ContentDir(), "--set", server};
+        all.insert(all.begin() + 1, args.begin(), args.end());
+        EXPECT_TRUE(game.Start(all));
+        int status = 0;
+        waitpid(game.pid, &status, 0);
+        game.pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    Redis r(RedisAddress());
+    const fs::path withProfile = dir_ / "with-profile.txt";
+    std::ofstream(withProfile) << Journal("ann", "profile 0\n", OneShotEvents());
+    ASSERT_EQ(run({"--headless", "--replay", withProfile.string()}), 0);
+    EXPECT_FALSE(fs::exists(data / "journal.txt"));
+    EXPECT_FALSE(fs::exists(data / "scores-player.txt"));
+    EXPECT_FALSE(fs::exists(data / "scores-queue"));
+    EXPECT_TRUE(r.Command({"KEYS", "hf:{*"}).elements.empty());
+
+    std::string xvfb = hf::test::FindXvfb();
+    if (xvfb.empty()) GTEST_SKIP() << "no X server for the second game's window";
+    hf::test::XServer x;
+    std::string why;
+    if (!x.Start(xvfb, 640, 360, why)) GTEST_SKIP() << "no X server can be started (" << why << ")";
+    // The owner plays on (in the lobby) and keeps its journal with its store.
+    const fs::path idle = dir_ / "idle.txt";
+    std::ofstream(idle) << "seed 3\nframe 0 resize 1920 1080 160\nend 2000000\n";
+    Child owner;
+    ASSERT_TRUE(owner.Start({HF_APP_BINARY, "--headless", "--replay", idle.string(), "--data-dir", data.string(), "--content", ContentDir(),
+                             "--set", server}));
+    for (int i = 0; i < 3000 && Kept(data).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::string kept = Kept(data);
+    ASSERT_FALSE(kept.empty());
+    const std::string player = ReadFile((data / "scores-player.txt").string()), journal = ReadFile((data / "journal.txt").string());
+    // A second game in a window: it plays a run on the owner's profile, read-only.
+    const fs::path second = dir_ / "second.txt";
+    std::ofstream(second) << "seed 8\nframe 0 resize 640 360 160\n" << KillEvents() << "end 600\n";
+    setenv("DISPLAY", x.display.c_str(), 1);
+    const int status = run({"--replay", second.string()});  // 1: it says its store could not be saved
+    EXPECT_TRUE(status == 0 || status == 1) << status;
+    unsetenv("DISPLAY");
+    EXPECT_EQ(ReadFile((data / "scores-player.txt").string()), player);
+    EXPECT_EQ(ReadFile((data / "journal.txt").string()).substr(0, journal.size()), journal);  // the owner's, still growing
+    EXPECT_TRUE(fs::is_empty(data / "scores-queue"));
+    EXPECT_TRUE(r.Command({"KEYS", BoardKey("HF_LB_TOTAL_DAMAGE", "run:*")}).elements.empty());
+    owner.Stop(SIGKILL);
+    // The owner's next start: its kept journal, then the session after it, both accepted.
+    const fs::path brief = dir_ / "brief.txt";
+    std::ofstream(brief) << "seed 9\nframe 0 resize 1920 1080 160\nend 1\n";
+    for (int i = 0; i < 10 && (i == 0 || !fs::is_empty(data / "scores-queue")); ++i) ASSERT_EQ(run({"--headless", "--replay", brief.string()}), 0);
+    std::istringstream ids(player);
+    std::string id;
+    std::getline(ids, id);
+    EXPECT_GE(r.Command({"LLEN", BoardKey("HF_LB_TOTAL_DAMAGE", "accepted:" + id)}).integer, 2);
 }
 
 // What one submission may cost, whatever it holds: a deep body stops its parse at once (the
