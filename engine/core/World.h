@@ -40,10 +40,6 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // The world that game code's class-wide accessors use: the latest one made, until it is destroyed.
-    static World* Current();
-    void MakeCurrent();
-
     // ---- objects ----
     GameObject& CreateObject(std::string name, Transform* parent = nullptr);
     // A template (prefab): outside the scene, never active; only copied by Instantiate.
@@ -133,6 +129,10 @@ public:
     void Step(float dt);
     // Tells every component that the app went to the background (true) or came back (false).
     void SetApplicationPaused(bool paused);
+    // The player asked to leave the game: the backend ends the run after this frame, as closing
+    // the window does (the page leaves as the back button would).
+    void RequestQuit() { quitRequested_ = true; }
+    bool QuitRequested() const { return quitRequested_; }
 
     Time& time() { return time_; }
     const Time& time() const { return time_; }
@@ -248,8 +248,8 @@ private:
     std::function<void(int64_t, const InputEvent&)> inputObserver_;
     uint64_t structureVersion_ = 0;
     mutable std::unordered_map<std::type_index, TypeCache> typeCache_;
-    World* previousCurrent_ = nullptr;
     bool tearingDown_ = false;
+    bool quitRequested_ = false;
 };
 
 }  // namespace hf

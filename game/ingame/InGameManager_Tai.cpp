@@ -37,6 +37,16 @@ void InGameManager_Tai::Update() {
         if (h.turned) Turn(h.turn);
         return;
     }
+    if (CancelStep(in)) {
+        // A touch the system took back: no shot, the wide view again.
+        if (b_zoom) {
+            b_zoom = false;
+            if (Camera* c = Need(*this, mCam, "mCam")) c->fieldOfView = fovZoomOut;
+            if (GameObject* aim = Need(*this, g_Aim, "g_Aim")) aim->SetActive(false);
+        }
+        if (GameObject* hud = IngameHud()) hud->SetActive(true);
+        return;
+    }
     if (ReleaseStep(in) && b_zoom) {
         log::Write("fire on");
         FireStep(Need(*this, g_Aim, "g_Aim"));
@@ -68,7 +78,7 @@ void InGameManager_Tai::Hit() {
 }
 
 void InGameManager_Tai::HitProcess(const RaycastHit& m_Hit) {
-    if (SoundManager* sound = SoundManager::soundManager()) sound->GunSound();
+    if (SoundManager* sound = SoundManager::soundManager(world())) sound->GunSound();
     if (GameObject* bump = Need(*this, g_eff_bump, "g_eff_bump")) {
         bump->transform().SetPosition(m_Hit.point);
         reBirthEff(bump);

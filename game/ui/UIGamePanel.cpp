@@ -52,10 +52,7 @@ Button* CloseButtonOf(GameObject* root) {
 }
 }  // namespace
 
-UIGamePanel* UIGamePanel::instance() {
-    World* w = World::Current();
-    return w ? w->Singleton<UIGamePanel>() : nullptr;
-}
+UIGamePanel* UIGamePanel::instance(World& w) { return w.Singleton<UIGamePanel>(); }
 
 void UIGamePanel::Awake() { tutoCount = world().prefs().GetInt("tutoChk", 1); }
 
@@ -71,7 +68,7 @@ void UIGamePanel::MainUiOn(bool /*isShow*/) {
     SetActive(MainUiObj, true);
     SetActive(MainGunObj, true);
     if (!Shows(ArmoryObj))
-        if (AdControll* ads = AdControll::I()) ads->BannerLoad();
+        if (AdControll* ads = AdControll::I(world())) ads->BannerLoad();
     if (GameObject* rig = CameraMoveObj.Get()) {
         Util::forciblyPlay(rig, "New State");
         rig->transform().SetPosition(Vec3(0, 0, 0));
@@ -91,7 +88,7 @@ void UIGamePanel::IngameOn(bool /*isShow*/) {
     SetActive(MainUiObj, false);
     SetActive(MainGunObj, false);
     SetActive(BannerObj, false);
-    if (AdControll* ads = AdControll::I()) ads->BannerHide();
+    if (AdControll* ads = AdControll::I(world())) ads->BannerHide();
     ViewAlram();
 }
 
@@ -104,7 +101,7 @@ void UIGamePanel::ArmoryOn(bool /*isShow*/) {
     SetActive(MainUiObj, false);
     if (++adConut >= kArmoryAdEvery) {
         adConut = 0;
-        if (AdControll* ads = AdControll::I()) ads->InterstitialShowPrime();
+        if (AdControll* ads = AdControll::I(world())) ads->InterstitialShowPrime();
     }
 }
 
@@ -153,12 +150,12 @@ void UIGamePanel::PauseUiOn(bool /*isShow*/) {
 void UIGamePanel::OpenPause() {
     SetActive(IngameUiObj, false);
     SetActive(PauseUiObj, true);
-    if (SoundManager* sound = SoundManager::soundManager()) sound->IngameBGSoundOff();
+    if (SoundManager* sound = SoundManager::soundManager(world())) sound->IngameBGSoundOff();
 }
 
 void UIGamePanel::PauseUiOff(bool /*isShow*/) {
     SetActive(PauseUiObj, false);
-    if (SoundManager* sound = SoundManager::soundManager()) sound->IngameBGSoundOn();
+    if (SoundManager* sound = SoundManager::soundManager(world())) sound->IngameBGSoundOn();
 }
 
 void UIGamePanel::TargetOn() { SetActive(TargetObj, true); }
@@ -175,7 +172,7 @@ void UIGamePanel::TutorialExit() {
     MainUiOn(true);
     TutorialChk();
     PlaneIngameOff();
-    if (SoundManager* sound = SoundManager::soundManager()) sound->LobbyBGSoundOn();
+    if (SoundManager* sound = SoundManager::soundManager(world())) sound->LobbyBGSoundOn();
 }
 
 void UIGamePanel::ViewAlram() {
@@ -203,6 +200,7 @@ GameObject* UIGamePanel::FrontWindowObject(std::string* name) const {
         {"share", g_SharePopUp.Get()},
         {"leaderboard", board},
         {"noad", lobby ? lobby->g_NotADWin.Get() : nullptr},
+        {"leave", LeaveObj.Get()},
         {"reward", RewardObj.Get()},
         {"guide", lobby ? lobby->g_GuideWin.Get() : nullptr},
         {"options", OptionObj.Get()},
@@ -240,17 +238,44 @@ void UIGamePanel::Update() {
         return;
     }
     if (name == "ingame") {
-        InGameManager* igm = front->GetComponent<InGameManager>();
-        if (!igm) return;
-        // The pause, as the pause button gives it. While the pause button ignores presses (the two
-        // seconds before the result window) the back key does too.
-        CustomButton* pause = igm->btn_Pause.Get();
-        if (!pause || !pause->IsInteractable()) return;
-        igm->OnPointerDown(pause);
-        OpenPause();
+        PauseRun(*front, false);
+        return;
+    }
+    if (name == "lobby") {
+        // A phone's back in the lobby would leave the app: the player is asked first.
+        LeaveOn(true);
         return;
     }
     if (Button* close = CloseButtonOf(front)) close->onClick.Invoke();
+}
+
+void UIGamePanel::LeaveOn(bool /*isShow*/) { SetActive(LeaveObj, true); }
+void UIGamePanel::LeaveOff(bool /*isShow*/) { SetActive(LeaveObj, false); }
+void UIGamePanel::LeaveGame() {
+    SetActive(LeaveObj, false);
+    log::Write("the player left the game");
+    world().RequestQuit();
+}
+
+void UIGamePanel::PauseRun(GameObject& ingame, bool midTouch) {
+    InGameManager* igm = ingame.GetComponent<InGameManager>();
+    if (!igm) return;
+    // The pause, as the pause button gives it. While the pause button ignores presses (the two
+    // seconds before the result window) the back key does too. The app's pause also comes while
+    // a touch hides the HUD, and the button with it.
+    CustomButton* pause = igm->btn_Pause.Get();
+    if (!pause || !(midTouch ? pause->enabled() && pause->interactable : pause->IsInteractable())) return;
+    igm->OnPointerDown(pause);
+    OpenPause();
+}
+
+void UIGamePanel::OnApplicationPause(bool paused) {
+    // The app went to the background (a call, the home button, a hidden page): a run waits in the
+    // pause window for the player to come back.
+    if (!paused) return;
+    std::string name;
+    GameObject* front = FrontWindowObject(&name);
+    if (name == "ingame") PauseRun(*front, true);
 }
 
 void UIGamePanel::DumpState(World& world, Json& out) {
@@ -281,9 +306,13 @@ void UIGamePanel::Describe(Fields<UIGamePanel>& f) {
         .Field("CameraMoveObj", &UIGamePanel::CameraMoveObj)
         .Field("g_PerPopUp", &UIGamePanel::g_PerPopUp)
         .Field("g_SharePopUp", &UIGamePanel::g_SharePopUp)
+        .Field("LeaveObj", &UIGamePanel::LeaveObj)
         .Field("camPos", &UIGamePanel::camPos)
         .Field("adConut", &UIGamePanel::adConut)
         .Method("MainUiOn", &UIGamePanel::MainUiOn)
+        .Method("LeaveOn", &UIGamePanel::LeaveOn)
+        .Method("LeaveOff", &UIGamePanel::LeaveOff)
+        .Method("LeaveGame", &UIGamePanel::LeaveGame)
         .Method("IngameOn", &UIGamePanel::IngameOn)
         .Method("PlaneIngameOn", &UIGamePanel::PlaneIngameOn)
         .Method("PlaneIngameOff", &UIGamePanel::PlaneIngameOff)
