@@ -455,8 +455,12 @@ async function scoresOnThePage(browser, pageUrl, errors) {
     // The next visit sends what the closed tab kept; the first attempt fails and it waits in local storage.
     ({ page, cdp } = await open());
     const posted = () => seen.filter(r => r.method === 'POST' && r.path === '/v1/runs');
+    for (let end = Date.now() + 1000; posted().length < 1 && Date.now() < end;) await sleep(50);
+    const early = await state(page);  // the log's recent lines, before this visit's own fill it
     for (let end = Date.now() + 20000; posted().length < 2 && Date.now() < end;) await sleep(50);
-    const queued = async () => page.evaluate(() => Object.keys(localStorage).filter(k => k.startsWith('holdfire/scores-queue/') || k === 'holdfire/scores-left'));
+    // What waits: the queue, and a kept journal of the last visit's session (this visit keeps its own).
+    const queued = async () => page.evaluate(last => Object.keys(localStorage).filter(k => k.startsWith('holdfire/scores-queue/') ||
+      (k === 'holdfire/scores-left' && (localStorage.getItem(k) || '').includes(`\\nsession ${last}\\n`))), session);
     let rest = await queued();
     for (let end = Date.now() + 5000; rest.length > 0 && Date.now() < end; await sleep(50)) rest = await queued();
     const bodies = posted().map(r => { try { return JSON.parse(r.body); } catch { return {}; } });
@@ -466,8 +470,8 @@ async function scoresOnThePage(browser, pageUrl, errors) {
     const cross = seen.filter(r => r.method !== 'OPTIONS');
     check(cross.length > 0 && cross.every(r => r.origin === origin), 'every call to the score server carries the page\'s origin',
           JSON.stringify([...new Set(cross.map(r => r.origin))]));
-    const st = await state(page);
-    check((st.log || []).some(l => l.includes('did not reach its end')), 'the log says the last visit is sent as it stood');
+    check([...(early.log || []), ...((await state(page)).log || [])].some(l => l.includes('did not reach its end')),
+          'the log says the last visit is sent as it stood');
     await page.close();
   } finally {
     await context.close();
