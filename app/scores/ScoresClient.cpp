@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <condition_variable>
 #include <atomic>
@@ -267,11 +268,9 @@ public:
     void Forget(const std::string& session) override {
         if (!keptDb_) return;
         {
-            // Only once a cut of it waits in the queue: the kept one is then said again there.
+            // Only once a cut of it was written to the queue: the kept one is then said there.
             std::lock_guard<std::mutex> lock(mutex_);
-            std::vector<std::string> queued;
-            for (const fs::path& f : QueueFiles(QueueDir())) queued.push_back(f.stem().string());
-            if (scores_wire::ReplacedBy(session, queued).empty()) return;
+            if (!inQueue_.count(session)) return;
         }
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(keptDb_, "DELETE FROM score_journals WHERE session = ?1", -1, &st, nullptr) == SQLITE_OK &&
@@ -333,6 +332,7 @@ private:
             log::Write("leaderboard: the submission could not be kept in " + QueueDir());
             return;
         }
+        inQueue_.insert(session);
         for (const std::string& name : scores_wire::ReplacedBy(session, queued)) {
             std::error_code ec;
             fs::remove(fs::path(QueueDir()) / (name + ".json"), ec);
@@ -422,6 +422,7 @@ private:
     SqlitePreferences* store_ = nullptr;  // attached: the kept journal goes in its saves
     std::string keptSession_, keptBody_;  // the frame thread's
     fs::path next_;                       // sent before the others: the chain waits for it
+    std::set<std::string> inQueue_;       // sessions a cut of which this client wrote to the queue
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
