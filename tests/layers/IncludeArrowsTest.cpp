@@ -1,7 +1,9 @@
 // The layers' arrows, read from every #include of the tree: the game includes no SDL, OpenGL or
 // SQLite and nothing of sdk/, backend/ or app/; the engine nothing of the game, sdk/, backend/ or
-// app/; the stand-ins (sdk/) only the engine and themselves. A broken arrow fails naming the file
-// and line. A table of small trees checks the reader itself.
+// app/; the stand-ins (sdk/) only the engine and themselves; the backends only the engine and
+// themselves; the score server only the app, the headless backend, the engine and itself; nothing
+// includes server/ (its tests aside), and no folder includes tests/. A broken arrow fails naming
+// the file and line. A table of small trees checks the reader itself.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -34,6 +36,10 @@ std::vector<Rule> Rules() {
         {"game/", with({"sdk/", "backend/", "app/", "tools/", "server/", "tests/"}, kWindowAndStore), {}},
         {"engine/", {"game/", "sdk/", "backend/", "app/", "tools/", "server/", "tests/", "SDL", "GL/", "GLES", "epoxy/"}, {}},
         {"sdk/", kWindowAndStore, {"sdk/", "engine/"}},
+        {"backend/", {"game/", "sdk/", "app/", "tools/", "server/", "tests/"}, {"backend/", "engine/"}},
+        {"app/", {"tools/", "server/", "tests/"}, {}},
+        {"tools/", {"server/", "tests/"}, {}},
+        {"server/", with({"game/", "sdk/", "tools/", "tests/"}, kWindowAndStore), {"server/", "app/", "backend/headless/", "engine/"}},
     };
 }
 
@@ -62,7 +68,10 @@ std::vector<std::string> BrokenArrows(const fs::path& root) {
                 if (why.empty() && quoted && !rule.onlyLocal.empty() && path.find('/') != std::string::npos) {
                     bool ok = false;
                     for (const std::string& l : rule.onlyLocal) ok = ok || path.rfind(l, 0) == 0;
-                    if (!ok) why = rule.layer + " includes only sdk/ and engine/";
+                    if (!ok) {
+                        why = rule.layer + " includes only";
+                        for (const std::string& l : rule.onlyLocal) why += " " + l;
+                    }
                 }
                 if (!why.empty())
                     broken.push_back(fs::relative(entry.path(), root).string() + ":" + std::to_string(n) + ": includes " +
@@ -98,7 +107,22 @@ TEST(IncludeArrows, TheReaderNamesTheFileAndLineOfEachBrokenArrow) {
         {"sdk/H.h", "#include \"engine/platform/JavaBridge.h\"\n#include \"sdk/AdFill.h\"\n", ""},
         {"sdk/I.h", "#include \"app/Services.h\"\n", "sdk/I.h:1: includes app/Services.h"},
         {"sdk/J.cpp", "#include \"game/ui/Util.h\"\n", "sdk/J.cpp:1: includes game/"},
-        {"backend/sdl/K.cpp", "#include <SDL2/SDL.h>\n#include \"game/GameTypes.h\"\n", ""},
+        {"backend/sdl/K.cpp", "#include <SDL2/SDL.h>\n#include \"game/GameTypes.h\"\n", "backend/sdl/K.cpp:2: includes game/"},
+        {"backend/gl/L.cpp", "#include \"backend/gl/GlRenderer.h\"\n#include \"engine/render/Camera.h\"\n#include <GL/gl.h>\n", ""},
+        {"backend/web/M.cpp", "#include \"sdk/StandIns.h\"\n", "backend/web/M.cpp:1: includes sdk/"},
+        {"backend/headless/N.cpp", "#include \"app/Boot.h\"\n", "backend/headless/N.cpp:1: includes app/"},
+        {"backend/O.h", "#include \"server/Redis.h\"\n", "backend/O.h:1: includes server/"},
+        {"backend/P.h", "#include \"third/Lib.h\"\n", "backend/P.h:1: includes third/Lib.h (backend/ includes only backend/ engine/)"},
+        {"app/Q.cpp", "#include \"game/ui/MainUI.h\"\n#include \"sdk/StandIns.h\"\n#include \"backend/Backends.h\"\n", ""},
+        {"app/scores/R.cpp", "#include \"server/Scores.h\"\n", "app/scores/R.cpp:1: includes server/"},
+        {"app/S.cpp", "#include \"tools/balance/Balance.h\"\n", "app/S.cpp:1: includes tools/"},
+        {"tools/balance/T.cpp", "#include \"app/Boot.h\"\n#include \"game/data/UserData.h\"\n", ""},
+        {"tools/U.cpp", "#include \"server/Verifier.h\"\n", "tools/U.cpp:1: includes server/"},
+        {"server/V.cpp", "#include \"app/scores/Verify.h\"\n#include \"backend/headless/InputScript.h\"\n#include \"engine/core/Log.h\"\n#include \"server/Redis.h\"\n#include <hiredis/hiredis.h>\n", ""},
+        {"server/W.cpp", "#include \"backend/desktop/DesktopPaths.h\"\n", "server/W.cpp:1: includes backend/desktop/DesktopPaths.h (server/ includes only"},
+        {"server/X.cpp", "#include \"game/data/UserData.h\"\n", "server/X.cpp:1: includes game/"},
+        {"server/Y.cpp", "#include \"sdk/LeaderboardStandIn.h\"\n", "server/Y.cpp:1: includes sdk/"},
+        {"game/Z.cpp", "#include \"server/Scores.h\"\n", "game/Z.cpp:1: includes server/"},
     };
     for (const Case& c : cases) {
         fs::create_directories((root / c.file).parent_path());
