@@ -7,22 +7,16 @@
 #if HF_HAVE_SDL
 
 #include <algorithm>
-#include <cstdlib>
-#include <iostream>
 #include <map>
 #include <optional>
 
-#include "app/Boot.h"
-#include "backend/desktop/DesktopPaths.h"
-#include "backend/headless/HeadlessRunner.h"
-#include "backend/headless/InputScript.h"
 #include "backend/sdl/SdlBackend.h"
 #include "engine/content/Content.h"
 #include "engine/core/World.h"
 #include "engine/render/Image.h"
 #include "engine/render/ScreenCapture.h"
 #include "game/GameTypes.h"
-#include "tests/app/PrivateDisplay.h"
+#include "tests/backend/BackendRun.h"
 
 namespace hf {
 namespace {
@@ -69,18 +63,8 @@ constexpr int64_t kFirstKept = 12;
 TEST(KeptView, IsCopiedAfterItsRestRedrawnWhenTheViewChangesAndShowsTheDrawnPicture) {
     RegisterEngineTypes();
     RegisterGameTypes();
-    const std::string xvfb = test::FindXvfb();
-    if (xvfb.empty()) GTEST_SKIP() << "no X server can be started (Xvfb is not installed: scripts/install-deps)";
-    test::XServer x;
-    std::string why;
-    if (!x.Start(xvfb, 1280, 720, why)) GTEST_SKIP() << "no X server can be started (" << why << ")";
-    std::optional<std::string> savedDisplay;
-    if (const char* d = std::getenv("DISPLAY")) savedDisplay = d;
-    ::setenv("DISPLAY", x.display.c_str(), 1);
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::unsetenv("SDL_VIDEODRIVER");
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-
+    test::WindowDisplay display;
+    if (std::string why = display.Start(); !why.empty()) GTEST_SKIP() << why;
     std::string error;
     std::optional<InputScript> script = ParseInputScript(kScript, "kept view", error);
     ASSERT_TRUE(script) << error;
@@ -88,34 +72,16 @@ TEST(KeptView, IsCopiedAfterItsRestRedrawnWhenTheViewChangesAndShowsTheDrawnPict
     auto owned = std::make_unique<Window>();
     Window& window = *owned;
     HeadlessRunner steps(world);
-    BootOptions boot;
-    const char* env = std::getenv("HF_CONTENT_DIR");
-    boot.contentDir = env && *env ? env : DesktopPaths().ContentDirectory();
-    boot.services = false;
-    boot.afterSettings = [&](World&) {
-        BackendOptions options;
-        options.width = 1280;
-        options.height = 720;
-        ReadBackendSettings(world, options);
-        options.samples = 0;  // the view is kept only without the renderer's own multisampling
-        options.frames = kFrames;
-        options.playerInput = false;
-        options.pace = false;
-        EXPECT_TRUE(window.Open(options, error)) << error;
-        window.Attach(world, steps);
-        steps.Load(*script);
-        return std::optional<int>();
-    };
-    ASSERT_EQ(Boot(world, boot, std::cerr), boot_status::kOk);
+    // The view is kept only without the renderer's own multisampling.
+    test::BootWithBackend(world, window, steps, *script, kFrames, /*samples=*/0);
+    ASSERT_FALSE(::testing::Test::HasFailure());
     Shots& shots = world.CreateObject("Shots").AddComponent<Shots>();
     shots.at = {kFirstKept - 1, kFirstKept, 30, 60, 65, kFrames - 1};
     std::map<int64_t, int> calls;
     while (window.Frame()) calls[world.time().frameCount] = window.DrawCalls();
     EXPECT_TRUE(window.Shutdown(error)) << error;
     owned.reset();  // the window lets go of the display before the display goes
-    x.Stop();
-    if (savedDisplay) ::setenv("DISPLAY", savedDisplay->c_str(), 1);
-    else ::unsetenv("DISPLAY");
+    display.Stop();
 
     std::string timeline;
     for (auto [f, n] : calls) timeline += std::to_string(f) + ":" + std::to_string(n) + " ";
