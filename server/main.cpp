@@ -3,8 +3,8 @@
 //
 //   holdfire-scores --redis HOST:PORT [--listen 127.0.0.1:PORT] [--workers N] [--content DIR]
 //   holdfire-scores --redis HOST:PORT --verifier NAME [--content DIR]     (one verifier process)
-#include <httplib.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +20,8 @@
 
 #include "app/Boot.h"
 #include "engine/core/Log.h"
+#include "server/ClientAddress.h"
+#include "server/HttpServer.h"
 #include "server/Process.h"
 #include "server/Redis.h"
 #include "server/Request.h"
@@ -42,20 +44,26 @@ struct Options {
     int verifyCpuMs = 5000, verifyFrameUs = 250;
     // Pages (scheme://host[:port]) whose scripts may call the server; none by default.
     std::vector<std::string> allowOrigins;
+    // Proxies whose X-Forwarded-For names the client (none by default: the header is ignored).
+    std::vector<std::string> trustProxy;
+    std::vector<Cidr> trustedProxies;
+    HttpLimits http;
 };
 
 std::atomic<bool> gStop{false};
 
-void Send(httplib::Response& res, int status, const json& body) {
-    res.status = status;
-    res.set_content(body.dump(), "application/json");
+HttpResponse Json(int status, const json& body) {
+    HttpResponse r;
+    r.status = status;
+    r.body = body.dump();
+    return r;
 }
-void Fail(httplib::Response& res, int status, const std::string& reason) { Send(res, status, json{{"error", reason}}); }
+HttpResponse Fail(int status, const std::string& reason) { return Json(status, json{{"error", reason}}); }
 
-// Each request thread keeps its own connection.
+// Each loop thread keeps its own connection.
 Redis& ThreadRedis(const std::string& address) {
     thread_local std::unique_ptr<Redis> redis;
-    if (!redis) redis = std::make_unique<Redis>(address);
+    if (!redis) redis = std::make_unique<Redis>(address, 1000);
     return *redis;
 }
 
@@ -65,107 +73,143 @@ int64_t Minute() {
 
 json RowJson(const Row& r) { return json{{"rank", r.rank}, {"player", r.player}, {"name", r.name}, {"score", r.score}, {"verified", true}}; }
 
-// Answers with the run's verdict, or 202 when it is still waiting.
-void AnswerRun(httplib::Response& res, const std::string& board, const std::string& id, const RunState& s, bool created) {
+// The run's verdict, or 202 when it is still waiting.
+HttpResponse RunAnswer(const std::string& board, const std::string& id, const RunState& s, bool created) {
     if (s.status == "accepted")
-        Send(res, created ? 201 : 200, json{{"accepted", true}, {"score", s.verified}, {"rank", s.rank}, {"id", id}});
-    else if (s.status == "refused")
-        Send(res, 422, json{{"accepted", false}, {"reason", s.reason}, {"id", id}});
-    else
-        Send(res, 202, json{{"id", id}, {"status", "pending"}, {"poll", "/v1/boards/" + board + "/runs/" + id}});
+        return Json(created ? 201 : 200, json{{"accepted", true}, {"score", s.verified}, {"rank", s.rank}, {"id", id}});
+    if (s.status == "refused") return Json(422, json{{"accepted", false}, {"reason", s.reason}, {"id", id}});
+    return Json(202, json{{"id", id}, {"status", "pending"}, {"poll", "/v1/boards/" + board + "/runs/" + id}});
 }
 
-void Submit(const Options& o, const httplib::Request& req, httplib::Response& res) {
+// A submission waiting for its verdict: polled on the loop's timers, never holding a thread, and
+// answered 202 once --wait-ms has passed.
+struct Waiting {
+    std::string redis, board, id, player;
+    bool created = false;
+    std::chrono::steady_clock::time_point until;
+    int pause = 2;
+    HttpServer::Respond respond;
+};
+
+void Poll(HttpServer& http, std::shared_ptr<Waiting> w) {
+    std::optional<RunState> s = ReadRun(ThreadRedis(w->redis), w->board, w->id);
+    if (!s) return w->respond(Fail(503, "the score store is not answering"));
+    if (!s->player.empty() && s->player != w->player) return w->respond(Fail(409, "this run was submitted by another player"));
+    if (s->status != "pending" || std::chrono::steady_clock::now() >= w->until)
+        return w->respond(RunAnswer(w->board, w->id, *s, w->created));
+    const int pause = w->pause;
+    w->pause = std::min(w->pause * 2, 50);
+    http.After(pause, [&http, w] { Poll(http, w); });
+}
+
+void Submit(const Options& o, HttpServer& http, HttpRequest& req, HttpServer::Respond respond) {
     // Before anything is counted or stored: a page's simple cross-site POST cannot be JSON.
-    if (!IsJsonContentType(req.get_header_value("Content-Type")))
-        return Fail(res, 415, "submissions are application/json");
+    if (!IsJsonContentType(req.Header("content-type"))) return respond(Fail(415, "submissions are application/json"));
     Redis& redis = ThreadRedis(o.redis);
-    if (!UnderRate(redis, "hf:rate:a:" + req.remote_addr, o.rateAddress, Minute()))
-        return Fail(res, 429, "too many submissions from this address; try again in a minute");
+    const std::string address = ClientAddress(req.peer, req.Header("x-forwarded-for"), o.trustedProxies);
+    if (!UnderRate(redis, "hf:rate:a:" + address, o.rateAddress, Minute()))
+        return respond(Fail(429, "too many submissions from this address; try again in a minute"));
     RunRequest run;
     std::string reason;
-    if (!ParseRunRequest(req.body, run, reason)) return Fail(res, 400, reason);
+    if (!ParseRunRequest(req.body, run, reason)) return respond(Fail(400, reason));
+    req.body.clear();
     if (!UnderRate(redis, "hf:rate:p:" + run.player, o.ratePlayer, Minute()))
-        return Fail(res, 429, "too many submissions for this player; try again in a minute");
+        return respond(Fail(429, "too many submissions for this player; try again in a minute"));
     const std::string id = RunId(run.replay);
     std::string error;
     bool known = false;
     if (!Enqueue(redis, run.board, id, run.player, run.name, run.score, run.replay, error, &known, o.streamMax))
-        return Fail(res, 503, "the score store is not answering");
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.waitMs);
-    int pause = 2;
-    while (true) {
-        std::optional<RunState> s = ReadRun(redis, run.board, id);
-        if (!s) return Fail(res, 503, "the score store is not answering");
-        if (!s->player.empty() && s->player != run.player)
-            return Fail(res, 409, "this run was submitted by another player");
-        if (s->status != "pending" || std::chrono::steady_clock::now() >= until) return AnswerRun(res, run.board, id, *s, !known);
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-        pause = std::min(pause * 2, 50);
-    }
+        return respond(Fail(503, "the score store is not answering"));
+    auto w = std::make_shared<Waiting>();
+    w->redis = o.redis;
+    w->board = run.board;
+    w->id = id;
+    w->player = run.player;
+    w->created = !known;
+    w->until = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.waitMs);
+    w->respond = std::move(respond);
+    Poll(http, w);
 }
 
-void Serve(const Options& o, httplib::Server& http) {
-    http.set_payload_max_length(MaxRunBodyBytes());
-    http.set_read_timeout(10, 0);
-    http.set_write_timeout(10, 0);
-    // The browser's cross-origin rules: only a listed page's origin is named back (never "*"), and
-    // no credentials are asked for or allowed; any other page's script cannot read the answers.
-    auto allowed = [&o](const httplib::Request& req) {
-        const std::string origin = req.get_header_value("Origin");
-        return !origin.empty() && std::find(o.allowOrigins.begin(), o.allowOrigins.end(), origin) != o.allowOrigins.end();
-    };
-    http.set_post_routing_handler([allowed](const httplib::Request& req, httplib::Response& res) {
-        if (req.has_header("Origin")) res.set_header("Vary", "Origin");
-        if (allowed(req)) res.set_header("Access-Control-Allow-Origin", req.get_header_value("Origin"));
-    });
-    http.Options(R"(/v1/.*)", [allowed](const httplib::Request& req, httplib::Response& res) {
-        if (!allowed(req)) return Fail(res, 403, "this page's origin may not call the score server");
-        res.status = 204;
-        res.set_header("Access-Control-Allow-Methods", "GET, POST");
-        res.set_header("Access-Control-Allow-Headers", "Content-Type");
-        res.set_header("Access-Control-Max-Age", "600");
-    });
-    http.Post("/v1/runs", [&o](const httplib::Request& req, httplib::Response& res) { Submit(o, req, res); });
-    http.Get(R"(/v1/boards/([^/]+)/top)", [&o](const httplib::Request& req, httplib::Response& res) {
-        const std::string board = req.matches[1];
-        if (!ValidId(board)) return Fail(res, 400, "bad board id");
+// "/v1/boards/B/rest..." split at slashes.
+std::vector<std::string> Segments(const std::string& path) {
+    std::vector<std::string> out;
+    size_t at = 1;
+    while (at <= path.size()) {
+        size_t slash = path.find('/', at);
+        out.push_back(path.substr(at, slash == std::string::npos ? std::string::npos : slash - at));
+        if (slash == std::string::npos) break;
+        at = slash + 1;
+    }
+    return out;
+}
+
+bool IsRunId(const std::string& s) {
+    return s.size() == 64 && std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+HttpResponse Read(const Options& o, const HttpRequest& req, const std::vector<std::string>& seg) {
+    // boards/B/top, boards/B/players/P, boards/B/runs/ID
+    const std::string& board = seg[2];
+    if (seg.size() == 4 && seg[3] == "top") {
+        if (!ValidId(board)) return Fail(400, "bad board id");
         int n = 10;
-        if (req.has_param("n")) {
-            const std::string t = req.get_param_value("n");
+        if (auto it = req.query.find("n"); it != req.query.end()) {
+            const std::string& t = it->second;
             auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-            if (ec != std::errc() || p != t.data() + t.size() || n < 1 || n > 100) return Fail(res, 400, "n must be 1 to 100");
+            if (ec != std::errc() || p != t.data() + t.size() || n < 1 || n > 100) return Fail(400, "n must be 1 to 100");
         }
         json scores = json::array();
         for (const Row& r : Top(ThreadRedis(o.redis), board, n)) scores.push_back(RowJson(r));
-        Send(res, 200, json{{"scores", scores}});
-    });
-    http.Get(R"(/v1/boards/([^/]+)/players/([^/]+))", [&o](const httplib::Request& req, httplib::Response& res) {
-        const std::string board = req.matches[1], player = req.matches[2];
-        if (!ValidId(board) || !ValidId(player)) return Fail(res, 400, "bad board or player id");
+        return Json(200, json{{"scores", scores}});
+    }
+    if (seg.size() == 5 && seg[3] == "players") {
+        const std::string& player = seg[4];
+        if (!ValidId(board) || !ValidId(player)) return Fail(400, "bad board or player id");
         std::vector<Row> around;
         std::optional<Row> row = PlayerRow(ThreadRedis(o.redis), board, player, 2, around);
-        if (!row) return Fail(res, 404, "no verified score for this player");
+        if (!row) return Fail(404, "no verified score for this player");
         json near = json::array();
         for (const Row& r : around) near.push_back(RowJson(r));
         json body = RowJson(*row);
         body["around"] = near;
-        Send(res, 200, body);
-    });
-    http.Get(R"(/v1/boards/([^/]+)/runs/([0-9a-f]{64}))", [&o](const httplib::Request& req, httplib::Response& res) {
-        const std::string board = req.matches[1], id = req.matches[2];
-        if (!ValidId(board)) return Fail(res, 400, "bad board id");
-        std::optional<RunState> s = ReadRun(ThreadRedis(o.redis), board, id);
-        if (!s) return Fail(res, 503, "the score store is not answering");
-        if (s->status.empty()) return Fail(res, 404, "no such run");
-        AnswerRun(res, board, id, *s, false);
-    });
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty()) Fail(res, res.status, res.status == 413 ? "body too large" : "no such resource");
-    });
-    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        Fail(res, 500, "internal error");
-    });
+        return Json(200, body);
+    }
+    if (seg.size() == 5 && seg[3] == "runs" && IsRunId(seg[4])) {
+        if (!ValidId(board)) return Fail(400, "bad board id");
+        std::optional<RunState> s = ReadRun(ThreadRedis(o.redis), board, seg[4]);
+        if (!s) return Fail(503, "the score store is not answering");
+        if (s->status.empty()) return Fail(404, "no such run");
+        return RunAnswer(board, seg[4], *s, false);
+    }
+    return Fail(404, "no such resource");
+}
+
+// Every request: the browser's cross-origin rules around the routes. Only a listed page's origin is
+// named back (never "*"), and no credentials are asked for or allowed; any other page's script
+// cannot read the answers.
+void Route(const Options& o, HttpServer& http, HttpRequest& req, HttpServer::Respond respond) {
+    const std::string origin = req.Header("origin");
+    const bool hasOrigin = req.headers.count("origin") > 0;
+    const bool allowed = !origin.empty() && std::find(o.allowOrigins.begin(), o.allowOrigins.end(), origin) != o.allowOrigins.end();
+    auto answer = [respond = std::move(respond), hasOrigin, allowed, origin](HttpResponse r) {
+        if (hasOrigin) r.headers.emplace_back("Vary", "Origin");
+        if (allowed) r.headers.emplace_back("Access-Control-Allow-Origin", origin);
+        respond(std::move(r));
+    };
+    const std::vector<std::string> seg = Segments(req.path);
+    const bool v1 = seg.size() >= 2 && seg[0] == "v1";
+    if (req.method == "OPTIONS" && v1) {
+        if (!allowed) return answer(Fail(403, "this page's origin may not call the score server"));
+        HttpResponse r;
+        r.status = 204;
+        r.headers = {{"Access-Control-Allow-Methods", "GET, POST"}, {"Access-Control-Allow-Headers", "Content-Type"},
+                     {"Access-Control-Max-Age", "600"}};
+        return answer(std::move(r));
+    }
+    if (req.method == "POST" && req.path == "/v1/runs") return Submit(o, http, req, std::move(answer));
+    if (req.method == "GET" && v1 && seg[1] == "boards" && seg.size() >= 4) return answer(Read(o, req, seg));
+    answer(Fail(404, "no such resource"));
 }
 
 // The verifier processes: this program again with --verifier, started without a shell; each dies with
@@ -189,6 +233,15 @@ struct Workers {
         return SpawnChild(args, ChildOptions{SIGTERM, false, false});
     }
 };
+
+// Each open connection is a descriptor: as many as the system allows this process.
+void RaiseDescriptorLimit() {
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+        r.rlim_cur = r.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &r);
+    }
+}
 
 std::string SelfPath() {
     char buf[4096];
@@ -229,6 +282,16 @@ int Main(int argc, char** argv) {
         ->check(CLI::Range(0, 3600000));
     cli.add_option("--verify-frame-us", o.verifyFrameUs, "CPU a verification may take for each frame it replays, in us")
         ->check(CLI::Range(0, 1000000));
+    cli.add_option("--trust-proxy", o.trustProxy,
+                   "A proxy (CIDR) whose X-Forwarded-For names the client for the per-address limit; may be given again")
+        ->option_text("CIDR");
+    cli.add_option("--threads", o.http.threads, "Threads of the HTTP loop")->check(CLI::Range(1, 256));
+    cli.add_option("--max-connections", o.http.maxConnections, "Open connections at most, in all")->check(CLI::Range(1, 1000000));
+    cli.add_option("--max-per-address", o.http.maxPerAddress, "Open connections at most from one address")->check(CLI::Range(1, 1000000));
+    cli.add_option("--request-timeout-ms", o.http.requestTimeoutMs, "Time for a whole request from its first byte")
+        ->check(CLI::Range(100, 600000));
+    cli.add_option("--idle-timeout-ms", o.http.idleTimeoutMs, "Time a kept-alive connection may wait for its next request")
+        ->check(CLI::Range(100, 600000));
     cli.add_option("--allow-origin", o.allowOrigins,
                    "A page (scheme://host[:port]) whose scripts may call the server; may be given again (default: none)")
         ->option_text("ORIGIN");
@@ -242,6 +305,14 @@ int Main(int argc, char** argv) {
             std::cerr << "holdfire-scores: --allow-origin wants one page's origin (scheme://host[:port], no path), got \"" << origin << "\"\n";
             return 2;
         }
+    for (const std::string& range : o.trustProxy) {
+        std::optional<Cidr> c = ParseCidr(range);
+        if (!c) {
+            std::cerr << "holdfire-scores: --trust-proxy wants an address or ADDRESS/BITS, got \"" << range << "\"\n";
+            return 2;
+        }
+        o.trustedProxies.push_back(*c);
+    }
     if (!Redis::ParseAddress(o.redis)) {
         std::cerr << "holdfire-scores: --redis wants HOST:PORT, got \"" << o.redis << "\"\n";
         return 2;
@@ -317,9 +388,10 @@ int Main(int argc, char** argv) {
         }
     });
 
-    httplib::Server http;
-    Serve(o, http);
-    int port = listenPort == 0 ? http.bind_to_any_port(listenHost) : (http.bind_to_port(listenHost, listenPort) ? listenPort : -1);
+    o.http.maxBodyBytes = MaxRunBodyBytes();
+    RaiseDescriptorLimit();
+    HttpServer http(o.http, [&o, &http](HttpRequest& req, HttpServer::Respond respond) { Route(o, http, req, std::move(respond)); });
+    int port = http.Listen(listenHost, listenPort);
     if (port < 0) {
         std::cerr << "holdfire-scores: cannot listen on " << o.listen << "\n";
         gStop = true;
@@ -330,9 +402,9 @@ int Main(int argc, char** argv) {
         int sig = 0;
         sigwait(&stopSignals, &sig);
         gStop = true;
-        http.stop();
+        http.Stop();
     });
-    if (port >= 0) http.listen_after_bind();
+    if (port >= 0) http.Run();
     gStop = true;
     {
         std::lock_guard<std::mutex> lock(workersMutex);

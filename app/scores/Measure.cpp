@@ -1,15 +1,12 @@
 #include "app/scores/Measure.h"
 
 #include "engine/core/World.h"
-#include "game/data/UserData.h"
+#include "game/data/PlayerRules.h"
 #include "game/ui/UIGamePanel.h"
 
 namespace hf {
 
-int64_t RunDamage(World& world) {
-    UserData* user = world.Singleton<UserData>();
-    return user ? user->total_score : 0;
-}
+int64_t RunDamage(World& world) { return PlayerRules::Of(world).RunDamage(); }
 
 bool RunEnded(World& world) {
     UIGamePanel* panel = world.Singleton<UIGamePanel>();

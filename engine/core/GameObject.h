@@ -97,6 +97,8 @@ public:
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    // The object of this one's parent transform; null at the root.
+    GameObject* ParentObject() const;
 
     // Calls the named operation on every component of this object that has it.
     void SendMessage(std::string_view method, const Value& arg = {});
@@ -110,7 +112,6 @@ private:
     // The hierarchy as the templates above walk it, kept out of line so this header needs no Transform.
     int ChildCount() const;
     GameObject& Child(int index) const;
-    GameObject* ParentObject() const;
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy_ && !isTemplate_) return;

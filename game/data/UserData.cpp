@@ -67,9 +67,8 @@ UserData::myArmory::Level& UserData::myArmory::Level::operator=(int value) {
     return *this;
 }
 
-int UserData::myArmory::Price(PartKey aKey) const {
+int UserData::myArmory::Price(PartKey aKey, const ArmoryData& w) const {
     if (aKey < 0 || aKey > 3) return -1;
-    const ArmoryData& w = DataManager::I()->ArmoryDB[static_cast<size_t>(index)];
     const std::vector<int>* prices[] = {&w.damagePrice, &w.criticalPrice, &w.controlPrice, &w.bulletPrice};
     const std::vector<int>& p = *prices[aKey];
     // A part at the top has no next level to buy.
@@ -88,8 +87,6 @@ void UserData::myArmory::Describe(Fields<myArmory>& f) {
 }
 
 // ---------------------------------------------------------------- UserData
-
-UserData* UserData::I() { return I(*World::Current()); }
 
 UserData* UserData::I(World& world) {
     return world.Singleton<UserData>([](World& w) -> UserData* {
@@ -181,29 +178,44 @@ void UserData::Awake() {
     board.Activate();
 }
 
-void UserData::gold(int value) {
-    _gold = value;
-    ProfileEvents::Of(world()).goldChanged.Invoke(value);
-    world().prefs().SetInt("text_gold", value);
-    world().prefs().Save();
+void UserData::Commit(const Change& c) {
+    Preferences& prefs = world().prefs();
+    if (c.gold) {
+        _gold = *c.gold;
+        prefs.SetInt("text_gold", _gold);
+    }
+    if (c.best_stage) {
+        _best_stage = *c.best_stage;
+        prefs.SetInt("best_stage", _best_stage);
+    }
+    if (c.best_score) {
+        _best_score = *c.best_score;
+        prefs.SetInt("best_score", _best_score);
+    }
+    if (c.boughtWeapon >= 0 && c.boughtWeapon < static_cast<int>(myArmoryList.size())) {
+        myArmoryList[static_cast<size_t>(c.boughtWeapon)].b_buyed = true;
+        prefs.SetString(ArmBuyKey(c.boughtWeapon), "True");
+    }
+    if (const auto& p = c.partLevel; p && p->weapon >= 0 && p->weapon < static_cast<int>(myArmoryList.size())) {
+        myArmoryList[static_cast<size_t>(p->weapon)][p->part] = p->level;
+        prefs.SetInt(ArmKey(p->weapon, p->part), p->level);
+    }
+    prefs.Save();
+    ProfileEvents& events = ProfileEvents::Of(world());
+    if (c.gold) events.goldChanged.Invoke(_gold);
+    if (c.best_stage) events.bestStageChanged.Invoke(_best_stage);
 }
 
-void UserData::AddGold(int amount) { gold(SaturatingAdd(_gold, amount)); }
-
-void UserData::AddScore(int damage) { total_score = SaturatingAdd(total_score, damage); }
-
-void UserData::best_stage(int value) {
-    _best_stage = value;
-    ProfileEvents::Of(world()).bestStageChanged.Invoke(value);
-    world().prefs().SetInt("best_stage", value);
-    world().prefs().Save();
+void UserData::Select(int weapon) {
+    selArm = weapon;
+    world().prefs().SetInt("selArm", weapon);
 }
 
-void UserData::best_score(int value) {
-    _best_score = value;
-    world().prefs().SetInt("best_score", value);
-    world().prefs().Save();
-}
+void UserData::gold(int value) { Commit({.gold = value}); }
+
+void UserData::best_stage(int value) { Commit({.best_stage = value}); }
+
+void UserData::best_score(int value) { Commit({.best_score = value}); }
 
 void UserData::controlSpeed(float value) {
     _controlSpeed = value;

@@ -1,7 +1,9 @@
 #pragma once
 // The player's profile: gold, owned weapons and their part levels, the selected weapon, the aim
 // sensitivity, the bests, and the state of the present run. Loaded from the preference store when
-// it wakes; each persisted value is written back (and saved) when it changes.
+// it wakes; each persisted value is written back (and saved) when it changes. What changes it by
+// the game's rules (shots, purchases, rewards) is PlayerRules; the profile only stores.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,8 +42,9 @@ public:
         int operator[](PartKey aKey) const;
         Level operator[](PartKey aKey) { return Level(*this, aKey); }
 
-        // Gold to raise part aKey by one level; -1 for a key other than 0..3 and for a part at the top.
-        int Price(PartKey aKey) const;
+        // Gold to raise part aKey by one level on `weapon` (this record's row of the tables); -1 for a
+        // key other than 0..3 and for a part at the top.
+        int Price(PartKey aKey, const ArmoryData& weapon) const;
 
         static void Describe(Fields<myArmory>& f);
     };
@@ -51,18 +54,28 @@ public:
     int selArm = 0;
     int total_score = 0;
 
-    // The cached profile of the current World, else the first live one, else a new object with one.
-    static UserData* I();
+    // The World's cached profile, else the first live one in it, else a new object with one.
     static UserData* I(World& world);
+
+    // One change of the profile, committed in one piece by Commit: every value it names is set,
+    // every key it touches written, then the store is saved once (and the lobby told).
+    struct Change {
+        std::optional<int> gold;
+        std::optional<int> best_stage;
+        std::optional<int> best_score;
+        int boughtWeapon = -1;  // owned from now on ("armBuy" + i)
+        struct Level {
+            int weapon;
+            PartKey part;
+            int level;
+        };
+        std::optional<Level> partLevel;  // "arm" + i + " " + k
+    };
 
     void Awake() override;
 
     int gold() const { return _gold; }
     void gold(int value);
-    // Every change of gold and of the run's score goes through these: held at the limits of an int
-    // instead of wrapping round (a spend is a negative amount).
-    void AddGold(int amount);
-    void AddScore(int damage);
     int best_stage() const { return _best_stage; }
     void best_stage(int value);
     int best_score() const { return _best_score; }
@@ -79,12 +92,17 @@ public:
 
     // "True"/"False" as stored under "armBuy" + i, in any letter case; `ok` false for anything else.
     static bool ParseBool(const std::string& text, bool& ok);
-    static std::string ArmBuyKey(int weapon) { return "armBuy" + std::to_string(weapon); }
-    static std::string ArmKey(int weapon, PartKey key) { return "arm" + std::to_string(weapon) + " " + std::to_string(key); }
 
     static void Describe(Fields<UserData>& f);
 
 private:
+    friend class PlayerRules;
+    void Commit(const Change& change);
+    // The selected weapon, written without a save: it reaches storage with the store's next save.
+    void Select(int weapon);
+    static std::string ArmBuyKey(int weapon) { return "armBuy" + std::to_string(weapon); }
+    static std::string ArmKey(int weapon, PartKey key) { return "arm" + std::to_string(weapon) + " " + std::to_string(key); }
+
     int _gold = 1000;
     float _controlSpeed = 5;
     int _best_stage = 0;

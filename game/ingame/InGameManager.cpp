@@ -14,7 +14,7 @@
 #include "engine/ui/Format.h"
 #include "engine/platform/Haptics.h"
 #include "engine/render/Camera.h"
-#include "game/data/DataManager.h"
+#include "game/data/PlayerRules.h"
 #include "game/data/UserData.h"
 #include "game/ingame/Target.h"
 #include "game/sound/SoundManager.h"
@@ -39,15 +39,6 @@ void Replay(GameObject* g, const std::string& clip) {
     g->SetActive(true);
 }
 
-// Stage n is StageDB[n - 1]. A stage number past the table (the developer jump to stage 100) reads
-// the nearest stage instead of memory that is not there.
-const StageData& StageOf(const DataManager& data, int stage) {
-    const int last = static_cast<int>(data.StageDB.size()) - 1;
-    const int i = std::clamp(stage - 1, 0, std::max(0, last));
-    if (i != stage - 1) log::Write("InGameManager: stage " + std::to_string(stage) + " is not in the stage table");
-    return data.StageDB[static_cast<size_t>(i)];
-}
-
 // The "+N" of gold a kill pays, under the HUD's gold (the child "GoldWon" of the in-game window).
 void ShowGoldWon(Component& igm, int gold) {
     Transform* sign = igm.transform().Find("GoldWon");
@@ -65,12 +56,6 @@ void ShowStageClear(Component& igm, int gold) {
     if (Transform* count = sign->Find("Gold"))
         if (Text* t = count->GetComponent<Text>()) t->text = "+" + FormatN0(gold) + " GOLD";
     Replay(&sign->gameObject(), "StageClear");
-}
-
-GameObject* ParentObject(Text* t) {
-    if (!t) return nullptr;
-    Transform* p = t->transform().Parent();
-    return p ? &p->gameObject() : nullptr;
 }
 }  // namespace
 
@@ -90,15 +75,13 @@ void InGameManager::Hit() {
 }
 
 void InGameManager::HitProcess(const RaycastHit& m_Hit) {
-    UserData* user = UserData::I();
+    UserData* user = UserData::I(world());
     Target* target = m_Hit.collider ? m_Hit.collider->gameObject().GetComponent<Target>() : nullptr;
 
     if (target) {
         const int damage = DamageOf(*target);
         hp -= static_cast<float>(damage);
-        user->AddScore(damage);
         StartRoutine(HPGaugeEff());
-        if (user->total_score > user->best_score()) user->best_score(user->total_score);
     } else if (GameObject* miss = Need(*this, g_Miss, "g_Miss")) {
         miss->SetActive(true);
         if (auto* anim = miss->GetComponent<Animation>()) anim->Play("Damage_Miss");
@@ -118,25 +101,18 @@ void InGameManager::HitProcess(const RaycastHit& m_Hit) {
 }
 
 int InGameManager::DamageOf(const Target& target) {
-    UserData* user = UserData::I();
-    const ArmoryData& arm = DataManager::I()->ArmoryDB[static_cast<size_t>(user->selArm)];
-    const UserData::myArmory& mine = user->myArmoryList[static_cast<size_t>(user->selArm)];
-    const float max = arm.damageMax[static_cast<size_t>(mine.damageLv)];
-    const float min = arm.damageMin[static_cast<size_t>(mine.damageLv)];
-    const float crit = arm.critical[static_cast<size_t>(mine.criticalLv)];
-    const float base = world().random().Range(min, max);
     const bool critical = target.b_Critical;
+    const int damage = PlayerRules::Of(world()).Shot(critical);
     const Ref<Text>& number = critical ? DamageCountCritical : DamageCountNor;
     Text* shown = Need(*this, number, critical ? "DamageCountCritical" : "DamageCountNor");
-    Replay(ParentObject(shown), critical ? "Damage_Cri" : "Damage_Nor");
-    const int damage = static_cast<int>(critical ? crit * base : base);
+    Replay(shown ? shown->gameObject().ParentObject() : nullptr, critical ? "Damage_Cri" : "Damage_Nor");
     if (shown) shown->text = std::to_string(damage);
     return damage;
 }
 
 void InGameManager::ClearStage(KillBy by, const Vec3& hitPoint) {
-    UserData* user = UserData::I();
-    DataManager* data = DataManager::I();
+    UserData* user = UserData::I(world());
+    PlayerRules& rules = PlayerRules::Of(world());
     b_clear = true;
     if (Image* g = Need(*this, i_HPGauge, "i_HPGauge")) g->SetFillAmount(0);
 
@@ -151,18 +127,17 @@ void InGameManager::ClearStage(KillBy by, const Vec3& hitPoint) {
     }
     if (monster) world().Destroy(monster);
 
-    const StageData& stage = StageOf(*data, user->stage);
-    user->AddGold(stage.GetGold);
+    const int gold = rules.StageCleared();
     // The shortcut's gold text lags behind the run's gold until the next set-up refreshes it.
     if (by == KillBy::Shortcut)
         if (Text* t = Need(*this, text_gold, "text_gold")) t->text = FormatN0(getgold);
-    getgold = SaturatingAdd(getgold, stage.GetGold);
+    getgold = SaturatingAdd(getgold, gold);
     if (by == KillBy::Shot)
         if (Text* t = Need(*this, text_gold, "text_gold")) t->text = FormatN0(getgold);
-    ShowGoldWon(*this, stage.GetGold);
-    ShowStageClear(*this, stage.GetGold);
+    ShowGoldWon(*this, gold);
+    ShowStageClear(*this, gold);
 
-    const int stages = static_cast<int>(data->StageDB.size());
+    const int stages = rules.StageCount();
     if (by == KillBy::Shortcut) log::Write(std::to_string(stages) + " " + std::to_string(user->stage));
     if (user->stage < stages) {
         user->stage += 1;
@@ -177,8 +152,7 @@ Routine InGameManager::HPGaugeEff() {
     const float time = 0.3f;
     // Read each time: the stage may change while the gauge trails (a kill brings the next one in).
     auto fraction = [this] {
-        const StageData& s = StageOf(*DataManager::I(), UserData::I()->stage);
-        return hp / static_cast<float>(s.HP);
+        return hp / static_cast<float>(PlayerRules::Of(world()).Stage().HP);
     };
     if (Image* back = Need(*this, i_HPGaugeBack, "i_HPGaugeBack")) back->color = Color::White();
     if (Image* front = Need(*this, i_HPGauge, "i_HPGauge")) front->SetFillAmount(fraction());
@@ -246,7 +220,7 @@ GameObject* InGameManager::IngameHud() const { return FindChildOf(world(), "Inga
 
 void InGameManager::Start() {
     mCam.Reset(t_Cam ? t_Cam->GetComponent<Camera>() : nullptr);
-    if (GameObject* aim = NeedAt(*this, g_Aim, UserData::I()->selArm, "g_Aim")) aim->SetActive(false);
+    if (GameObject* aim = NeedAt(*this, g_Aim, UserData::I(world())->selArm, "g_Aim")) aim->SetActive(false);
     if (CustomButton* pause = Need(*this, btn_Pause, "btn_Pause"))
         pause->onCustomDown.AddListener([this](CustomButton* b) { OnPointerDown(b); });
 }
@@ -276,8 +250,8 @@ void InGameManager::DeveloperKeys(const Input& in) {
         Clear();
         // The jump goes to stage 100, or to the last stage of a shorter table: a stage past the
         // table has no record to set up.
-        const int stages = static_cast<int>(DataManager::I()->StageDB.size());
-        UserData::I()->stage = std::max(1, std::min(kDevJumpStage, stages));
+        const int stages = PlayerRules::Of(world()).StageCount();
+        UserData::I(world())->stage = std::max(1, std::min(kDevJumpStage, stages));
     }
 }
 
@@ -320,7 +294,7 @@ bool InGameManager::Press(const Input& in) {
 
 bool InGameManager::Hold(const Input& in, float dt) {
     if (!in.PointerHeld() || !b_touch) return false;
-    const Held h = HoldStep(in, dt, UserData::I()->controlSpeed());
+    const Held h = HoldStep(in, dt, UserData::I(world())->controlSpeed());
     touchPath_ += h.dragPixels;
     if (h.zoomIn) ZoomIn();
     if (h.turned) Turn(h.turn);
@@ -336,7 +310,7 @@ void InGameManager::ZoomIn() {
         if (Animator* a = cam->GetComponent<Animator>()) a->SetEnabled(false);
     b_zoom = true;
     if (Camera* c = Need(*this, mCam, "mCam")) c->fieldOfView = fovZoomIn;
-    if (GameObject* aim = NeedAt(*this, g_Aim, UserData::I()->selArm, "g_Aim")) aim->SetActive(true);
+    if (GameObject* aim = NeedAt(*this, g_Aim, UserData::I(world())->selArm, "g_Aim")) aim->SetActive(true);
     if (SoundManager* sound = SoundManager::soundManager()) sound->AimSound();
     StartRoutine(AimRunOut());
     if (GameObject* gun = IngameGun()) gun->SetActive(false);
@@ -352,7 +326,7 @@ void InGameManager::Release(const Input& in) {
 }
 
 bool InGameManager::TapZoomOn() const {
-    const UserData* user = UserData::I();
+    const UserData* user = UserData::I(world());
     return user && user->tapZoom();
 }
 
@@ -378,14 +352,14 @@ void InGameManager::DropHeldZoom() {
     if (!b_zoom) return;
     b_zoom = false;
     if (Camera* c = Need(*this, mCam, "mCam")) c->fieldOfView = fovZoomOut;
-    if (UserData* user = UserData::I())
+    if (UserData* user = UserData::I(world()))
         if (GameObject* aim = NeedAt(*this, g_Aim, user->selArm, "g_Aim")) aim->SetActive(false);
     if (GameObject* gun = IngameGun()) gun->SetActive(true);
 }
 
 void InGameManager::Fire() {
     zoomHeld_ = false;
-    FireStep(NeedAt(*this, g_Aim, UserData::I()->selArm, "g_Aim"));
+    FireStep(NeedAt(*this, g_Aim, UserData::I(world())->selArm, "g_Aim"));
     if (GameObject* gun = IngameGun()) gun->SetActive(true);
     Hit();
     StartRoutine(ZoomOutDelay());
@@ -423,17 +397,14 @@ void InGameManager::OnDisable() {
     // once the screen comes back. Finish it now instead.
     if (b_fire) {
         if (Camera* c = Need(*this, mCam, "mCam")) c->fieldOfView = fovZoomOut;
-        if (UserData* user = UserData::I())
+        if (UserData* user = UserData::I(world()))
             if (GameObject* aim = NeedAt(*this, g_Aim, user->selArm, "g_Aim")) aim->SetActive(false);
         b_fire = false;
     }
 }
 
 void InGameManager::bulletSet() {
-    UserData* user = UserData::I();
-    const ArmoryData& arm = DataManager::I()->ArmoryDB[static_cast<size_t>(user->selArm)];
-    const UserData::myArmory& mine = user->myArmoryList[static_cast<size_t>(user->selArm)];
-    bullet = arm.bullet[static_cast<size_t>(mine.bulletLv)];
+    bullet = PlayerRules::Of(world()).Bullets();
     for (int i = 0; i < static_cast<int>(g_bulletBack.size()); ++i) {
         const bool on = i < bullet;
         SetActive(*this, g_bulletBack[static_cast<size_t>(i)], "g_bulletBack[" + std::to_string(i) + "]", on);
@@ -443,18 +414,17 @@ void InGameManager::bulletSet() {
 }
 
 Routine InGameManager::AimRunOut() {
-    for (SwayBegin(); SwayFrame(*this);) co_await NextFrame();
+    for (SwayBegin(world()); SwayFrame(*this);) co_await NextFrame();
 }
 
 Routine InGameManager::ZoomOutDelay() {
     co_await Seconds(0.2f);
     ZoomedOut(*this);
-    if (GameObject* aim = NeedAt(*this, g_Aim, UserData::I()->selArm, "g_Aim")) aim->SetActive(false);
+    if (GameObject* aim = NeedAt(*this, g_Aim, UserData::I(world())->selArm, "g_Aim")) aim->SetActive(false);
 }
 
 void InGameManager::Init() {
-    UserData* user = UserData::I();
-    DataManager* data = DataManager::I();
+    UserData* user = UserData::I(world());
 
     for (int i = 0; i < static_cast<int>(g_Aim.size()); ++i)
         if (GameObject* aim = NeedAt(*this, g_Aim, i, "g_Aim")) aim->SetActive(false);
@@ -466,8 +436,10 @@ void InGameManager::Init() {
     b_clear = false;
     if (zoomHeld_) DropHeldZoom();
 
-    if (GameObject* g = ParentObject(Need(*this, DamageCountNor, "DamageCountNor"))) g->SetActive(false);
-    if (GameObject* g = ParentObject(Need(*this, DamageCountCritical, "DamageCountCritical"))) g->SetActive(false);
+    if (Text* t = Need(*this, DamageCountNor, "DamageCountNor"))
+        if (GameObject* g = t->gameObject().ParentObject()) g->SetActive(false);
+    if (Text* t = Need(*this, DamageCountCritical, "DamageCountCritical"))
+        if (GameObject* g = t->gameObject().ParentObject()) g->SetActive(false);
     SetActive(*this, g_Miss, "g_Miss", false);
     if (Transform* sign = transform().Find("StageClear")) sign->gameObject().SetActive(false);
     SetActive(*this, g_eff_destroy, "g_eff_destroy", false);
@@ -479,7 +451,7 @@ void InGameManager::Init() {
         t->text = "STAGE." + (user->stage >= 0 && user->stage <= 9 ? "0" + n : n);
     }
 
-    if (user->best_stage() < user->stage) user->best_stage(user->stage);
+    PlayerRules::Of(world()).StageStarted();
 
     if (GameObject* dots = Need(*this, g_stageDot, "g_stageDot"))
         if (Transform* marker = Need(*this, t_thisDot, "t_thisDot")) {
@@ -490,7 +462,7 @@ void InGameManager::Init() {
     if (Image* g = Need(*this, i_HPGauge, "i_HPGauge")) g->SetFillAmount(1);
     if (Image* g = Need(*this, i_HPGaugeBack, "i_HPGaugeBack")) g->SetFillAmount(1);
 
-    const StageData& stage = StageOf(*data, user->stage);
+    const StageData& stage = PlayerRules::Of(world()).Stage();
     if (Text* t = Need(*this, text_npcName, "text_npcName")) {
         const MainUI* lobby = MainUI::I();
         const int m = lobby ? lobby->monsterIndex : 0;

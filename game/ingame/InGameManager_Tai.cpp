@@ -51,7 +51,7 @@ void InGameManager_Tai::Turn(const Vec3& angles) {
 }
 
 Routine InGameManager_Tai::AimRunOut() {
-    for (SwayBegin(); SwayFrame(*this);) co_await NextFrame();
+    for (SwayBegin(world()); SwayFrame(*this);) co_await NextFrame();
 }
 
 Routine InGameManager_Tai::ZoomOutDelay() {

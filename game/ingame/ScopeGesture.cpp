@@ -12,8 +12,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
-#include "game/data/DataManager.h"
-#include "game/data/UserData.h"
+#include "game/data/PlayerRules.h"
 
 namespace hf {
 
@@ -89,11 +88,9 @@ bool ScopeGesture::ReleaseStep(const Input& in) {
     return true;
 }
 
-float ScopeGesture::SwaySpeed() const {
+float ScopeGesture::SwaySpeed(World& world) const {
     if (scopeRules.fixedSwaySpeed > 0) return scopeRules.fixedSwaySpeed;
-    UserData* user = UserData::I();
-    const ArmoryData& arm = DataManager::I()->ArmoryDB[static_cast<size_t>(user->selArm)];
-    return 100 * arm.control[static_cast<size_t>(user->myArmoryList[static_cast<size_t>(user->selArm)].controlLv)];
+    return PlayerRules::Of(world).SwaySpeed();
 }
 
 bool ScopeGesture::SwayFrame(const Component& owner) {

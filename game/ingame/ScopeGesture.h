@@ -117,10 +117,10 @@ struct ScopeGesture {
     // fires when b_zoom is still set.
     bool ReleaseStep(const Input& in);
 
-    // The sway's speed for the selected weapon under these rules.
-    float SwaySpeed() const;
+    // The sway's speed for the World's selected weapon under these rules.
+    float SwaySpeed(World& world) const;
     // Starts a sway at the zoom-in; each frame while zoomed, turns `cam` (may be null) by it.
-    void SwayBegin() { sway.Begin(SwaySpeed()); }
+    void SwayBegin(World& world) { sway.Begin(SwaySpeed(world)); }
     // One frame of the sway routine on the camera, the first at the zoom-in, each later one a
     // frame's game time on: false once the view is no longer zoomed (the routine ends).
     bool SwayFrame(const Component& owner);

@@ -10,7 +10,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "game/ads/AdControll.h"
-#include "game/data/DataManager.h"
+#include "game/data/PlayerRules.h"
 #include "game/data/UserData.h"
 #include "game/ingame/Target.h"
 #include "game/sound/SoundManager.h"
@@ -25,12 +25,6 @@ constexpr int kMonsterDepth = 5;
 
 void SetActive(const Component& owner, const Ref<GameObject>& r, std::string_view field, bool on) {
     if (GameObject* g = Need(owner, r, field)) g->SetActive(on);
-}
-
-GameObject* ParentObject(Text* t) {
-    if (!t) return nullptr;
-    Transform* p = t->transform().Parent();
-    return p ? &p->gameObject() : nullptr;
 }
 
 GameObject* MonsterRootOf(GameObject& collider) {
@@ -82,8 +76,9 @@ void TouchTutorial::Progress() {
         // The third dot lights with the completion, and no damage number or miss sign of the last
         // shot stands over the panel.
         dot(2, true);
-        if (GameObject* g = ParentObject(DamageCountNor.Get())) g->SetActive(false);
-        if (GameObject* g = ParentObject(DamageCountCritical.Get())) g->SetActive(false);
+        for (const Ref<Text>* number : {&DamageCountNor, &DamageCountCritical})
+            if (Text* t = number->Get())
+                if (GameObject* g = t->gameObject().ParentObject()) g->SetActive(false);
         if (GameObject* g = g_Miss.Get()) g->SetActive(false);
         SetActive(*this, tuto_monster, "tuto_monster", false);
         SetActive(*this, tuto_gPress, "tuto_gPress", false);
@@ -105,7 +100,7 @@ bool TouchTutorial::Press(const Input& in) {
 bool TouchTutorial::Hold(const Input& in, float dt) {
     if (!in.PointerHeld() || !b_touch) return false;
     Transform* cam = Need(*this, t_Cam, "t_Cam");
-    const Held h = HoldStep(in, dt, UserData::I()->controlSpeed());
+    const Held h = HoldStep(in, dt, UserData::I(world())->controlSpeed());
     if (h.zoomIn) ZoomIn();
     if (h.turned && cam) cam->SetEulerAngles(cam->EulerAngles() + h.turn);
     return true;
@@ -149,17 +144,11 @@ void TouchTutorial::HitProcess(const RaycastHit& m_Hit) {
     GameObject* collider = m_Hit.collider ? &m_Hit.collider->gameObject() : nullptr;
     Target* target = collider ? collider->GetComponent<Target>() : nullptr;
     if (target) {
-        UserData* user = UserData::I();
-        const ArmoryData& arm = DataManager::I()->ArmoryDB[static_cast<size_t>(user->selArm)];
-        const UserData::myArmory& mine = user->myArmoryList[static_cast<size_t>(user->selArm)];
-        const float base = world().random().Range(arm.damageMin[static_cast<size_t>(mine.damageLv)],
-                                                  arm.damageMax[static_cast<size_t>(mine.damageLv)]);
         const bool critical = target->b_Critical;
-        const int damage = static_cast<int>(
-            critical ? arm.critical[static_cast<size_t>(mine.criticalLv)] * base : base);
+        const int damage = PlayerRules::Of(world()).LessonShot(critical);
         Text* shown = Need(*this, critical ? DamageCountCritical : DamageCountNor,
                            critical ? "DamageCountCritical" : "DamageCountNor");
-        if (GameObject* number = ParentObject(shown)) {
+        if (GameObject* number = shown ? shown->gameObject().ParentObject() : nullptr) {
             if (auto* anim = number->GetComponent<Animation>()) {
                 anim->Stop();
                 anim->Play(critical ? "Damage_Cri" : "Damage_Nor");
@@ -167,7 +156,6 @@ void TouchTutorial::HitProcess(const RaycastHit& m_Hit) {
             number->SetActive(true);
         }
         if (shown) shown->text = std::to_string(damage);
-        user->AddScore(damage);
 
         if (GameObject* eff = Need(*this, g_eff_destroy, "g_eff_destroy")) {
             eff->transform().SetPosition(m_Hit.point);
@@ -197,7 +185,7 @@ void TouchTutorial::HitProcess(const RaycastHit& m_Hit) {
 
 // Advances with game time, so at the slowed time of a held finger it drifts five times slower.
 Routine TouchTutorial::AimRunOut() {
-    for (SwayBegin(); SwayFrame(*this);) co_await NextFrame();
+    for (SwayBegin(world()); SwayFrame(*this);) co_await NextFrame();
 }
 
 Routine TouchTutorial::ZoomOutDelay() {
@@ -216,8 +204,10 @@ void TouchTutorial::Init() {
     if (Transform* cam = Need(*this, t_Cam, "t_Cam")) cam->SetLocalEulerAngles(Vec3(0, 0, 0));
     b_fire = false;
     onUI = false;
-    if (GameObject* g = ParentObject(Need(*this, DamageCountNor, "DamageCountNor"))) g->SetActive(false);
-    if (GameObject* g = ParentObject(Need(*this, DamageCountCritical, "DamageCountCritical"))) g->SetActive(false);
+    if (Text* t = Need(*this, DamageCountNor, "DamageCountNor"))
+        if (GameObject* g = t->gameObject().ParentObject()) g->SetActive(false);
+    if (Text* t = Need(*this, DamageCountCritical, "DamageCountCritical"))
+        if (GameObject* g = t->gameObject().ParentObject()) g->SetActive(false);
     SetActive(*this, g_Miss, "g_Miss", false);
     SetActive(*this, g_eff_destroy, "g_eff_destroy", false);
     SetActive(*this, g_eff_bump, "g_eff_bump", false);
@@ -232,9 +222,7 @@ void TouchTutorial::Init() {
 }
 
 void TouchTutorial::bulletSet() {
-    UserData* user = UserData::I();
-    const ArmoryData& arm = DataManager::I()->ArmoryDB[static_cast<size_t>(user->selArm)];
-    bullet = arm.bullet[static_cast<size_t>(user->myArmoryList[static_cast<size_t>(user->selArm)].bulletLv)];
+    bullet = PlayerRules::Of(world()).Bullets();
     for (int i = 0; i < static_cast<int>(g_bulletBack.size()); ++i)
         if (GameObject* g = g_bulletBack[static_cast<size_t>(i)].Get()) g->SetActive(i < bullet);
     for (int i = 0; i < static_cast<int>(g_bullet.size()); ++i)
@@ -242,17 +230,6 @@ void TouchTutorial::bulletSet() {
     // The tutorial's display has no bonus slot after the fifth.
     if (g_bullet.size() > 5)
         if (GameObject* g = g_bullet[5].Get()) g->SetActive(false);
-}
-
-void TouchTutorial::DamageText(Text* t, const std::string& s) {
-    if (!t) return;
-    t->text = s;
-    GameObject* parent = ParentObject(t);
-    if (!parent) return;
-    GameObject& copy = world().Instantiate(*parent, parent->transform().Parent(), false);
-    Util::SameTransform(parent->transform(), copy.transform());
-    if (auto* anim = copy.GetComponent<Animation>()) anim->Play(t == DamageCountCritical.Get() ? "Damage_Cri" : "Damage_Nor");
-    copy.SetActive(true);
 }
 
 void TouchTutorial::Describe(Fields<TouchTutorial>& f) {

@@ -69,7 +69,6 @@ public:
     // Operations for designer bindings; nothing in the lesson calls them.
     void Init();
     void bulletSet();
-    void DamageText(Text* t, const std::string& s);
 
     // The child "TutorialUI" of "TutorialWin" (null when the scene has none).
     GameObject* TutorialUi() const;

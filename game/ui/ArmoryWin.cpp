@@ -12,6 +12,7 @@
 #include "engine/ui/Format.h"
 #include "engine/ui/RectTransform.h"
 #include "game/data/DataManager.h"
+#include "game/data/PlayerRules.h"
 #include "game/data/UserData.h"
 #include "game/ui/CustomButton.h"
 #include "game/ui/MainUI.h"
@@ -139,7 +140,7 @@ void ArmoryWin::Awake() {
 }
 
 void ArmoryWin::OnEnable() {
-    selArm = UserData::I()->selArm;
+    selArm = UserData::I(world())->selArm;
     MakeUI(selArm);
     if (MainUI* lobby = MainUI::I()) lobby->MakeGun(selArm);
     Show(g_BuyPopupWin, false);
@@ -160,24 +161,14 @@ void ArmoryWin::OnDisable() {
     if (lobby)
         if (GameObject* part = lobby->GunPart(selPart); part && !part->destroyRequested())
             part->SetActive(true);
-    UserData* ud = UserData::I();
-    if (Owned(selArm)) {
-        ud->selArm = selArm;
-        world().prefs().SetInt("selArm", selArm);
-    } else if (lobby) {
-        lobby->MakeGun(ud->selArm);
-    }
+    if (!PlayerRules::Of(world()).Select(selArm) && lobby) lobby->MakeGun(UserData::I(world())->selArm);
 }
 
-bool ArmoryWin::Owned(int sel) const {
-    const UserData* ud = UserData::I();
-    return sel >= 0 && sel < static_cast<int>(ud->myArmoryList.size()) &&
-           ud->myArmoryList[static_cast<size_t>(sel)].b_buyed;
-}
+bool ArmoryWin::Owned(int sel) const { return PlayerRules::Of(world()).Owned(sel); }
 
 int ArmoryWin::GaugeCount(int sel, int k) const {
     const ArmoryData& a = DataManager::I()->ArmoryDB[static_cast<size_t>(sel)];
-    const UserData::myArmory& rec = UserData::I()->myArmoryList[static_cast<size_t>(sel)];
+    const UserData::myArmory& rec = UserData::I(world())->myArmoryList[static_cast<size_t>(sel)];
     const int level = std::clamp(rec[k], 0, kMaxLevel);
     // The gauge has two parts: where the weapon starts (its level-0 value on the table-wide full
     // scale, so a better weapon starts longer) and what the player bought on it (a fixed step per
@@ -197,7 +188,7 @@ int ArmoryWin::GaugeCount(int sel, int k) const {
 
 void ArmoryWin::MakeUI(int sel) {
     DataManager* dm = DataManager::I();
-    UserData* ud = UserData::I();
+    UserData* ud = UserData::I(world());
     if (sel < 0 || sel >= static_cast<int>(dm->ArmoryDB.size()) ||
         sel >= static_cast<int>(ud->myArmoryList.size())) {
         log::Write("ArmoryWin: weapon " + std::to_string(sel) + " is not in the weapon table");
@@ -208,7 +199,7 @@ void ArmoryWin::MakeUI(int sel) {
     SetText(text_GunName, dm->ArmoryDB[static_cast<size_t>(sel)].Name);
     log::Write(std::to_string(sel) + (owned ? " True" : " False"));
     Show(g_Lock, !owned);
-    SetText(Text_LockPrice, FormatN0(dm->ArmoryDB[static_cast<size_t>(sel)].price));
+    SetText(Text_LockPrice, FormatN0(PlayerRules::Of(world()).WeaponPrice(sel)));
 
     for (int k = 0; k < kParts && k < static_cast<int>(SlopList.size()); ++k) {
         Slop& slot = SlopList[static_cast<size_t>(k)];
@@ -253,7 +244,7 @@ Routine ArmoryWin::ChangeEff() {
 
 void ArmoryWin::StepWeapon(int delta) {
     selArm += delta;
-    Util::MinMax(selArm, 0, static_cast<int>(UserData::I()->myArmoryList.size()) - 1);
+    Util::MinMax(selArm, 0, static_cast<int>(UserData::I(world())->myArmoryList.size()) - 1);
     MakeUI(selArm);
     if (MainUI* lobby = MainUI::I()) lobby->MakeGun(selArm);
     RemovePreview();
@@ -276,7 +267,7 @@ void ArmoryWin::Next() {
 }
 
 void ArmoryWin::OpenBuyPopup() {
-    SetText(Text_PriceCount, FormatN0(DataManager::I()->ArmoryDB[static_cast<size_t>(selArm)].price));
+    SetText(Text_PriceCount, FormatN0(PlayerRules::Of(world()).WeaponPrice(selArm)));
     Show(g_BuyPopupWin, true);
 }
 
@@ -291,19 +282,14 @@ void ArmoryWin::ToShop() {
 }
 
 void ArmoryWin::BuyWeapon() {
-    UserData* ud = UserData::I();
-    const int price = DataManager::I()->ArmoryDB[static_cast<size_t>(selArm)].price;
-    if (ud->gold() < price) {
-        ToShop();
-        return;
+    switch (PlayerRules::Of(world()).BuyWeapon(selArm)) {
+        case PlayerRules::Purchase::ShortOfGold: ToShop(); return;
+        case PlayerRules::Purchase::Bought:
+            Show(g_BuyPopupWin, false);
+            MakeUI(selArm);
+            return;
+        default: Show(g_BuyPopupWin, false); return;
     }
-    Show(g_BuyPopupWin, false);
-    // Owned before the gold's save: the price and the weapon are committed together.
-    world().prefs().SetString(UserData::ArmBuyKey(selArm), "True");
-    ud->AddGold(-price);
-    ud->myArmoryList[static_cast<size_t>(selArm)].b_buyed = true;
-    world().prefs().Save();
-    MakeUI(selArm);
 }
 
 void ArmoryWin::Click_Slot(CustomButton* button) {
@@ -315,7 +301,7 @@ void ArmoryWin::Click_Slot(CustomButton* button) {
             break;
         }
     if (k < 0 || k >= kParts) return;
-    UserData::myArmory& rec = UserData::I()->myArmoryList[static_cast<size_t>(selArm)];
+    UserData::myArmory& rec = UserData::I(world())->myArmoryList[static_cast<size_t>(selArm)];
     const int level = rec[k];
     if (level > 3) {
         Show(g_UpgradeWin, false);
@@ -329,7 +315,7 @@ void ArmoryWin::Click_Slot(CustomButton* button) {
     SetText(Text_UpgradeTitle, slotName[static_cast<size_t>(k)]);
     SetText(Text_UpgradeLv1, "LV." + Format00(level + 1));
     SetText(Text_UpgradeLv2, "LV." + Format00(level + 2));
-    SetText(Text_UpgradePrice, FormatN0(rec.Price(k)));
+    SetText(Text_UpgradePrice, FormatN0(PlayerRules::Of(world()).UpgradePrice(selArm, k)));
     SetText(Text_UpgradeStat, UpgradeStat(DataManager::I()->ArmoryDB[static_cast<size_t>(selArm)], k, level));
     selPart = k;
     Show(g_UpgradeWin, true);
@@ -340,7 +326,7 @@ Routine ArmoryWin::UpgradeEff() {
     MainUI* lobby = MainUI::I();
     {
         const ArmoryData& a = DataManager::I()->ArmoryDB[static_cast<size_t>(selArm)];
-        const int next = UserData::I()->myArmoryList[static_cast<size_t>(selArm)][selPart] + 1;
+        const int next = UserData::I(world())->myArmoryList[static_cast<size_t>(selArm)][selPart] + 1;
         const std::vector<Prefab>* models = a.g_part(selPart);
         GameObject* templ = models && next >= 0 && next < static_cast<int>(models->size())
                                 ? (*models)[static_cast<size_t>(next)].Get()
@@ -382,22 +368,13 @@ void ArmoryWin::RemovePreview() {
 }
 
 void ArmoryWin::BuyUpgrade() {
-    if (!Owned(selArm)) return;
-    UserData* ud = UserData::I();
-    UserData::myArmory& rec = ud->myArmoryList[static_cast<size_t>(selArm)];
-    const int price = rec.Price(selPart);
-    if (price < 0) return;  // the part is at the top already
-    if (ud->gold() < price) {
-        ToShop();
-        return;
+    switch (PlayerRules::Of(world()).Upgrade(selArm, selPart)) {
+        case PlayerRules::Purchase::Bought: break;
+        case PlayerRules::Purchase::ShortOfGold: ToShop(); return;
+        default: return;  // not owned, or the part is at the top already
     }
-    // The level is set before the gold's save, so the price and what it bought are committed
-    // together: a crash in between cannot leave the gold spent and the part as it was.
-    const int level = rec[selPart] + 1;
-    world().prefs().SetInt(UserData::ArmKey(selArm, selPart), level);
-    ud->AddGold(-price);
-    rec[selPart] = level;
-    world().prefs().Save();
+    UserData* ud = UserData::I(world());
+    const int level = ud->myArmoryList[static_cast<size_t>(selArm)][selPart];
     // What was paid and what it bought show with the store; the gauges fill after the effect.
     SetText(text_Gold, FormatN0(ud->gold()));
     if (selPart < static_cast<int>(SlopList.size()))

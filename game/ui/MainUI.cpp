@@ -13,6 +13,7 @@
 #include "engine/platform/Services.h"
 #include "game/ads/AdControll.h"
 #include "game/data/DataManager.h"
+#include "game/data/PlayerRules.h"
 #include "game/data/ProfileEvents.h"
 #include "game/data/UserData.h"
 #include "game/ingame/InGameManager.h"
@@ -48,7 +49,7 @@ MainUI* MainUI::I() {
 
 void MainUI::MakeGun(int sel) {
     DataManager* dm = DataManager::I();
-    UserData* ud = UserData::I();
+    UserData* ud = UserData::I(world());
     if (!dm || !ud) return;
     if (sel < 0 || sel >= static_cast<int>(dm->ArmoryDB.size()) || sel >= static_cast<int>(ud->myArmoryList.size())) {
         log::Write("MakeGun: weapon " + std::to_string(sel) + " is not in the weapon table");
@@ -101,7 +102,7 @@ void MainUI::MakeMonster() {
     g_monster.Reset();
 
     DataManager* dm = DataManager::I();
-    UserData* ud = UserData::I();
+    UserData* ud = UserData::I(world());
     if (!dm || !ud) return;
     const int stage = ud->stage;
     if (stage < 1 || stage > static_cast<int>(dm->StageDB.size())) {
@@ -187,15 +188,13 @@ void MainUI::OnAdView() {
 }
 
 void MainUI::Reward() {
-    UserData* user = UserData::I();
-    const int gold = DataManager::I()->AdRewardGold;
-    user->AddGold(gold);
+    const int gold = PlayerRules::Of(world()).Reward(PlayerRules::RewardKind::LobbyVideo);
     if (Text* t = text_RewardWinGold.Get()) t->text = FormatN0(gold);
     if (UIGamePanel* panel = UIGamePanel::instance()) panel->RewardOn();
 }
 
 void MainUI::OnRank() {
-    const int score = UserData::I()->total_score;
+    const int score = UserData::I(world())->total_score;
     const std::string board = world().Setting("leaderboardId");
     Leaderboard& service = Platform(world()).Get<Leaderboard>();
     // The service outlives this call; its answers come on the frame thread in a later frame.
@@ -217,7 +216,7 @@ void MainUI::OnRank() {
 void MainUI::OnMoreGames() { Platform(world()).Get<Browser>().OpenAddress(world().Setting("otherGamesUrl")); }
 
 void MainUI::StartRun() {
-    UserData* ud = UserData::I();
+    UserData* ud = UserData::I(world());
     ud->stage = 1;
 
     GameObject* lobbyGun = Live(Gun_Main);

@@ -23,14 +23,14 @@ constexpr size_t kMaxNameChars = 24;  // as the board keeps names
 const char* BoolText(bool on) { return on ? "True" : "False"; }
 }  // namespace
 
-void OptionWin::ShowGauge(const std::vector<Ref<GameObject>>& gauge) {
-    const float speed = UserData::I()->controlSpeed();
+void OptionWin::ShowGauge(World& world, const std::vector<Ref<GameObject>>& gauge) {
+    const float speed = UserData::I(world)->controlSpeed();
     for (int i = 0; i < std::min(kGaugeSegments, static_cast<int>(gauge.size())); ++i)
         if (GameObject* g = gauge[static_cast<size_t>(i)].Get()) g->SetActive(speed > static_cast<float>(i));
 }
 
-bool OptionWin::StepSensitivity(int step) {
-    UserData* user = UserData::I();
+bool OptionWin::StepSensitivity(World& world, int step) {
+    UserData* user = UserData::I(world);
     const float now = user->controlSpeed();
     if (step < 0 ? !(now > 0) : !(now < kMaxSensitivity)) return false;
     user->controlSpeed(now + static_cast<float>(step));
@@ -44,11 +44,11 @@ void OptionWin::Start() {
     if (Button* b = btn_Vibration.Get()) b->onClick.AddListener([this] { ToggleVibration(); });
     if (Button* b = Btn_SensitivityDown.Get())
         b->onClick.AddListener([this] {
-            if (StepSensitivity(-1)) ViewSensitivity();
+            if (StepSensitivity(world(), -1)) ViewSensitivity();
         });
     if (Button* b = Btn_SensitivityUp.Get())
         b->onClick.AddListener([this] {
-            if (StepSensitivity(+1)) ViewSensitivity();
+            if (StepSensitivity(world(), +1)) ViewSensitivity();
         });
     if (Button* b = btn_Name.Get()) b->onClick.AddListener([this] { TapName(); });
     if (Button* b = btn_BGM.Get()) b->gameObject().SetActive(false);
@@ -152,27 +152,27 @@ void OptionWin::ViewBGM() {
     ViewSwitch(ani_BGM.Get(), sound && sound->sound_bgm);
 }
 
-void OptionWin::ViewSensitivity() { ShowGauge(SensitivityGauge); }
+void OptionWin::ViewSensitivity() { ShowGauge(world(), SensitivityGauge); }
 
 void OptionWin::ViewTapZoom() {
-    const UserData* user = UserData::I();
+    const UserData* user = UserData::I(world());
     ViewSwitch(ani_TapZoom.Get(), user && user->tapZoom());
 }
 
 void OptionWin::ToggleTapZoom() {
-    UserData* user = UserData::I();
+    UserData* user = UserData::I(world());
     if (!user) return;
     user->tapZoom(!user->tapZoom());
     ViewTapZoom();
 }
 
 void OptionWin::ViewVibration() {
-    const UserData* user = UserData::I();
+    const UserData* user = UserData::I(world());
     ViewSwitch(ani_Vibration.Get(), user && user->vibration());
 }
 
 void OptionWin::ToggleVibration() {
-    UserData* user = UserData::I();
+    UserData* user = UserData::I(world());
     if (!user) return;
     user->vibration(!user->vibration());
     ViewVibration();

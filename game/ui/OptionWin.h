@@ -64,9 +64,9 @@ public:
     static void Describe(Fields<OptionWin>& f);
 
     // Shared with the pause window: segment i shown while controlSpeed is above i.
-    static void ShowGauge(const std::vector<Ref<GameObject>>& gauge);
+    static void ShowGauge(World& world, const std::vector<Ref<GameObject>>& gauge);
     // controlSpeed one step down (-1) or up (+1) within 0..5; false at the ends (nothing written).
-    static bool StepSensitivity(int step);
+    static bool StepSensitivity(World& world, int step);
 
 private:
     void ToggleSound();

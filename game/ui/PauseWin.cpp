@@ -7,11 +7,11 @@ namespace hf {
 void PauseWin::Start() {
     if (Button* b = Btn_SensitivityDown.Get())
         b->onClick.AddListener([this] {
-            if (OptionWin::StepSensitivity(-1)) ViewSensitivity();
+            if (OptionWin::StepSensitivity(world(), -1)) ViewSensitivity();
         });
     if (Button* b = Btn_SensitivityUp.Get())
         b->onClick.AddListener([this] {
-            if (OptionWin::StepSensitivity(+1)) ViewSensitivity();
+            if (OptionWin::StepSensitivity(world(), +1)) ViewSensitivity();
         });
     ViewSensitivity();
     started_ = true;
@@ -21,7 +21,7 @@ void PauseWin::OnEnable() {
     if (started_) ViewSensitivity();
 }
 
-void PauseWin::ViewSensitivity() { OptionWin::ShowGauge(SensitivityGauge); }
+void PauseWin::ViewSensitivity() { OptionWin::ShowGauge(world(), SensitivityGauge); }
 
 void PauseWin::Describe(Fields<PauseWin>& f) {
     f.Field("Btn_SensitivityDown", &PauseWin::Btn_SensitivityDown)

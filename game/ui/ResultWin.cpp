@@ -10,7 +10,7 @@
 #include "engine/ui/Format.h"
 #include "game/ads/AdControll.h"
 #include "game/platform/ShareMain.h"
-#include "game/data/DataManager.h"
+#include "game/data/PlayerRules.h"
 #include "game/data/UserData.h"
 #include "game/ingame/InGameManager.h"
 #include "game/sound/SoundManager.h"
@@ -42,7 +42,7 @@ void ResultWin::SetOfferTaps(bool on) {
 }
 
 void ResultWin::Start() {
-    if (Text* t = Need(*this, text_AdRewardGold, "text_AdRewardGold")) t->text = "+" + FormatN0(DataManager::I()->AdRewardGold);
+    if (Text* t = Need(*this, text_AdRewardGold, "text_AdRewardGold")) t->text = "+" + FormatN0(PlayerRules::Of(world()).RewardGold(PlayerRules::RewardKind::ResultVideo));
     // A button that acts drops the delayed call of an earlier one (home half a second after the
     // gold video must not throw a replay started meanwhile back to the lobby).
     auto on = [this](Ref<Button>& ref, const char* name, void (ResultWin::*handler)()) {
@@ -85,7 +85,7 @@ void ResultWin::Update() {
 
 void ResultWin::Init(bool b_retry) {
     gameObject().SetActive(true);
-    if (Text* t = Need(*this, text_stage, "text_stage")) t->text = std::to_string(UserData::I()->stage);
+    if (Text* t = Need(*this, text_stage, "text_stage")) t->text = std::to_string(UserData::I(world())->stage);
     if (Text* t = Need(*this, text_GetCoin, "text_GetCoin")) {
         InGameManager* igm = world().FindObjectOfType<InGameManager>(true);
         t->text = FormatN0(igm ? igm->getgold : 0);
@@ -135,7 +135,7 @@ void ResultWin::OnShare() {
 void ResultWin::OnReplay() {
     gameObject().SetActive(false);
     if (MainUI* lobby = world().FindObjectOfType<MainUI>(true)) lobby->DestroyMonster();
-    UserData::I()->stage = 1;
+    UserData::I(world())->stage = 1;
     if (InGameManager* igm = world().FindObjectOfType<InGameManager>(true)) {
         igm->getgold = 0;
         if (Text* t = Need(*igm, igm->text_gold, "text_gold")) t->text = "0";
@@ -154,8 +154,7 @@ void ResultWin::Close() {
 void ResultWin::OnHome() { Close(); }
 
 void ResultWin::Reward() {
-    UserData* user = UserData::I();
-    user->AddGold(DataManager::I()->AdRewardGold);
+    PlayerRules::Of(world()).Reward(PlayerRules::RewardKind::ResultVideo);
     Invoke("RewardHome", kRewardDelay);
 }
 

@@ -7,7 +7,7 @@
 #include "engine/core/World.h"
 #include "engine/ui/Format.h"
 #include "game/ads/AdControll.h"
-#include "game/data/DataManager.h"
+#include "game/data/PlayerRules.h"
 #include "game/data/UserData.h"
 #include "game/ui/CustomButton.h"
 #include "game/ui/MainUI.h"
@@ -26,7 +26,7 @@ void ShopWin::OnEnable() {
         t->text = "SHOP";
         t->color = Color::White();
     }
-    if (Text* t = Need(*this, text_gold, "text_gold")) t->text = FormatN0(UserData::I()->gold());
+    if (Text* t = Need(*this, text_gold, "text_gold")) t->text = FormatN0(UserData::I(world())->gold());
 }
 
 void ShopWin::Start() {
@@ -37,7 +37,7 @@ void ShopWin::Start() {
     }
     Transform* gold = item->transform().Find("Gold");
     if (Text* t = gold ? gold->gameObject().GetComponent<Text>() : nullptr)
-        t->text = "+" + FormatN0(DataManager::I()->AdRewardGold);
+        t->text = "+" + FormatN0(PlayerRules::Of(world()).RewardGold(PlayerRules::RewardKind::ShopVideo));
     else
         LogOnce(world(), "ShopWin: the item " + item->gameObject().Path() + " has no child Gold with a text");
     for (const Ref<CustomButton>& b : Btn_Item)
@@ -59,16 +59,14 @@ void ShopWin::Click_Item(CustomButton* button) {
             if (GameObject* g = Need(*lobby, lobby->g_NotADWin, "g_NotADWin")) g->SetActive(true);
         }
     }
-    if (Text* t = text_gold.Get()) t->text = FormatN0(UserData::I()->gold());
+    if (Text* t = text_gold.Get()) t->text = FormatN0(UserData::I(world())->gold());
     keydelay = -1;
 }
 
 void ShopWin::Reward() {
     if (GameObject* g = Need(*this, g_RewardWin, "g_RewardWin")) g->SetActive(true);
-    UserData* user = UserData::I();
-    const int gold = DataManager::I()->AdRewardGold;
-    user->AddGold(gold);
-    if (Text* t = text_gold.Get()) t->text = FormatN0(user->gold());
+    const int gold = PlayerRules::Of(world()).Reward(PlayerRules::RewardKind::ShopVideo);
+    if (Text* t = text_gold.Get()) t->text = FormatN0(UserData::I(world())->gold());
     if (MainUI* lobby = MainUI::I())
         if (Text* t = Need(*lobby, lobby->text_RewardWinGold, "text_RewardWinGold")) t->text = FormatN0(gold);
 }

@@ -30,6 +30,7 @@
 #include "server/Process.h"
 #include "server/Redis.h"
 #include "server/Scores.h"
+#include "tests/server/Siege.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -52,6 +53,80 @@ double Percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
 }
 
+struct RedisServer {
+    Child child;
+    std::string address;
+    bool Start(const fs::path& dir, const std::vector<std::string>& extra = {}) {
+        fs::create_directories(dir);
+        const int port = FreeLoopbackPort();
+        std::vector<std::string> args = {"/usr/bin/redis-server", "--port", std::to_string(port), "--bind", "127.0.0.1", "--dir", dir.string(),
+                                         "--save", "", "--logfile", (dir / "redis.log").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        if (!child.Start(args)) return false;
+        address = "127.0.0.1:" + std::to_string(port);
+        for (int i = 0; i < 300; ++i) {
+            Redis probe(address, 200);
+            if (probe.Connected() && probe.Command({"PING"}).str == "PONG") return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+};
+
+int StartScores(Child& server, const std::string& binary, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {binary};
+    all.insert(all.end(), args.begin(), args.end());
+    if (!server.Start(all)) return -1;
+    const std::string line = server.ReadLine();
+    if (line.find("listening on") == std::string::npos) return -1;
+    return std::stoi(line.substr(line.rfind(':') + 1));
+}
+
+// An honest client's answers (a board read and a known run sent again, in turn, each over a fresh
+// connection) for `seconds`, with or without the siege.
+void SiegeFigures(const std::string& serverBinary, const std::string& content, const std::string& knownBody, const fs::path& dir) {
+    std::printf("\nfront end under siege (1,000 idle connections, 200 sending a header byte a second, 50 unfinished bodies;\n"
+                "attackers reconnect when closed; the honest client opens a connection per request, 5 s timeout)\n");
+    std::printf("%-10s %8s %8s %10s %10s %10s\n", "siege", "answers", "failed", "p50 ms", "p99 ms", "max ms");
+    for (bool siegeOn : {false, true}) {
+        RedisServer redis;
+        if (!redis.Start(dir / (siegeOn ? "siege" : "calm"))) return;
+        Child server;
+        const int port = StartScores(server, serverBinary, {"--redis", redis.address, "--listen", "127.0.0.1:0", "--content", content,
+                                                            "--workers", "1", "--rate-address", "1000000", "--rate-player", "1000000"});
+        if (port < 0) return;
+        {
+            httplib::Client c("127.0.0.1", port);
+            c.set_read_timeout(60, 0);
+            c.Post("/v1/runs", knownBody, "application/json");  // verified once, so later sends measure the front end
+        }
+        hf::scores::siege::Siege siege(port, {1000, 200, 50}, 20, true);
+        if (siegeOn) {
+            siege.Start();
+            for (int i = 0; i < 1000 && !siege.Ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        std::vector<double> latency;
+        int failed = 0;
+        const auto end = Clock::now() + std::chrono::seconds(12);
+        for (int i = 0; Clock::now() < end; ++i) {
+            httplib::Client c("127.0.0.1", port);
+            c.set_connection_timeout(5, 0);
+            c.set_read_timeout(5, 0);
+            c.set_write_timeout(5, 0);
+            auto t = Clock::now();
+            auto res = i % 2 ? c.Get("/v1/boards/bench/top?n=10") : c.Post("/v1/runs", knownBody, "application/json");
+            latency.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+            if (!res || (res->status != 200)) ++failed;
+        }
+        siege.Stop();
+        std::printf("%-10s %8zu %8d %10.1f %10.1f %10.1f\n", siegeOn ? "on" : "off", latency.size() - static_cast<size_t>(failed), failed,
+                    Percentile(latency, 0.5), Percentile(latency, 0.99), Percentile(latency, 1.0));
+        server.Stop();
+        redis.child.Stop();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,9 +136,11 @@ int main(int argc, char** argv) {
     }
     const std::string serverBinary = argv[1], content = argv[2];
     int workers = 4, runs = 48;
+    std::string only;  // one section: siege
     for (int i = 3; i + 1 < argc; i += 2) {
         if (std::string(argv[i]) == "--workers") workers = std::atoi(argv[i + 1]);
         if (std::string(argv[i]) == "--runs") runs = std::atoi(argv[i + 1]);
+        if (std::string(argv[i]) == "--only") only = argv[i + 1];
     }
     log::SetEcho(false);
     const std::string kill = ReadFile(std::string(HF_SOURCE_DIR) + "/tests/replays/first_kill.txt");
@@ -72,6 +149,15 @@ int main(int argc, char** argv) {
                std::to_string(n) + "\n";
     };
 
+    const fs::path benchDir = fs::temp_directory_path() / ("hf-scores-bench-" + std::to_string(getpid()));
+    if (only == "siege") {
+        SessionVerdict known = VerifySession(journal(0), content);
+        SiegeFigures(serverBinary, content,
+                     json{{"board", "bench"}, {"player", "honest"}, {"name", "Honest"}, {"score", known.measure}, {"replay", journal(0)}}.dump(),
+                     benchDir);
+        fs::remove_all(benchDir);
+        return 0;
+    }
     // 1. Verification alone, in this process: one core.
     const int kVerify = 20;
     SessionVerdict v = VerifySession(journal(0), content);  // the first loads and warms what is shared

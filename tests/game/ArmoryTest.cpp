@@ -368,7 +368,7 @@ TEST_F(OwnsWeaponTwo, UpgradingPartOneStoresItsLevelAndTakesExactlyItsPrice) {
     EXPECT_EQ(w.prefs().GetInt("arm2 1", -1), 1);
     EXPECT_EQ(Record(2).criticalLv, 1);
     EXPECT_EQ(ud->gold(), 5000 - dm->ArmoryDB[2].criticalPrice[1]);
-    EXPECT_GE(Saves() - saves, 2) << "the gold and the level, each saved at once";
+    EXPECT_EQ(Saves() - saves, 1) << "the gold and the level, saved together at once";
     EXPECT_FALSE(Shown("ArmoryWin/UpgradeWin"));
     EXPECT_EQ(Window(), "armory");
     Steps(1);
@@ -566,6 +566,27 @@ TEST_F(ArmoryScene, ACompletedShopVideoPaysTheGoldAndShowsTheRewardPopup) {
     EXPECT_EQ(Shop().text_gold->text, FormatN0(1000 + dm->AdRewardGold));
     EXPECT_EQ(Lobby().text_RewardWinGold->text, FormatN0(dm->AdRewardGold));
     EXPECT_EQ(Window(), "reward");
+}
+
+// Gold of exactly the price is enough: a weapon, then an upgrade of it, each leave 0 gold and no shop.
+TEST_F(ArmoryScene, AWeaponAndAnUpgradeBoughtWithExactlyTheirPriceLeaveNoGold) {
+    ud->gold(dm->ArmoryDB[1].price);
+    OpenArmory();
+    ShowWeapon(1);
+    Tap("Btn_Buy");
+    Tap("Btn_BuyPopupBuy");
+    ASSERT_EQ(Window(), "armory") << "bought, not sent to the shop";
+    EXPECT_TRUE(Record(1).b_buyed);
+    EXPECT_EQ(ud->gold(), 0);
+    EXPECT_EQ(w.prefs().GetString("armBuy1"), "True");
+    ud->gold(dm->ArmoryDB[1].bulletPrice[1]);
+    Tap("Slot_Bullet");
+    Tap("Btn_UpgradeBuy");
+    EXPECT_EQ(Window(), "armory") << "bought, not sent to the shop";
+    EXPECT_EQ(Record(1).bulletLv, 1);
+    EXPECT_EQ(ud->gold(), 0);
+    EXPECT_EQ(w.prefs().GetInt("text_gold", -1), 0);
+    EXPECT_EQ(w.prefs().GetInt("arm1 3", -1), 1);
 }
 
 // ---- the whole way: a weapon bought and upgraded, then played ----

@@ -56,7 +56,7 @@ TEST(Boot, RunsTheCallersStepsInTheirPlacesAndWakesTheSceneLast) {
     EXPECT_EQ(order, (std::vector<std::string>{"settings false", "store", "after store"}));
     EXPECT_FLOAT_EQ(w.input().Dpi(), 222);
     ASSERT_TRUE(w.FindObjectOfType<MainUI>(true)) << "the Main scene";
-    EXPECT_EQ(UserData::I()->gold(), 4321) << "the scene woke on the store given";
+    EXPECT_EQ(UserData::I(w)->gold(), 4321) << "the scene woke on the store given";
 }
 
 TEST(Boot, StopsWithAStatusAndSaysWhy) {

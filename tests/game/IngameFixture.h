@@ -52,7 +52,7 @@ public:
         runner.Step();  // every component starts
         if (StartsInPlay()) Tap("Btn_Go");
         igm = w.FindObjectOfType<InGameManager>(true);
-        ud = UserData::I();
+        ud = UserData::I(w);
         dm = DataManager::I();
         ASSERT_NE(igm, nullptr);
         if (StartsInPlay()) {

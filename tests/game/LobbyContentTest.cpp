@@ -76,7 +76,7 @@ TEST(LobbyContent, MainSceneAssemblesTheSelectedGunAtStartUp) {
     EXPECT_TRUE(sm->MainBGSoundOn && sm->MainBGSoundOn->isPlaying());
 
     // Every weapon of the tables can be shown, at every level.
-    UserData* ud = UserData::I();
+    UserData* ud = UserData::I(w);
     for (size_t n = 0; n < DataManager::I()->ArmoryDB.size(); ++n) {
         for (int lv = 0; lv < 5; ++lv) {
             auto& mine = ud->myArmoryList[n];

@@ -118,7 +118,7 @@ TEST_F(Practice, AShotIntoTheSkyOnlyLogsAndAReleaseWithoutZoomDoesNothing) {
 TEST_F(Practice, DragsTurnTheViewWithoutTheSensitivityFactor) {
     for (int speed : {0, 5}) {
         SCOPED_TRACE(speed);
-        UserData::I()->controlSpeed(static_cast<float>(speed));
+        UserData::I(w)->controlSpeed(static_cast<float>(speed));
         CamT().SetEulerAngles(Vec3(0, 0, 0));
         Press(960, 540);
         // The first held frame zooms in and drags; the sway has not moved yet.

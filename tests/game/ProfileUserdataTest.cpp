@@ -299,15 +299,15 @@ TEST_F(Profile, IndexerByPartKey) {
 TEST_F(Profile, PriceIsTheNextLevelsEntry) {
     UserData& u = Start();
     UserData::myArmory& a = u.myArmoryList[1];
-    EXPECT_EQ(a.Price(0), 10);  // a new weapon's first upgrade costs entry 1
+    EXPECT_EQ(a.Price(0, dm->ArmoryDB[1]), 10);  // a new weapon's first upgrade costs entry 1
     a.criticalLv = 2;
-    EXPECT_EQ(a.Price(1), 1030);  // criticalPrice entry 3
+    EXPECT_EQ(a.Price(1, dm->ArmoryDB[1]), 1030);  // criticalPrice entry 3
     a.controlLv = 3;
-    EXPECT_EQ(a.Price(2), 2040);
+    EXPECT_EQ(a.Price(2, dm->ArmoryDB[1]), 2040);
     a.bulletLv = 4;
-    EXPECT_EQ(a.Price(3), -1);  // at the top: nothing left to buy
-    EXPECT_EQ(a.Price(4), -1);
-    EXPECT_EQ(a.Price(-1), -1);
+    EXPECT_EQ(a.Price(3, dm->ArmoryDB[1]), -1);  // at the top: nothing left to buy
+    EXPECT_EQ(a.Price(4, dm->ArmoryDB[1]), -1);
+    EXPECT_EQ(a.Price(-1, dm->ArmoryDB[1]), -1);
 }
 
 TEST_F(Profile, PropertiesStoreAndSaveAtOnce) {
@@ -341,7 +341,7 @@ TEST_F(Profile, PropertiesStoreAndSaveAtOnce) {
 
 TEST_F(Profile, AccessorFindsTheSceneProfileOrMakesOne) {
     UserData& u = Start();
-    EXPECT_EQ(UserData::I(), &u);
+    EXPECT_EQ(UserData::I(*w), &u);
     World fresh;
     fresh.CreateObject("Tables").AddComponent<DataManager>().ArmoryDB.emplace_back();
     size_t before = fresh.ObjectCount();

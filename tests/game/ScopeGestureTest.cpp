@@ -175,9 +175,9 @@ public:
             ASSERT_NEAR(DeltaAngle(want.path[i].y, got.path[i].y), 0, 2e-3) << "yaw, frame " << i;
         }
     }
-    static float WeaponSway() {
-        UserData* u = UserData::I();
-        const ArmoryData& arm = DataManager::I()->ArmoryDB[static_cast<size_t>(u->selArm)];
+    static float WeaponSway(World& w) {
+        UserData* u = UserData::I(w);
+        const ArmoryData& arm = DataManager::I(w)->ArmoryDB[static_cast<size_t>(u->selArm)];
         return 100 * arm.control[static_cast<size_t>(u->myArmoryList[static_cast<size_t>(u->selArm)].controlLv)];
     }
 };
@@ -191,19 +191,19 @@ TEST_F(ScopeGestureTest, OneTouchTurnsEachControllersCameraByTheSameRulesWithIts
     {  // in play, sensitivity 1: (1 + 4) / 3
         SceneRun run(7, "Main");
         run.runner.Step();
-        UserData::I()->controlSpeed(1);
+        UserData::I(run.w)->controlSpeed(1);
         run.Tap("Btn_Go");
         auto* igm = run.w.FindObjectOfType<InGameManager>(true);
         ASSERT_NE(igm, nullptr);
         for (int i = 0; i < 600 && (igm->b_StartDelay || igm->onUI || igm->b_fire); ++i) run.runner.Step();
         const Played got = run.Play(touch, *igm, *igm->t_Cam);
-        Check("in play", got, {5.0f / 3, WeaponSway(), kFrame}, touch);
+        Check("in play", got, {5.0f / 3, WeaponSway(run.w), kFrame}, touch);
         EXPECT_EQ(igm->bullet + 1, DataManager::I()->ArmoryDB[0].bullet[0]) << "one shot fired";
     }
     {  // practice: no factor, the fixed sway of 100
         SceneRun run(7, "Practice");
         run.runner.Step();
-        UserData::I()->controlSpeed(5);  // not read here
+        UserData::I(run.w)->controlSpeed(5);  // not read here
         auto* tai = run.w.FindObjectOfType<InGameManager_Tai>(true);
         ASSERT_NE(tai, nullptr);
         const Played got = run.Play(touch, *tai, *tai->t_Cam);
@@ -212,13 +212,13 @@ TEST_F(ScopeGestureTest, OneTouchTurnsEachControllersCameraByTheSameRulesWithIts
     {  // the tutorial, sensitivity 3: (3 + 2) / 3, the same factor as play at 1; time at a fifth
         SceneRun run(7, "Main");
         run.runner.Step();
-        UserData::I()->controlSpeed(3);
+        UserData::I(run.w)->controlSpeed(3);
         run.Tap("Btn_Tutorial");
         auto* tut = run.w.FindObjectOfType<TouchTutorial>(true);
         ASSERT_NE(tut, nullptr);
         run.Steps(30);  // the monsters come in
         const Played got = run.Play(touch, *tut, *tut->t_Cam);
-        Check("tutorial", got, {5.0f / 3, WeaponSway(), kFrame * 0.2f}, touch);
+        Check("tutorial", got, {5.0f / 3, WeaponSway(run.w), kFrame * 0.2f}, touch);
         EXPECT_EQ(got.segmentTargets.size(), 1u) << "the slowed sway stays in its first segment";
     }
 }

@@ -131,10 +131,14 @@ TEST_F(Tutorial, AReleaseBeforeTheZoomLeavesTimeSlowedUntilTheNextZoomedRelease)
 struct HitCase {
     const char* name;
     bool critical;
+    int damage;  // with a base of exactly 10 and a weak-spot multiplier of 2.5
 };
 class TutorialHit : public Tutorial, public ::testing::WithParamInterface<HitCase> {};
 
 TEST_P(TutorialHit, AnyHitKillsItsMonsterAndShowsItsDamage) {
+    ArmoryData& arm = dm->ArmoryDB[static_cast<size_t>(ud->selArm)];
+    arm.damageMin[0] = arm.damageMax[0] = 10;
+    arm.critical[0] = 2.5f;
     Open();
     Target* t = TargetOf("Practice2", GetParam().critical);
     ASSERT_NE(t, nullptr);
@@ -146,13 +150,13 @@ TEST_P(TutorialHit, AnyHitKillsItsMonsterAndShowsItsDamage) {
     const char* number = GetParam().critical ? "TutorialWin/DamageCri" : "TutorialWin/DamageNor";
     EXPECT_TRUE(Shown(number));
     const Text* count = Obj(std::string(number) + "/Count")->GetComponent<Text>();
-    EXPECT_EQ(ud->total_score - before, std::stoi(count->text));
-    EXPECT_GT(ud->total_score, before);
+    EXPECT_EQ(count->text, std::to_string(GetParam().damage)) << "the weak spot multiplies as in play";
+    EXPECT_EQ(ud->total_score - before, GetParam().damage);
     EXPECT_EQ(ud->best_score(), 0) << "the lesson's damage is no record";
     EXPECT_FALSE(Shown("TutorialWin/Miss"));
 }
 INSTANTIATE_TEST_SUITE_P(BodyAndCritical, TutorialHit,
-                         ::testing::Values(HitCase{"Body", false}, HitCase{"Critical", true}),
+                         ::testing::Values(HitCase{"Body", false, 10}, HitCase{"Critical", true, 25}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 // The lesson's damage adds to the run's score as play does: held at the top, not wrapped round.

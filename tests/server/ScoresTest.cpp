@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -23,7 +24,9 @@
 #include "server/Redis.h"
 #include "server/Request.h"
 #include "server/Scores.h"
+#include "server/ClientAddress.h"
 #include "tests/TestFiles.h"
+#include "tests/server/Siege.h"
 
 namespace hf::scores {
 namespace {
@@ -594,7 +597,7 @@ TEST_F(Scores, NoSubmissionCostsMoreThanItsBoundsAndOnlyJsonIsTaken) {
         const char* type;
         int status;
     };
-    for (const Case& c : {Case{"text/plain", 415}, Case{"application/x-www-form-urlencoded", 415},
+    for (const Case& c : {Case{"text/plain", 415}, Case{"application/x-www-form-urlencoded", 415}, Case{"multipart/form-data; boundary=x", 415},
                           Case{"application/jsonp", 415}, Case{"", 415}}) {
         SCOPED_TRACE(c.type);
         auto res = Client().Post("/v1/runs", body, c.type);
@@ -689,6 +692,133 @@ TEST_F(Scores, TheStoreKeepsOnlyTheJournalsBehindBoardEntriesAndTheStreamStaysBo
     const std::string id = json::parse(again->body)["id"];
     const std::string entry = r.Command({"HGET", BoardKey("total_damage", "run:" + id), "queued"}).str;
     EXPECT_EQ(r.Command({"XRANGE", kStream, entry, entry}).elements.size(), 1u);
+}
+
+// The front end under siege: a thousand idle connections, two hundred sending a header byte a
+// second and fifty whose bodies stop short hold no thread, so an honest client's requests are all
+// answered meanwhile, and the deadlines close every hostile connection (the idle ones at the
+// keep-alive deadline, the others at the whole request's, however steadily they trickle).
+TEST_F(Scores, HostileConnectionsNeitherStopHonestAnswersNorStayOpen) {
+    StartServer({"--idle-timeout-ms", "5000", "--request-timeout-ms", "5000", "--rate-address", "1000000"});
+    // A run verified before the siege: sent again during it, it is answered by the front end and Redis.
+    const std::string body = Body("hon", Journal("profile 0\n", OneShotEvents()));
+    ASSERT_EQ(Post(body).status, 201);
+    siege::Siege siege(port_, {1000, 200, 50});
+    siege.Start();
+    for (int i = 0; i < 500 && !siege.Ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(siege.Ready());
+    EXPECT_EQ(siege.Opened(), 1250);
+    // The honest client, over one kept-alive connection and over fresh ones.
+    httplib::Client keep = Client();
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        httplib::Client fresh = Client();
+        auto top = (i % 2 ? keep : fresh).Get("/v1/boards/total_damage/top?n=3");
+        ASSERT_TRUE(top);
+        ASSERT_EQ(top->status, 200);
+        EXPECT_EQ(json::parse(top->body)["scores"][0]["player"], "hon");
+        auto again = (i % 2 ? fresh : keep).Post("/v1/runs", body, "application/json");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->status, 200);
+        auto bad = keep.Post("/v1/runs", "{}", "application/json");
+        ASSERT_TRUE(bad);
+        EXPECT_EQ(bad->status, 400);
+    }
+    EXPECT_LT(siege.ClosedByServer(), 1250);  // the siege was still on while those were answered
+    for (int i = 0; i < 500 && siege.ClosedByServer() < siege.Opened(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(siege.ClosedByServer(), siege.Opened());
+    siege.Stop();
+    EXPECT_EQ(Client().Get("/v1/boards/total_damage/top?n=3")->status, 200);
+}
+
+// The caps on open connections: past its share an address's connection is closed at once, and past
+// the total so is anyone's, while what is open goes on being served.
+TEST_F(Scores, ConnectionsPastTheCapsAreClosedAtOnce) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> flags;
+        int idle, addresses, closed;
+    };
+    const Case cases[] = {
+        {"per address", {"--max-per-address", "50"}, 200, 1, 150},
+        {"in all", {"--max-connections", "120"}, 200, 20, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> flags = c.flags;
+        flags.insert(flags.end(), {"--idle-timeout-ms", "60000"});
+        StartServer(flags);
+        siege::Siege siege(port_, {c.idle, 0, 0}, c.addresses);
+        siege.Start();
+        for (int i = 0; i < 500 && siege.ClosedByServer() < c.closed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(siege.Opened(), c.idle);
+        EXPECT_EQ(siege.ClosedByServer(), c.closed);  // the ones within the caps stay open
+        if (std::string(c.name) == "per address") {
+            auto top = Client().Get("/v1/boards/total_damage/top");  // 127.0.0.1 has its own share
+            ASSERT_TRUE(top);
+            EXPECT_EQ(top->status, 200);
+        }
+        siege.Stop();
+        server_.Stop();
+    }
+}
+
+TEST(ClientAddress, TheLastUntrustedForwardedAddressFromTrustedPeersOnly) {
+    std::vector<Cidr> trusted;
+    for (const char* range : {"10.0.0.0/8", "192.168.1.7", "fd00::/8"}) {
+        std::optional<Cidr> c = ParseCidr(range);
+        ASSERT_TRUE(c) << range;
+        trusted.push_back(*c);
+    }
+    for (const char* bad : {"10.0.0.0/33", "10.0.0/8", "fd00::/129", "", "x", "10.0.0.0/", "10.0.0.0/8x"}) EXPECT_FALSE(ParseCidr(bad)) << bad;
+    struct Case {
+        const char* peer;
+        const char* forwarded;
+        const char* counted;
+    };
+    const Case cases[] = {
+        {"203.0.113.9", "1.2.3.4", "203.0.113.9"},                   // not a proxy: its header is ignored
+        {"10.1.2.3", "", "10.1.2.3"},                                // a proxy that names nobody
+        {"10.1.2.3", "198.51.100.4", "198.51.100.4"},                // the client the proxy saw
+        {"10.1.2.3", "6.6.6.6, 198.51.100.4", "198.51.100.4"},       // what the client wrote itself is left of it
+        {"10.1.2.3", "198.51.100.4, 10.9.9.9", "198.51.100.4"},      // through two proxies
+        {"10.1.2.3", "198.51.100.4,192.168.1.7 ", "198.51.100.4"},   // spacing
+        {"10.1.2.3", "10.4.4.4, 10.5.5.5", "10.4.4.4"},              // all trusted: the first
+        {"10.1.2.3", "evil, 10.5.5.5", "10.5.5.5"},                  // not an address: the hop that added it
+        {"10.1.2.3", "2001:db8::1", "2001:db8::1"},
+        {"fd12::1", "198.51.100.4", "198.51.100.4"},
+        {"192.168.1.8", "198.51.100.4", "192.168.1.8"},              // next to a trusted host, not it
+        {"::ffff:10.1.2.3", "198.51.100.4", "198.51.100.4"},         // an IPv4 peer on an IPv6 socket
+    };
+    for (const Case& c : cases) EXPECT_EQ(ClientAddress(c.peer, c.forwarded, trusted), c.counted) << c.peer << " | " << c.forwarded;
+    EXPECT_EQ(ClientAddress("10.1.2.3", "198.51.100.4", {}), "10.1.2.3");  // no --trust-proxy: never read
+}
+
+// Behind a proxy the per-address budget is the client's, not the proxy's; without --trust-proxy a
+// client cannot spread itself over addresses it makes up.
+TEST_F(Scores, TheAddressLimitReadsForwardedForOnlyFromTrustedProxies) {
+    for (bool trust : {false, true}) {
+        SCOPED_TRACE(trust);
+        std::vector<std::string> flags = {"--rate-address", "2"};
+        if (trust) flags.insert(flags.end(), {"--trust-proxy", "127.0.0.1/32"});
+        StartServer(flags);
+        Redis(RedisAddress()).Command({"FLUSHALL"});
+        auto post = [&](const char* client) {
+            auto res = Client().Post("/v1/runs", {{"X-Forwarded-For", client}}, "{}", "application/json");
+            return res ? res->status : 0;
+        };
+        EXPECT_EQ(post("198.51.100.1"), 400);
+        EXPECT_EQ(post("198.51.100.2"), 400);
+        // A third from another forwarded address: its own budget behind a trusted proxy, the
+        // proxy's (spent) otherwise. (Two minutes' counts at most, when the calls straddle a minute.)
+        int third = post("198.51.100.3");
+        if (trust) EXPECT_EQ(third, 400);
+        int limited = third == 429;
+        for (int i = 0; i < 3; ++i) limited += post(trust ? "198.51.100.1" : "198.51.100.9") == 429;
+        EXPECT_GE(limited, 1);
+        server_.Stop();
+    }
 }
 
 }  // namespace

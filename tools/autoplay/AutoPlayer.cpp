@@ -7,7 +7,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/ui/UISystem.h"
-#include "game/data/DataManager.h"
+#include "game/data/PlayerRules.h"
 #include "game/data/UserData.h"
 #include "game/ingame/InGameManager.h"
 #include "game/ingame/Target.h"
@@ -152,7 +152,7 @@ void AutoPlayer::PlayFrame(InGameManager& igm) {
     const int reaction = std::max(1, static_cast<int>(std::lround(skill_.reactionSeconds / dt)));
     const float dpi = world_.input().Dpi();
     // The controller's own mapping of a zoomed drag, so that the aim lands where it was meant to.
-    const float pxPerDeg = igm.PixelsPerDegree(dpi, UserData::I()->controlSpeed());
+    const float pxPerDeg = igm.PixelsPerDegree(dpi, UserData::I(world_)->controlSpeed());
     constexpr int kPointerDown = static_cast<int>(InputEvent::Type::PointerDown);
     constexpr int kPointerMove = static_cast<int>(InputEvent::Type::PointerMove);
     constexpr int kPointerUp = static_cast<int>(InputEvent::Type::PointerUp);
@@ -262,7 +262,7 @@ bool AutoPlayer::PlayRun(RunRecord& out) {
     out = RunRecord{};
     if (!TapWhenReady("Btn_Go")) return false;
     InGameManager* igm = world_.FindObjectOfType<InGameManager>(true);
-    UserData* user = UserData::I();
+    UserData* user = UserData::I(world_);
     if (!igm || !user) return Fail("no in-game controller");
     int stage = 1;
     int lastGold = igm->getgold;
@@ -330,58 +330,41 @@ bool AutoPlayer::PlayRun(RunRecord& out) {
 
 namespace {
 const char* const kSlots[ArmoryWin::kParts] = {"Slot_Damage", "Slot_Critical", "Slot_Control", "Slot_Bullet"};
-
-int LevelOf(const UserData::myArmory& m, int part) {
-    switch (part) {
-    case 0: return m.damageLv;
-    case 1: return m.criticalLv;
-    case 2: return m.controlLv;
-    default: return m.bulletLv;
-    }
-}
-
-int PriceOf(const ArmoryData& a, int part, int level) {
-    const std::vector<int>* p = part == 0 ? &a.damagePrice : part == 1 ? &a.criticalPrice : part == 2 ? &a.controlPrice : &a.bulletPrice;
-    return level >= 0 && level < static_cast<int>(p->size()) ? (*p)[static_cast<size_t>(level)] : -1;
-}
 }  // namespace
 
 bool AutoPlayer::Shop(std::vector<Purchase>& bought, std::vector<Purchase>& affordable) {
-    UserData* user = UserData::I();
-    DataManager* data = DataManager::I();
-    if (!user || !data) return Fail("no profile or tables");
-    const int weapons = static_cast<int>(data->ArmoryDB.size());
+    UserData* user = UserData::I(world_);
+    if (!user) return Fail("no profile");
+    const PlayerRules& rules = PlayerRules::Of(world_);
+    const int weapons = static_cast<int>(user->myArmoryList.size());
     // What the gold covers on entering: the next weapon, and the next level of every owned part.
     const int gold = user->gold();
     for (int w = 0; w < weapons; ++w) {
-        const ArmoryData& a = data->ArmoryDB[static_cast<size_t>(w)];
         const UserData::myArmory& m = user->myArmoryList[static_cast<size_t>(w)];
-        if (!m.b_buyed) {
-            if (a.price <= gold) affordable.push_back({w, -1, 0, a.price});
+        if (!rules.Owned(w)) {
+            if (const int price = rules.WeaponPrice(w); price <= gold) affordable.push_back({w, -1, 0, price});
             continue;
         }
         for (int part = 0; part < ArmoryWin::kParts; ++part) {
-            const int lv = LevelOf(m, part);
-            if (lv < 4 && PriceOf(a, part, lv + 1) <= gold) affordable.push_back({w, part, lv + 1, PriceOf(a, part, lv + 1)});
+            const int price = rules.UpgradePrice(w, part);
+            if (price >= 0 && price <= gold) affordable.push_back({w, part, m[part] + 1, price});
         }
     }
 
     if (!TapWhenReady("Btn_Armory") || !WaitForWindow("armory")) return false;
     for (int purchases = 0; purchases < 200; ++purchases) {
         const int sel = user->selArm;
-        const ArmoryData& a = data->ArmoryDB[static_cast<size_t>(sel)];
         const UserData::myArmory& m = user->myArmoryList[static_cast<size_t>(sel)];
         Purchase best{sel, -1, 0, -1};
         bool topped = true;
         for (int part = 0; part < ArmoryWin::kParts; ++part) {
-            const int lv = LevelOf(m, part);
-            topped = topped && lv >= 4;
-            const int price = lv < 4 ? PriceOf(a, part, lv + 1) : -1;
-            if (price >= 0 && price <= user->gold() && (best.price < 0 || price < best.price)) best = {sel, part, lv + 1, price};
+            const int price = rules.UpgradePrice(sel, part);
+            topped = topped && price < 0;
+            if (price >= 0 && price <= user->gold() && (best.price < 0 || price < best.price)) best = {sel, part, m[part] + 1, price};
         }
         const int next = sel + 1;
-        if (next < weapons && !user->myArmoryList[static_cast<size_t>(next)].b_buyed && (topped || !maxBeforeNext_)) {
-            const int price = data->ArmoryDB[static_cast<size_t>(next)].price;
+        if (next < weapons && !rules.Owned(next) && (topped || !maxBeforeNext_)) {
+            const int price = rules.WeaponPrice(next);
             if (price <= user->gold() && (best.price < 0 || price < best.price)) best = {next, -1, 0, price};
         }
         if (best.price < 0) break;
@@ -413,7 +396,7 @@ bool AutoPlayer::Shop(std::vector<Purchase>& bought, std::vector<Purchase>& affo
 }
 
 bool AutoPlayer::SetTapZoom(bool on) {
-    UserData* user = UserData::I();
+    UserData* user = UserData::I(world_);
     if (!user) return Fail("no profile");
     if (user->tapZoom() == on) return true;
     if (!TapWhenReady("Btn_Option") || !WaitForWindow("options") || !TapWhenReady("btn_TapZoom")) return false;
