@@ -1,13 +1,14 @@
 // The layers' arrows, read from every #include of the tree: the game includes no SDL, OpenGL or
 // SQLite and nothing of sdk/, backend/ or app/; the engine nothing of the game, sdk/, backend/ or
 // app/; the stand-ins (sdk/) only the engine and themselves; the backends only the engine and
-// themselves; the score server only the app, the headless backend, the engine and itself; nothing
-// includes server/ (its tests aside), and no folder includes tests/. A broken arrow fails naming
+// themselves; the score server only the app, the headless backend, the engine and itself (its
+// benchmark aside); nothing includes server/ (its tests aside), and no layer includes tests/. A broken arrow fails naming
 // the file and line. A table of small trees checks the reader itself.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -23,6 +24,7 @@ struct Rule {
     std::string layer;                  // a folder of the tree, with its slash
     std::vector<std::string> forbidden; // include paths that start with one of these break an arrow
     std::vector<std::string> onlyLocal; // when not empty: a quoted include must start with one of these
+    std::vector<std::string> exempt = {}; // folders below the layer that are no part of it
 };
 
 const std::vector<std::string> kWindowAndStore = {"SDL", "GL/", "GLES", "epoxy/", "sqlite3", "backend/gl/"};
@@ -39,7 +41,10 @@ std::vector<Rule> Rules() {
         {"backend/", {"game/", "sdk/", "app/", "tools/", "server/", "tests/"}, {"backend/", "engine/"}},
         {"app/", {"tools/", "server/", "tests/"}, {}},
         {"tools/", {"server/", "tests/"}, {}},
-        {"server/", with({"game/", "sdk/", "tools/", "tests/"}, kWindowAndStore), {"server/", "app/", "backend/headless/", "engine/"}},
+        // Its benchmark (server/bench/) is a program beside the service, as bench/ is, and shares
+        // the tests' load generator.
+        {"server/", with({"game/", "sdk/", "tools/", "tests/"}, kWindowAndStore), {"server/", "app/", "backend/headless/", "engine/"},
+         {"server/bench/"}},
     };
 }
 
@@ -53,6 +58,9 @@ std::vector<std::string> BrokenArrows(const fs::path& root) {
         for (const auto& entry : fs::recursive_directory_iterator(dir)) {
             const std::string ext = entry.path().extension().string();
             if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp" && ext != ".hpp" && ext != ".inl")) continue;
+            const std::string rel = fs::relative(entry.path(), root).generic_string();
+            if (std::any_of(rule.exempt.begin(), rule.exempt.end(), [&](const std::string& e) { return rel.rfind(e, 0) == 0; }))
+                continue;
             std::ifstream in(entry.path());
             std::string line;
             int n = 0;
@@ -123,6 +131,7 @@ TEST(IncludeArrows, TheReaderNamesTheFileAndLineOfEachBrokenArrow) {
         {"server/X.cpp", "#include \"game/data/UserData.h\"\n", "server/X.cpp:1: includes game/"},
         {"server/Y.cpp", "#include \"sdk/LeaderboardStandIn.h\"\n", "server/Y.cpp:1: includes sdk/"},
         {"game/Z.cpp", "#include \"server/Scores.h\"\n", "game/Z.cpp:1: includes server/"},
+        {"server/bench/B.cpp", "#include \"tests/server/Siege.h\"\n", ""},
     };
     for (const Case& c : cases) {
         fs::create_directories((root / c.file).parent_path());
