@@ -18,8 +18,9 @@ configure-debug: deps
 configure-asan: deps
 	@cmake --preset asan -DHF_WERROR=$(WERROR) >/dev/null
 
+# Only the game: tests, fuzzers, benchmarks, tools and the score server are built by their own targets.
 play: configure-release
-	@cmake --build --preset release -j $(JOBS)
+	@cmake --build --preset release -j $(JOBS) --target holdfire
 	@# Without a display the program says so in one line (and points to --headless); make adds nothing.
 	@./build/release/app/holdfire $(ARGS) || { rc=$$?; [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ] || exit $$rc; }
 

@@ -19,7 +19,7 @@ void Canvas::Describe(Fields<Canvas>& f) {
         .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
         .Field("scaleFactor", &Canvas::scaleFactor)
         .Field("coversReservedStrip", &Canvas::coversReservedStrip)
-        .Field("minMillimetresPerUnit", &Canvas::minMillimetresPerUnit);
+        .Field("minDpPerUnit", &Canvas::minDpPerUnit);
 }
 
 void Canvas::Validate(const Canvas& c, LoadContext& ctx) {
@@ -27,16 +27,15 @@ void Canvas::Validate(const Canvas& c, LoadContext& ctx) {
         ctx.Fail("referenceResolution must be above 0 in both directions");
     if (!(c.matchWidthOrHeight >= 0 && c.matchWidthOrHeight <= 1)) ctx.Fail("matchWidthOrHeight must be within 0..1");
     if (!(c.scaleFactor > 0)) ctx.Fail("scaleFactor must be above 0");
-    if (!(c.minMillimetresPerUnit >= 0 && c.minMillimetresPerUnit <= 10))
-        ctx.Fail("minMillimetresPerUnit must be within 0..10");
+    if (!(c.minDpPerUnit >= 0 && c.minDpPerUnit <= 10)) ctx.Fail("minDpPerUnit must be within 0..10");
 }
 
 void Canvas::OnEnable() { world().GetSystem<UISystem>(); }
 
 float Canvas::ScaleFor(int screenWidth, int screenHeight, float dpi) const {
     const float s = MatchScale(screenWidth, screenHeight);
-    if (!(minMillimetresPerUnit > 0) || !(dpi > 0) || !std::isfinite(dpi)) return s;
-    return std::max(s, minMillimetresPerUnit * dpi / 25.4f);
+    if (!(minDpPerUnit > 0) || !(dpi > 0) || !std::isfinite(dpi)) return s;
+    return std::max(s, minDpPerUnit * dpi / 160.0f);
 }
 
 float Canvas::MatchScale(int screenWidth, int screenHeight) const {

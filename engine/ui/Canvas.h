@@ -37,10 +37,11 @@ public:
     float scaleFactor = 1;
     // Lays out over the whole screen, the reserved strip included (the canvas that draws it).
     bool coversReservedStrip = false;
-    // The smallest physical size of one canvas unit at the screen's dpi (0: no floor). On a small
-    // screen the scale from the reference resolution would shrink controls below what a finger can
-    // hit; the scale never goes below this, and the canvas then has fewer units to lay out in.
-    float minMillimetresPerUnit = 0;
+    // The smallest size of one canvas unit in density-independent pixels (dp, 1/160 inch at the
+    // screen's dpi; 0: no floor). On a small or dense screen the scale from the reference resolution
+    // would shrink controls below what a finger can hit; the scale never goes below this, and the
+    // canvas then has fewer units to lay out in.
+    float minDpPerUnit = 0;
 
     static void Describe(Fields<Canvas>& f);
     static void Validate(const Canvas& c, LoadContext& ctx);

@@ -15,6 +15,7 @@ void ColumnLayout::Describe(Fields<ColumnLayout>& f) {
         .Field("columnSpacing", &ColumnLayout::columnSpacing)
         .Field("margin", &ColumnLayout::margin)
         .Field("maxHeightFraction", &ColumnLayout::maxHeightFraction)
+        .Field("maxPerColumn", &ColumnLayout::maxPerColumn)
         .Field("keep", &ColumnLayout::keep);
 }
 
@@ -25,6 +26,7 @@ void ColumnLayout::Validate(const ColumnLayout& c, LoadContext& ctx) {
     if (!(c.columnSpacing >= 0 && std::isfinite(c.columnSpacing))) ctx.Fail("columnSpacing must be 0 or more");
     if (!(c.margin >= 0 && std::isfinite(c.margin))) ctx.Fail("margin must be 0 or more");
     if (!(c.maxHeightFraction > 0 && c.maxHeightFraction <= 1)) ctx.Fail("maxHeightFraction must be above 0 and at most 1");
+    if (c.maxPerColumn < 0) ctx.Fail("maxPerColumn must be 0 or more");
 }
 
 void ColumnLayout::Arrange(const Rect& parentRect) {
@@ -53,7 +55,8 @@ void ColumnLayout::Arrange(const Rect& parentRect) {
     std::vector<Column> cols;
     for (size_t i = 0; i < items.size(); ++i) {
         const Vec2 s = items[i].size;
-        if (cols.empty() || (cols.back().count > 0 && cols.back().height + spacing + s.y > room)) {
+        const bool full = maxPerColumn > 0 && cols.size() > 0 && cols.back().count >= static_cast<size_t>(maxPerColumn);
+        if (cols.empty() || full || (cols.back().count > 0 && cols.back().height + spacing + s.y > room)) {
             cols.push_back({});
             cols.back().first = i;
         }

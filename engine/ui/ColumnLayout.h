@@ -47,6 +47,9 @@ public:
     // The share of the parent's height the panel may take: a small group (a corner's buttons)
     // stacks where the screen is tall and stands in a row where it is short.
     float maxHeightFraction = 1;
+    // At most this many children in one column (0: as many as fit): four cards stand two by two
+    // on a tall screen rather than three and one.
+    int maxPerColumn = 0;
     std::vector<Ref<GameObject>> keep;
 
     static void Describe(Fields<ColumnLayout>& f);

@@ -8,6 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ColumnLayout.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ShapeLayout.h"
 
 namespace hf {
 
@@ -40,6 +41,7 @@ std::optional<Rect> LocalRectOf(Transform& t) {
     if (!parent) return std::nullopt;
     std::optional<Rect> pr = LocalRectOf(*parent);
     if (!pr) return std::nullopt;
+    if (ShapeLayout* sl = parent->gameObject().GetComponent<ShapeLayout>()) sl->Arrange(*pr);
     if (ColumnLayout* cl = go.GetComponent<ColumnLayout>()) cl->Arrange(*pr);
     if (RectTransform* rt = go.GetComponent<RectTransform>()) return rt->Layout(*pr);
     return pr;
@@ -54,6 +56,7 @@ void LayoutSubtree(Transform& t, const Rect& parentRect) {
     if (ColumnLayout* cl = go.GetComponent<ColumnLayout>()) cl->Arrange(parentRect);
     RectTransform* rt = go.GetComponent<RectTransform>();
     Rect r = rt ? rt->Layout(parentRect) : parentRect;
+    if (ShapeLayout* sl = go.GetComponent<ShapeLayout>()) sl->Arrange(r);
     for (Transform* child : t.Children()) LayoutSubtree(*child, r);
 }
 
@@ -63,6 +66,7 @@ void LayoutCanvasTree(Canvas& canvas) {
     if (!canvas.gameObject().activeInHierarchy()) return;
     PlaceCanvas(canvas);
     Rect r = canvas.LocalRect();
+    if (ShapeLayout* sl = canvas.GetComponent<ShapeLayout>()) sl->Arrange(r);
     for (Transform* child : canvas.transform().Children()) LayoutSubtree(*child, r);
 }
 

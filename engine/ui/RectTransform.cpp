@@ -46,6 +46,18 @@ void RectTransform::Place(Vec2 anchor, Vec2 pivotAt, Vec2 position) {
     laidOut_ = false;  // the placement wins over a move of the Transform
 }
 
+void RectTransform::Place(Vec2 anchorLow, Vec2 anchorHigh, Vec2 pivotAt, Vec2 position, Vec2 size) {
+    if (anchorMin == anchorLow && anchorMax == anchorHigh && pivot == pivotAt && anchoredPosition_ == position &&
+        sizeDelta == size && laidOut_)
+        return;
+    anchorMin = anchorLow;
+    anchorMax = anchorHigh;
+    pivot = pivotAt;
+    anchoredPosition_ = position;
+    sizeDelta = size;
+    laidOut_ = false;
+}
+
 Rect RectTransform::Layout(const Rect& parentRect) {
     Vec2 aMin = parentRect.min + anchorMin * parentRect.size;
     Vec2 aMax = parentRect.min + anchorMax * parentRect.size;

@@ -40,6 +40,10 @@ public:
     // Puts the rect at a point anchor of the parent with this pivot and position, for the next
     // layout (a layout group placing its children); does not lay out now.
     void Place(Vec2 anchor, Vec2 pivotAt, Vec2 position);
+    // The same with anchors that may stretch and a size (a placement chosen by the parent's shape).
+    void Place(Vec2 anchorLow, Vec2 anchorHigh, Vec2 pivotAt, Vec2 position, Vec2 size);
+    // The anchored position as last laid out, without laying out again.
+    Vec2 StoredAnchoredPosition() const { return anchoredPosition_; }
 
     // Lays out in `parentRect` (the parent's rect in its local space, relative to its pivot) and
     // syncs the Transform; returns the own rect relative to the own pivot.

@@ -1,7 +1,6 @@
 // The windows' layout on the real scene at a wide, a tall and a small landscape screen: while the
 // banner strip shows, every window lays itself out above it (no button of any window, shown or not,
-// meets the strip), and every window reached by taps offers buttons a finger can hit: at least 9 mm
-// tall at the screen's dpi, 2 mm clear of each other, wholly on the screen.
+// meets the strip). Every window at the sizes and densities of real phones: tests/layout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,8 +45,6 @@ public:
 };
 
 constexpr float kDpi = 160;
-constexpr float kMinHeightMm = 9;
-constexpr float kMinGapMm = 2;
 float Mm(float px) { return px * 25.4f / kDpi; }
 
 class BannerLayout : public LayoutScene, public ::testing::WithParamInterface<ScreenCase> {};
@@ -132,129 +129,6 @@ TEST_P(BannerLayout, TheStateDumpGivesTheBannerStripOnScreen) {
     runner.Step();
     EXPECT_TRUE(DumpStatePart(w, "banner")["banner"].is_null()) << DumpStatePart(w, "banner").dump();
 }
-
-// ---- Controls a finger can hit, window by window ----
-
-
-class FingerLayout;
-struct WindowCase {
-    const char* name;
-    std::function<void(FingerLayout&)> open;  // taps from the lobby to the window
-    // Whether its canvas keeps controls at finger size on a short landscape screen (the canvas's
-    // minMillimetresPerUnit); the windows without it still shrink there with the screen.
-    bool fingerSizedWhenShort = true;
-};
-
-class FingerLayout : public LayoutScene, public ::testing::WithParamInterface<std::tuple<ScreenCase, WindowCase>> {
-public:
-    ResultWin* Result() const { return igm->mResultWin.Get(); }
-    // Taps, then time for the window's opening animation to settle.
-    void TapAndSettle(const std::string& name) {
-        Tap(name);
-        StepSeconds(0.6f);
-    }
-    void ToResult() {
-        TapAndSettle("Btn_Go");
-        SpendEveryBullet();
-        StepSeconds(2.6f);
-        ASSERT_TRUE(Result()->gameObject().activeSelf());
-    }
-    // Watches a rewarded video to its end (the close button shows after the countdown).
-    void WatchVideo(const std::string& from) {
-        Tap(from);
-        for (int i = 0; i < 1200 && !Clickable("Btn_VideoClose"); ++i) runner.Step();
-        ASSERT_TRUE(Clickable("Btn_VideoClose"));
-    }
-};
-
-static std::string PathOf(const GameObject& go) {
-    std::string path = go.name();
-    for (Transform* t = go.transform().Parent(); t; t = t->Parent()) path = t->gameObject().name() + "/" + path;
-    return path;
-}
-
-const WindowCase kWindows[] = {
-    {"Lobby", [](FingerLayout&) {}},
-    {"Armory", [](FingerLayout& f) { f.TapAndSettle("Btn_Armory"); }},
-    {"LockedWeapon", [](FingerLayout& f) { f.TapAndSettle("Btn_Armory"); f.TapAndSettle("Btn_Next"); }},
-    {"BuyPopup", [](FingerLayout& f) { f.TapAndSettle("Btn_Armory"); f.TapAndSettle("Btn_Next"); f.TapAndSettle("Btn_Buy"); }},
-    {"Upgrade", [](FingerLayout& f) { f.TapAndSettle("Btn_Armory"); f.TapAndSettle("Slot_Damage"); }},
-    {"Shop", [](FingerLayout& f) { f.TapAndSettle("Btn_Shop"); }},
-    {"Options", [](FingerLayout& f) { f.TapAndSettle("Btn_Option"); }},
-    {"Guide", [](FingerLayout& f) { f.TapAndSettle("Btn_Guide"); }},
-    {"GuideSecondPage", [](FingerLayout& f) { f.TapAndSettle("Btn_Guide"); f.TapAndSettle("Btn_Next"); }},
-    {"Leaderboard", [](FingerLayout& f) { f.TapAndSettle("Btn_Rank"); }},
-    {"Tutorial", [](FingerLayout& f) { f.TapAndSettle("Btn_Tutorial"); }},
-    {"InGame", [](FingerLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); }},
-    {"Pause", [](FingerLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); f.TapAndSettle("btn_Pause"); }},
-    {"ContinueOffer", [](FingerLayout& f) { f.ToResult(); }},
-    {"ResultFace", [](FingerLayout& f) { f.ToResult(); f.TapAndSettle("btn_AdClose"); }},
-    {"VideoOverlay", [](FingerLayout& f) { f.WatchVideo("Btn_AdView"); }},
-    {"RewardPopup", [](FingerLayout& f) { f.WatchVideo("Btn_AdView"); f.TapAndSettle("Btn_VideoClose"); }},
-};
-
-TEST_P(FingerLayout, EveryTappableButtonIsNineMillimetresTallTwoApartOnScreenAboveTheBanner) {
-    const ScreenCase& screen = std::get<0>(GetParam());
-    if (!std::get<1>(GetParam()).fingerSizedWhenShort && screen.height < 480)
-        GTEST_SKIP() << "this window is not laid out for finger-sized controls on short screens yet";
-    w.input().SetScreen(screen.width, screen.height, kDpi);
-    GameObject* banner = Obj("AdOverlay/Banner");
-    ASSERT_NE(banner, nullptr);
-    for (int i = 0; i < 120 && !banner->activeInHierarchy(); ++i) runner.Step();
-    ASSERT_TRUE(banner->activeInHierarchy()) << "the lobby shows a banner";
-    runner.Step();
-    std::get<1>(GetParam()).open(*this);
-    if (HasFatalFailure()) return;
-
-    std::vector<std::pair<std::string, Rect>> shown;
-    for (const ClickableButton& c : w.GetSystem<UISystem>().ClickableButtons(w)) {
-        if (!c.object || c.object->transform().IsChildOf(&banner->transform())) continue;
-        if (std::optional<Rect> r = ScreenRect(*c.object)) shown.emplace_back(PathOf(*c.object), *r);
-    }
-    ASSERT_FALSE(shown.empty()) << "the window has buttons to tap";
-    std::optional<Rect> strip;
-    if (banner->activeInHierarchy()) strip = ScreenRect(*banner);
-    const float sw = static_cast<float>(screen.width), sh = static_cast<float>(screen.height);
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const auto& [name, r] = shown[i];
-        EXPECT_GE(Mm(r.height()), kMinHeightMm - 0.05f) << name << " is " << Mm(r.height()) << " mm tall";
-        EXPECT_TRUE(r.min.x >= -0.5f && r.min.y >= -0.5f && r.max().x <= sw + 0.5f && r.max().y <= sh + 0.5f)
-            << name << " lies partly off the screen";
-        if (strip) {
-            EXPECT_GE(r.min.y, strip->max().y - 0.5f) << name << " reaches into the banner strip";
-        }
-        for (size_t j = i + 1; j < shown.size(); ++j) {
-            const Rect& o = shown[j].second;
-            const float gap = std::max({o.min.x - r.max().x, r.min.x - o.max().x, o.min.y - r.max().y, r.min.y - o.max().y});
-            EXPECT_GE(Mm(gap), kMinGapMm - 0.05f) << name << " and " << shown[j].first << " are " << Mm(gap) << " mm apart";
-        }
-    }
-    // Nothing the window says is cut by the screen's edge: every text shown on the canvases whose
-    // buttons take taps lies on the screen.
-    std::vector<Canvas*> front;
-    for (const auto& [name, r] : shown) {
-        (void)r;
-        GameObject* go = Obj(name);
-        Canvas* c = go ? RootCanvas(*go) : nullptr;
-        if (c && std::find(front.begin(), front.end(), c) == front.end()) front.push_back(c);
-    }
-    for (Text* t : w.FindObjectsOfType<Text>(false)) {
-        if (!t->isActiveAndEnabled() || t->text.empty()) continue;
-        Canvas* c = RootCanvas(t->gameObject());
-        if (std::find(front.begin(), front.end(), c) == front.end()) continue;
-        if (t->gameObject().transform().IsChildOf(&banner->transform())) continue;
-        const Rect r = *ScreenRect(t->gameObject());
-        EXPECT_TRUE(r.min.x >= -0.5f && r.min.y >= -0.5f && r.max().x <= sw + 0.5f && r.max().y <= sh + 0.5f)
-            << PathOf(t->gameObject()) << " (\"" << t->text << "\") lies partly off the screen";
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Screens, FingerLayout,
-    ::testing::Combine(::testing::Values(ScreenCase{"Wide", 1280, 720}, ScreenCase{"Tall", 720, 1280},
-                                         ScreenCase{"SmallLandscape", 844, 390}, ScreenCase{"PhonePortrait", 412, 915}),
-                       ::testing::ValuesIn(kWindows)),
-    [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
 
 // The in-game hint line reads as a phone's body text does: its letters at least 14 px at 160 dpi
 // (2.2 mm), whatever the screen's shape.

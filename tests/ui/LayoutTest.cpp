@@ -5,6 +5,7 @@
 #include "UiFixture.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/ColumnLayout.h"
+#include "engine/ui/ShapeLayout.h"
 
 namespace hf {
 using test::UiWorld;
@@ -61,24 +62,26 @@ TEST(CanvasScale, MatchModesOnOtherAspects) {
     EXPECT_EQ(ui.canvas->Scale(), 1);
 }
 
-// On a small screen the reference scale would make a 100-unit button a few millimetres tall; the
-// floor keeps one unit at least its physical size, and the canvas then has fewer units to lay out in.
-TEST(CanvasScale, PhysicalFloorHoldsControlsAtTheirSizeOnSmallScreens) {
+// On a small or dense screen the reference scale would make a 100-unit button a few millimetres
+// tall; the floor keeps one unit at least its size in density-independent pixels (dp, 1/160 inch),
+// and the canvas then has fewer units to lay out in.
+TEST(CanvasScale, DpFloorHoldsControlsAtTheirSizeOnSmallScreens) {
     struct Case {
         int w, h;
-        float dpi, floorMm;
+        float dpi, floorDp;
         float scale;
     } cases[] = {
-        {844, 390, 160, 0.09f, 0.09f * 160 / 25.4f},   // short landscape phone: the floor wins
+        {844, 390, 160, 0.48f, 0.48f},                 // short landscape phone: the floor wins
         {844, 390, 160, 0, 0.39842f},                  // no floor: the reference scale
-        {844, 390, 480, 0.09f, 1.70079f},               // the same shape at a denser screen
-        {1280, 720, 160, 0.09f, 2.0f / 3.0f},          // above the floor: unchanged
-        {720, 1280, 160, 0.09f, 2.0f / 3.0f},
+        {2532, 1170, 480, 0.48f, 1.44f},                // the same phone at 3 pixels per dp
+        {1080, 1920, 480, 0.48f, 1.44f},                // 360 x 640 dp upright: the floor wins
+        {1280, 720, 160, 0.48f, 2.0f / 3.0f},          // above the floor: unchanged
+        {720, 1280, 160, 0.48f, 2.0f / 3.0f},
     };
     for (const Case& c : cases) {
         UiWorld ui(c.w, c.h);
         ui.world.input().SetScreen(c.w, c.h, c.dpi);
-        ui.canvas->minMillimetresPerUnit = c.floorMm;
+        ui.canvas->minDpPerUnit = c.floorDp;
         EXPECT_NEAR(ui.canvas->Scale(), c.scale, 1e-4f) << c.w << "x" << c.h << " at " << c.dpi << " dpi";
         // A 100-unit box is what the scale says on screen, and the canvas rect is the screen.
         GameObject& box = ui.Element("Box", nullptr, {0, 0}, {100, 100});
@@ -86,7 +89,7 @@ TEST(CanvasScale, PhysicalFloorHoldsControlsAtTheirSizeOnSmallScreens) {
         ExpectRect(ScreenRect(*ui.canvasObject), 0, 0, static_cast<float>(c.w), static_cast<float>(c.h));
     }
     UiWorld ui(844, 390);
-    ui.canvas->minMillimetresPerUnit = 0.09f;
+    ui.canvas->minDpPerUnit = 0.48f;
     EXPECT_NEAR(ui.canvas->ScaleFor(844, 390, 0), 0.39842f, 1e-4f) << "no dpi: no floor";
 }
 
@@ -242,11 +245,14 @@ TEST(ColumnLayout, OneColumnWhereTallTwoWhereShortAndThePanelHoldsThem) {
         int columns;
         Vec2 panel;
         Vec2 fourthRowTopLeft;  // in the parent's rect, from its top left corner
+        int perColumn = 0;
     } cases[] = {
         {1000, 1, 1, {120, 480}, {10, 370}},    // 10 + 4 x 100 + 3 x 20 + 10
         {300, 1, 2, {250, 240}, {140, 130}},    // room 280: two rows a column, 30 between columns
         {1000, 0.3f, 2, {250, 240}, {140, 130}},  // a third of a tall parent: as short
         {100, 1, 4, {510, 120}, {400, 10}},     // shorter than a row: one row a column
+        {1000, 1, 2, {250, 240}, {140, 130}, 2},  // tall, but two a column
+        {300, 1, 2, {250, 240}, {140, 130}, 3},   // short: what fits, fewer than the most allowed
     };
     for (const Case& c : cases) {
         UiWorld ui(1920, 1080);
@@ -260,6 +266,7 @@ TEST(ColumnLayout, OneColumnWhereTallTwoWhereShortAndThePanelHoldsThem) {
         cl.columnSpacing = 30;
         cl.margin = 0;
         cl.maxHeightFraction = c.fraction;
+        cl.maxPerColumn = c.perColumn;
         std::vector<GameObject*> rows;
         for (int i = 0; i < 4; ++i) rows.push_back(&ui.Element("Row" + std::to_string(i), &panel, {0, 0}, {100, 100}));
         GameObject& hidden = ui.Element("Hidden", &panel, {0, 0}, {100, 500});
@@ -343,6 +350,71 @@ TEST(ColumnLayout, MarginsPaddingsAndSpacingDecideTheBreakAndEachColumnIsAsWideA
         EXPECT_NEAR(topLeft(second).y, c.secondTopLeft.y, 1e-3f);
         EXPECT_NEAR(topLeft(third).x, c.thirdTopLeft.x, 1e-3f);
         EXPECT_NEAR(topLeft(third).y, c.thirdTopLeft.y, 1e-3f);
+    }
+}
+
+// A window's parts placed otherwise where its rect is narrow or short: the first case that holds
+// wins, the scene's own placement comes back when none does, and a part hidden or shown by a case
+// is put back as it was.
+TEST(ShapeLayout, FirstHoldingCaseWinsAndTheSceneComesBack) {
+    UiWorld ui(1600, 900);
+    ui.canvas->scaleMode = Canvas::ScaleMode::ConstantPixelSize;  // one unit a pixel
+    GameObject& box = ui.Element("Box", nullptr, {0, 0}, {200, 100});
+    GameObject& tip = ui.Element("Tip", nullptr, {0, -300}, {300, 50});
+    GameObject& narrowTip = ui.Element("NarrowTip", nullptr, {0, -300}, {150, 80});
+    narrowTip.SetActive(false);
+    ShapeLayout& sl = ui.canvasObject->AddComponent<ShapeLayout>();
+    ShapeCase narrow;
+    narrow.maxWidth = 1000;
+    ShapePlacement corner;
+    corner.target = &box;
+    corner.anchorMin = corner.anchorMax = corner.pivot = {0, 1};
+    corner.anchoredPosition = {10, -10};
+    corner.sizeDelta = {120, 100};
+    corner.scale = 0.5f;
+    ShapePlacement hideTip;
+    hideTip.target = &tip;
+    hideTip.sizeDelta = {300, 50};
+    hideTip.anchoredPosition = {0, -300};
+    hideTip.hidden = true;
+    ShapePlacement showNarrowTip = hideTip;
+    showNarrowTip.target = &narrowTip;
+    showNarrowTip.sizeDelta = {150, 80};
+    showNarrowTip.hidden = false;
+    showNarrowTip.shown = true;
+    narrow.placements = {corner, hideTip, showNarrowTip};
+    ShapeCase shortCase;
+    shortCase.maxHeight = 500;
+    ShapePlacement low = corner;
+    low.anchorMin = low.anchorMax = low.pivot = {0.5f, 0};
+    low.anchoredPosition = {0, 10};
+    low.scale = 1;
+    shortCase.placements = {low};
+    sl.cases = {narrow, shortCase};
+
+    struct Step {
+        int w, h;
+        int chosen;
+        Rect box;  // on screen
+        bool tip, narrowTip;
+    } steps[] = {
+        {1600, 900, -1, {{700, 400}, {200, 100}}, true, false},  // wide and tall: the scene's own
+        {800, 900, 0, {{10, 840}, {60, 50}}, false, true},       // narrow: top left, at half size
+        {800, 400, 0, {{10, 340}, {60, 50}}, false, true},       // narrow and short: the first case
+        {1600, 400, 1, {{740, 10}, {120, 100}}, true, false},    // short only
+        {1600, 900, -1, {{700, 400}, {200, 100}}, true, false},  // and back
+    };
+    for (const Step& s : steps) {
+        ui.world.input().SetScreen(s.w, s.h, 160);
+        ui.Frame();
+        EXPECT_EQ(sl.Current(), s.chosen) << s.w << "x" << s.h;
+        const Rect r = *ScreenRect(box);
+        EXPECT_NEAR(r.min.x, s.box.min.x, 1e-3f) << s.w << "x" << s.h;
+        EXPECT_NEAR(r.min.y, s.box.min.y, 1e-3f) << s.w << "x" << s.h;
+        EXPECT_NEAR(r.width(), s.box.width(), 1e-3f) << s.w << "x" << s.h;
+        EXPECT_NEAR(r.height(), s.box.height(), 1e-3f) << s.w << "x" << s.h;
+        EXPECT_EQ(tip.activeSelf(), s.tip) << s.w << "x" << s.h;
+        EXPECT_EQ(narrowTip.activeSelf(), s.narrowTip) << s.w << "x" << s.h;
     }
 }
 }  // namespace hf
