@@ -321,7 +321,7 @@ void StartJournal(Run& r) {
     std::string error;
     r.session = FreshSessionId();
     InputRecorder::Header header{ProfileText(*r.world), ContentHash(r.contentDir), r.session};
-    if (dataDir.empty() || !r.recorder.Open((fs::path(dataDir) / "journal.txt").string(), r.seed, *r.world, error, header)) {
+    if (dataDir.empty() || !r.recorder.Open((fs::path(dataDir) / "journal.txt").string(), r.seed, *r.world, error, header, Links::Refuse)) {
         log::Write("leaderboard: no session journal can be kept (" + (dataDir.empty() ? std::string("no data folder") : error) +
                    "); the stand-in leaderboard is used");
         r.journaling = false;
@@ -416,7 +416,9 @@ int Finish(Run& r) {
     if (r.journaling && r.scores) {
         // The whole session goes now, or waits in the data folder for the next start.
         r.scores->Submit(r.session, r.recorder.Snapshot(world.time().frameCount), r.measure);
-        if (!r.scores->Flush(3000)) log::Write("leaderboard: the session waits in the data folder to be sent at the next start");
+        // A run ended by a signal ends now: what it queued is sent at the next start.
+        if (Backend::Signalled() || !r.scores->Flush(3000))
+            log::Write("leaderboard: the session waits in the data folder to be sent at the next start");
     }
     if (r.recorder.IsOpen() && !r.recorder.Finish(world.time().frameCount)) {
         r.err << "holdfire: " << r.o.recordFile << ": the recording could not be completed\n";

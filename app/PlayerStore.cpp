@@ -15,8 +15,8 @@ std::unique_ptr<Preferences> OpenPlayerStore(const AppOptions& o, World& world) 
         return nullptr;
     }
     std::unique_ptr<SqlitePreferences> store = SqlitePreferences::Open(dataDir);
-    const StoreMode mode = store->Mode();
-    UseDataDirectory(world, dataDir, mode != StoreMode::InUse && mode != StoreMode::CannotWrite);
+    // The tables beside the profile are written only while the profile is.
+    UseDataDirectory(world, dataDir, store->Mode() == StoreMode::Saves);
     return store;
 }
 

@@ -128,6 +128,8 @@ void Backend::NoteFirstPicture() {
     firstPictureNs_ = NowNs();
 }
 
+bool Backend::Signalled() { return stopRequested != 0; }
+
 bool Backend::Frame() {
     if (!world_ || ended_) return false;
     if ((options_.frames && done_ >= *options_.frames) || stopRequested) {

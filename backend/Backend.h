@@ -72,6 +72,8 @@ public:
     void Attach(World& world, HeadlessRunner& steps);
     // Runs one frame; false when the run is over (its frames done, the window closed, a signal).
     bool Frame();
+    // Whether SIGINT or SIGTERM asked the run to end (it ends at the next frame, and at once after).
+    static bool Signalled();
     // Ends the run (again: nothing). False with `error` when it did not do what it was asked: the
     // screenshot could not be written, or the run ended before its last frame.
     bool Shutdown(std::string& error);

@@ -35,6 +35,7 @@
 #include "game/ui/NotADWin.h"
 #include "game/platform/ShareMain.h"
 #include "game/ui/NoticeView.h"
+#include "game/ui/SaveNotice.h"
 #include "game/platform/WebViewScript.h"
 #include "game/platform/AttributionInit.h"
 #include "engine/core/StateDump.h"
@@ -72,6 +73,7 @@ void RegisterGameTypes() {
     r.Register<NotADWin>("NotADWin");
     r.Register<ShareMain>("ShareMain");
     r.Register<NoticeView>("NoticeView");
+    r.Register<SaveNotice>("SaveNotice");
     r.Register<WebViewScript>("WebViewScript");
     r.Register<AttributionInit>("AttributionInit");
     RegisterStateDumper("ingame", &InGameManager::DumpState);

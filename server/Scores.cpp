@@ -6,6 +6,7 @@
 
 #include "backend/headless/InputScript.h"
 #include "server/Compress.h"
+#include "server/RedisCluster.h"
 
 namespace hf::scores {
 
@@ -86,8 +87,20 @@ std::string RunId(const std::string& journal) {
     return out;
 }
 
-bool EnsureGroup(Redis& redis, std::string& error) {
-    Reply r = redis.Command({"XGROUP", "CREATE", kStream, kGroup, "0", "MKSTREAM"});
+std::string StreamKey(const std::string& board, int streams) {
+    if (streams <= 1) return kStream;
+    return std::string(kStream) + ":{" + std::to_string(Crc16(board) % static_cast<unsigned>(streams)) + "}";
+}
+
+std::vector<std::string> StreamKeys(int streams) {
+    if (streams <= 1) return {kStream};
+    std::vector<std::string> out;
+    for (int i = 0; i < streams; ++i) out.push_back(std::string(kStream) + ":{" + std::to_string(i) + "}");
+    return out;
+}
+
+bool EnsureGroup(Redis& redis, const std::string& stream, std::string& error) {
+    Reply r = redis.Command({"XGROUP", "CREATE", stream, kGroup, "0", "MKSTREAM"});
     if (r.IsError() && r.str.rfind("BUSYGROUP", 0) != 0) {
         error = r.str;
         return false;
@@ -97,8 +110,9 @@ bool EnsureGroup(Redis& redis, std::string& error) {
 
 bool Enqueue(Redis& redis, const std::string& board, const std::string& id, const std::string& player,
              const std::string& name, int64_t score, const std::string& journal, std::string& error, bool* known,
-             int64_t streamMax) {
+             const QueueOptions& queue) {
     if (known) *known = false;
+    const std::string stream = StreamKey(board, queue.streams);
     const std::string run = BoardKey(board, "run:" + id);
     Reply fresh = redis.Command({"HSETNX", run, "status", "pending"});
     if (Failed(fresh, error)) return false;
@@ -123,20 +137,45 @@ bool Enqueue(Redis& redis, const std::string& board, const std::string& id, cons
             if (status != "pending") return true;
             const std::string& entry = seen.elements[1].str;
             if (!entry.empty()) {
-                Reply there = redis.Command({"XRANGE", kStream, entry, entry});
+                Reply there = redis.Command({"XRANGE", stream, entry, entry});
                 if (Failed(there, error)) return false;
                 if (!there.elements.empty() || entry == "1") return true;
             }
         }
     }
-    std::vector<Reply> r = redis.Pipeline({
+    const std::vector<std::string> add = {"XADD", stream, "MAXLEN", "~", std::to_string(queue.streamMax), "*", "board", board, "id", id};
+    std::vector<std::vector<std::string>> steps = {
         {"HSET", run, "player", player, "name", name, "score", std::to_string(score)},
         {"SET", BoardKey(board, "journal:" + id), Compress(journal)},
-        {"XADD", kStream, "MAXLEN", "~", std::to_string(streamMax), "*", "board", board, "id", id},
-    });
+    };
+    // The stream names the run only once its record and journal are written: on one node the
+    // pipeline's order does that; in a cluster the stream's shard is another node, so the entry
+    // waits for the answers. With replicas to confirm, the record and the journal are on a replica
+    // before the stream names them, and the entry before the run is said to be queued: a failover
+    // then never leaves an entry whose run is gone, nor a queued run without its entry.
+    const bool separate = redis.IsCluster() || queue.replicasAck > 0;
+    if (!separate) steps.push_back(add);
+    std::vector<Reply> r = redis.Pipeline(steps);
     for (const Reply& x : r)
         if (Failed(x, error)) return false;
-    return !Failed(redis.Command({"HSET", run, "queued", r[2].str}), error);
+    std::string entry = separate ? std::string() : r[2].str;
+    if (separate) {
+        if (!Replicated(redis, board, id, queue.replicasAck, 1000)) {
+            error = "the replicas did not confirm the run";
+            return false;
+        }
+        Reply added = redis.Command(add);
+        if (Failed(added, error)) return false;
+        if (queue.replicasAck > 0) {
+            Reply wait = redis.CommandFor(stream, {"WAIT", std::to_string(queue.replicasAck), "1000"});
+            if (wait.type != Reply::Type::Integer || wait.integer < queue.replicasAck) {
+                error = "the replicas did not confirm the stream entry";
+                return false;
+            }
+        }
+        entry = added.str;
+    }
+    return !Failed(redis.Command({"HSET", run, "queued", entry}), error);
 }
 
 std::optional<std::string> PendingJournal(Redis& redis, const std::string& board, const std::string& id) {
@@ -152,8 +191,18 @@ std::string KeptJournal(Redis& redis, const std::string& board, const std::strin
     return Decompress(r.str, kMaxInputScriptBytes).value_or(std::string());
 }
 
-bool Finish(Redis& redis, const std::string& board, const std::string& id, const std::string& streamId) {
+bool Replicated(Redis& redis, const std::string& board, const std::string& id, int replicas, int timeoutMs) {
+    if (replicas <= 0) return true;
+    const std::string run = BoardKey(board, "run:" + id);
+    if (redis.Command({"HSET", run, "acked", "1"}).IsError()) return false;
+    Reply r = redis.CommandFor(run, {"WAIT", std::to_string(replicas), std::to_string(timeoutMs)});
+    return r.type == Reply::Type::Integer && r.integer >= replicas;
+}
+
+bool Finish(Redis& redis, const std::string& board, const std::string& id, const std::string& stream, const std::string& streamId,
+            int replicasAck) {
     const std::string journalKey = BoardKey(board, "journal:" + id);
+    if (replicasAck > 0 && !Replicated(redis, board, id, replicasAck, 500)) return false;
     Reply run = redis.Command({"HMGET", BoardKey(board, "run:" + id), "status", "best", "player", "verified"});
     if (run.IsError() || run.elements.size() != 4) return false;
     if (run.elements[0].str == "accepted" && run.elements[1].str == "1") {
@@ -166,7 +215,7 @@ bool Finish(Redis& redis, const std::string& board, const std::string& id, const
         }
     }
     if (run.elements[0].str != "pending" && redis.Command({"DEL", journalKey}).IsError()) return false;
-    std::vector<Reply> done = redis.Pipeline({{"XACK", kStream, kGroup, streamId}, {"XDEL", kStream, streamId}});
+    std::vector<Reply> done = redis.Pipeline({{"XACK", stream, kGroup, streamId}, {"XDEL", stream, streamId}});
     for (const Reply& r : done)
         if (r.IsError()) return false;
     return true;
@@ -233,8 +282,8 @@ std::optional<Row> PlayerRow(Redis& redis, const std::string& board, const std::
     return std::nullopt;
 }
 
-bool UnderRate(Redis& redis, const std::string& key, int limit, int64_t minute) {
-    const std::string k = key + ":" + std::to_string(minute);
+bool UnderRate(Redis& redis, const std::string& tag, int limit, int64_t minute) {
+    const std::string k = "hf:rate:{" + tag + "}:" + std::to_string(minute);
     std::vector<Reply> r = redis.Pipeline({{"INCR", k}, {"EXPIRE", k, "120"}});
     if (r.empty() || r[0].type != Reply::Type::Integer) return true;  // Redis trouble is answered elsewhere
     return r[0].integer <= limit;

@@ -14,8 +14,11 @@
 //                        run id: the one journal kept per player and board, on the player's shard
 //   hf:{B}:accepted:P    list: the player's accepted run ids in chain order
 //   hf:runs              stream of runs to verify: fields board, id; read by the group "verifiers";
-//                        an entry is deleted once its verdict is written, and the stream is capped
-//   hf:rate:...          per-player and per-address counters of the current minute
+//                        an entry is deleted once its verdict is written, and the stream is capped.
+//                        With --streams N above 1, N streams hf:runs:{0} .. hf:runs:{N-1} (each
+//                        on its own slot, so over the shards), a board's runs in one of them
+//   hf:rate:{...}:M      per-player and per-address counters of minute M, tagged with what they
+//                        limit
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,16 +50,27 @@ struct RunState {
 };
 
 // Creates the stream's consumer group if it is missing; false with the error.
-bool EnsureGroup(Redis& redis, std::string& error);
+bool EnsureGroup(Redis& redis, const std::string& stream, std::string& error);
+
+// The verification stream of a board among `streams`.
+std::string StreamKey(const std::string& board, int streams);
+std::vector<std::string> StreamKeys(int streams);
+
+struct QueueOptions {
+    int64_t streamMax = kDefaultStreamMax;
+    int streams = 1;
+    int replicasAck = 0;  // replicas that confirm each step (WAIT) before the next
+};
 
 // Records a submission and queues it for verification, once per journal: a journal accepted or
 // waiting is not queued again (unless an earlier attempt stopped before queueing it); a refused one
 // is tried again. False when Redis failed.
-// The journal is stored compressed; the stream entry is added with MAXLEN ~ streamMax.
+// The journal is stored compressed; the stream entry is added with MAXLEN ~ queue.streamMax.
+// Replicated() is defined below.
 bool Enqueue(Redis& redis, const std::string& board, const std::string& id, const std::string& player,
              const std::string& name, int64_t score, const std::string& journal, std::string& error,
              bool* known = nullptr,  // set when the journal was accepted or waiting already
-             int64_t streamMax = kDefaultStreamMax);
+             const QueueOptions& queue = {});
 
 // The journal of a run waiting for its verdict (decompressed); nothing when Redis failed, "" when
 // it is gone.
@@ -80,7 +94,14 @@ std::string Commit(Redis& redis, const std::string& board, const std::string& id
 // After the verdict: the journal of a run that became the player's board entry is kept on the
 // player's shard (unless a better one is kept already), the waiting journal is deleted, and the
 // stream entry acknowledged and deleted. Safe to repeat (a verifier stopped half way repeats it).
-bool Finish(Redis& redis, const std::string& board, const std::string& id, const std::string& streamId);
+// With replicasAck above 0, first waits (WAIT) until that many replicas have the verdict; false
+// when they did not within the time, and the entry stays to be finished again.
+bool Finish(Redis& redis, const std::string& board, const std::string& id, const std::string& stream, const std::string& streamId,
+            int replicasAck = 0);
+
+// Waits until `replicas` replicas hold every write so far to the shard of the board's run `id`
+// (one write of this connection there first, so that WAIT covers what others wrote before it).
+bool Replicated(Redis& redis, const std::string& board, const std::string& id, int replicas, int timeoutMs);
 
 struct Row {
     int64_t rank = 0;
@@ -93,7 +114,8 @@ std::vector<Row> Top(Redis& redis, const std::string& board, int n);
 std::optional<Row> PlayerRow(Redis& redis, const std::string& board, const std::string& player, int around,
                              std::vector<Row>& neighbours);
 
-// One more request in this minute for `key`; false when that passes `limit`.
-bool UnderRate(Redis& redis, const std::string& key, int limit, int64_t minute);
+// One more request in this minute for what `tag` names ("a:ADDRESS", "p:PLAYER"); false when that
+// passes `limit`.
+bool UnderRate(Redis& redis, const std::string& tag, int limit, int64_t minute);
 
 }  // namespace hf::scores

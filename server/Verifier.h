@@ -10,7 +10,9 @@
 namespace hf::scores {
 
 struct VerifierOptions {
-    std::string redis;       // HOST:PORT
+    std::string redis;       // HOST:PORT[,HOST:PORT...]
+    int streams = 1;         // the verification streams (the front ends' --streams)
+    int replicasAck = 0;     // replicas that must hold a verdict before its entry is deleted
     std::string name;        // the consumer's name: stable across restarts, so its unfinished runs are its own to finish
     std::string contentDir;
     int claimIdleMs = 30000;  // runs a silent consumer held this long are taken over

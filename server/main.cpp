@@ -40,6 +40,8 @@ struct Options {
     int waitMs = 3000;
     int ratePlayer = 30, rateAddress = 600;  // submissions a minute
     int64_t streamMax = kDefaultStreamMax;
+    int replicasAck = 0;  // replicas that must hold a verdict before it is answered (WAIT)
+    int streams = 1;  // verification streams (over a cluster's shards); every process of one store the same
     // A verification's CPU budget: its start plus a floor on the frames a second it must replay at.
     int verifyCpuMs = 5000, verifyFrameUs = 250;
     // Pages (scheme://host[:port]) whose scripts may call the server; none by default.
@@ -85,6 +87,7 @@ HttpResponse RunAnswer(const std::string& board, const std::string& id, const Ru
 // answered 202 once --wait-ms has passed.
 struct Waiting {
     std::string redis, board, id, player;
+    int replicasAck = 0;
     bool created = false;
     std::chrono::steady_clock::time_point until;
     int pause = 2;
@@ -95,8 +98,15 @@ void Poll(HttpServer& http, std::shared_ptr<Waiting> w) {
     std::optional<RunState> s = ReadRun(ThreadRedis(w->redis), w->board, w->id);
     if (!s) return w->respond(Fail(503, "the score store is not answering"));
     if (!s->player.empty() && s->player != w->player) return w->respond(Fail(409, "this run was submitted by another player"));
-    if (s->status != "pending" || std::chrono::steady_clock::now() >= w->until)
+    const bool late = std::chrono::steady_clock::now() >= w->until;
+    if (s->status != "pending") {
+        // A verdict answered is one a failover keeps: with --replicas-ack the replicas have it first
+        // (a short WAIT; the loop's timer waits between tries).
+        if (Replicated(ThreadRedis(w->redis), w->board, w->id, w->replicasAck, 100)) return w->respond(RunAnswer(w->board, w->id, *s, w->created));
+        if (late) return w->respond(Fail(503, "the score store has not replicated the verdict yet"));
+    } else if (late) {
         return w->respond(RunAnswer(w->board, w->id, *s, w->created));
+    }
     const int pause = w->pause;
     w->pause = std::min(w->pause * 2, 50);
     http.After(pause, [&http, w] { Poll(http, w); });
@@ -107,24 +117,25 @@ void Submit(const Options& o, HttpServer& http, HttpRequest& req, HttpServer::Re
     if (!IsJsonContentType(req.Header("content-type"))) return respond(Fail(415, "submissions are application/json"));
     Redis& redis = ThreadRedis(o.redis);
     const std::string address = ClientAddress(req.peer, req.Header("x-forwarded-for"), o.trustedProxies);
-    if (!UnderRate(redis, "hf:rate:a:" + address, o.rateAddress, Minute()))
+    if (!UnderRate(redis, "a:" + address, o.rateAddress, Minute()))
         return respond(Fail(429, "too many submissions from this address; try again in a minute"));
     RunRequest run;
     std::string reason;
     if (!ParseRunRequest(req.body, run, reason)) return respond(Fail(400, reason));
     req.body.clear();
-    if (!UnderRate(redis, "hf:rate:p:" + run.player, o.ratePlayer, Minute()))
+    if (!UnderRate(redis, "p:" + run.player, o.ratePlayer, Minute()))
         return respond(Fail(429, "too many submissions for this player; try again in a minute"));
     const std::string id = RunId(run.replay);
     std::string error;
     bool known = false;
-    if (!Enqueue(redis, run.board, id, run.player, run.name, run.score, run.replay, error, &known, o.streamMax))
+    if (!Enqueue(redis, run.board, id, run.player, run.name, run.score, run.replay, error, &known, QueueOptions{o.streamMax, o.streams, o.replicasAck}))
         return respond(Fail(503, "the score store is not answering"));
     auto w = std::make_shared<Waiting>();
     w->redis = o.redis;
     w->board = run.board;
     w->id = id;
     w->player = run.player;
+    w->replicasAck = o.replicasAck;
     w->created = !known;
     w->until = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.waitMs);
     w->respond = std::move(respond);
@@ -180,6 +191,7 @@ HttpResponse Read(const Options& o, const HttpRequest& req, const std::vector<st
         std::optional<RunState> s = ReadRun(ThreadRedis(o.redis), board, seg[4]);
         if (!s) return Fail(503, "the score store is not answering");
         if (s->status.empty()) return Fail(404, "no such run");
+        if (s->status != "pending" && !Replicated(ThreadRedis(o.redis), board, seg[4], o.replicasAck, 100)) s->status = "pending";
         return RunAnswer(board, seg[4], *s, false);
     }
     return Fail(404, "no such resource");
@@ -223,7 +235,8 @@ struct Workers {
     pid_t Spawn(int index) {
         std::vector<std::string> args = {self, "--redis", o.redis, "--verifier", host + "-w" + std::to_string(index), "--parent",
                                          std::to_string(getpid()), "--verify-cpu-ms", std::to_string(o.verifyCpuMs),
-                                         "--verify-frame-us", std::to_string(o.verifyFrameUs)};
+                                         "--verify-frame-us", std::to_string(o.verifyFrameUs), "--streams",
+                                         std::to_string(o.streams), "--replicas-ack", std::to_string(o.replicasAck)};
         if (!o.content.empty()) {
             args.push_back("--content");
             args.push_back(o.content);
@@ -265,7 +278,12 @@ void ReportPersistence(Redis& redis) {
 int Main(int argc, char** argv) {
     Options o;
     CLI::App cli("holdfire-scores: the leaderboard service that verifies each run by replaying it", "holdfire-scores");
-    cli.add_option("--redis", o.redis, "Redis server")->option_text("HOST:PORT")->required();
+    cli.add_option("--redis", o.redis, "Redis server, or seed nodes of a Redis Cluster")->option_text("HOST:PORT[,HOST:PORT...]")->required();
+    cli.add_option("--replicas-ack", o.replicasAck,
+                   "Replicas that must hold a verdict (Redis WAIT) before it is answered; 0: the primary's word")
+        ->check(CLI::Range(0, 16));
+    cli.add_option("--streams", o.streams, "Verification streams, spread over a cluster's shards (the same for every process)")
+        ->check(CLI::Range(1, 1024));
     cli.add_option("--listen", o.listen, "Address to listen on (default 127.0.0.1:8080; port 0 picks a free one)")
         ->option_text("HOST:PORT");
     cli.add_option("--workers", o.workers, "Verifier processes to start (0: only remote ones)")->check(CLI::Range(0, 256));
@@ -313,8 +331,9 @@ int Main(int argc, char** argv) {
         }
         o.trustedProxies.push_back(*c);
     }
-    if (!Redis::ParseAddress(o.redis)) {
-        std::cerr << "holdfire-scores: --redis wants HOST:PORT, got \"" << o.redis << "\"\n";
+    std::vector<std::string> seeds;
+    if (!Redis::ParseAddresses(o.redis, seeds)) {
+        std::cerr << "holdfire-scores: --redis wants HOST:PORT[,HOST:PORT...], got \"" << o.redis << "\"\n";
         return 2;
     }
     o.content = ContentFolder(o.content);
@@ -333,6 +352,8 @@ int Main(int argc, char** argv) {
         vo.parent = o.parent;
         vo.limits.cpuBaseMs = o.verifyCpuMs;
         vo.limits.cpuMicrosPerFrame = o.verifyFrameUs;
+        vo.streams = o.streams;
+        vo.replicasAck = o.replicasAck;
         return RunVerifier(vo, gStop);
     }
     std::string listenHost = o.listen.substr(0, o.listen.rfind(':'));
@@ -349,10 +370,13 @@ int Main(int argc, char** argv) {
     {
         Redis redis(o.redis);
         std::string error;
-        if (!redis.Connected() || !EnsureGroup(redis, error)) {
+        bool ready = redis.Connected();
+        for (const std::string& stream : StreamKeys(o.streams)) ready = ready && EnsureGroup(redis, stream, error);
+        if (!ready) {
             std::cerr << "holdfire-scores: Redis at " << o.redis << ": " << (redis.Connected() ? error : redis.Error()) << "\n";
             return 1;
         }
+        if (redis.IsCluster()) std::cerr << "holdfire-scores: Redis Cluster of " << redis.Nodes().size() << " primaries\n";
         ReportPersistence(redis);
     }
     // Signals go to one thread that stops the server; every other thread blocks them.

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <sstream>
 
+#include "engine/core/FileRead.h"
+#include "engine/core/FileWrite.h"
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
 
@@ -30,24 +32,25 @@ size_t Collect(char* data, size_t size, size_t count, void* out) {
     return size * count;
 }
 
-std::string ReadText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+// The data folder's files are read as regular files only (a pipe or a device there is refused at
+// once, never waited on), never through a link placed at the name, and at most `cap` bytes.
+constexpr size_t kPlayerFileCap = 4096;
+constexpr size_t kBodyCap = 128u << 20;  // a journal (at most 64 MiB), escaped as JSON
+
+// The file's text; "" when it is not there, or (with a log line) when it cannot be read.
+std::string ReadText(const fs::path& p, size_t cap, bool* refused = nullptr) {
+    std::string text;
+    FileRead r = ReadWholeFile(p.string(), cap, text, Links::Refuse);
+    if (refused) *refused = r.status == FileRead::Status::Refused;
+    if (r.status == FileRead::Status::Refused) log::Write("leaderboard: " + r.error + "; it is not read");
+    return r ? text : "";
 }
 
-// Written whole or not at all: a crash leaves the old file or the new one.
+// Written whole or not at all (a crash leaves the old file or the new one), and as a new file that
+// takes the name: whatever held it (a link, a pipe) is replaced, never written through.
 bool WriteAtomically(const fs::path& path, const std::string& text) {
-    fs::path tmp = path;
-    tmp += ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
-    ok = std::fclose(f) == 0 && ok;
-    std::error_code ec;
-    if (ok) fs::rename(tmp, path, ec);
-    return ok && !ec;
+    std::string error;
+    return ReplaceFile(path.string(), text, error);
 }
 
 // Queue files: "<sequence>-<session>.json", sent in sequence order.
@@ -108,7 +111,7 @@ public:
         fs::create_directories(QueueDir(), ec);
         // The player's id and name, outside the preference store: they are not part of the verified profile.
         const fs::path file = fs::path(dataDir_) / "scores-player.txt";
-        std::istringstream stored(ReadText(file));
+        std::istringstream stored(ReadText(file, kPlayerFileCap));
         std::getline(stored, player_);
         std::string storedName, clean;
         std::getline(stored, storedName);
@@ -121,7 +124,7 @@ public:
         // A session that did not reach its end: its kept journal goes first.
         const fs::path left = LeftFile();
         if (fs::exists(left, ec)) {
-            const std::string body = ReadText(left);
+            const std::string body = ReadText(left, kBodyCap);
             if (!scores_wire::SessionOf(body).empty()) {
                 Queue(scores_wire::SessionOf(body), body);
                 log::Write("leaderboard: the last session did not reach its end; it is sent as it stood at its last save");
@@ -247,7 +250,14 @@ private:
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 files = QueueFiles(QueueDir());
-                if (!files.empty()) body = ReadText(files.front());
+                bool refused = false;
+                if (!files.empty()) body = ReadText(files.front(), kBodyCap, &refused);
+                if (refused) {
+                    // Not a submission this client wrote: it goes, and the queue goes on.
+                    std::error_code ec;
+                    fs::remove(files.front(), ec);
+                    continue;
+                }
             }
             if (files.empty()) continue;
             if (SendOne(body)) {

@@ -1,6 +1,10 @@
 #include "backend/headless/HeadlessRunner.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "engine/ui/UISystem.h"
 
@@ -76,10 +80,15 @@ bool HeadlessRunner::Run(int64_t frames) {
 }
 
 bool InputRecorder::Open(const std::string& path, uint64_t seed, const World& world, std::string& error,
-                         const Header& header) {
-    out_.open(path, std::ios::out | std::ios::trunc);
-    if (!out_) {
-        error = path + ": cannot be written";
+                         const Header& header, Links links) {
+    if (fd_ >= 0) ::close(fd_);
+    failed_ = false;
+    FileRead why;
+    fd_ = OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC, links, why);
+    if (fd_ < 0) {
+        error = why.status == FileRead::Status::Refused && !why.reason.starts_with("cannot be opened")
+                    ? why.error
+                    : path + ": cannot be written";
         return false;
     }
     path_ = path;
@@ -95,7 +104,7 @@ bool InputRecorder::Open(const std::string& path, uint64_t seed, const World& wo
     if (!header.session.empty()) head += "session " + header.session + "\n";
     head += header.profile;
     Put(head + FormatInputEvent(0, screen) + "\n");
-    if (!out_) {
+    if (failed_) {
         error = path + ": cannot be written";
         return false;
     }
@@ -107,23 +116,42 @@ void InputRecorder::Attach(World& world) {
 }
 
 void InputRecorder::Write(int64_t frame, const InputEvent& e) {
-    if (!out_.is_open()) return;
+    if (fd_ < 0) return;
     // A key the backend could not name does nothing in the game and could not be read back.
     if ((e.type == InputEvent::Type::KeyDown || e.type == InputEvent::Type::KeyUp) && e.key == Key::None) return;
     Put(FormatInputEvent(frame, e) + "\n");  // flushed: a run that crashes still leaves the input that led there
 }
 
+InputRecorder::~InputRecorder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+// Written at once: a run that crashes still leaves the input that led there.
 void InputRecorder::Put(const std::string& text) {
     text_ += text;
-    out_ << text;
-    out_.flush();
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0 && !failed_) {
+        ssize_t n = ::write(fd_, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed_ = true;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
 }
 
 bool InputRecorder::Finish(int64_t frames) {
-    if (!out_.is_open()) return false;
-    out_ << "end " << frames << "\n";
-    out_.close();
-    return !out_.fail();
+    if (fd_ < 0) return false;
+    const std::string end = "end " + std::to_string(frames) + "\n";
+    const std::string kept = text_;
+    Put(end);
+    text_ = kept;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    return closed && !failed_;
 }
 
 }  // namespace hf

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backend/headless/InputScript.h"
+#include "engine/core/FileRead.h"
 #include "engine/core/World.h"
 
 namespace hf {
@@ -60,20 +61,27 @@ public:
         std::string profile, content, session;
     };
     // Opens `path` for writing and writes the header (seed, the current screen); false with `error`
-    // when the file cannot be written.
-    bool Open(const std::string& path, uint64_t seed, const World& world, std::string& error, const Header& header = {});
+    // when the file cannot be written. Only a regular file is written (OpenRegularFile); a link at
+    // the name is followed only with Links::Follow (a file the player named).
+    bool Open(const std::string& path, uint64_t seed, const World& world, std::string& error, const Header& header = {},
+              Links links = Links::Follow);
+    ~InputRecorder();
+    InputRecorder() = default;
+    InputRecorder(const InputRecorder&) = delete;
+    InputRecorder& operator=(const InputRecorder&) = delete;
     // Starts observing the World's input (replaces any other observer).
     void Attach(World& world);
     void Write(int64_t frame, const InputEvent& e);
     // Writes the frame count and closes the file; false when a write failed.
     bool Finish(int64_t frames);
-    bool IsOpen() const { return out_.is_open(); }
+    bool IsOpen() const { return fd_ >= 0; }
     // The recording so far as a whole replay that lasts `frames` frames.
     std::string Snapshot(int64_t frames) const { return text_ + "end " + std::to_string(frames) + "\n"; }
 
 private:
     void Put(const std::string& text);
-    std::ofstream out_;
+    int fd_ = -1;
+    bool failed_ = false;  // a write did not reach the file
     std::string path_;
     std::string text_;  // what was written, for Snapshot
 };

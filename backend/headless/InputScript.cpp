@@ -170,15 +170,30 @@ std::string ParseStore(const std::vector<std::string_view>& w, std::string& key,
 }  // namespace
 
 std::string FormatProfile(const std::map<std::string, BufferedPreferences::Stored>& values) {
-    std::string out = "profile " + std::to_string(values.size()) + "\n";
+    std::string lines;
+    size_t count = 0;
     for (const auto& [key, value] : values) {
-        out += "store " + Escape(key) + " ";
-        if (const int* i = std::get_if<int>(&value)) out += "i:" + std::to_string(*i);
-        else if (const float* f = std::get_if<float>(&value)) out += "f:" + Number(*f);
-        else out += "s:" + Escape(std::get<std::string>(value));
-        out += "\n";
+        // A key or a text too long for a replay line (none the game writes comes near) would make
+        // every recording unreadable: it is left out of the profile, and the store keeps it.
+        const size_t text = std::holds_alternative<std::string>(value) ? std::get<std::string>(value).size() : 0;
+        if (key.size() > kMaxInputScriptLine || text > kMaxInputScriptLine) {
+            log::Write("replay: the stored key " + log::Quoted(key, 40) + " (" + std::to_string(key.size() + text) +
+                       " bytes with its value) is left out of the recording's profile: longer than a replay line");
+            continue;
+        }
+        std::string line = "store " + Escape(key) + " ";
+        if (const int* i = std::get_if<int>(&value)) line += "i:" + std::to_string(*i);
+        else if (const float* f = std::get_if<float>(&value)) line += "f:" + Number(*f);
+        else line += "s:" + Escape(std::get<std::string>(value));
+        if (line.size() > kMaxInputScriptLine) {
+            log::Write("replay: the stored key " + log::Quoted(key, 40) + " (" + std::to_string(line.size()) +
+                       " characters as a store line) is left out of the recording's profile: longer than a replay line");
+            continue;
+        }
+        lines += line + "\n";
+        ++count;
     }
-    return out;
+    return "profile " + std::to_string(count) + "\n" + lines;
 }
 
 std::optional<InputScript> ParseInputScript(std::string_view text, const std::string& source, std::string& error) {
@@ -227,6 +242,7 @@ std::optional<InputScript> ParseInputScript(std::string_view text, const std::st
             continue;
         }
         if (w[0] == "profile") {
+            if (profileLines >= 0) return fail("a second \"profile\" line: a replay has one profile");
             if (w.size() != 2 || !ParseInt(w[1], profileLines) || profileLines < 0)
                 return fail("expected \"profile N\" with N the number of store lines");
             if (!script.profile) script.profile.emplace();

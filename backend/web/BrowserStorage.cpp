@@ -6,24 +6,47 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/web/LocalStoragePreferences.h"
+#include "engine/core/Log.h"
 
 // Each returns a malloc'd UTF-8 text that the caller frees: JSON for the load, an error message or
 // null for the others. Text goes in as (pointer, length), so a NUL inside a value survives.
 // clang-format off
 EM_JS(char*, hf_storage_load, (const char* prefix, int prefixLength), {
+    // Names and values as well-formed text: a lone surrogate (which no UTF-8 can carry, and which
+    // JSON.stringify writes as an escape the reader refuses) becomes U+FFFD, so one bad item costs
+    // that item alone. A name so mended would name another item, so such an item is left out.
+    var mend = function(s) {
+        if (s.toWellFormed) return s.toWellFormed();
+        var out = '';
+        for (var i = 0; i < s.length; ++i) {
+            var c = s.charCodeAt(i);
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.length) {
+                var d = s.charCodeAt(i + 1);
+                if (d >= 0xDC00 && d <= 0xDFFF) { out += s[i] + s[i + 1]; ++i; continue; }
+            }
+            out += c >= 0xD800 && c <= 0xDFFF ? '\uFFFD' : s[i];
+        }
+        return out;
+    };
     var text;
     try {
         var pre = UTF8ToString(prefix, prefixLength);
-        var items = {};
+        var items = {}, skipped = [], mended = [];
         for (var i = 0; i < localStorage.length; ++i) {
             var name = localStorage.key(i);
-            if (name !== null && name.startsWith(pre)) items[name] = localStorage.getItem(name);
+            if (name === null || !name.startsWith(pre)) continue;
+            var wellName = mend(name);
+            if (wellName !== name) { skipped.push(wellName); continue; }
+            var value = localStorage.getItem(name);
+            if (value === null) continue;
+            var wellValue = mend(value);
+            if (wellValue !== value) mended.push(name);
+            items[name] = wellValue;
         }
-        text = JSON.stringify({items: items});
+        text = JSON.stringify({items: items, skipped: skipped, mended: mended});
     } catch (e) {
-        text = JSON.stringify({error: String(e && e.message || e)});
+        text = JSON.stringify({error: mend(String(e && e.message || e))});
     }
-    if (text.toWellFormed) text = text.toWellFormed();
     var size = lengthBytesUTF8(text) + 1;
     var out = _malloc(size);
     stringToUTF8(text, out, size);
@@ -82,6 +105,16 @@ public:
         std::map<std::string, std::string> items;
         for (const auto& [name, value] : listed.items())
             if (value.is_string()) items[name] = value.get<std::string>();
+        // One line per item that is not well-formed text; the others are read as they are.
+        for (const char* list : {"skipped", "mended"}) {
+            const nlohmann::json names = j.value(list, nlohmann::json::array());
+            for (const nlohmann::json& name : names) {
+                if (!name.is_string()) continue;
+                log::Write("prefs: the local storage item " + log::Quoted(name.get<std::string>(), 80) +
+                           (list[0] == 's' ? " has a name that is not well-formed text (a lone surrogate); it is left out"
+                                           : " holds text that is not well-formed (a lone surrogate); it is read with U+FFFD in its place"));
+            }
+        }
         return items;
     }
     bool Set(const std::string& name, const std::string& value, std::string& error) override {

@@ -160,7 +160,8 @@ std::unique_ptr<LocalStoragePreferences> LocalStoragePreferences::Open(std::uniq
 
 StoreMode LocalStoragePreferences::Mode() const {
     if (!storage_) return StoreMode::MemoryOnly;
-    return readOnly_ ? StoreMode::InUse : StoreMode::Saves;
+    if (readOnly_) return StoreMode::InUse;
+    return failing_ ? StoreMode::Retrying : StoreMode::Saves;
 }
 
 bool LocalStoragePreferences::Save() {
@@ -176,6 +177,7 @@ bool LocalStoragePreferences::Save() {
     auto fail = [&](const std::string& name) {
         log::Write("prefs: could not save \"" + name + "\" in the browser's local storage (" + error +
                    "); the changes stay pending");
+        failing_ = true;
         return false;
     };
     // One change is one item: whole or not at all by itself. More go through the journal.
@@ -183,6 +185,8 @@ bool LocalStoragePreferences::Save() {
     const std::string journal = JournalName(prefix_);
     if (journaled && !storage_->Set(journal, EncodeJournal(clearPending_, pending_), error)) return fail(journal);
     if (!WriteItems(error, key)) return fail(prefix_ + key);
+    if (failing_) log::Write("prefs: saved in the browser's local storage again; the changes that were pending are stored");
+    failing_ = false;
     pending_.clear();
     clearPending_ = false;
     // A journal left behind only repeats what the items now hold; the next open removes it.

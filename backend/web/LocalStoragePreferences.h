@@ -14,6 +14,9 @@
 // storage that cannot be used at all (turned off, a sandboxed frame) is one log line: values are kept
 // in memory for this run, Save() returns false and nothing stored is touched.
 //
+// A save that fails (a full storage) keeps its changes pending and makes Mode() Retrying, so the
+// notice shows, until a save succeeds.
+//
 // One page owns the profile at a time (see BrowserProfileLock). A page opened while another owns it
 // reads the stored profile (a journal left behind included) and writes nothing: Mode() is InUse,
 // Save() returns false and every change stays in memory for the visit.
@@ -87,6 +90,7 @@ private:
     std::set<std::string> stored_;                          // keys that have an item, readable or not
     bool readOnly_ = false;
     bool saveFailureLogged_ = false;
+    bool failing_ = false;  // the last save failed (a full storage): Mode() is Retrying until one succeeds
 };
 
 }  // namespace hf

@@ -17,24 +17,76 @@ const char* KindOf(mode_t m) {
     if (S_ISSOCK(m)) return "is a socket, not a regular file";
     return "is not a regular file";
 }
+
+FileRead Fail(FileRead::Status s, const std::string& path, const std::string& why) {
+    FileRead r;
+    r.status = s;
+    r.reason = why;
+    r.error = path + ": " + why;
+    return r;
+}
+
+FileRead Kind(const std::string& path, const struct stat& st, Links links) {
+    if (S_ISLNK(st.st_mode) && links == Links::Refuse) return Fail(FileRead::Status::Refused, path, "is a symbolic link, not a regular file");
+    if (!S_ISREG(st.st_mode)) return Fail(FileRead::Status::Refused, path, KindOf(st.st_mode));
+    return {};
+}
 }  // namespace
 
-FileRead ReadWholeFile(const std::string& path, size_t cap, std::string& out) {
+FileRead CheckRegularOrAbsent(const std::string& path, Links links) {
+    struct stat st {};
+    const int rc = links == Links::Refuse ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st);
+    if (rc != 0) {
+        const int e = errno;
+        if (e == ENOENT) return Fail(FileRead::Status::Missing, path, "no such file");
+        return Fail(FileRead::Status::Refused, path, std::string("cannot be looked at (") + std::strerror(e) + ")");
+    }
+    return Kind(path, st, links);
+}
+
+int OpenRegularFile(const std::string& path, int flags, Links links, FileRead& result) {
+    // First by the name, so that a pipe or a device is never opened at all (opening one can block or
+    // act); then on the descriptor, so that a name swapped in between changes nothing.
+    result = CheckRegularOrAbsent(path, links);
+    if (result.status == FileRead::Status::Refused) return -1;
+    if (result.status == FileRead::Status::Missing && !(flags & O_CREAT)) return -1;
+    result = {};
+    int fd = -1;
+    do fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (links == Links::Refuse ? O_NOFOLLOW : 0), 0644);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ENOENT) result = Fail(FileRead::Status::Missing, path, "no such file");
+        else if (e == ELOOP && links == Links::Refuse) result = Fail(FileRead::Status::Refused, path, "is a symbolic link, not a regular file");
+        else result = Fail(FileRead::Status::Refused, path, std::string("cannot be opened (") + std::strerror(e) + ")");
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        result = Fail(FileRead::Status::Refused, path, std::string("cannot be opened (") + std::strerror(errno) + ")");
+    } else {
+        result = Kind(path, st, Links::Follow);
+    }
+    if (!result) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+FileRead ReadWholeFile(const std::string& path, size_t cap, std::string& out, Links links) {
     FileRead r;
     auto fail = [&](FileRead::Status s, const std::string& why) {
-        r.status = s;
-        r.reason = why;
-        r.error = path + ": " + why;
+        r = Fail(s, path, why);
         out.clear();
         return r;
     };
-    // Non-blocking, so that opening a named pipe with no writer returns at once; the kind is then
-    // read from what was opened, not from the name, so a link swapped in between changes nothing.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    out.clear();
+    int fd = OpenRegularFile(path, O_RDONLY, links, r);
     if (fd < 0) {
-        int e = errno;
-        if (e == ENOENT) return fail(FileRead::Status::Missing, "no such file");
-        return fail(FileRead::Status::Refused, std::string("cannot be read (") + std::strerror(e) + ")");
+        if (r.status == FileRead::Status::Refused && r.reason.starts_with("cannot be opened"))
+            r = Fail(r.status, path, "cannot be read" + r.reason.substr(std::string("cannot be opened").size()));
+        return r;
     }
     struct Closer {
         int fd;
@@ -42,7 +94,6 @@ FileRead ReadWholeFile(const std::string& path, size_t cap, std::string& out) {
     } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0) return fail(FileRead::Status::Refused, std::string("cannot be read (") + std::strerror(errno) + ")");
-    if (!S_ISREG(st.st_mode)) return fail(FileRead::Status::Refused, KindOf(st.st_mode));
     const auto tooLarge = [&](unsigned long long size) {
         return fail(FileRead::Status::Refused, std::to_string(size) + " bytes, more than the " + std::to_string(cap) +
                                                    " allowed");

@@ -21,6 +21,8 @@ enum class StoreMode {
     InUse,        // another game owns the data folder: its profile is shown, nothing is written
     CannotWrite,  // the folder or the file cannot be written: the stored profile is shown
     MemoryOnly,   // nothing could be read: defaults, kept in memory for the run
+    Retrying,     // the last save failed (a full disk, an I/O error): the changes are kept in memory
+                  // and written by the next save that succeeds, which makes the mode Saves again
 };
 
 class Preferences {

@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/store/SideTable.h"
+#include "engine/store/StoreSchema.h"
 
 namespace hf {
 
@@ -35,7 +36,7 @@ std::unique_ptr<AttributionTable> AttributionTable::Open(const std::string& dir,
         return ReadRows(db, t->rows_);
     };
     t->db_ = side_table::Open(dir, readOnly,
-                              "CREATE TABLE IF NOT EXISTS attribution(id INTEGER PRIMARY KEY, call TEXT NOT NULL, value TEXT NOT NULL)",
+                              store_schema::kAttribution.create,
                               read, path, error);
     if (!error.empty()) {
         t->rows_.clear();

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 namespace hf {
 
@@ -16,18 +15,17 @@ DataFolderLock::~DataFolderLock() {
 }
 
 DataFolderLock::Result DataFolderLock::Take(const std::string& dir, std::string& error) {
-    const std::string path = (std::filesystem::path(dir) / kFileName).string();
-    // A link at the name is not followed: the lock is this folder's own file.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    int fd = -1;
+    do fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
+        error = dir + ": " + std::strerror(errno);
         return Result::Failed;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        error = dir + ": " + std::strerror(errno);
         ::close(fd);
-        error = path + ": not a regular file";
         return Result::Failed;
     }
     int rc;
@@ -37,11 +35,31 @@ DataFolderLock::Result DataFolderLock::Take(const std::string& dir, std::string&
         int e = errno;
         ::close(fd);
         if (e == EWOULDBLOCK) return Result::InUse;
-        error = path + ": " + std::strerror(e);
+        error = dir + ": " + std::strerror(e);
         return Result::Failed;
     }
     fd_ = fd;
+    dir_ = dir;
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
     return Result::Owned;
+}
+
+bool DataFolderLock::Held(std::string& error) const {
+    if (fd_ < 0) {
+        error = "the data folder is not locked";
+        return false;
+    }
+    struct stat st {};
+    if (::stat(dir_.c_str(), &st) != 0) {
+        error = "the data folder " + dir_ + " is gone (" + std::strerror(errno) + ")";
+        return false;
+    }
+    if (st.st_dev != dev_ || st.st_ino != ino_) {
+        error = "the data folder " + dir_ + " was moved or replaced while the game ran";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace hf

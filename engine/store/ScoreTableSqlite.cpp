@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/store/ScoreTable.h"
 #include "engine/store/SideTable.h"
+#include "engine/store/StoreSchema.h"
 
 namespace hf {
 
@@ -35,8 +36,7 @@ std::unique_ptr<ScoreTable> ScoreTable::Open(const std::string& dir, bool readOn
         return ReadScores(db, t->memory_);
     };
     t->db_ = side_table::Open(dir, readOnly,
-                              "CREATE TABLE IF NOT EXISTS scores(board TEXT NOT NULL, player TEXT NOT NULL, "
-                              "score INTEGER NOT NULL, PRIMARY KEY (board, player))",
+                              store_schema::kScores.create,
                               read, path, error);
     if (!error.empty()) {
         t->memory_.clear();

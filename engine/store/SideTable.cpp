@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/store/SqlitePreferences.h"
+#include "engine/store/StoreSchema.h"
 
 namespace hf::side_table {
 
@@ -33,10 +34,28 @@ sqlite3* Open(const std::string& dir, bool readOnly, const char* createSql, cons
     }
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
+    // As the profile's store does: never a link, a pipe or a device; only our own schema obeyed.
+    std::string why;
+    const SqlitePreferences::Files files = SqlitePreferences::CheckFiles(path, why);
+    if (files == SqlitePreferences::Files::StoreNotAFile || files == SqlitePreferences::Files::SideNotAFile) {
+        error = why.starts_with(path + ": ") ? why.substr(path.size() + 2) : why;
+        return nullptr;
+    }
     sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr) ==
+              SQLITE_OK;
     if (ok) {
         sqlite3_busy_timeout(db, 250);
+        if (sqlite3_db_readonly(db, "main") == 1) {
+            sqlite3_close(db);
+            error = "the file can only be read";
+            return nullptr;
+        }
+        if (store_schema::Check(db, why) == store_schema::Verdict::Foreign) {
+            sqlite3_close(db);
+            error = "not this game's store: " + why;
+            return nullptr;
+        }
         ok = Run(db, "PRAGMA journal_mode=WAL") && Run(db, createSql) && read(db);
     }
     if (ok) return db;

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <limits>
 
+#include "engine/core/FileRead.h"
 #include "engine/core/Log.h"
+#include "engine/store/StoreSchema.h"
 
 namespace hf {
 namespace fs = std::filesystem;
@@ -82,7 +84,48 @@ std::string UriPath(const std::string& path) {
     }
     return out;
 }
+
+constexpr int kNoFollow = SQLITE_OPEN_NOFOLLOW;  // a link at the name is not a store
 }  // namespace
+
+SqlitePreferences::Files SqlitePreferences::CheckFiles(const std::string& path, std::string& why) {
+    FileRead main = CheckRegularOrAbsent(path, Links::Refuse);
+    if (main.status == FileRead::Status::Refused) {
+        why = main.error;
+        return Files::StoreNotAFile;
+    }
+    // SQLite opens these by name itself, and would wait on a pipe there for ever.
+    for (const char* side : {"-wal", "-shm", "-journal"}) {
+        FileRead r = CheckRegularOrAbsent(path + side, Links::Refuse);
+        if (r.status == FileRead::Status::Refused) {
+            why = r.error;
+            return Files::SideNotAFile;
+        }
+    }
+    return main.status == FileRead::Status::Missing ? Files::None : Files::Usable;
+}
+
+std::vector<std::string> SqlitePreferences::ReadOnlyNames(const std::string& path, std::string& error) {
+    if (CheckRegularOrAbsent(path, Links::Refuse).status == FileRead::Status::Missing) return {};  // nothing stored
+    std::string why;
+    const Files files = CheckFiles(path, why);
+    if (files == Files::StoreNotAFile) {
+        error = why;
+        return {};
+    }
+    // A folder that cannot be written may hold a file whose last game closed cleanly (no WAL left):
+    // SQLite cannot make the WAL's shared-memory file there, but then the file alone is the whole
+    // store and may be read as immutable, which opens neither. So is a file whose WAL or
+    // shared-memory name holds something that is not a file (which holds no data).
+    // (An empty WAL, as a failed open on a full disk leaves, holds nothing.)
+    std::error_code ec;
+    const bool sides = files == Files::Usable;
+    const bool walLeft = sides && fs::exists(path + "-wal", ec) && fs::file_size(path + "-wal", ec) > 0 && !ec;
+    std::vector<std::string> names;
+    if (sides) names.push_back(UriPath(path));
+    if (!walLeft) names.push_back(UriPath(path) + "?immutable=1");
+    return names;
+}
 
 std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const std::string& dir) {
     std::unique_ptr<SqlitePreferences> p(new SqlitePreferences());
@@ -128,7 +171,24 @@ std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const std::string& di
                    "; this one shows its profile read-only and saves nothing");
         return readOnly(StoreMode::InUse, "another game is using the data folder " + dir);
     }
-    if (lock == DataFolderLock::Result::Failed) log::Write("prefs: cannot lock the data folder (" + error + ")");
+    if (lock == DataFolderLock::Result::Failed) {
+        // A lock that cannot be taken proves nothing: another game may be writing there.
+        log::Write("prefs: cannot lock the data folder " + dir + " (" + error +
+                   "); this one shows its profile read-only and saves nothing");
+        return readOnly(StoreMode::InUse, "the data folder " + dir + " cannot be locked (" + error + ")");
+    }
+    std::string why;
+    switch (CheckFiles(p->path_, why)) {
+        case Files::StoreNotAFile: {
+            // Nothing to read, and nothing to move aside: a pipe or a device holds no profile.
+            p->path_.clear();
+            Memory(why);
+            return p;
+        }
+        case Files::SideNotAFile:
+            return readOnly(StoreMode::CannotWrite, "cannot use the store (" + why + ")");
+        default: break;
+    }
 
     bool bad = false;
     if (p->TryOpen(error, bad)) {
@@ -173,10 +233,16 @@ bool SqlitePreferences::TryOpen(std::string& error, bool& fileIsBad) {
         Close();
         return false;
     };
-    int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kNoFollow, nullptr);
     if (rc != SQLITE_OK) return fail(rc, false);
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 250);  // another instance holding the file: do not stall start-up
+    // SQLite opens a file it may not write read-only without saying so: every save would fail.
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        Close();
+        error = "the file can only be read";
+        return false;
+    }
 
     std::string check;
     rc = Exec(db_, "PRAGMA integrity_check", &check);
@@ -187,43 +253,24 @@ bool SqlitePreferences::TryOpen(std::string& error, bool& fileIsBad) {
         fileIsBad = true;
         return false;
     }
-    // Look at the file before anything writes to it. Ours holds only the tables this program makes
-    // (the preferences and the stand-in services' scores and attribution calls), and "prefs" keyed by
-    // its key; anything else is another program's database, or ours damaged, and is moved aside as
-    // it is rather than have our tables added to it (or be switched to WAL under its owner).
+    // Look at the file before anything writes to it. Ours holds only the tables this program makes,
+    // as it makes them; anything else (another table, a trigger, a view, one of our names made
+    // otherwise) is another program's database, or ours tampered with, and is moved aside as it is
+    // rather than obeyed (a trigger would run inside our saves) or switched to WAL under its owner.
     std::string foreign;
-    rc = Exec(db_,
-              "SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'view', 'trigger') "
-              "AND name NOT IN ('prefs', 'scores', 'attribution') AND name NOT LIKE 'sqlite_%'",
-              &foreign);
-    if (rc != SQLITE_OK) return fail(rc, false);
-    if (foreign != "0") {
-        Close();
-        error = "not this game's store (it holds other tables)";
-        fileIsBad = true;
-        return false;
-    }
-    std::string existing;
-    rc = Exec(db_, "SELECT count(*) FROM sqlite_master WHERE name = 'prefs'", &existing);
-    if (rc != SQLITE_OK) return fail(rc, false);
-    if (existing != "0") {
-        std::string shape;
-        rc = Exec(db_,
-                  "SELECT group_concat(name || ':' || pk, ',') FROM (SELECT name, pk FROM pragma_table_info('prefs') "
-                  "ORDER BY cid)",
-                  &shape);
-        if (rc != SQLITE_OK) return fail(rc, false);
-        if (shape != "key:1,type:0,value:0") {
+    switch (store_schema::Check(db_, foreign)) {
+        case store_schema::Verdict::Ours: break;
+        case store_schema::Verdict::Foreign:
             Close();
-            error = "its prefs table is not the one this game makes (" + shape + ")";
+            error = "not this game's store: " + foreign;
             fileIsBad = true;
             return false;
-        }
+        case store_schema::Verdict::Unreadable: return fail(sqlite3_errcode(db_), false);
     }
     std::string mode;
     if ((rc = Exec(db_, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return fail(rc, false);
     if ((rc = Exec(db_, "PRAGMA synchronous=FULL")) != SQLITE_OK) return fail(rc, false);
-    rc = Exec(db_, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)");
+    rc = Exec(db_, store_schema::kPrefs.create);
     if (rc != SQLITE_OK) return fail(rc, false);
 
     std::string rowError;
@@ -288,14 +335,11 @@ bool SqlitePreferences::LoadRows(std::string& error, int& rc) {
 
 bool SqlitePreferences::ReadWithoutWriting(const std::string& path, const std::function<bool(sqlite3*)>& read,
                                            std::string& error) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return true;
-    const bool walLeft = fs::exists(path + "-wal", ec) && fs::file_size(path + "-wal", ec) > 0 && !ec;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (attempt == 1 && walLeft) break;
-        const std::string name = attempt == 0 ? UriPath(path) : UriPath(path) + "?immutable=1";
+    const std::vector<std::string> names = ReadOnlyNames(path, error);
+    if (names.empty()) return error.empty();
+    for (const std::string& name : names) {
         sqlite3* db = nullptr;
-        int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | kNoFollow, nullptr);
         if (rc == SQLITE_OK) {
             sqlite3_busy_timeout(db, 250);
             if (read(db)) {
@@ -312,17 +356,9 @@ bool SqlitePreferences::ReadWithoutWriting(const std::string& path, const std::f
 bool SqlitePreferences::TryOpenReadOnly(std::string& error) {
     values_.clear();
     foreign_.clear();
-    std::error_code ec;
-    if (!fs::exists(path_, ec)) return false;  // nothing stored: the defaults are the profile
-    // A folder that cannot be written may hold a file whose last game closed cleanly (no WAL left):
-    // SQLite cannot make the WAL's shared-memory file there, but then the file alone is the whole
-    // store and may be read as immutable.
-    // (An empty WAL, as a failed open on a full disk leaves, holds nothing.)
-    const bool walLeft = fs::exists(path_ + "-wal", ec) && fs::file_size(path_ + "-wal", ec) > 0 && !ec;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::string name = attempt == 0 ? UriPath(path_) : UriPath(path_) + "?immutable=1";
-        if (attempt == 1 && walLeft) break;
-        int rc = sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    // No names: nothing stored (the defaults are the profile), or `error` says why it cannot be read.
+    for (const std::string& name : ReadOnlyNames(path_, error)) {
+        int rc = sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | kNoFollow, nullptr);
         if (rc == SQLITE_OK) {
             sqlite3_extended_result_codes(db_, 1);
             sqlite3_busy_timeout(db_, 250);
@@ -358,7 +394,7 @@ bool SqlitePreferences::Prepare() {
 }
 
 bool SqlitePreferences::Save() {
-    if (!db_ || mode_ != StoreMode::Saves) {
+    if (!db_ || (mode_ != StoreMode::Saves && mode_ != StoreMode::Retrying)) {
         if (!saveFailureLogged_)
             log::Write(mode_ == StoreMode::InUse || mode_ == StoreMode::CannotWrite
                            ? "prefs: not saved: " + readOnlyWhy_ + "; the changes are kept in memory for this run"
@@ -367,6 +403,14 @@ bool SqlitePreferences::Save() {
         return false;
     }
     if (pending_.empty() && !clearPending_) return true;
+    // The lock proves that no other game writes here only while the folder is the one locked.
+    if (std::string why; !lock_.Held(why)) {
+        mode_ = StoreMode::InUse;
+        readOnlyWhy_ = why;
+        saveFailureLogged_ = true;
+        log::Write("prefs: " + why + "; this one saves nothing more and keeps the changes in memory for this run");
+        return false;
+    }
 
     auto run = [](sqlite3_stmt* st) {
         int rc = sqlite3_step(st);
@@ -404,8 +448,11 @@ bool SqlitePreferences::Save() {
         std::string why = sqlite3_errmsg(db_);
         if (open && !sqlite3_get_autocommit(db_)) run(rollback_);
         log::Write("prefs: could not save " + path_ + " (" + why + "); the changes stay pending");
+        mode_ = StoreMode::Retrying;
         return false;
     }
+    if (mode_ == StoreMode::Retrying) log::Write("prefs: saved " + path_ + " again; the changes that were pending are stored");
+    mode_ = StoreMode::Saves;
     pending_.clear();
     clearPending_ = false;
     return true;

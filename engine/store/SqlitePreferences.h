@@ -9,9 +9,18 @@
 //
 // One game owns the folder (DataFolderLock, held while the store lives). A second game on the same
 // folder opens the file read-only: it shows the real profile, writes nothing, and its Mode() says
-// InUse. So does a folder or file that cannot be written (a read-only mount, a full disk at start):
-// the stored profile is shown and Mode() says CannotWrite. In both, Save() returns false (one log
-// line) and the values set stay in memory.
+// InUse; so does a game whose lock cannot be taken, or whose folder was moved or replaced under it
+// (looked at before each save). A folder or file that cannot be written (a read-only mount or file,
+// a full disk at start) is read the same way: the stored profile is shown and Mode() says
+// CannotWrite. In all of these, Save() returns false (one log line) and the values set stay in
+// memory. A save that fails later (a full disk, an I/O error) makes Mode() Retrying, keeps the
+// changes pending, and the next save that succeeds writes them and makes it Saves again.
+//
+// Only this game's own schema is obeyed (StoreSchema.h): a file with any other table, a trigger or a
+// view is moved aside before anything writes to it. SQLite is never handed a name that is a link, a
+// named pipe or a device: "prefs.db" and its "-wal", "-shm" and "-journal" are looked at first; a
+// store that is not a file keeps the values in memory for the run, a side file that is not one has
+// the store read as it stands, without writing.
 //
 // Opening never fails: a file that is not a database, is truncated, or fails its integrity check is
 // renamed to "<file>.corrupt-N" (first free N, its WAL with it) with one log line, and a fresh store
@@ -23,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "engine/core/Preferences.h"
 #include "engine/store/DataFolderLock.h"
@@ -53,7 +63,11 @@ public:
     bool Save() override;
 
     // False when nothing will reach the disk (read-only or in memory).
-    bool IsPersistent() const { return db_ != nullptr && mode_ == StoreMode::Saves; }
+    bool IsPersistent() const { return db_ != nullptr && (mode_ == StoreMode::Saves || mode_ == StoreMode::Retrying); }
+
+    // Whether the store's file and the files SQLite keeps beside it are regular files or absent.
+    enum class Files { None, Usable, StoreNotAFile, SideNotAFile };
+    static Files CheckFiles(const std::string& path, std::string& why);
     StoreMode Mode() const override { return mode_; }
     std::string Location() const override { return dir_; }
     // The database file ("" when in memory).
@@ -67,6 +81,9 @@ private:
     // Opens path_ only to read and loads every row; false with `error` when it cannot be read.
     bool TryOpenReadOnly(std::string& error);
     bool LoadRows(std::string& error, int& rc);
+    // The names a read-only connection tries in turn (SQLite URIs); none when there is no file, or
+    // when it cannot be read (then with `error`).
+    static std::vector<std::string> ReadOnlyNames(const std::string& path, std::string& error);
     void Close();
     bool Prepare();
 

@@ -20,6 +20,7 @@
 #include "game/sound/SoundManager.h"
 #include "game/ui/CustomButton.h"
 #include "game/ui/MainUI.h"
+#include "game/ui/SaveNotice.h"
 #include "game/ui/ResultWin.h"
 #include "game/ui/Util.h"
 
@@ -524,10 +525,7 @@ void InGameManager::DumpState(World& world, Json& out) {
         out["best_score"] = user->best_score();
     }
     out["saving"] = world.prefs().Mode() == StoreMode::Saves;
-    if (const MainUI* lobby = world.FindObjectOfType<MainUI>(true)) {
-        const GameObject* notice = lobby->g_NotSaved.Get();
-        out["notSavedNotice"] = notice && notice->activeInHierarchy();
-    }
+    if (const SaveNotice* notice = world.FindObjectOfType<SaveNotice>(true)) out["notSavedNotice"] = notice->Showing();
     if (!igm) return;
     out["hp"] = igm->hp;
     out["bullet"] = igm->bullet;

@@ -175,12 +175,6 @@ void MainUI::Start() {
     if (Button* b = Btn_Rank.Get()) b->onClick.AddListener([this] { OnRank(); });
 }
 
-// The store's mode can change while the lobby shows (a save fails for good), so it is looked at
-// every frame; SetActive does nothing when the notice already shows as it should.
-void MainUI::Update() {
-    if (GameObject* g = Live(g_NotSaved)) g->SetActive(world().prefs().Mode() != StoreMode::Saves);
-}
-
 void MainUI::OnAdView() {
     AdControll* ads = AdControll::I();
     if (ads && ads->IsRewardBasedVide()) ads->RewardBasedVideoShow([this] { Reward(); });
@@ -262,7 +256,6 @@ void MainUI::Describe(Fields<MainUI>& f) {
         .Field("text_Best_Stage", &MainUI::text_Best_Stage)
         .Field("g_GuideWin", &MainUI::g_GuideWin)
         .Field("g_NotADWin", &MainUI::g_NotADWin)
-        .Field("g_NotSaved", &MainUI::g_NotSaved)
         .Field("SelMon", &MainUI::SelMon)
         .Field("monsterIndex", &MainUI::monsterIndex)
         .Method("MakeMonster", &MainUI::MakeMonster)

@@ -35,9 +35,6 @@ public:
     Ref<Text> text_Best_Stage;
     Ref<GameObject> g_GuideWin;
     Ref<GameObject> g_NotADWin;
-    // The notice that progress is not being saved (another game owns the data folder, or the store
-    // cannot be written): shown in the lobby for as long as that holds.
-    Ref<GameObject> g_NotSaved;
     // Monster templates already shown in the present run; a start of a run empties it.
     std::vector<Prefab> SelMon;
     int monsterIndex = 0;
@@ -62,7 +59,6 @@ public:
     void OnDestroy() override;
     // Attaches the handlers of the start, video, leaderboard and other-games buttons.
     void Start() override;
-    void Update() override;
     // The lobby video's completion action: AdRewardGold into the profile, shown in the reward popup.
     void Reward();
     // The start button's handler, the start of a run: stage 1, the in-game gun made a copy of the

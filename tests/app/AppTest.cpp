@@ -5,6 +5,11 @@
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +25,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
+
+#include <sqlite3.h>
 
 #include "engine/store/SqlitePreferences.h"
 #include "tests/app/PrivateDisplay.h"
@@ -679,11 +686,29 @@ TEST_F(App, ASignalClosesTheWindowAndAScreenshotRunSaysItWroteNone) {
 
 // Whether some process holds the data folder's lock (the test's own attempt is refused).
 bool FolderLocked(const fs::path& data) {
-    int fd = ::open((data / "holdfire.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     ::close(fd);
     return held;
+}
+
+// The gold the store in `data` holds, read without writing (-1 when there is none).
+int StoredGold(const fs::path& data) {
+    int gold = -1;
+    std::string error;
+    hf::SqlitePreferences::ReadWithoutWriting(
+        (data / "prefs.db").string(),
+        [&](sqlite3* db) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = 'text_gold'", -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
+                gold = sqlite3_column_int(st, 0);
+            sqlite3_finalize(st);
+            return true;
+        },
+        error);
+    return gold;
 }
 
 // The program in the background, its output in `out`.stdout/.stderr; -1 when it cannot start.
@@ -759,6 +784,161 @@ TEST_F(App, ASecondGameOnTheSameFolderSavesNothing) {
     EXPECT_EQ(store->GetInt("text_gold"), 3600) << "the second game wrote nothing";
 }
 
+// The lock cannot be fooled by what lies at "holdfire.lock" (the name a lock file once had): the
+// folder itself is locked. Whatever is there before the first game starts, or is done to it while
+// the first game plays, the second game is read-only (headless it stops) and the gold adds up: the
+// first game's kill is stored once, and nothing else.
+TEST_F(App, TheDataFolderLockFailsClosed) {
+    const std::string replay = (fs::path(HF_SOURCE_DIR) / "tests" / "replays" / "first_kill.txt").string();
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& lock)> before, during;
+    };
+    auto regular = [](const fs::path& lock) { Write(lock, ""); };
+    auto nothing = [](const fs::path&) {};
+    const Case cases[] = {
+        {"a dangling symbolic link", [](const fs::path& lock) { fs::create_symlink(lock.parent_path() / "nowhere", lock); }, nothing},
+        {"a link to a file of the player's",
+         [](const fs::path& lock) { fs::create_symlink(lock.parent_path().parent_path() / "mine.txt", lock); }, nothing},
+        {"a named pipe", [](const fs::path& lock) { ::mkfifo(lock.c_str(), 0644); }, nothing},
+        {"a folder", [](const fs::path& lock) { fs::create_directories(lock); }, nothing},
+        {"deleted while the first game runs", regular, [](const fs::path& lock) { fs::remove(lock); }},
+        {"replaced by another file while it runs", regular,
+         [](const fs::path& lock) {
+             Write(lock.string() + ".new", "");
+             fs::rename(lock.string() + ".new", lock);
+         }},
+        {"read-only", [](const fs::path& lock) { Write(lock, ""), fs::permissions(lock, fs::perms::owner_read); }, nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path data = dir / "data", lock = data / "holdfire.lock";
+        fs::remove_all(data);
+        Write(dir / "mine.txt", "the player's own file\n");
+        {
+            auto store = hf::SqlitePreferences::Open(data.string());
+            store->SetInt("text_gold", 3600);
+            ASSERT_TRUE(store->Save());
+        }
+        c.before(lock);
+        pid_t first = Start({"--headless", "--replay", replay, "--frames", "100000000", "--data-dir", data.string()}, dir / "first");
+        ASSERT_GT(first, 0);
+        struct Reap {
+            pid_t& pid;
+            ~Reap() {
+                if (pid > 0) ::kill(pid, SIGKILL), ::waitpid(pid, nullptr, 0);
+            }
+        } reap{first};
+        // The first game's kill is stored: 50 gold.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (StoredGold(data) != 3650 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(StoredGold(data), 3650) << Slurp(dir / "first.stderr");
+        c.during(lock);
+
+        Result second = Run({"--headless", "--replay", replay, "--dump-state", "--data-dir", data.string()});
+        EXPECT_EQ(second.status, 1) << second.err;
+        EXPECT_NE(second.err.find("another game is using the data folder " + data.string()), std::string::npos) << second.err;
+
+        Result owner = Stop(first, dir / "first");
+        first = -1;
+        EXPECT_EQ(owner.status, 0) << owner.err;
+        EXPECT_EQ(StoredGold(data), 3650) << "the gold adds up";
+        EXPECT_EQ(Slurp(dir / "mine.txt"), "the player's own file\n");
+    }
+}
+
+// A free loopback port with no one listening: the score client's calls are refused at once.
+int ClosedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// A named pipe or a device at any name of the data folder is never opened as a file: the game logs
+// a line naming it and plays (or, for the store, shows the profile read-only or in memory), and a
+// SIGTERM at any point ends it within a second, with its state dumped.
+TEST_F(App, APipeOrADeviceInTheDataFolderNeverHangsTheGame) {
+    const fs::path seed = dir / "seed";
+    {
+        auto store = hf::SqlitePreferences::Open(seed.string());
+        store->SetInt("text_gold", 2400);
+        ASSERT_TRUE(store->Save());
+    }
+    const std::string server = "leaderboardServer=http://127.0.0.1:" + std::to_string(ClosedPort());
+    struct Case {
+        const char* name;
+        const char* kind;
+        bool journal;  // a session journal for the score server
+        bool saving;   // whether the profile is still saved
+    };
+    const Case cases[] = {
+        {"holdfire.lock", "fifo", false, true},      {"prefs.db", "fifo", false, false},
+        {"prefs.db", "device", false, false},        {"prefs.db-wal", "fifo", false, false},
+        {"prefs.db-shm", "fifo", false, false},      {"journal.txt", "fifo", true, true},
+        {"journal.txt", "device", true, true},       {"scores-player.txt", "fifo", true, true},
+        {"scores-player.txt", "device", true, true}, {"scores-left.json", "fifo", true, true},
+        {"scores-queue/1-ab.json", "fifo", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " as a " + c.kind);
+        const fs::path data = dir / "data";
+        fs::remove_all(data);
+        fs::copy(seed, data, fs::copy_options::recursive);
+        const fs::path at = data / c.name;
+        fs::create_directories(at.parent_path());
+        fs::remove(at);
+        if (std::string(c.kind) == "fifo") ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0);
+        else if (::mknod(at.c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0) fs::create_symlink("/dev/zero", at);
+        std::vector<std::string> args = {"--headless", "--frames", "100000000", "--dump-state", "--data-dir", data.string()};
+        if (c.journal) args.insert(args.end(), {"--set", server});
+        fs::remove(dir / "run.stdout");
+        fs::remove(dir / "run.stderr");
+        pid_t pid = Start(args, dir / "run");
+        ASSERT_GT(pid, 0);
+        // Into the frames: the stand-in ads answer a few frames in.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Slurp(dir / "run.stderr").find("HandleAdLoaded event received") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline && ::waitpid(pid, nullptr, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // The run ends at the next frame: its state is dumped (before the store's save and the
+        // teardown, which the sanitizers' leak check at exit makes slow under load), then the process
+        // ends. A hang is neither.
+        ::kill(pid, SIGTERM);
+        const auto signalled = std::chrono::steady_clock::now();
+        auto since = [&] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled).count();
+        };
+        int status = 0;
+        bool ended = false;
+        long long dumped = -1;
+        while (!(ended = ::waitpid(pid, &status, WNOHANG) == pid) && since() < 5000) {
+            if (dumped < 0 && fs::exists(dir / "run.stdout") && fs::file_size(dir / "run.stdout") > 0) dumped = since();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const long long took = since();
+        if (dumped < 0) dumped = took;
+        if (!ended) ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
+        const std::string err = Slurp(dir / "run.stderr");
+        EXPECT_TRUE(ended) << "still running 5 s after SIGTERM\n" << err;
+        EXPECT_LT(dumped, 1000) << err;
+        std::cout << "[   INFO   ] " << c.name << " as a " << c.kind << ": its run ended " << dumped << " ms after SIGTERM, the process "
+                  << took << " ms after\n";
+        auto dump = nlohmann::json::parse(Slurp(dir / "run.stdout"), nullptr, false);
+        ASSERT_FALSE(dump.is_discarded()) << err;
+        EXPECT_EQ(dump["saving"], c.saving) << err;
+        EXPECT_EQ(dump["notSavedNotice"], !c.saving);
+        if (std::string(c.name) != "holdfire.lock") EXPECT_NE(err.find(at.string() + ": is a"), std::string::npos) << err;
+    }
+}
+
 // The lobby shows the notice while the profile is not being saved, and only then.
 TEST_F(App, TheLobbySaysWhenProgressIsNotBeingSaved) {
     const fs::path data = dir / "data";
@@ -825,6 +1005,18 @@ TEST_F(App, AStoreThatCannotBeWrittenShowsTheRealProfile) {
              fs::copy(seed, data, fs::copy_options::recursive);
              if (::mount(data.c_str(), data.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
                  ::mount(nullptr, data.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                 return std::string("no read-only bind mount: ") + std::strerror(errno);
+             return "";
+         }},
+        // The file alone read-only, the folder writable: SQLite opens it read-only without a word,
+        // so the store asks it.
+        {"read-only file in WAL mode",
+         [&](const fs::path& data) -> std::string {
+             fs::copy(seed, data, fs::copy_options::recursive);
+             const fs::path file = data / "prefs.db";
+             fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             if (::mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                 ::mount(nullptr, file.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
                  return std::string("no read-only bind mount: ") + std::strerror(errno);
              return "";
          }},

@@ -505,8 +505,13 @@ try {
     await tapUntil(p, c, 'Btn_Close', 'Btn_Close closes the armory', st => st.window === 'lobby');
     return bought && bought.gold;
   };
-  // The stored profile holds the gold for both purchases below.
-  await page.evaluate(() => localStorage.setItem('holdfire/prefs/text_gold', 'i:5000'));
+  // The stored profile holds the gold for both purchases below. Beside it an item whose value, and
+  // one whose name, is not well-formed text (a lone surrogate): each costs itself alone.
+  await page.evaluate(() => {
+    localStorage.setItem('holdfire/prefs/text_gold', 'i:5000');
+    localStorage.setItem('holdfire/prefs/lone', 's:\udfff');
+    localStorage.setItem('holdfire/prefs/\ud800name', 'i:1');
+  });
   const reader = await openPage();
   await reader.goto(url);
   await started(reader);
@@ -517,6 +522,8 @@ try {
         (s.log || []).some(l => l.includes('another page of the game owns the profile')),
         'a second page shows the stored profile and says progress is not being saved; the first saves',
         `first saving ${owner.saving} notice ${owner.notSavedNotice}; second saving ${s.saving} notice ${s.notSavedNotice} gold ${s.gold}`);
+  check(['holdfire/prefs/lone" holds text that is not well-formed', 'has a name that is not well-formed'].every(t => (s.log || []).some(l => l.includes(t))),
+        'an item that is not well-formed text is one log line and hides no other item (gold 5,000 shown)', JSON.stringify((s.log || []).slice(-6)));
   let kept = await storedItems(reader);
   const readerGold = await buyNext(reader, readerCdp, { before: 5000 });
   let now = await storedItems(reader);

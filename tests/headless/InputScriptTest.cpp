@@ -6,6 +6,7 @@
 
 #include "backend/headless/HeadlessRunner.h"
 #include "backend/headless/InputScript.h"
+#include "engine/core/Log.h"
 
 namespace hf {
 namespace {
@@ -100,6 +101,7 @@ TEST(InputScript, BadLinesNameTheLineAndTheReason) {
         {"store k i:1\nstore k s:x", "t:2: the key \"k\" is stored twice"},
         {"profile 2\nstore k i:1", "t:2: \"profile 2\" but 1 store lines"},
         {"profile x", "t:1: expected \"profile N\""},
+        {"profile 1\nstore k i:1\nprofile 1", "t:3: a second \"profile\" line"},
         {"content 12", "t:1: expected \"content HEX\""},
         {"session nothex!!", "t:1: expected \"session HEX\""},
         {"frame 99999999999999999999 press 1 2", "t:1: frame must be a whole number"},
@@ -138,6 +140,22 @@ TEST(InputScript, ProfileLinesReadBackTheProfileTheyWrite) {
     auto empty = ParseInputScript("profile 0\nframe 1 key a", "t", error);
     ASSERT_TRUE(empty && empty->profile);
     EXPECT_TRUE(empty->profile->empty());
+}
+
+// A key or a text too long for a replay line (say another program's 70 MB value in the store) is
+// left out of the profile with a log line: the recording still reads back, with everything else.
+TEST(InputScript, AKeyOrTextTooLongForALineIsLeftOutOfTheProfile) {
+    const std::string longText(5000, 'x'), escapes(400, ' ');  // a space is written %20: 1,200 characters
+    std::map<std::string, BufferedPreferences::Stored> profile = {
+        {"text_gold", 3600}, {longText, 1}, {"foreign", longText}, {"spaces", escapes}, {"near", std::string(1000, 'y')}};
+    LogCapture log;
+    const std::string text = FormatProfile(profile);
+    EXPECT_EQ(log.Count("is left out of the recording's profile"), 3u);
+    std::string error;
+    auto script = ParseInputScript(text + "frame 1 key a", "t", error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_EQ(*script->profile,
+              (std::map<std::string, BufferedPreferences::Stored>{{"text_gold", 3600}, {"near", std::string(1000, 'y')}}));
 }
 
 TEST(InputScript, EmptyAndCommentOnlyTextIsAnEmptyScript) {

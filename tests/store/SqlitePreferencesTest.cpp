@@ -12,8 +12,16 @@
 #include <map>
 #include <sstream>
 #include <csignal>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "engine/core/Log.h"
 #include "engine/store/AttributionTable.h"
@@ -329,6 +337,17 @@ TEST_F(StoreTest, WalOfABadFileGoesAsideWithIt) {
 }
 
 // Builds a real store file with enough rows to span many pages.
+// Runs `sql` on the file as another program would.
+void Exec(const std::string& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) ADD_FAILURE() << sql << ": " << error;
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+constexpr const char* kOurPrefs = "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)";
+
 void MakeBigStore(const std::string& dir) {
     auto p = SqlitePreferences::Open(dir);
     for (int i = 0; i < 400; ++i) p->SetString("key" + std::to_string(i), std::string(200, 'a' + i % 26));
@@ -376,6 +395,37 @@ TEST_F(StoreTest, UnusableFileIsMovedAsideAndTheGameStartsFromDefaults) {
                           nullptr, nullptr, nullptr);
              sqlite3_close(db);
          }},
+        // Only our schema is obeyed: a trigger under one of our names would run inside our saves
+        // (or fail them), a view or a table of other column types would take or refuse our rows.
+        {"a trigger named scores that rewrites the gold",
+         [](StoreTest& t) {
+             Exec(t.file, std::string(kOurPrefs) +
+                              "; CREATE TRIGGER scores AFTER INSERT ON prefs BEGIN UPDATE prefs SET value = 777777 "
+                              "WHERE key = 'text_gold'; END");
+         }},
+        {"a trigger named prefs that raises",
+         [](StoreTest& t) {
+             Exec(t.file, std::string(kOurPrefs) + "; CREATE TRIGGER prefs BEFORE UPDATE ON prefs BEGIN SELECT RAISE(ABORT, 'no'); END");
+         }},
+        {"a trigger named attribution that raises",
+         [](StoreTest& t) {
+             Exec(t.file, std::string(kOurPrefs) +
+                              "; CREATE TRIGGER attribution BEFORE INSERT ON prefs BEGIN SELECT RAISE(FAIL, 'no'); END");
+         }},
+        {"a view named scores", [](StoreTest& t) { Exec(t.file, std::string(kOurPrefs) + "; CREATE VIEW scores AS SELECT * FROM prefs"); }},
+        {"a prefs table keyed by an integer",
+         [](StoreTest& t) { Exec(t.file, "CREATE TABLE prefs(key INTEGER PRIMARY KEY, type INTEGER, value)"); }},
+        {"a scores table of other column types",
+         [](StoreTest& t) {
+             Exec(t.file, std::string(kOurPrefs) +
+                              "; CREATE TABLE scores(board INTEGER NOT NULL, player BLOB NOT NULL, score TEXT NOT NULL, "
+                              "PRIMARY KEY (board, player))");
+         }},
+        {"a prefs table that checks its values",
+         [](StoreTest& t) {
+             Exec(t.file, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value CHECK (value < 100))");
+         }},
+        {"an index of another program", [](StoreTest& t) { Exec(t.file, std::string(kOurPrefs) + "; CREATE INDEX byValue ON prefs(value)"); }},
         // Another program's database at our name gets neither our tables nor our journal mode.
         {"another program's database",
          [](StoreTest& t) {
@@ -573,6 +623,148 @@ TEST_F(StoreTest, TheTablesBesideAProfileThatIsNotSavedAreReadAndNotWritten) {
 
 // The lock dies with its process, however it ends: a child that takes it and is killed leaves
 // nothing that stops the next game.
+// Our own tables, all of them, are ours: a store that holds the stand-ins' tables too opens and saves.
+TEST_F(StoreTest, AStoreWithEveryOneOfOurTablesIsOurs) {
+    {
+        auto p = Open();
+        p->SetInt("text_gold", 1200);
+        ASSERT_TRUE(p->Save());
+    }
+    ScoreTable::Open(dir, false)->PutBest("board", "me", 10);
+    AttributionTable::Open(dir, false)->Append("event", "x");
+    LogCapture capture;
+    auto p = Open();
+    EXPECT_EQ(p->Mode(), StoreMode::Saves);
+    EXPECT_EQ(p->GetInt("text_gold"), 1200);
+    EXPECT_FALSE(fs::exists(file + ".corrupt-1"));
+    EXPECT_TRUE(capture.Lines().empty()) << capture.Lines().front();
+}
+
+// SQLite is never handed a link, a pipe or a device: a store that is none is kept in memory, a
+// WAL, shared-memory or journal name that holds one has the store read as it stands. Nothing hangs
+// (a pipe would block SQLite's open for ever) and one line names the file.
+TEST_F(StoreTest, APipeOrADeviceAtAStoreNameIsNeverOpened) {
+    {
+        auto p = Open();
+        p->SetInt("text_gold", 4200);
+        ASSERT_TRUE(p->Save());
+    }
+    const std::string seed = Read(file);
+    struct Case {
+        const char* suffix;
+        const char* kind;
+        StoreMode mode;
+    };
+    const Case cases[] = {
+        {"", "fifo", StoreMode::MemoryOnly},      {"", "device", StoreMode::MemoryOnly},
+        {"", "link", StoreMode::MemoryOnly},      {"-wal", "fifo", StoreMode::CannotWrite},
+        {"-shm", "fifo", StoreMode::CannotWrite}, {"-shm", "device", StoreMode::CannotWrite},
+        {"-journal", "fifo", StoreMode::CannotWrite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("prefs.db") + c.suffix + " as a " + c.kind);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::string at = file + c.suffix;
+        if (*c.suffix) Write(file, seed);
+        const std::string kind = c.kind;
+        if (kind == "fifo") ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0);
+        if (kind == "link") fs::create_symlink(dir + "/elsewhere.db", at);
+        if (kind == "device" && ::mknod(at.c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0) fs::create_symlink("/dev/zero", at);
+        LogCapture capture;
+        auto p = Open();
+        EXPECT_EQ(p->Mode(), c.mode);
+        EXPECT_EQ(p->GetInt("text_gold", 1000), c.mode == StoreMode::CannotWrite ? 4200 : 1000) << "the stored profile as it stands";
+        EXPECT_TRUE(capture.Contains(at + ": ")) << (capture.Lines().empty() ? "" : capture.Lines().front());
+        p->SetInt("text_gold", 1);
+        EXPECT_FALSE(p->Save());
+        // The tables beside the profile look first too.
+        EXPECT_FALSE(ScoreTable::Open(dir, false)->IsPersistent());
+        p.reset();
+        EXPECT_FALSE(fs::exists(dir + "/elsewhere.db"));
+        if (*c.suffix) EXPECT_EQ(Read(file), seed);
+    }
+}
+
+// The lock is the folder's own: what lies at "holdfire.lock" (a link, a pipe, a folder, nothing)
+// does not matter, and a folder moved away with another made at its name stops the first game's
+// saves, since a second game may own the new one.
+TEST_F(StoreTest, AFolderMovedUnderTheGameStopsItsSaves) {
+    auto p = Open();
+    ASSERT_EQ(p->Mode(), StoreMode::Saves);
+    p->SetInt("text_gold", 1500);
+    ASSERT_TRUE(p->Save());
+    fs::rename(dir, dir + ".moved");
+    fs::create_directories(dir);
+    auto second = Open();
+    EXPECT_EQ(second->Mode(), StoreMode::Saves) << "the folder at the name is a new one";
+    LogCapture capture;
+    p->SetInt("text_gold", 3000);
+    EXPECT_FALSE(p->Save());
+    EXPECT_EQ(p->Mode(), StoreMode::InUse);
+    EXPECT_TRUE(capture.Contains("was moved or replaced while the game ran")) << (capture.Lines().empty() ? "" : capture.Lines().front());
+    EXPECT_EQ(p->GetInt("text_gold"), 3000) << "the change stays in memory";
+    p.reset();
+    second.reset();
+    EXPECT_EQ(SqlitePreferences::Open(dir + ".moved")->GetInt("text_gold"), 1500);
+    fs::remove_all(dir + ".moved");
+}
+
+// A save that fails during play (a disk that fills up) makes the mode Retrying, keeps the changes,
+// and the next save once there is room stores them all and makes it Saves again. A small tmpfs in
+// a mount namespace of a child process is the disk; skipped where the system allows neither.
+TEST_F(StoreTest, ASaveOnAFullDiskIsShownAndRetried) {
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        auto say = [&](const std::string& what, int code) {
+            (void)!::write(report[1], what.data(), what.size());
+            ::_exit(code);
+        };
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            say(std::string("no mount namespace: ") + std::strerror(errno), 77);
+        if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=512k") != 0) say(std::string("no tmpfs: ") + std::strerror(errno), 77);
+        {
+            auto p = Open();
+            if (p->Mode() != StoreMode::Saves) say("not saving at the start", 1);
+            p->SetInt("text_gold", 1000);
+            if (!p->Save()) say("the first save failed", 1);
+            const std::string filler = dir + "/filler";
+            int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0644);
+            std::string block(4096, 'x');
+            while (::write(fd, block.data(), block.size()) > 0) {
+            }
+            while (::write(fd, block.data(), 1) > 0) {
+            }
+            ::close(fd);
+            for (int i = 0; i < 64; ++i) p->SetString("text" + std::to_string(i), std::string(2000, 'a' + i % 26));
+            p->SetInt("text_gold", 2500);
+            if (p->Save()) say("a save on a full disk succeeded", 1);
+            if (p->Mode() != StoreMode::Retrying) say("the mode did not change when the save failed", 1);
+            if (p->GetInt("text_gold") != 2500) say("the change is not shown", 1);
+            ::unlink(filler.c_str());
+            if (!p->Save()) say("the save once there is room failed", 1);
+            if (p->Mode() != StoreMode::Saves) say("the mode did not come back", 1);
+        }
+        auto again = Open();
+        if (again->GetInt("text_gold") != 2500 || again->GetString("text63") != std::string(2000, 'a' + 63 % 26))
+            say("a change was lost", 1);
+        say("", 0);
+    }
+    ::close(report[1]);
+    std::string said;
+    char buf[256];
+    for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << said;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+}
+
 TEST_F(StoreTest, TheLockOfAKilledGameIsGone) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);

@@ -188,8 +188,10 @@ TEST_F(WebStoreTest, AFullStorageKeepsTheChangesPendingForTheNextSave) {
     EXPECT_TRUE(log.Contains("QuotaExceededError"));
     EXPECT_TRUE(log.Contains("the changes stay pending"));
     EXPECT_EQ(p->GetInt("c"), 3) << "reads still see every set";
+    EXPECT_EQ(p->Mode(), StoreMode::Retrying) << "so the notice shows";
     items.writesLeft = -1;
     ASSERT_TRUE(p->Save());
+    EXPECT_EQ(p->Mode(), StoreMode::Saves);
     EXPECT_EQ(items.map.count(LocalStoragePreferences::JournalName(LocalStoragePreferences::kPrefix)), 0u);
     auto q = Open();
     EXPECT_EQ(q->GetInt("a") + q->GetInt("b") + q->GetInt("c"), 6);
