@@ -253,7 +253,8 @@ TEST_F(StoreTest, AWriteThatFailsInTheMiddleOfASaveLeavesItAllPendingAndNothingW
     EXPECT_TRUE(p->Save());
     EXPECT_FALSE(p->Unsaved());
     EXPECT_EQ(keysInFile(), "abc");
-    EXPECT_EQ(capture.Lines().size(), 1u);
+    EXPECT_EQ(capture.Count("the changes that were pending are stored"), 1u);
+    EXPECT_EQ(capture.Lines().size(), 2u);
 }
 
 TEST_F(StoreTest, DeletesReachTheFileOnlyWithSave) {
