@@ -63,7 +63,9 @@ bench: configure-release
 	 else echo "bench: no window build (SDL2 and epoxy), so no window figures"; fi
 
 # The score server's figures (Release): verifications per core, submissions per second and latency at
-# 1, 4 and 16 clients under two fsync policies, Redis memory per 100,000 scores. Not part of CI.
+# 1, 4 and 16 clients under two fsync policies, one node beside a Redis Cluster (with and without
+# WAIT) at 1, 16 and 64 clients, the front end under siege, a session's verifier CPU cut at 30 runs
+# against one replay, Redis memory per 100,000 players with their kept journals. Not part of CI.
 SCORES_WORKERS ?= 4
 bench-scores: configure-release
 	@cmake --build --preset release -j $(JOBS) --target holdfire-scores holdfire-scores-bench

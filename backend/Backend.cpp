@@ -167,6 +167,10 @@ bool Backend::Frame() {
     }
     Present();
     NotePresent(t0, t1, Clock::now());
+    if (world_->QuitRequested()) {  // the player left the game: as the window closed
+        ended_ = endedEarly_ = true;
+        return false;
+    }
     if (last) {
         ended_ = true;
         return false;

@@ -24,6 +24,8 @@ struct Page {
     std::unique_ptr<AppRun> run;
     FrameClock clock;
     std::string dump;
+    // The loop runs only while the page is in sight and its WebGL context is there.
+    bool away = false, contextLost = false;
 };
 
 // clang-format off
@@ -47,22 +49,78 @@ EM_JS(char*, hf_page_settings, (void), {
 });
 // clang-format on
 
+// The page's side of the player leaving the game (the lobby's "Leave the game?"): it goes back past
+// its own history entry, as the phone's back would have done.
+EM_JS(void, hf_page_left, (void), {
+    if (Module.onLeave) Module.onLeave();
+});
+
+// Runs one frame; after the last, the run ends and the loop with it. False then.
+bool RunFrame(Page& p) {
+    if (p.run->Frame()) return true;
+    const bool left = p.run->world().QuitRequested();
+    p.run->Finish();
+    p.run.reset();
+    emscripten_cancel_main_loop();
+    if (left) hf_page_left();
+    return false;
+}
+
 void Callback(void* arg) {
     auto* p = static_cast<Page*>(arg);
-    for (int n = p->clock.Due(emscripten_get_now() / 1000.0); n > 0; --n) {
-        if (!p->run->Frame()) {
-            p->run->Finish();
-            p->run.reset();
-            emscripten_cancel_main_loop();
-            return;
-        }
-    }
+    for (int n = p->clock.Due(emscripten_get_now() / 1000.0); n > 0; --n)
+        if (!RunFrame(*p)) return;
 }
 
 Page* page = nullptr;  // the page lives as long as the program: the browser owns the loop
 
+// clang-format off
+EM_JS(void, hf_page_follow_away, (void), {
+    Module.hfOnAway = function(away) { _hf_page_away(away ? 1 : 0); };
+    Module.hfOnContext = function(lost) { _hf_page_context_lost(lost ? 1 : 0); };
+});
+// clang-format on
+
 }  // namespace
 }  // namespace hf
+
+// The page went out of sight (a call, the home button, another tab) or came back. Going, one frame
+// runs at once, so the game hears the pause (a run opens its pause window) while the page can
+// still draw, and then the loop stops: no frame is drawn and no game timer runs until the page is
+// back, where the clock starts afresh rather than catching up.
+namespace hf {
+namespace {
+void FollowPage(bool wasRunning) {
+    const bool running = !page->away && !page->contextLost;
+    if (running == wasRunning) return;
+    if (running) {
+        page->clock.Start(emscripten_get_now() / 1000.0);
+        emscripten_resume_main_loop();
+    } else {
+        emscripten_pause_main_loop();
+    }
+}
+}  // namespace
+}  // namespace hf
+
+extern "C" EMSCRIPTEN_KEEPALIVE void hf_page_away(int away) {
+    using namespace hf;
+    if (!page || !page->run || page->away == (away != 0)) return;
+    const bool wasRunning = !page->away && !page->contextLost;
+    if (away && !RunFrame(*page)) return;
+    page->away = away != 0;
+    FollowPage(wasRunning);
+}
+
+// The WebGL context was lost or is back (the backend has rebuilt its renderer by then): the game
+// waits meanwhile, so nothing is played blind.
+extern "C" EMSCRIPTEN_KEEPALIVE void hf_page_context_lost(int lost) {
+    using namespace hf;
+    if (!page || !page->run || page->contextLost == (lost != 0)) return;
+    const bool wasRunning = !page->away && !page->contextLost;
+    page->contextLost = lost != 0;
+    FollowPage(wasRunning);
+}
 
 // The state dump, as --dump-state prints it, for the page's holdfire.state().
 extern "C" EMSCRIPTEN_KEEPALIVE const char* hf_state() {
@@ -101,6 +159,7 @@ int main() {
         return status;
     }
     page->clock.Start(emscripten_get_now() / 1000.0);
+    hf_page_follow_away();
     emscripten_set_main_loop_arg(Callback, page, 0, false);
     return 0;
 }

@@ -76,6 +76,20 @@ std::string ParseEvent(const std::vector<std::string_view>& w, std::vector<Input
         out.push_back(ev);
         return "";
     }
+    if (kind == "cancel" || kind == "touch-cancel") {
+        const bool finger = kind == "touch-cancel";
+        if (auto e = arity(finger ? 1 : 0, finger ? "touch-cancel ID" : "cancel"); !e.empty()) return e;
+        int pointer = 0;
+        if (finger && (!ParseInt(w[3], pointer) || pointer < 1))
+            return "finger id must be a whole number from 1 up, got " + Quoted(w[3]);
+        out.push_back(InputEvent::Cancel(pointer));
+        return "";
+    }
+    if (kind == "pause" || kind == "resume") {
+        if (auto e = arity(0, std::string(kind).c_str()); !e.empty()) return e;
+        out.push_back(InputEvent::Pause(kind == "pause"));
+        return "";
+    }
     if (kind == "key" || kind == "keydown" || kind == "keyup") {
         if (auto e = arity(1, (std::string(kind) + " NAME").c_str()); !e.empty()) return e;
         Key key = KeyFromName(std::string(w[3]));
@@ -105,7 +119,8 @@ std::string ParseEvent(const std::vector<std::string_view>& w, std::vector<Input
         return "";
     }
     return "unknown event " + Quoted(kind) +
-           " (press, move, release, key, keydown, keyup, resize, touch-down, touch-move, touch-up, tap)";
+           " (press, move, release, cancel, key, keydown, keyup, resize, touch-down, touch-move, touch-up, "
+           "touch-cancel, pause, resume, tap)";
 }
 
 bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -313,6 +328,13 @@ std::string FormatInputEvent(int64_t frame, const InputEvent& e) {
         case InputEvent::Type::PointerDown: pointer("press", "touch-down"); break;
         case InputEvent::Type::PointerMove: pointer("move", "touch-move"); break;
         case InputEvent::Type::PointerUp: pointer("release", "touch-up"); break;
+        case InputEvent::Type::PointerCancel:
+            if (finger) s += "touch-cancel " + std::to_string(e.pointer);
+            else s += "cancel";
+            break;
+        case InputEvent::Type::AppPause:
+            s += e.paused ? "pause" : "resume";
+            break;
         case InputEvent::Type::KeyDown:
             s += "keydown ";
             s += KeyName(e.key);

@@ -12,6 +12,9 @@
 //   frame 50 key B                   key down and up in the same frame
 //   frame 51 keydown escape          / keyup escape
 //   frame 60 touch-down 1 100 200    finger ID (1 and up) x y; touch-move, touch-up alike
+//   frame 63 cancel                  the mouse's press taken back by the system (no release)
+//   frame 64 touch-cancel 1          finger ID's touch cancelled (the shade, a call, a palm)
+//   frame 65 pause                   the app went to the background; "resume": it came back
 //   frame 70 tap Btn_Go              a press at the centre of the one button of that name that would
 //                                    take a click at frame 70, and its release there at frame 71
 //   store text_gold i:3600           the profile before frame 1: a preference key and its value, typed

@@ -76,6 +76,24 @@ struct SdlBackend::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     std::unique_ptr<GlRenderer> renderer;
+    GlRendererOptions rendererOptions;
+
+    // The GL context was reset or made anew (SDL says so with SDL_RENDER_DEVICE_RESET): every GL
+    // object of the renderer is made again from the engine's data, as the page does when its
+    // WebGL context comes back.
+    void RebuildRenderer() {
+        if (renderer) renderer->Detach();
+        renderer = std::make_unique<GlRenderer>();
+        std::string error;
+        if (!renderer->Init(rendererOptions, error)) {
+            log::Write("window: the GL context was reset and the renderer cannot start again: " + error);
+            renderer.reset();
+            return;
+        }
+        renderer->SetDrawableSize(screen.drawableWidth, screen.drawableHeight);
+        if (world) renderer->Attach(*world);
+        log::Write("window: the GL context was reset; the renderer was rebuilt");
+    }
     SdlInputMapper mapper;
     SdlScreen screen;
     float dpiSetting = 0;
@@ -238,7 +256,8 @@ bool SdlBackend::OpenPlatform(const BackendOptions& o, std::string& error) {
     SDL_GL_SetSwapInterval(o.pace ? 1 : 0);
 
     m.renderer = std::make_unique<GlRenderer>();
-    if (!m.renderer->Init({o.samples, o.shadows, o.font}, error)) {
+    m.rendererOptions = {o.samples, o.shadows, o.font};
+    if (!m.renderer->Init(m.rendererOptions, error)) {
         m.Close();
         return false;
     }
@@ -256,7 +275,7 @@ void SdlBackend::AttachPlatform(World& world) {
     m.ReadScreen();
     world.input().SetScreen(m.screen.drawableWidth, m.screen.drawableHeight, m.screen.dpi);
     m.screen.dpi = world.input().Dpi();
-    m.renderer->Attach(world);
+    if (m.renderer) m.renderer->Attach(world);
     // No loading picture: the scene loads in moments (its music is made meanwhile, see ClipLibrary),
     // and the first frame shown is the game's own.
     m.OpenAudio(world);
@@ -271,6 +290,9 @@ bool SdlBackend::PollInput(std::vector<InputEvent>& out) {
             case SDL_QUIT:
                 quit = true;
                 break;
+            case SDL_RENDER_DEVICE_RESET:
+                m.RebuildRenderer();
+                break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                     e.window.event == SDL_WINDOWEVENT_RESIZED)
@@ -279,9 +301,13 @@ bool SdlBackend::PollInput(std::vector<InputEvent>& out) {
             default:
                 break;
         }
-        // Minimised or restored, focus lost or regained, background or foreground.
-        if (std::optional<bool> paused = m.pause.Map(e); paused && m.world) m.world->SetApplicationPaused(*paused);
         m.mapper.Map(e, m.screen, out);
+        // Minimised or restored, focus lost or regained, background or foreground: the game hears it
+        // as input (so a recording replays it), and the sound stops while the game does.
+        if (std::optional<bool> paused = m.pause.Map(e)) {
+            out.push_back(InputEvent::Pause(*paused));
+            if (m.audio) SDL_PauseAudioDevice(m.audio, *paused ? 1 : 0);
+        }
     }
     if (quit) return false;
     if (resized) {
@@ -317,7 +343,7 @@ int SdlBackend::DrawCalls() const {
 }
 
 void SdlBackend::SetOverlay(std::vector<std::string> lines) {
-    impl_->renderer->SetOverlay(std::move(lines), impl_->screen.dpi);
+    if (impl_->renderer) impl_->renderer->SetOverlay(std::move(lines), impl_->screen.dpi);
 }
 
 }  // namespace hf

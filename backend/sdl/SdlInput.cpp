@@ -67,6 +67,7 @@ void SdlInputMapper::Map(const SDL_Event& e, const SdlScreen& screen, std::vecto
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
+            mouseHeld_ = e.type == SDL_MOUSEBUTTONDOWN;
             out.push_back(Pointer(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp,
                                   0, FromWindow(e.button.x, e.button.y, screen)));
             return;
@@ -96,6 +97,13 @@ void SdlInputMapper::Map(const SDL_Event& e, const SdlScreen& screen, std::vecto
             out.push_back(Pointer(InputEvent::Type::PointerUp, pointer, FromTouch(e.tfinger.x, e.tfinger.y, screen)));
             return;
         }
+        case SDL_WINDOWEVENT:
+            if (e.window.event != SDL_WINDOWEVENT_FOCUS_LOST) return;
+            if (mouseHeld_) out.push_back(InputEvent::Cancel(0));
+            mouseHeld_ = false;
+            for (const Finger& f : fingers_) out.push_back(InputEvent::Cancel(f.pointer));
+            fingers_.clear();
+            return;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (e.type == SDL_KEYDOWN && e.key.repeat) return;

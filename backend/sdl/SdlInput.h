@@ -10,6 +10,8 @@
 // - Positions are drawable pixels with the origin at the bottom left (y up). SDL gives window
 //   coordinates (mouse, y down) or fractions of the window (touch, y down); a high-dpi window has
 //   more drawable pixels than window coordinates, so mouse positions are scaled by their ratio.
+// - The window losing the focus mid-press cancels the press (the mouse's and every finger's): the
+//   game sees no release, so nothing fires (the button's later up finds no press to end).
 // - Key repeats are dropped (the game wants went-down-this-frame); keys the game does not know map to
 //   Key::None and are dropped too.
 #include <SDL.h>
@@ -53,6 +55,7 @@ private:
     int PointerFor(SDL_TouchID touch, SDL_FingerID finger, bool create);
 
     std::vector<Finger> fingers_;
+    bool mouseHeld_ = false;
 };
 
 // The Resize for a new drawable size; none while the window has no area (minimised), so the game

@@ -18,8 +18,9 @@ EMSCRIPTEN_KEEPALIVE void hf_audio_failed(hf::WebAudio* audio, const char* why);
 // The node asks for 2048 frames at a time (about 45 ms): smaller blocks crackle on a busy phone.
 // clang-format off
 EM_JS(void, hf_audio_arm, (hf::WebAudio* audio), {
-    var page = Module.hfAudio = {audio: audio, ctx: null};
+    var page = Module.hfAudio = {audio: audio, ctx: null, suspended: false};
     var start = function() {
+        if (page.suspended) return;
         if (page.ctx) {
             if (page.ctx.state === 'suspended') page.ctx.resume();
             return;
@@ -62,6 +63,17 @@ EM_JS(void, hf_audio_arm, (hf::WebAudio* audio), {
     });
 });
 
+EM_JS(void, hf_audio_suspend, (int suspended), {
+    var page = Module.hfAudio;
+    if (!page) return;
+    page.suspended = !!suspended;
+    var ctx = page.ctx;
+    if (!ctx || !ctx.suspend) return;
+    try {
+        (suspended ? ctx.suspend() : ctx.resume()).catch(function() {});
+    } catch (e) {}
+});
+
 EM_JS(void, hf_audio_close, (void), {
     var page = Module.hfAudio;
     if (!page) return;
@@ -100,6 +112,10 @@ void WebAudio::Close() {
     hf_audio_close();
     open_ = false;
     mixer_ = nullptr;
+}
+
+void WebAudio::SetSuspended(bool suspended) {
+    if (open_) hf_audio_suspend(suspended ? 1 : 0);
 }
 
 float* WebAudio::Fill(int frames, int channels) {

@@ -20,6 +20,9 @@ public:
     void Open(Mixer& mixer);
     // Stops the sound; the mixer is no longer read.
     void Close();
+    // The page went out of sight (true) or came back: the context is suspended, so no sound plays
+    // and the mixer is not pulled, then resumed (a context not made yet waits for the gesture).
+    void SetSuspended(bool suspended);
 
     // Called by the page's audio node: `frames` interleaved frames of `channels` samples.
     float* Fill(int frames, int channels);

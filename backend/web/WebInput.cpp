@@ -47,6 +47,13 @@ int WebInputMapper::PointerFor(long id, bool create) {
 
 void WebInputMapper::Map(const WebPointerEvent& e, const WebScreen& s, std::vector<InputEvent>& out) {
     using Kind = WebPointerEvent::Kind;
+    if (e.kind == Kind::Lost) {
+        if (mouseHeld_) out.push_back(InputEvent::Cancel(0));
+        mouseHeld_ = false;
+        for (const Finger& f : fingers_) out.push_back(InputEvent::Cancel(f.pointer));
+        fingers_.clear();
+        return;
+    }
     const bool touch = e.kind == Kind::TouchStart || e.kind == Kind::TouchMove || e.kind == Kind::TouchEnd ||
                        e.kind == Kind::TouchCancel;
     float x = e.clientX - s.left, y = e.clientY - s.top;
@@ -64,6 +71,7 @@ void WebInputMapper::Map(const WebPointerEvent& e, const WebScreen& s, std::vect
         case Kind::MouseDown:
         case Kind::MouseUp:
             if (e.button != 0) return;
+            mouseHeld_ = e.kind == Kind::MouseDown;
             ev.type = e.kind == Kind::MouseDown ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp;
             break;
         case Kind::MouseMove:
@@ -86,8 +94,14 @@ void WebInputMapper::Map(const WebPointerEvent& e, const WebScreen& s, std::vect
             fingers_.erase(std::remove_if(fingers_.begin(), fingers_.end(),
                                           [&](const Finger& f) { return f.id == e.id; }),
                            fingers_.end());
+            if (e.kind == Kind::TouchCancel) {
+                out.push_back(InputEvent::Cancel(ev.pointer));
+                return;
+            }
             ev.type = InputEvent::Type::PointerUp;
             break;
+        case Kind::Lost:
+            return;
     }
     out.push_back(ev);
 }

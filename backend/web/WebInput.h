@@ -5,7 +5,9 @@
 //
 // - The mouse is pointer 0 (left button only). Fingers are pointers 1 and up: the lowest number free
 //   when the finger lands, kept until it lifts, whatever identifier the browser gives it. A cancelled
-//   touch (the browser took the gesture) lifts the finger.
+//   touch (the browser or the system took the gesture: the notification shade, a call, a palm) ends
+//   the finger's touch without a lift. The page losing the focus (Lost) cancels the mouse's press
+//   and every finger still down, as the window's focus loss does.
 // - Positions come as CSS pixels from the page's top left (clientX / clientY) and leave as canvas
 //   pixels with the origin at the bottom left (y up); a canvas with a device pixel ratio of 2 has
 //   twice as many pixels as CSS pixels. Touches are kept inside the canvas.
@@ -25,7 +27,7 @@ struct WebScreen {
 };
 
 struct WebPointerEvent {
-    enum class Kind { MouseDown, MouseMove, MouseUp, TouchStart, TouchMove, TouchEnd, TouchCancel };
+    enum class Kind { MouseDown, MouseMove, MouseUp, TouchStart, TouchMove, TouchEnd, TouchCancel, Lost };
     Kind kind = Kind::MouseMove;
     long id = 0;     // the touch's identifier
     int button = 0;  // the mouse button (0 is the main one)
@@ -49,6 +51,7 @@ private:
     };
     int PointerFor(long id, bool create);
     std::vector<Finger> fingers_;
+    bool mouseHeld_ = false;
 };
 
 }  // namespace hf

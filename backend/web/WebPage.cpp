@@ -9,6 +9,7 @@ EMSCRIPTEN_KEEPALIVE void hf_page_pointer(hf::WebPage* page, int kind, double id
                                           double y);
 EMSCRIPTEN_KEEPALIVE void hf_page_key(hf::WebPage* page, const char* key, int down, int repeat);
 EMSCRIPTEN_KEEPALIVE void hf_page_visibility(hf::WebPage* page, int hidden);
+EMSCRIPTEN_KEEPALIVE void hf_page_context(hf::WebPage* page, int lost);
 }
 
 // The listeners: touches on the canvas (the page does not scroll or zoom under a finger), the mouse
@@ -40,12 +41,61 @@ EM_JS(void, hf_page_listen, (hf::WebPage* page), {
         _free(p);
     };
     var menu = function(e) { e.preventDefault(); };
-    var shown = function() { if (Module.hfPage) _hf_page_visibility(Module.hfPage.page, document.hidden ? 1 : 0); };
+    // Out of sight: a hidden page, one being left (pagehide, also into the back-forward cache) or
+    // frozen by the browser. The page hears each change once, whichever event brought it.
+    var away = {hidden: document.hidden, gone: false, frozen: false}, wasAway = false;
+    var shown = function(e) {
+        if (e.type === 'visibilitychange') away.hidden = document.hidden;
+        else if (e.type === 'pagehide' || e.type === 'pageshow') away.gone = e.type === 'pagehide';
+        else if (e.type === 'freeze' || e.type === 'resume') away.frozen = e.type === 'freeze';
+        var now = away.hidden || away.gone || away.frozen;
+        if (now === wasAway || !Module.hfPage) return;
+        wasAway = now;
+        _hf_page_visibility(Module.hfPage.page, now ? 1 : 0);
+        if (Module.hfOnAway) Module.hfOnAway(now);
+    };
+    // The page losing the focus mid-press ends the press without a release.
+    var lost = function() { send(7, 0, 0, 0, 0); };
+    // The phone's back (a gesture, the button, the browser's back) is the game's back key: the page
+    // keeps one history entry of its own above the one it was opened at, and each back that takes
+    // it away is put back and handed to the game, which closes its top window, pauses a run or asks
+    // before leaving. Only the game's leave lets the page go (Module.onLeave).
+    var ours = function(st) { return !!(st && st.holdfire === 'back'); };
+    if (!ours(history.state)) history.pushState({holdfire: 'back'}, "");
+    var back = function(e) {
+        if (!Module.hfPage || ours(e.state)) return;
+        history.pushState({holdfire: 'back'}, "");
+        var p = _malloc(8);
+        stringToUTF8('GoBack', p, 8);
+        _hf_page_key(Module.hfPage.page, p, 1, 0);
+        _hf_page_key(Module.hfPage.page, p, 0, 0);
+        _free(p);
+    };
+    // The WebGL context lost (the GPU reset, the browser took it back while the page was away):
+    // asked to come back (preventDefault), the game waits, and rebuilds what it drew with when it
+    // is back. The context's extensions are enabled again first, as at its making.
+    var glLost = function(e) {
+        e.preventDefault();
+        if (Module.hfPage) _hf_page_context(Module.hfPage.page, 1);
+        if (Module.hfOnContext) Module.hfOnContext(true);
+    };
+    var glBack = function() {
+        try {
+            if (GL.currentContext) {
+                GL.currentContext.initExtensionsDone = false;
+                GL.initExtensions(GL.currentContext);
+            }
+        } catch (err) {}
+        if (Module.hfPage) _hf_page_context(Module.hfPage.page, 0);
+        if (Module.hfOnContext) Module.hfOnContext(false);
+    };
     var on = [
         [canvas, 'touchstart', touch], [canvas, 'touchmove', touch], [canvas, 'touchend', touch],
         [canvas, 'touchcancel', touch], [canvas, 'mousedown', mouse], [window, 'mousemove', mouse],
         [window, 'mouseup', mouse], [window, 'keydown', key], [window, 'keyup', key],
-        [canvas, 'contextmenu', menu], [document, 'visibilitychange', shown]
+        [canvas, 'contextmenu', menu], [document, 'visibilitychange', shown], [window, 'pagehide', shown],
+        [window, 'pageshow', shown], [document, 'freeze', shown], [document, 'resume', shown], [window, 'blur', lost],
+        [window, 'popstate', back], [canvas, 'webglcontextlost', glLost], [canvas, 'webglcontextrestored', glBack]
     ];
     on.forEach(function(l) { l[0].addEventListener(l[1], l[2], {passive: false}); });
     Module.hfPage = {page: page, on: on};
@@ -105,6 +155,9 @@ void hf_page_key(hf::WebPage* page, const char* key, int down, int repeat) {
 }
 void hf_page_visibility(hf::WebPage* page, int hidden) {
     page->OnVisibility(hidden != 0);
+}
+void hf_page_context(hf::WebPage* page, int lost) {
+    page->OnContext(lost != 0);
 }
 
 namespace hf {

@@ -5,6 +5,7 @@
 //
 // Dots per inch: a browser does not say. A CSS pixel is meant to look the same size on any screen
 // (about 1/160 inch on a phone), so the screen's dpi is `cssDpi` times the canvas's pixels per CSS pixel.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,7 +40,8 @@ public:
     // A frame is on the canvas: at the first, the page takes down its loading bar and notes the
     // time (true then).
     bool ShowFirstPicture();
-    // The page was hidden (true) or shown again (false) since the last call.
+    // The page went out of sight (true: hidden, left or frozen) or came back (false) since the last
+    // call.
     std::optional<bool> TakeVisibilityChange() { return std::exchange(visibility_, std::nullopt); }
     void ToggleFullscreen();
     // The canvas is drawn by a software rasteriser (the browser's unmasked renderer name says so).
@@ -48,7 +50,17 @@ public:
     // From the page's listeners.
     void OnPointer(const WebPointerEvent& e);
     void OnKey(std::string_view key, bool down, bool repeat);
-    void OnVisibility(bool hidden) { visibility_ = hidden; }
+    void OnVisibility(bool hidden) {
+        visibility_ = hidden;
+        if (onVisibility_) onVisibility_(hidden);
+    }
+    // Told at once of each change (the frame loop does not run while the page is out of sight).
+    void SetVisibilityListener(std::function<void(bool hidden)> fn) { onVisibility_ = std::move(fn); }
+    // The WebGL context was lost (true) or is back (false, every GL object of before gone).
+    void OnContext(bool lost) {
+        if (onContext_) onContext_(lost);
+    }
+    void SetContextListener(std::function<void(bool lost)> fn) { onContext_ = std::move(fn); }
 
 private:
     void ReadGeometry();
@@ -62,6 +74,7 @@ private:
     WebInputMapper mapper_;
     std::vector<InputEvent> pending_;
     std::optional<bool> visibility_;
+    std::function<void(bool)> onVisibility_, onContext_;
 };
 
 }  // namespace hf

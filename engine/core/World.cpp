@@ -534,6 +534,8 @@ void World::Step(float dt) {
     if (inputObserver_)
         for (auto& e : events) inputObserver_(time_.frameCount, e);
     input_.BeginFrame(events);
+    for (const InputEvent& e : input_.FrameEvents())
+        if (e.type == InputEvent::Type::AppPause) SetApplicationPaused(e.paused);
 
     // 2 callbacks from other threads
     std::vector<std::function<void()>> posted;

@@ -133,6 +133,10 @@ public:
     void Step(float dt);
     // Tells every component that the app went to the background (true) or came back (false).
     void SetApplicationPaused(bool paused);
+    // The player asked to leave the game: the backend ends the run after this frame, as closing
+    // the window does (the page leaves as the back button would).
+    void RequestQuit() { quitRequested_ = true; }
+    bool QuitRequested() const { return quitRequested_; }
 
     Time& time() { return time_; }
     const Time& time() const { return time_; }
@@ -243,6 +247,7 @@ private:
     mutable std::unordered_map<std::type_index, TypeCache> typeCache_;
     World* previousCurrent_ = nullptr;
     bool tearingDown_ = false;
+    bool quitRequested_ = false;
 };
 
 }  // namespace hf

@@ -48,6 +48,7 @@ void Input::BeginFrame(const std::vector<InputEvent>& events) {
     }
     pointerDown_ = false;
     pointerUp_ = false;
+    pointerCancelled_ = false;
     keysDown_.clear();
     bool mouseUp = false;
     fingers_.erase(std::remove_if(fingers_.begin(), fingers_.end(), [](const Finger& f) { return f.liftedThisFrame; }),
@@ -86,6 +87,17 @@ void Input::BeginFrame(const std::vector<InputEvent>& events) {
                     pointerPos_ = {e.x, e.y};
                 }
                 break;
+            case InputEvent::Type::PointerCancel:
+                if (e.pointer == 0) mouseDown_ = false;
+                std::erase_if(fingers_, [&](const Finger& f) { return f.id == e.pointer; });
+                if (e.pointer == primary_) {
+                    primary_ = -1;
+                    pointerHeld_ = false;
+                    pointerCancelled_ = true;
+                }
+                break;
+            case InputEvent::Type::AppPause:
+                break;  // the World tells the components (World::Step)
             case InputEvent::Type::KeyDown:
                 if (!KeyHeld(e.key)) {
                     keysDown_.push_back(e.key);

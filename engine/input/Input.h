@@ -26,10 +26,16 @@ const char* KeyName(Key k);
 Key KeyFromName(const std::string& name);  // Key::None when unknown
 
 struct InputEvent {
-    enum class Type { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Resize };
+    // PointerCancel: the system took the pointer's press (a touch cancelled by a gesture, a call or
+    // a palm; the window lost the focus mid-press). It ends the press where it stands, with no
+    // position and no release: nothing a release would do happens.
+    // AppPause: the app went to the background (`paused`) or came back, applied in the frame it is
+    // queued in, so a recorded run replays its pauses.
+    enum class Type { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Resize, PointerCancel, AppPause };
     Type type = Type::PointerMove;
     // Pointer: 0 is the mouse, 1 and up are fingers. Position in pixels, origin bottom left, y up.
     int pointer = 0;
+    bool paused = false;  // AppPause
     float x = 0, y = 0;
     Key key = Key::None;
     // Resize: screen size in pixels and dots per inch.
@@ -42,6 +48,20 @@ struct InputEvent {
         e.type = type;
         e.x = at.x;
         e.y = at.y;
+        return e;
+    }
+    // The press of `pointer` taken back by the system.
+    static InputEvent Cancel(int pointer) {
+        InputEvent e;
+        e.type = Type::PointerCancel;
+        e.pointer = pointer;
+        return e;
+    }
+    // The app went to the background (true) or came back (false).
+    static InputEvent Pause(bool paused) {
+        InputEvent e;
+        e.type = Type::AppPause;
+        e.paused = paused;
         return e;
     }
     // A key going down or up.
@@ -65,9 +85,11 @@ public:
     bool PointerDown() const { return pointerDown_; }  // went down this frame
     bool PointerHeld() const { return pointerHeld_; }
     bool PointerUp() const { return pointerUp_; }      // released this frame
+    // The primary pointer's press was cancelled this frame (neither held nor released now).
+    bool PointerCancelled() const { return pointerCancelled_; }
     Vec2 PointerPosition() const { return pointerPos_; }
-    // Fingers on the screen, counting one lifted in this frame; the mouse counts as one while its
-    // button is down or released in this frame.
+    // Fingers on the screen, counting one lifted in this frame (not one cancelled); the mouse counts
+    // as one while its button is down or released in this frame.
     int TouchCount() const { return touchCount_; }
 
     bool KeyDown(Key k) const;  // went down this frame
@@ -87,7 +109,7 @@ private:
         int id;
         bool liftedThisFrame;
     };
-    bool pointerDown_ = false, pointerHeld_ = false, pointerUp_ = false;
+    bool pointerDown_ = false, pointerHeld_ = false, pointerUp_ = false, pointerCancelled_ = false;
     int primary_ = -1;  // pointer id that drives the primary pointer, -1 for none
     Vec2 pointerPos_{0, 0};
     std::vector<Finger> fingers_;

@@ -27,6 +27,14 @@ sqlite3* Open(const std::string& dir, bool readOnly, const char* createSql, cons
               std::string& path, std::string& error) {
     if (dir.empty()) return nullptr;
     path = (std::filesystem::path(dir) / SqlitePreferences::kFileName).string();
+    // The store moves aside a file holding a table its schema does not list: a side table is
+    // made only from its entry there.
+    bool listed = false;
+    for (const store_schema::Table& t : store_schema::kTables) listed = listed || std::string(t.create) == createSql;
+    if (!listed) {
+        error = "the table is not one of the store's own (engine/store/StoreSchema.h)";
+        return nullptr;
+    }
     if (readOnly) {
         std::string why;  // a failed first attempt sets it even when the second one reads
         if (!SqlitePreferences::ReadWithoutWriting(path, read, why)) error = why;

@@ -159,7 +159,7 @@ void UISystem::Press(World&, PointerState& p) {
     if (target) Send<IPointerDownHandler>(target, [&](IPointerDownHandler* h) { h->OnPointerDown(d); });
 }
 
-void UISystem::Release(World&, PointerState& p) {
+void UISystem::Release(World&, PointerState& p, bool click) {
     GameObject* press = p.data.pointerPress.Get();
     GameObject* hit = p.data.pointerEnter.Get();
     PointerEventData d = p.data;
@@ -169,7 +169,7 @@ void UISystem::Release(World&, PointerState& p) {
     if (!press) return;
     Send<IPointerUpHandler>(press, [&](IPointerUpHandler* h) { h->OnPointerUp(d); });
     // A click needs the release over the object that took the press.
-    if (HandlerObject<IPointerClickHandler>(hit) == press)
+    if (click && HandlerObject<IPointerClickHandler>(hit) == press)
         Send<IPointerClickHandler>(press, [&](IPointerClickHandler* h) { h->OnPointerClick(d); });
 }
 
@@ -232,6 +232,18 @@ void UISystem::RoutePointer(World& world) {
                 if (p.down) Release(world, p);
                 if (e.pointer > 0) {
                     Hover(world, p, nullptr);  // a lifted finger leaves what it was over
+                    int id = e.pointer;
+                    std::erase_if(pointers_, [id](const PointerState& s) { return s.id == id; });
+                }
+                break;
+            }
+            case InputEvent::Type::PointerCancel: {
+                // The press ends where it stands, with no click: the system took the touch.
+                auto it = std::find_if(pointers_.begin(), pointers_.end(), [&](auto& p) { return p.id == e.pointer; });
+                if (it == pointers_.end()) break;
+                if (it->down) Release(world, *it, false);
+                if (e.pointer > 0) {
+                    Hover(world, *it, nullptr);
                     int id = e.pointer;
                     std::erase_if(pointers_, [id](const PointerState& s) { return s.id == id; });
                 }

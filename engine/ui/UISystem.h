@@ -72,7 +72,8 @@ private:
     PointerState& StateFor(int id);
     void Hover(World& world, PointerState& p, GameObject* hit);
     void Press(World& world, PointerState& p);
-    void Release(World& world, PointerState& p);
+    // Ends the press; `click`: a release over what took the press clicks it (not for a cancel).
+    void Release(World& world, PointerState& p, bool click = true);
     void LayoutAll(World& world);
 
     std::vector<PointerState> pointers_;

@@ -226,9 +226,15 @@ void InGameManager::Start() {
         pause->onCustomDown.AddListener([this](CustomButton* b) { OnPointerDown(b); });
 }
 
-void InGameManager::OnPointerDown(CustomButton* /*eventData*/) { onUI = true; }
+void InGameManager::OnPointerDown(CustomButton* /*eventData*/) {
+    onUI = true;
+    pausePressed_ = true;
+}
 
-void InGameManager::b_onUI(bool /*mbool*/) { onUI = false; }
+void InGameManager::b_onUI(bool /*mbool*/) {
+    onUI = false;
+    pausePressed_ = false;
+}
 
 void InGameManager::Update() {
     World& w = world();
@@ -236,6 +242,8 @@ void InGameManager::Update() {
     const float dt = w.time().deltaTime;
 
     if (DevKeysOn()) DeveloperKeys(in);
+    // A press on the pause button that the system took back opened nothing: play on.
+    if (pausePressed_ && in.PointerCancelled()) b_onUI(false);
     if (b_fire || onUI) return;
     CountDownToNextStage(dt);
     NudgeGunHolder();
@@ -282,14 +290,14 @@ bool InGameManager::Press(const Input& in) {
         startPos = Vec3(p.x, p.y, 0);
         touchTime = 0;
         touchPath_ = 0;
-        if (in.PointerUp() && !in.PointerHeld()) Release(in);
+        if ((in.PointerUp() || in.PointerCancelled()) && !in.PointerHeld()) Release(in);
         return true;
     }
     PressStep(in);
     if (GameObject* hud = IngameHud()) hud->SetActive(false);
     // Let go within the same frame (a fast click, a touchpad tap): the release ends the touch as it
     // would a frame later; not zoomed yet, so no shot. Left held, the next press would drag from here.
-    if (in.PointerUp() && !in.PointerHeld()) Release(in);
+    if ((in.PointerUp() || in.PointerCancelled()) && !in.PointerHeld()) Release(in);
     return true;
 }
 
@@ -318,6 +326,15 @@ void InGameManager::ZoomIn() {
 }
 
 void InGameManager::Release(const Input& in) {
+    if (in.PointerCancelled()) {
+        // The system took the touch (the notification shade, a call, a palm): no shot, the wide
+        // view and the HUD back, as before the press.
+        if (CancelStep(in)) {
+            DropHeldZoom();
+            if (GameObject* hud = IngameHud()) hud->SetActive(true);
+        }
+        return;
+    }
     if (!ReleaseStep(in)) return;
     if (TapZoomOn()) {
         ReleaseTapZoom();
@@ -392,8 +409,10 @@ void InGameManager::SpendBullet() {
 void InGameManager::OnDisable() {
     if (SoundManager* sound = SoundManager::soundManager()) sound->IngameBGSoundOff();
     b_touch = false;
-    // A zoom held by tap to zoom loses its sway routine with this object: leave it.
-    if (zoomHeld_) DropHeldZoom();
+    pausePressed_ = false;
+    // A zoom (held by a finger, or by tap to zoom) loses its sway routine and its touch with this
+    // object: leave it, so the screen comes back wide.
+    if (zoomHeld_ || b_zoom) DropHeldZoom();
     // The zoom-out routine ends with this object; left pending, b_fire would block the loop for good
     // once the screen comes back. Finish it now instead.
     if (b_fire) {

@@ -147,6 +147,7 @@ private:
     // has dragged, so that a touch that moved aims instead of firing.
     bool zoomHeld_ = false;
     float touchPath_ = 0;
+    bool pausePressed_ = false;  // the pause button took the press that set onUI
 };
 
 }  // namespace hf

@@ -37,6 +37,16 @@ void InGameManager_Tai::Update() {
         if (h.turned) Turn(h.turn);
         return;
     }
+    if (CancelStep(in)) {
+        // A touch the system took back: no shot, the wide view again.
+        if (b_zoom) {
+            b_zoom = false;
+            if (Camera* c = Need(*this, mCam, "mCam")) c->fieldOfView = fovZoomOut;
+            if (GameObject* aim = Need(*this, g_Aim, "g_Aim")) aim->SetActive(false);
+        }
+        if (GameObject* hud = IngameHud()) hud->SetActive(true);
+        return;
+    }
     if (ReleaseStep(in) && b_zoom) {
         log::Write("fire on");
         FireStep(Need(*this, g_Aim, "g_Aim"));

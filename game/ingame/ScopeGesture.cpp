@@ -88,6 +88,14 @@ bool ScopeGesture::ReleaseStep(const Input& in) {
     return true;
 }
 
+bool ScopeGesture::CancelStep(const Input& in) {
+    if (!in.PointerCancelled()) return false;
+    if (!scopeRules.tracksTouch) return true;
+    if (!b_touch) return false;
+    b_touch = false;
+    return true;
+}
+
 float ScopeGesture::SwaySpeed(World& world) const {
     if (scopeRules.fixedSwaySpeed > 0) return scopeRules.fixedSwaySpeed;
     return PlayerRules::Of(world).SwaySpeed();

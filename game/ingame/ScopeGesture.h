@@ -117,6 +117,11 @@ struct ScopeGesture {
     // fires when b_zoom is still set.
     bool ReleaseStep(const Input& in);
 
+    // The system took the touch back this frame (a cancelled touch: the notification shade, a call,
+    // a palm): the touch ends without a shot. True when there was one to end (every cancel where
+    // touches are not tracked); the controller then undoes its zoom, if b_zoom says there was one.
+    bool CancelStep(const Input& in);
+
     // The sway's speed for the World's selected weapon under these rules.
     float SwaySpeed(World& world) const;
     // Starts a sway at the zoom-in; each frame while zoomed, turns `cam` (may be null) by it.

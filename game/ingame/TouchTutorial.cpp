@@ -93,7 +93,7 @@ bool TouchTutorial::Press(const Input& in) {
     if (GameObject* ui = TutorialUi()) ui->SetActive(false);
     world().time().timeScale = scopeRules.heldTimeScale;
     // Let go within the same frame: the touch ends as it would a frame later, without a shot.
-    if (in.PointerUp() && !in.PointerHeld()) Release(in);
+    if ((in.PointerUp() || in.PointerCancelled()) && !in.PointerHeld()) Release(in);
     return true;
 }
 
@@ -117,6 +117,17 @@ void TouchTutorial::ZoomIn() {
 }
 
 void TouchTutorial::Release(const Input& in) {
+    if (CancelStep(in)) {
+        // A touch the system took back: no shot; the wide view, normal time and the interface again.
+        if (b_zoom) {
+            b_zoom = false;
+            if (Camera* c = Need(*this, mCam, "mCam")) c->fieldOfView = fovZoomOut;
+            SetActive(*this, g_Aim, "g_Aim", false);
+        }
+        if (GameObject* ui = TutorialUi()) ui->SetActive(true);
+        world().time().timeScale = 1;
+        return;
+    }
     if (!ReleaseStep(in)) return;
     // Let go before the zoom: time stays slowed and the interface hidden until a zoomed release.
     if (b_zoom) Fire();

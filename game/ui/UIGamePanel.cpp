@@ -203,6 +203,7 @@ GameObject* UIGamePanel::FrontWindowObject(std::string* name) const {
         {"share", g_SharePopUp.Get()},
         {"leaderboard", board},
         {"noad", lobby ? lobby->g_NotADWin.Get() : nullptr},
+        {"leave", LeaveObj.Get()},
         {"reward", RewardObj.Get()},
         {"guide", lobby ? lobby->g_GuideWin.Get() : nullptr},
         {"options", OptionObj.Get()},
@@ -240,17 +241,44 @@ void UIGamePanel::Update() {
         return;
     }
     if (name == "ingame") {
-        InGameManager* igm = front->GetComponent<InGameManager>();
-        if (!igm) return;
-        // The pause, as the pause button gives it. While the pause button ignores presses (the two
-        // seconds before the result window) the back key does too.
-        CustomButton* pause = igm->btn_Pause.Get();
-        if (!pause || !pause->IsInteractable()) return;
-        igm->OnPointerDown(pause);
-        OpenPause();
+        PauseRun(*front, false);
+        return;
+    }
+    if (name == "lobby") {
+        // A phone's back in the lobby would leave the app: the player is asked first.
+        LeaveOn(true);
         return;
     }
     if (Button* close = CloseButtonOf(front)) close->onClick.Invoke();
+}
+
+void UIGamePanel::LeaveOn(bool /*isShow*/) { SetActive(LeaveObj, true); }
+void UIGamePanel::LeaveOff(bool /*isShow*/) { SetActive(LeaveObj, false); }
+void UIGamePanel::LeaveGame() {
+    SetActive(LeaveObj, false);
+    log::Write("the player left the game");
+    world().RequestQuit();
+}
+
+void UIGamePanel::PauseRun(GameObject& ingame, bool midTouch) {
+    InGameManager* igm = ingame.GetComponent<InGameManager>();
+    if (!igm) return;
+    // The pause, as the pause button gives it. While the pause button ignores presses (the two
+    // seconds before the result window) the back key does too. The app's pause also comes while
+    // a touch hides the HUD, and the button with it.
+    CustomButton* pause = igm->btn_Pause.Get();
+    if (!pause || !(midTouch ? pause->enabled() && pause->interactable : pause->IsInteractable())) return;
+    igm->OnPointerDown(pause);
+    OpenPause();
+}
+
+void UIGamePanel::OnApplicationPause(bool paused) {
+    // The app went to the background (a call, the home button, a hidden page): a run waits in the
+    // pause window for the player to come back.
+    if (!paused) return;
+    std::string name;
+    GameObject* front = FrontWindowObject(&name);
+    if (name == "ingame") PauseRun(*front, true);
 }
 
 void UIGamePanel::DumpState(World& world, Json& out) {
@@ -281,9 +309,13 @@ void UIGamePanel::Describe(Fields<UIGamePanel>& f) {
         .Field("CameraMoveObj", &UIGamePanel::CameraMoveObj)
         .Field("g_PerPopUp", &UIGamePanel::g_PerPopUp)
         .Field("g_SharePopUp", &UIGamePanel::g_SharePopUp)
+        .Field("LeaveObj", &UIGamePanel::LeaveObj)
         .Field("camPos", &UIGamePanel::camPos)
         .Field("adConut", &UIGamePanel::adConut)
         .Method("MainUiOn", &UIGamePanel::MainUiOn)
+        .Method("LeaveOn", &UIGamePanel::LeaveOn)
+        .Method("LeaveOff", &UIGamePanel::LeaveOff)
+        .Method("LeaveGame", &UIGamePanel::LeaveGame)
         .Method("IngameOn", &UIGamePanel::IngameOn)
         .Method("PlaneIngameOn", &UIGamePanel::PlaneIngameOn)
         .Method("PlaneIngameOff", &UIGamePanel::PlaneIngameOff)

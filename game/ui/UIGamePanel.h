@@ -7,7 +7,8 @@
 //
 // It also keeps two persisted values: "tutoChk" (the lobby's tutorial button is offered while it
 // is above 0) and "viewLumat" (0 no alarm, 1 alarm pending: badges show, 2 seen).
-// The back key (Escape) closes the window in front, as a phone's back button does.
+// The back key (Escape) closes the window in front, as a phone's back button does; going to the
+// background pauses a run.
 #include <string>
 
 #include "engine/core/Component.h"
@@ -43,6 +44,8 @@ public:
     Ref<GameObject> CameraMoveObj;
     Ref<GameObject> g_PerPopUp;
     Ref<GameObject> g_SharePopUp;
+    // "Leave the game?": the back key in the lobby asks before the game ends.
+    Ref<GameObject> LeaveObj;
     Vec3 camPos{0, 0, 0};
     // Armory openings since the last armory interstitial; not stored.
     int adConut = 0;
@@ -56,8 +59,14 @@ public:
     void Start() override;
     // The back key.
     void Update() override;
+    // Going to the background pauses a run, as the pause button does.
+    void OnApplicationPause(bool paused) override;
 
     void MainUiOn(bool isShow);
+    // The leave question: shown, closed (stay), and its answer to leave (the game ends).
+    void LeaveOn(bool isShow);
+    void LeaveOff(bool isShow);
+    void LeaveGame();
     void IngameOn(bool isShow);
     void PlaneIngameOn();
     void PlaneIngameOff();
@@ -95,6 +104,9 @@ public:
 private:
     // The pause window over play, whatever the touches (the back key has none).
     void OpenPause();
+    // The pause button's pause of the run shown by `ingame`, where the button takes presses
+    // (`midTouch`: also while a touch hides it).
+    void PauseRun(GameObject& ingame, bool midTouch);
     GameObject* FrontWindowObject(std::string* name) const;
 };
 

@@ -23,13 +23,17 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <functional>
 #include <thread>
+#include <ctime>
 
 #include "app/scores/Verify.h"
 #include "engine/core/Log.h"
 #include "server/Process.h"
 #include "server/Redis.h"
 #include "server/Scores.h"
+#include "server/Compress.h"
+#include "tests/server/LocalCluster.h"
 #include "tests/server/Siege.h"
 
 namespace fs = std::filesystem;
@@ -127,6 +131,175 @@ void SiegeFigures(const std::string& serverBinary, const std::string& content, c
     }
 }
 
+// A session of `minutes` minutes: the first kill's run, then a shot every 50 frames (a press held 20
+// frames) at the middle of the screen, as a long session's journal reads.
+std::string LongSession(const std::string& content, const std::string& kill, int n, int minutes) {
+    std::string events;
+    std::istringstream in(kill);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("frame ", 0) == 0 && line.find("resize") == std::string::npos) events += line + "\n";
+    const int frames = minutes * 3600;
+    for (int f = 600; f + 20 < frames; f += 50)
+        events += "frame " + std::to_string(f) + " press 960 540\nframe " + std::to_string(f + 20) + " release 960 540\n";
+    return "seed 42\ncontent " + ServerContentHash(content) + "\nsession " + std::to_string(2000000000 + n) +
+           "\nprofile 0\nframe 0 resize 1920 1080 160\n" + events + "end " + std::to_string(frames) + "\n";
+}
+
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The cut of `journal` that ends at `frame`: its lines before that frame, then the end line.
+std::string CutAt(const std::string& journal, int64_t frame) {
+    std::string out;
+    std::istringstream in(journal);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("end ", 0) == 0) continue;
+        if (line.rfind("frame ", 0) == 0 && std::atoll(line.c_str() + 6) >= frame) continue;
+        out += line + "\n";
+    }
+    return out + "end " + std::to_string(frame) + "\n";
+}
+
+// A session cut at each of its 30 runs' ends, every cut verified as it comes, against the session
+// verified once: the verifier's CPU for a session.
+void SessionFigures(const std::string& content, const std::string& kill) {
+    const int kCuts = 30;
+    const std::string session = LongSession(content, kill, 1, 10);
+    const int64_t frames = 10 * 3600;
+    double t = CpuSeconds();
+    SessionVerdict whole = VerifySession(session, content);
+    const double once = CpuSeconds() - t;
+    t = CpuSeconds();
+    bool same = true;
+    for (int k = 1; k <= kCuts; ++k) {
+        SessionVerdict cut = VerifySession(CutAt(session, frames * k / kCuts), content);
+        if (k == kCuts) same = cut.ok && cut.measure == whole.measure && cut.endProfile == whole.endProfile;
+    }
+    const double cuts = CpuSeconds() - t;
+    std::printf("\nsession of %lld frames cut at 30 run ends, verifier CPU: each cut in full %.2f s, the session once %.2f s: %.1fx%s\n",
+                static_cast<long long>(frames), cuts, once, cuts / once, same ? "" : "  (the last cut's verdict differs!)");
+}
+
+// Store throughput for new runs (each verified) on one node and on a cluster of three primaries
+// (with and without --replicas-ack 1), runs spread over six boards.
+void StoreFigures(const std::string& serverBinary, const std::string& content, int workers, const fs::path& dir,
+                  const std::function<std::string(int)>& journal, int64_t measure) {
+    std::printf("\nnew runs a second, one node beside a Redis Cluster of 3 primaries (a replica each), %d verifier processes\n", workers);
+    std::printf("%-22s %-8s %-6s %10s %10s %10s\n", "store", "clients", "runs", "per sec", "p50 ms", "p99 ms");
+    int serial = 5000000;
+    struct Store {
+        const char* name;
+        bool cluster;
+        int ack;
+    };
+    for (const Store& st : {Store{"one node", false, 0}, Store{"cluster", true, 0}, Store{"cluster, WAIT 1", true, 1}}) {
+        RedisServer single;
+        hf::scores::test::LocalCluster cluster;
+        std::string seeds, error;
+        const fs::path where = dir / (std::string("store-") + std::to_string(serial));
+        if (st.cluster) {
+            if (!cluster.Start(where, error)) {
+                std::printf("%-22s the cluster did not start: %s\n", st.name, error.c_str());
+                continue;
+            }
+            seeds = cluster.Seeds();
+        } else {
+            if (!single.Start(where, {"--appendonly", "yes", "--appendfsync", "everysec"})) continue;
+            seeds = single.address;
+        }
+        Child server;
+        const int port = StartScores(server, serverBinary, {"--redis", seeds, "--listen", "127.0.0.1:0", "--content", content, "--workers",
+                                                            std::to_string(workers), "--wait-ms", "30000", "--rate-player", "1000000",
+                                                            "--rate-address", "1000000", "--streams", st.cluster ? "6" : "1",
+                                                            "--replicas-ack", std::to_string(st.ack), "--threads", "8"});
+        if (port < 0) continue;
+        for (int clients : {1, 16, 64}) {
+            const int runs = std::max(48, clients * 4);
+            std::vector<std::string> bodies;
+            for (int i = 0; i < runs; ++i) {
+                const int n = serial++;
+                bodies.push_back(json{{"board", "b" + std::to_string(n % 6)}, {"player", "p" + std::to_string(n)}, {"name", "Bench"},
+                                      {"score", measure}, {"replay", journal(n)}}
+                                     .dump());
+            }
+            // New runs (verified: the verifiers' pace), then the same again (known: the front end and
+            // the store alone).
+            for (bool known : {false, true}) {
+                std::vector<double> latency(static_cast<size_t>(runs));
+                std::atomic<int> next{0}, failed{0};
+                auto start = Clock::now();
+                std::vector<std::thread> threads;
+                for (int c = 0; c < clients; ++c)
+                    threads.emplace_back([&] {
+                        httplib::Client http("127.0.0.1", port);
+                        http.set_read_timeout(60, 0);
+                        for (int i; (i = next++) < runs;) {
+                            auto t = Clock::now();
+                            auto res = http.Post("/v1/runs", bodies[static_cast<size_t>(i)], "application/json");
+                            latency[static_cast<size_t>(i)] = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+                            if (!res || (res->status != 201 && res->status != 200)) ++failed;
+                        }
+                    });
+                for (std::thread& t : threads) t.join();
+                const double secs = std::chrono::duration<double>(Clock::now() - start).count();
+                std::printf("%-22s %-8d %-6s %10.1f %10.1f %10.1f%s\n", st.name, clients, known ? "known" : "new", runs / secs,
+                            Percentile(latency, 0.5), Percentile(latency, 0.99), failed ? "  (some failed)" : "");
+            }
+        }
+        server.Stop();
+        single.child.Stop();
+        cluster.Stop();
+    }
+}
+
+// Redis memory per 100,000 players, each with a board row, a player record, the record of the run
+// behind the entry and of a refused one, the chain list, and the kept journal of a ten-minute
+// session (zstd); measured on 10,000 and scaled.
+void MemoryFigures(const std::string& content, const std::string& kill, const std::string& profile, const fs::path& dir) {
+    RedisServer redis;
+    if (!redis.Start(dir / "memory")) return;
+    Redis r(redis.address);
+    auto used = [&] {
+        std::string info = r.Command({"INFO", "memory"}).str;
+        size_t at = info.find("used_memory:");
+        return std::atoll(info.c_str() + at + 12);
+    };
+    const std::string sample = LongSession(content, kill, 0, 10);
+    const size_t packed = Compress(sample).size();
+    const long long before = used();
+    const int kPlayers = 10000;
+    for (int chunk = 0; chunk < kPlayers / 500; ++chunk) {
+        std::vector<std::vector<std::string>> cmds;
+        for (int i = 0; i < 500; ++i) {
+            const int n = chunk * 500 + i;
+            const std::string p = "p" + std::to_string(n) + "0123456789abcdef0123456789";
+            const std::string journal = LongSession(content, kill, n, 10);
+            const std::string id = RunId(journal);
+            cmds.push_back({"ZADD", BoardKey("mem", "board"), std::to_string(1000 + n), p});
+            cmds.push_back({"HSET", BoardKey("mem", "player:" + p), "name", "Player " + p.substr(0, 8), "profile", profile, "startProfile", profile,
+                            "session", "0123456789abcdef", "frames", "36000"});
+            cmds.push_back({"HSET", BoardKey("mem", "run:" + id), "status", "accepted", "player", p, "name", "Player", "score", "1234", "verified",
+                            "1234", "rank", "17", "worker", "host-w1", "best", "1", "queued", "1799106946378-0", "acked", "1"});
+            cmds.push_back({"RPUSH", BoardKey("mem", "accepted:" + p), id});
+            cmds.push_back({"HSET", "hf:kept:{" + p + "}:mem", "score", "1234", "run", id, "journal", Compress(journal)});
+        }
+        r.Pipeline(cmds);
+    }
+    const double perPlayer = static_cast<double>(used() - before) / kPlayers;
+    std::printf("\nRedis memory per 100,000 players (board row, player record, run record, chain, kept journal of a ten-minute "
+                "session: %zu bytes, %zu zstd): %.0f MiB\n",
+                sample.size(), packed, perPlayer * 100000 / (1 << 20));
+    // As the store was: every accepted cut's journal kept whole (a session sent at each of 30 runs).
+    size_t allCuts = 0;
+    for (int k = 1; k <= 30; ++k) allCuts += CutAt(sample, 36000ll * k / 30).size();
+    std::printf("  (keeping every cut's journal whole, as before: %.0f MiB more per 100,000 players)\n",
+                static_cast<double>(allCuts) * 100000 / (1 << 20));
+    redis.child.Stop();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,6 +323,20 @@ int main(int argc, char** argv) {
     };
 
     const fs::path benchDir = fs::temp_directory_path() / ("hf-scores-bench-" + std::to_string(getpid()));
+    if (only == "session") {
+        SessionFigures(content, kill);
+        return 0;
+    }
+    if (only == "memory") {
+        MemoryFigures(content, kill, VerifySession(journal(0), content).endProfile, benchDir);
+        fs::remove_all(benchDir);
+        return 0;
+    }
+    if (only == "stores") {
+        StoreFigures(serverBinary, content, workers, benchDir, journal, VerifySession(journal(0), content).measure);
+        fs::remove_all(benchDir);
+        return 0;
+    }
     if (only == "siege") {
         SessionVerdict known = VerifySession(journal(0), content);
         SiegeFigures(serverBinary, content,
@@ -251,5 +438,11 @@ int main(int argc, char** argv) {
         redis.Stop();
     }
     fs::remove_all(dir);
+    StoreFigures(serverBinary, content, workers, benchDir, journal, v.measure);
+    SiegeFigures(serverBinary, content,
+                 json{{"board", "bench"}, {"player", "honest"}, {"name", "Honest"}, {"score", v.measure}, {"replay", journal(0)}}.dump(), benchDir);
+    SessionFigures(content, kill);
+    MemoryFigures(content, kill, v.endProfile, benchDir);
+    fs::remove_all(benchDir);
     return 0;
 }

@@ -14,14 +14,28 @@
 #include "backend/headless/InputScript.h"
 #include "engine/content/Content.h"
 #include "engine/core/Json.h"
+#include "engine/core/Log.h"
 #include "engine/core/StateDump.h"
 #include "engine/core/World.h"
 #include "backend/desktop/DesktopPaths.h"
 #include "game/GameTypes.h"
 #include "tests/backend/BackendRun.h"
 
+#if __has_include(<SDL.h>)
+#include <SDL.h>
+#define HF_TEST_SDL 1
+#endif
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
 namespace hf {
 namespace {
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // A run started at launch: two shots at the middle of the screen, then a few quiet frames.
 constexpr const char* kScript =
@@ -44,7 +58,9 @@ protected:
 
     // Plays the script through the backend; the state dump at the end, without the log (backends
     // say different things about their devices).
-    nlohmann::json Play(const std::string& name) {
+    // `resetAt`: at that frame SDL says the GL context was reset (the renderer is rebuilt);
+    // `shot`: the last frame's picture is written there.
+    nlohmann::json Play(const std::string& name, int64_t resetAt = -1, const std::string& shot = "") {
         std::string error;
         std::optional<InputScript> script = ParseInputScript(kScript, "contract", error);
         EXPECT_TRUE(script) << error;
@@ -55,10 +71,19 @@ protected:
         EXPECT_NE(backend, nullptr) << name;
         if (!backend) return {};
         HeadlessRunner steps(world);
-        test::BootWithBackend(world, *backend, steps, *script, kFrames);
+        test::BootWithBackend(world, *backend, steps, *script, kFrames, [&](BackendOptions& o) { o.screenshot = shot; });
 
+        LogCapture logged;
         int64_t calls = 0;
-        while (backend->Frame()) ++calls;
+        while (backend->Frame()) {
+            if (++calls == resetAt) {
+#if HF_TEST_SDL
+                SDL_Event reset{};
+                reset.type = SDL_RENDER_DEVICE_RESET;
+                SDL_PushEvent(&reset);
+#endif
+            }
+        }
         EXPECT_EQ(calls, kFrames - 1) << name << ": the last frame says the run is over";
         EXPECT_EQ(backend->FramesRun(), kFrames) << name;
         EXPECT_FALSE(backend->Frame()) << name << ": no frame after the end";
@@ -66,6 +91,7 @@ protected:
         EXPECT_TRUE(backend->Shutdown(error)) << name << ": a second shutdown does nothing";
         EXPECT_EQ(world.time().frameCount, kFrames) << name;
 
+        if (resetAt >= 0) EXPECT_TRUE(logged.Contains("the renderer was rebuilt"));
         nlohmann::json dump = DumpState(world);
         dump.erase("log");
         dump["frame"] = world.time().frameCount;
@@ -97,6 +123,21 @@ TEST_F(BackendContract, EveryBuiltBackendPlaysTheSceneToTheSameState) {
         EXPECT_EQ(dump, reference) << names[i] << ":\n"
                                    << dump.dump(1) << "\nheadless:\n"
                                    << reference.dump(1);
+#if HF_TEST_SDL
+        if (names[i] == "sdl") {
+            // A GL context reset mid-run: the renderer is rebuilt from the engine's data, the run
+            // plays on to the same state and its last picture is the one of a run without it.
+            const std::string dir = ::testing::TempDir();
+            const std::string plain = dir + "/hf-contract-plain.png", reset = dir + "/hf-contract-reset.png";
+            Play("sdl", -1, plain);
+            nlohmann::json again = Play("sdl", 60, reset);
+            EXPECT_EQ(again, reference);
+            EXPECT_EQ(ReadBytes(plain), ReadBytes(reset)) << "the pictures after a reset and without one differ";
+            EXPECT_FALSE(ReadBytes(plain).empty());
+            std::remove(plain.c_str());
+            std::remove(reset.c_str());
+        }
+#endif
         TearDown();
     }
     if (!skipped.empty()) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -60,9 +61,9 @@ inline std::string ContentDir() {
 }
 
 // Boots the real scene into `world` (no services), `backend` opened at 1280 x 720 for `frames`
-// frames, not paced, the script's input only; `samples` as BackendOptions::samples.
+// frames, not paced, the script's input only; `adjust` changes the options last.
 inline void BootWithBackend(World& world, Backend& backend, HeadlessRunner& steps, const InputScript& script, int64_t frames,
-                            int samples = -1) {
+                            const std::function<void(BackendOptions&)>& adjust = {}) {
     BootOptions boot;
     boot.contentDir = ContentDir();
     boot.services = false;
@@ -71,10 +72,10 @@ inline void BootWithBackend(World& world, Backend& backend, HeadlessRunner& step
         options.width = 1280;
         options.height = 720;
         ReadBackendSettings(world, options);
-        if (samples >= 0) options.samples = samples;
         options.frames = frames;
         options.playerInput = false;
         options.pace = false;
+        if (adjust) adjust(options);
         std::string error;
         EXPECT_TRUE(backend.Open(options, error)) << backend.Name() << ": " << error;
         backend.Attach(world, steps);

@@ -73,7 +73,7 @@ TEST(KeptView, IsCopiedAfterItsRestRedrawnWhenTheViewChangesAndShowsTheDrawnPict
     Window& window = *owned;
     HeadlessRunner steps(world);
     // The view is kept only without the renderer's own multisampling.
-    test::BootWithBackend(world, window, steps, *script, kFrames, /*samples=*/0);
+    test::BootWithBackend(world, window, steps, *script, kFrames, [](BackendOptions& o) { o.samples = 0; });
     ASSERT_FALSE(::testing::Test::HasFailure());
     Shots& shots = world.CreateObject("Shots").AddComponent<Shots>();
     shots.at = {kFirstKept - 1, kFirstKept, 30, 60, 65, kFrames - 1};

@@ -150,6 +150,140 @@ async function inputOpen(page, frames = 40) {
   return waitFor(page, 'input to open', st => st.frame >= s.frame + frames && st.b_zoom === false, 30000);
 }
 
+// The page out of sight, as a phone's home button or an incoming call does it: document.hidden and
+// its visibilitychange (headless Chromium never hides a page of its own).
+async function setHidden(page, hidden) {
+  await page.evaluate(h => {
+    if (h) {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    } else {
+      delete document.hidden;
+      delete document.visibilityState;
+    }
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+const audioState = page => page.evaluate(() => Module.hfAudio && Module.hfAudio.ctx && Module.hfAudio.ctx.state);
+
+// Two screenshots of the page compared as the window's pictures are (bench/sdl/compare-shots.py): a
+// pixel of either passes when the other has one of nearly its colour (each channel within 8) at
+// most 2 pixels away. The count of pixels that differ and of those that fail.
+async function comparePictures(page, a, b) {
+  return page.evaluate(async ([a, b]) => {
+    const decode = async b64 => {
+      const img = new Image();
+      img.src = 'data:image/png;base64,' + b64;
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.width; c.height = img.height;
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0);
+      return { w: img.width, h: img.height, d: g.getImageData(0, 0, img.width, img.height).data };
+    };
+    const [p, q] = [await decode(a), await decode(b)];
+    if (p.w !== q.w || p.h !== q.h) return { differ: -1, fail: -1, size: [p.w, p.h, q.w, q.h] };
+    const near = (x, y, from, to) => {
+      const i = (y * p.w + x) * 4;
+      for (let yy = Math.max(0, y - 2); yy <= Math.min(p.h - 1, y + 2); ++yy)
+        for (let xx = Math.max(0, x - 2); xx <= Math.min(p.w - 1, x + 2); ++xx) {
+          const j = (yy * p.w + xx) * 4;
+          if (Math.abs(from[i] - to[j]) <= 8 && Math.abs(from[i + 1] - to[j + 1]) <= 8 && Math.abs(from[i + 2] - to[j + 2]) <= 8) return true;
+        }
+      return false;
+    };
+    let differ = 0, fail = 0;
+    for (let y = 0; y < p.h; ++y)
+      for (let x = 0; x < p.w; ++x) {
+        const i = (y * p.w + x) * 4;
+        if (p.d[i] === q.d[i] && p.d[i + 1] === q.d[i + 1] && p.d[i + 2] === q.d[i + 2]) continue;
+        ++differ;
+        if (!near(x, y, p.d, q.d) || !near(x, y, q.d, p.d)) ++fail;
+      }
+    return { differ, fail, size: [p.w, p.h] };
+  }, [a.toString('base64'), b.toString('base64')]);
+}
+const glContext = (page, what) => page.evaluate(what => {
+  const gl = document.getElementById('canvas').getContext('webgl2');
+  window.hfLoseContext = window.hfLoseContext || gl.getExtension('WEBGL_lose_context');
+  if (what === 'lose') window.hfLoseContext.loseContext();
+  if (what === 'restore') window.hfLoseContext.restoreContext();
+  return { lost: gl.isContextLost(), error: gl.getError() };
+}, what);
+// The WebGL context lost and given back: while it is away nothing runs; after, the renderer is
+// rebuilt and the picture is the one before. Returns the figures for the check's detail.
+// `still`: nothing on the screen moves, so the pictures must match; else (the zoomed scope sways
+// between the two) the picture after is the game's, still zoomed.
+async function loseAndRestore(page, what, still) {
+  await frames(page, 3);
+  const before = await page.screenshot();
+  const lost = await glContext(page, 'lose');
+  await sleep(300);  // the browser tells the page a moment later
+  const during = await state(page);
+  await sleep(400);
+  const later = await state(page);
+  await glContext(page, 'restore');
+  const resumed = await frames(page, 4).catch(() => null);
+  const after = await page.screenshot();
+  const now = await glContext(page, 'look');
+  const diff = await comparePictures(page, before, after);
+  const same = still ? diff.fail === 0 : !!resumed && resumed.b_zoom === true;
+  check(lost.lost && during.frame === later.frame && !now.lost && now.error === 0 && !!resumed && same,
+        `${what}: the WebGL context lost and restored, the game waits meanwhile and then draws ${still ? 'the same picture' : 'on'}`,
+        `lost ${lost.lost}, frames ${during.frame} -> ${later.frame} while lost; after: lost ${now.lost}, error ${now.error}, zoomed ${resumed && resumed.b_zoom}; ` +
+        `${diff.differ} pixels differ, ${diff.fail} beyond 2 px`);
+  if (!still) await looksLikeTheGame(page, `${what} after the context came back`, '');
+}
+
+// A phone's interruptions in a run, input open: the notification shade pulled down mid-aim (the
+// browser cancels the touch), then the page hidden for 2 s (the home button, a call).
+async function interruptionsInARun(page, cdp) {
+  await inputOpen(page);
+  let before = await state(page);
+  const mid = await toPage(page, before.screen[0] / 2, before.screen[1] / 2);
+  await touch(cdp, 'touchStart', mid);
+  const zoomed = await waitFor(page, 'the scope to zoom', st => st.b_zoom === true, 15000).catch(() => null);
+  await touch(cdp, 'touchMove', { x: mid.x + 3, y: mid.y + 2 });
+  if (zoomed) await loseAndRestore(page, 'zoomed', false);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
+  let after = await frames(page, 20);
+  check(!!zoomed && after.bullet === before.bullet && after.hp === before.hp && after.b_zoom === false && after.camera_fov === 60 &&
+        after.window === 'ingame', 'a touch cancelled while zoomed fires nothing and the scope zooms out',
+        `zoomed ${!!zoomed}; bullet ${before.bullet} -> ${after.bullet}, hp ${before.hp} -> ${after.hp}, b_zoom ${after.b_zoom}, fov ${after.camera_fov}`);
+
+  const ran = await page.evaluate(() => window.hfFrameCallbacks);
+  await setHidden(page, true);
+  await sleep(300);
+  const hid = { audio: await audioState(page), state: await state(page), callbacks: await page.evaluate(() => window.hfFrameCallbacks) };
+  await sleep(2000);
+  const later = { state: await state(page), callbacks: await page.evaluate(() => window.hfFrameCallbacks) };
+  check(hid.audio === 'suspended' && hid.state.window === 'pause', 'hidden: the sound is suspended and the run opens its pause window',
+        `audio ${hid.audio}, window ${hid.state.window}`);
+  check(later.state.frame === hid.state.frame && later.callbacks === hid.callbacks && ran < hid.callbacks + 3,
+        'hidden for 2 s: no frame runs or is drawn', `frames ${hid.state.frame} -> ${later.state.frame}, frame callbacks ${ran} -> ${hid.callbacks} -> ${later.callbacks}`);
+  await setHidden(page, false);
+  await frames(page, 5).catch(() => null);
+  const back = { audio: await audioState(page), state: await state(page) };
+  check(back.audio === 'running' && back.state.window === 'pause', 'shown again: the sound runs and the run waits in its pause window',
+        `audio ${back.audio}, window ${back.state.window}`);
+  if (back.state.window === 'pause') await tapUntil(page, cdp, 'Btn_Resume', 'Btn_Resume goes back to the run', st => st.window === 'ingame');
+
+  // The phone's back in a run is the game's back key: the pause window, the page still here.
+  await frames(page, 3);
+  const url = page.url();
+  await page.evaluate(() => history.back());
+  const paused = await waitFor(page, 'the pause window', st => st.window === 'pause', 5000).catch(() => null);
+  check(!!paused && page.url() === url, 'the back button in a run opens the pause window and the page stays', `${paused && paused.window} at ${page.url()}`);
+  if (paused) await tapUntil(page, cdp, 'Btn_Resume', 'Btn_Resume goes back to the run', st => st.window === 'ingame');
+}
+// The phone's back in the lobby asks before the game leaves; STAY (or back again) keeps it.
+async function backInTheLobby(page, cdp) {
+  await page.evaluate(() => history.back());
+  const asked = await waitFor(page, 'the leave question', st => st.window === 'leave', 5000).catch(() => null);
+  check(!!asked && (asked.buttons || []).some(b => b.name === 'Btn_Leave'), 'the back button in the lobby asks "Leave the game?"', asked ? asked.window : 'no question');
+  if (asked) await tapUntil(page, cdp, 'Btn_Close', 'STAY keeps the game', st => st.window === 'lobby');
+}
+
 // The canvas against the page: its rectangle, and its pixels as the game reports the screen.
 async function fillsPage(page, what) {
   await page.waitForFunction(() => {
@@ -349,7 +483,12 @@ try {
   // A preference the game cannot read must cost only that value. The phone's share sheet and motor
   // are stubs that note what they were given.
   await context.addInitScript(() => {
+    if (location.protocol === 'about:') return;  // where the game's leave goes back to
     if (!sessionStorage.getItem('hf-seeded')) { sessionStorage.setItem('hf-seeded', '1'); localStorage.setItem('holdfire/prefs/controlSpeed', 'f:fast'); }
+    // Frame callbacks the page asked for and got.
+    window.hfFrameCallbacks = 0;
+    const raf = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = cb => raf(t => { ++window.hfFrameCallbacks; cb(t); });
     window.hfVibrations = [];
     navigator.vibrate = pattern => (window.hfVibrations.push(pattern), true);
     window.hfShared = [];
@@ -393,6 +532,16 @@ try {
   check(s.window === 'lobby', 'the game opens on the lobby', s.window);
   await fillsPage(page, 'landscape');
   await looksLikeTheGame(page, 'landscape lobby', shotName('915x412'), await bannerUp(page, 'landscape'));
+  await loseAndRestore(page, 'lobby', true);
+  // A context that stays away: after a few seconds the page offers a reload.
+  await glContext(page, 'lose');
+  const offered = await page.waitForFunction(() => getComputedStyle(document.getElementById('gpu-lost')).display !== 'none', null, { timeout: 6000 })
+    .then(() => true, () => false);
+  await glContext(page, 'restore');
+  const gone = await page.waitForFunction(() => getComputedStyle(document.getElementById('gpu-lost')).display === 'none', null, { timeout: 3000 })
+    .then(() => true, () => false);
+  check(offered && gone, 'a context that does not come back is a message with a reload button, gone when it does', `shown ${offered}, hidden again ${gone}`);
+  await frames(page, 3);
 
   let cdp = await context.newCDPSession(page);
   s = await tapUntil(page, cdp, 'Btn_Go', 'a tap on Btn_Go switches lobby -> ingame', st => st.window === 'ingame') || s;
@@ -409,6 +558,7 @@ try {
 
   const audio = await page.evaluate(() => Module.hfAudio && Module.hfAudio.ctx && Module.hfAudio.ctx.state);
   check(audio === 'running', 'the first touch starts the sound', String(audio));
+  await interruptionsInARun(page, cdp);
 
   // The rest of the bullets into the sky (the finger dragged up), then the result window and its share.
   // Only the way to the result window: played on a page of half the size (a phone turned or a window
@@ -443,6 +593,7 @@ try {
     const d = await download;
     check(!!d && /\.png$/.test(d.suggestedFilename()), 'without a share sheet the picture downloads', d ? d.suggestedFilename() : 'no download');
     s = await tapUntil(page, cdp, 'btn_Home', 'btn_Home goes back to the lobby', st => st.window === 'lobby') || s;
+    await backInTheLobby(page, cdp);
   }
 
   // The ranking signs in and reports the run's score to the stand-in leaderboard, which keeps it.
@@ -679,6 +830,14 @@ try {
   const after = await again.evaluate(async () => ({ build: window.holdfireBuild, caches: await caches.keys(), window: window.holdfire && window.holdfire.state().window }));
   check(after.build === secondBuild && after.caches.length === 1 && after.caches[0] === 'holdfire-' + secondBuild && after.window === 'lobby',
         'the next start runs the second build, whose cache replaced the first', JSON.stringify(after) + ' wanted ' + secondBuild);
+  // Leaving, when the player says so: back, LEAVE, and the page goes back past the game.
+  await again.evaluate(() => history.back());
+  const againCdp = await context.newCDPSession(again);
+  if (await waitFor(again, 'the leave question', st => st.window === 'leave', 5000).catch(() => null)) {
+    await tap(again, againCdp, 'Btn_Leave');
+    await again.waitForURL(u => !u.href.startsWith(url), { timeout: 5000 }).catch(() => { });
+  }
+  check(!again.url().startsWith(url), 'LEAVE in the question leaves the page', again.url());
 
   // ---- 5. a browser without WebGL 2: the page says why, with no hint meant for the desktop ----
   const bare = await browser.newContext({ viewport: { width: 320, height: 180 } });

@@ -228,6 +228,88 @@ TEST_F(Loop, APressOnThePauseButtonBlocksTheLoop) {
     EXPECT_TRUE(igm->b_touch);
 }
 
+// A touch the system takes back (the notification shade pulled over the game, a call, a palm) is
+// not a lift: zoomed or not, no bullet is spent and nothing is hit; the scope zooms out and the
+// next touch plays as any other. Also for a touch that went down in the cancel's own frame.
+TEST_F(Loop, ACancelledTouchFiresNothingAndZoomsOut) {
+    struct Case {
+        const char* what;
+        int heldFrames;  // frames between the press and the cancel (-1: both in one frame)
+    };
+    const Case cases[] = {{"zoomed", 20}, {"before the zoom", 0}, {"in the press's frame", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaitForInput();
+        const int bullets = igm->bullet;
+        const float hp = igm->hp;
+        if (c.heldFrames < 0) {
+            Queue(InputEvent::Type::PointerDown, 960, 540);
+            drive.Queue(InputEvent::Cancel(0));
+            runner.Step();
+        } else {
+            Press();
+            Steps(c.heldFrames);
+            if (c.heldFrames > 0) ASSERT_TRUE(igm->b_zoom);
+            drive.Queue(InputEvent::Cancel(0));
+            runner.Step();
+        }
+        EXPECT_FALSE(igm->b_touch);
+        EXPECT_FALSE(igm->b_zoom);
+        EXPECT_FALSE(igm->b_fire);
+        EXPECT_EQ(igm->bullet, bullets);
+        EXPECT_FLOAT_EQ(igm->hp, hp);
+        EXPECT_FLOAT_EQ(MainCam().fieldOfView, 60);
+        EXPECT_FALSE(Scope()->activeSelf());
+        EXPECT_TRUE(Hud()->activeSelf());
+        EXPECT_TRUE(Gun()->activeSelf());
+        Steps(30);
+        EXPECT_EQ(igm->bullet, bullets) << "nothing fires later either";
+        Shoot();
+        EXPECT_EQ(igm->bullet, bullets - 1) << "the next touch plays";
+        Steps(30);
+        igm->bullet = bullets;
+    }
+}
+
+// The shade pulled down over the pause button: its press opened nothing, so play goes on.
+TEST_F(Loop, ACancelledPressOnThePauseButtonLeavesPlayGoingOn) {
+    WaitForInput();
+    Press(1920 - 36 - 52, 1080 - 30 - 52);
+    ASSERT_TRUE(igm->onUI);
+    drive.Queue(InputEvent::Cancel(0));
+    runner.Step();
+    EXPECT_FALSE(Shown("PauseWin"));
+    EXPECT_FALSE(igm->onUI);
+    Press();
+    EXPECT_TRUE(igm->b_touch);
+}
+
+// The app going to the background in a run opens the pause window, as the pause button does. The
+// system cancels the touch as it takes the screen (a call comes in mid-aim).
+TEST_F(Loop, GoingToTheBackgroundPausesTheRun) {
+    WaitForInput();
+    const int bullets = igm->bullet;
+    Press();
+    runner.Step();
+    ASSERT_TRUE(igm->b_zoom);
+    drive.Queue(InputEvent::Cancel(0));
+    drive.Queue(InputEvent::Pause(true));
+    runner.Step();
+    EXPECT_TRUE(Shown("PauseWin"));
+    EXPECT_EQ(Window(), "pause");
+    drive.Queue(InputEvent::Pause(false));
+    Steps(10);
+    EXPECT_EQ(Window(), "pause") << "coming back finds the run paused";
+    Tap("Btn_Resume");
+    EXPECT_EQ(Window(), "ingame");
+    EXPECT_EQ(igm->bullet, bullets);
+    EXPECT_FLOAT_EQ(MainCam().fieldOfView, 60);
+    Steps(2);
+    Shoot();
+    EXPECT_EQ(igm->bullet, bullets - 1) << "play goes on";
+}
+
+
 TEST_F(Loop, DisablingMidTouchForgetsTheTouch) {
     WaitForInput();
     const int bullets = igm->bullet;

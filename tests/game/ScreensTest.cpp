@@ -271,8 +271,23 @@ TEST_F(LobbyScreen, TheBackKeyClosesTheWindowInFront) {
         EXPECT_EQ(Window(), "lobby");
         EXPECT_TRUE(Shown("MainUI"));
     }
+    // In the lobby the back key would leave the app: the game asks first, and a second back (or
+    // STAY) keeps playing.
     Back();
-    EXPECT_EQ(Window(), "lobby") << "the lobby itself stays";
+    EXPECT_EQ(Window(), "leave");
+    EXPECT_TRUE(Clickable("Btn_Leave"));
+    EXPECT_FALSE(Clickable("Btn_Go")) << "the question covers the lobby";
+    Back();
+    EXPECT_EQ(Window(), "lobby");
+    Back();
+    Tap("Btn_Close");
+    Steps(1);
+    EXPECT_EQ(Window(), "lobby");
+    EXPECT_FALSE(w.QuitRequested());
+    Back();
+    Tap("Btn_Leave");
+    Steps(1);
+    EXPECT_TRUE(w.QuitRequested()) << "LEAVE ends the game";
 }
 
 TEST_F(LobbyScreen, TheOtherGamesButtonHandsTheAddressToTheBrowser) {

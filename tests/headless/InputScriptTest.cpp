@@ -77,6 +77,10 @@ TEST(InputScript, BadLinesNameTheLineAndTheReason) {
         {"frame 1 press 1", "t:1: missing values: expected \"frame N press X Y\""},
         {"frame 1 press 1 2 3", "t:1: too many values"},
         {"frame 1 press 1 abc", "t:1: y must be a number, got \"abc\""},
+        {"frame 1 cancel 3", "t:1: too many values: expected \"frame N cancel\""},
+        {"frame 1 touch-cancel", "t:1: missing values: expected \"frame N touch-cancel ID\""},
+        {"frame 1 touch-cancel 0", "t:1: finger id must be a whole number from 1 up, got \"0\""},
+        {"frame 1 pause now", "t:1: too many values: expected \"frame N pause\""},
         {"frame 1 press nan 2", "t:1: x must be a number"},
         {"frame 1 press 1e999 2", "t:1: x must be a number"},
         {"frame 1 touch-down 0 1 2", "t:1: finger id must be a whole number from 1 up, got \"0\""},
@@ -209,7 +213,7 @@ TEST(InputScript, MissingFileOrAFolderIsAnError) {
 }
 
 TEST(InputScript, FormattedEventsParseBackTheSame) {
-    InputEvent events[6];
+    InputEvent events[10];
     events[0].type = Type::PointerDown;
     events[0].x = 0.1f;
     events[0].y = 1079.25f;
@@ -225,13 +229,18 @@ TEST(InputScript, FormattedEventsParseBackTheSame) {
     events[5].width = 800;
     events[5].height = 600;
     events[5].dpi = 96.5f;
+    events[6] = InputEvent::Cancel(0);
+    events[7] = InputEvent::Cancel(2);
+    events[8] = InputEvent::Pause(true);
+    events[9] = InputEvent::Pause(false);
     std::string text;
-    for (int i = 0; i < 6; ++i) text += FormatInputEvent(i + 1, events[i]) + "\n";
+    for (int i = 0; i < 10; ++i) text += FormatInputEvent(i + 1, events[i]) + "\n";
     std::string error;
     auto s = ParseInputScript(text, "t", error);
     ASSERT_TRUE(s) << error << "\n" << text;
-    ASSERT_EQ(s->events.size(), 6u);
-    for (int i = 0; i < 6; ++i) {
+    ASSERT_EQ(s->events.size(), 10u);
+    EXPECT_NE(text.find("frame 7 cancel\nframe 8 touch-cancel 2\nframe 9 pause\nframe 10 resume\n"), std::string::npos) << text;
+    for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(text);
         const InputEvent& a = events[i];
         const InputEvent& b = s->events[static_cast<size_t>(i)].event;
@@ -244,6 +253,7 @@ TEST(InputScript, FormattedEventsParseBackTheSame) {
         EXPECT_EQ(a.width, b.width);
         EXPECT_EQ(a.height, b.height);
         EXPECT_EQ(a.dpi, b.dpi);
+        EXPECT_EQ(a.paused, b.paused);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 
@@ -119,6 +121,64 @@ TEST(Input, TouchCountIncludesAFingerLiftedThisFrame) {
     EXPECT_EQ(Frame(in, {Up(2, 600, 600)}), (Seen{false, true, false, {100, 100}, 2}));
     EXPECT_EQ(Frame(in, {Up(1, 120, 130)}), (Seen{false, false, true, {120, 130}, 1}));
     EXPECT_EQ(Frame(in, {}).touches, 0);
+}
+
+// A cancel ends the press where it stands: neither held nor released, not counted as a touch, and
+// only the cancelled pointer's press ends.
+TEST(Input, ACancelledPressEndsWithoutARelease) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<InputEvent>> frames;  // the last frame is the one looked at
+        Seen seen;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"a held finger", {{Down(1, 10, 20)}, {Move(1, 30, 40), InputEvent::Cancel(1)}}, {false, false, false, {30, 40}, 0}, true},
+        {"the mouse", {{Down(0, 10, 20)}, {InputEvent::Cancel(0)}}, {false, false, false, {10, 20}, 0}, true},
+        {"down and cancelled in one frame", {{Down(1, 10, 20), InputEvent::Cancel(1)}}, {true, false, false, {10, 20}, 0}, true},
+        {"a second finger", {{Down(1, 10, 20), Down(2, 50, 50)}, {InputEvent::Cancel(2)}}, {false, true, false, {10, 20}, 1}, false},
+        {"a finger not down", {{}, {InputEvent::Cancel(3)}}, {false, false, false, {0, 0}, 0}, false},
+        {"the frame after", {{Down(1, 10, 20)}, {InputEvent::Cancel(1)}, {}}, {false, false, false, {10, 20}, 0}, false},
+        {"an up after the cancel", {{Down(1, 10, 20)}, {InputEvent::Cancel(1)}, {Up(1, 10, 20)}}, {false, false, false, {10, 20}, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Input in;
+        Seen seen{};
+        for (const auto& f : c.frames) seen = Frame(in, f);
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(in.PointerCancelled(), c.cancelled);
+    }
+    // After a cancel the next press is the primary pointer again.
+    Input in;
+    Frame(in, {Down(1, 10, 20)});
+    Frame(in, {InputEvent::Cancel(1)});
+    EXPECT_EQ(Frame(in, {Down(2, 70, 80)}), (Seen{true, true, false, {70, 80}, 1}));
+}
+
+struct PauseListener : Component {
+    std::vector<bool>* heard = nullptr;
+    void OnApplicationPause(bool p) override { heard->push_back(p); }
+};
+
+// The app's pause reaches every component in the frame it is queued for, and is reported (recorded).
+TEST(Input, AnAppPauseEventTellsTheComponentsInItsFrame) {
+    World w;
+    std::vector<std::pair<int64_t, bool>> seen;
+    w.SetInputObserver([&](int64_t frame, const InputEvent& e) {
+        if (e.type == InputEvent::Type::AppPause) seen.emplace_back(frame, e.paused);
+    });
+    std::vector<bool> heard;
+    w.CreateObject("L").AddComponent<PauseListener>().heard = &heard;
+    w.Step(0.016f);
+    w.QueueInput(InputEvent::Pause(true));
+    EXPECT_TRUE(heard.empty()) << "nothing before its frame";
+    w.Step(0.016f);
+    EXPECT_EQ(heard, (std::vector<bool>{true}));
+    w.QueueInput(InputEvent::Pause(false));
+    w.Step(0.016f);
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+    EXPECT_EQ(seen, (std::vector<std::pair<int64_t, bool>>{{2, true}, {3, false}}));
 }
 
 TEST(Input, TapWithinOneFrameCountsForThatFrameOnly) {

@@ -299,6 +299,7 @@ const WindowCase kWindows[] = {
     {"GuideSecondPage", [](PhoneLayout& f) { f.TapAndSettle("Btn_Guide"); f.TapAndSettle("Btn_Next"); }},
     {"Leaderboard", [](PhoneLayout& f) { f.TapAndSettle("Btn_Rank"); }},
     {"Tutorial", [](PhoneLayout& f) { f.TapAndSettle("Btn_Tutorial"); }},
+    {"LeaveQuestion", [](PhoneLayout& f) { f.drive.Back(); f.StepSeconds(0.6f); }},
     {"InGame", [](PhoneLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); }},
     {"Pause", [](PhoneLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); f.TapAndSettle("btn_Pause"); }},
     {"ContinueOffer", [](PhoneLayout& f) { f.ToResult(); }},

@@ -273,5 +273,25 @@ TEST(SdlAppPause, EachChangeIsHeardOnceWhicheverEventsBringIt) {
     EXPECT_FALSE(pause.Paused());
 }
 
+// The window losing the focus mid-press (another window raised, a system dialog) cancels every
+// press under way: no release reaches the game, so nothing fires. With nothing held it maps to
+// nothing.
+TEST(SdlInput, LosingTheFocusMidPressCancelsThePresses) {
+    SdlInputMapper m;
+    const SdlScreen s = Screen(1280, 720, 1280, 720);
+    EXPECT_TRUE(m.Map(Window(SDL_WINDOWEVENT_FOCUS_LOST), s).empty());
+    m.Map(MouseButton(true, 10, 10), s);
+    m.Map(Finger(SDL_FINGERDOWN, 5, 0.5f, 0.5f), s);
+    std::vector<InputEvent> out = m.Map(Window(SDL_WINDOWEVENT_FOCUS_LOST), s);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].type, T::PointerCancel);
+    EXPECT_EQ(out[0].pointer, 0);
+    EXPECT_EQ(out[1].type, T::PointerCancel);
+    EXPECT_EQ(out[1].pointer, 1);
+    EXPECT_EQ(m.FingerCount(), 0u);
+    EXPECT_TRUE(m.Map(Finger(SDL_FINGERUP, 5, 0.5f, 0.5f), s).empty()) << "the cancelled finger's lift";
+    EXPECT_TRUE(m.Map(Window(SDL_WINDOWEVENT_FOCUS_LOST), s).empty()) << "nothing is held any more";
+}
+
 }  // namespace
 }  // namespace hf

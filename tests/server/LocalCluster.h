@@ -58,6 +58,7 @@ public:
         cli.pid = -1;
         if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) return Failed(error, "redis-cli --cluster create failed");
         if (!WaitFor([&] { return Healthy(ports_); })) return Failed(error, "the cluster did not settle");
+        if (!WaitFor([&] { return ReplicasOnline(); })) return Failed(error, "the replicas did not catch up");
         return true;
     }
     void Stop() {
@@ -90,6 +91,18 @@ public:
                 return false;
         }
         return true;
+    }
+    // Every primary has its replica online (so WAIT can be answered).
+    bool ReplicasOnline() const {
+        int primaries = 0;
+        for (int port : ports_) {
+            Redis r(Address(port), 300);
+            std::string info = r.CommandOn(Address(port), {"INFO", "replication"}).str;
+            if (info.find("role:master") == std::string::npos) continue;
+            ++primaries;
+            if (info.find("connected_slaves:1") == std::string::npos || info.find("state=online") == std::string::npos) return false;
+        }
+        return primaries == 3;
     }
     template <class F>
     static bool WaitFor(F ready, int ms = 30000) {

@@ -26,6 +26,7 @@
 #include "engine/core/Log.h"
 #include "engine/store/AttributionTable.h"
 #include "engine/store/ScoreTable.h"
+#include "engine/store/SideTable.h"
 
 namespace hf {
 namespace {
@@ -633,6 +634,11 @@ TEST_F(StoreTest, AStoreWithEveryOneOfOurTablesIsOurs) {
     }
     ScoreTable::Open(dir, false)->PutBest("board", "me", 10);
     AttributionTable::Open(dir, false)->Append("event", "x");
+    // A side table that is not in the schema is never made (the store would move the file aside).
+    std::string path, error;
+    EXPECT_EQ(side_table::Open(dir, false, "CREATE TABLE IF NOT EXISTS journal(x TEXT)", [](sqlite3*) { return true; }, path, error),
+              nullptr);
+    EXPECT_NE(error.find("StoreSchema.h"), std::string::npos) << error;
     LogCapture capture;
     auto p = Open();
     EXPECT_EQ(p->Mode(), StoreMode::Saves);

@@ -44,6 +44,33 @@ TEST(PointerRouting, ReleaseOutsideGivesDownAndUpButNoClick) {
     EXPECT_FALSE(btn.IsPressed());
 }
 
+// A press the system took back ends with the button's up and no click, for the mouse and a finger;
+// the finger leaves what it was over, and the next press clicks as usual.
+TEST(PointerRouting, ACancelledPressGivesUpButNoClick) {
+    for (int pointer : {0, 1}) {
+        SCOPED_TRACE(pointer);
+        UiWorld ui;
+        auto& btn = ui.MakeButton("Btn", {0, 0}, {200, 100});
+        int clicks = 0;
+        btn.onClick.AddListener([&] { ++clicks; });
+        ui.Down(kCentre.x, kCentre.y, pointer);
+        ui.Frame();
+        ui.world.QueueInput(InputEvent::Cancel(pointer));
+        ui.Frame();
+        EXPECT_EQ(clicks, 0);
+        EXPECT_FALSE(btn.IsPressed());
+        EXPECT_EQ(btn.calls, pointer ? (Calls{"enter", "down", "up", "exit"}) : (Calls{"enter", "down", "up"}));
+        ui.Up(kCentre.x, kCentre.y, pointer);  // a late up of the cancelled press
+        ui.Frame();
+        EXPECT_EQ(clicks, 0);
+        ui.Down(kCentre.x, kCentre.y, pointer);
+        ui.Frame();
+        ui.Up(kCentre.x, kCentre.y, pointer);
+        ui.Frame();
+        EXPECT_EQ(clicks, 1);
+    }
+}
+
 TEST(PointerRouting, PressAndReleaseOnItClicksOnceWithBindingsAndListeners) {
     UiWorld ui;
     auto& btn = ui.MakeButton("Btn", {0, 0}, {200, 100});

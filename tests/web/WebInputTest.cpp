@@ -48,18 +48,39 @@ TEST(WebInput, FingersGetTheLowestFreeNumberWhateverTheirIdentifier) {
     m.Map(Touch(Kind::TouchStart, 32, 20, 120), kScreen, out);
     m.Map(Touch(Kind::TouchEnd, 31, 10, 110), kScreen, out);
     m.Map(Touch(Kind::TouchStart, 33, 30, 130), kScreen, out);   // takes the freed number 1
-    m.Map(Touch(Kind::TouchCancel, 32, 20, 120), kScreen, out);  // the browser took the gesture
+    m.Map(Touch(Kind::TouchCancel, 32, 20, 120), kScreen, out);  // the browser took the gesture: no lift
     ASSERT_EQ(out.size(), 5u);
     const std::pair<Type, int> want[] = {{Type::PointerDown, 1},
                                          {Type::PointerDown, 2},
                                          {Type::PointerUp, 1},
                                          {Type::PointerDown, 1},
-                                         {Type::PointerUp, 2}};
+                                         {Type::PointerCancel, 2}};
     for (size_t i = 0; i < out.size(); ++i) {
         EXPECT_EQ(out[i].type, want[i].first) << i;
         EXPECT_EQ(out[i].pointer, want[i].second) << i;
     }
     EXPECT_EQ(m.FingerCount(), 1u);
+}
+
+TEST(WebInput, ThePageLosingTheFocusCancelsEveryPressUnderWay) {
+    WebInputMapper m;
+    std::vector<InputEvent> out;
+    WebPointerEvent lost;
+    lost.kind = Kind::Lost;
+    m.Map(lost, kScreen, out);  // nothing held: nothing to cancel
+    EXPECT_TRUE(out.empty());
+    m.Map(Mouse(Kind::MouseDown, 10, 110, 0), kScreen, out);
+    m.Map(Touch(Kind::TouchStart, 7, 20, 120), kScreen, out);
+    m.Map(lost, kScreen, out);
+    m.Map(Touch(Kind::TouchEnd, 7, 20, 120), kScreen, out);  // its end after the cancel: already gone
+    m.Map(Mouse(Kind::MouseUp, 10, 110, 0), kScreen, out);   // the mouse's up still comes as an up
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_EQ(out[2].type, Type::PointerCancel);
+    EXPECT_EQ(out[2].pointer, 0);
+    EXPECT_EQ(out[3].type, Type::PointerCancel);
+    EXPECT_EQ(out[3].pointer, 1);
+    EXPECT_EQ(out[4].type, Type::PointerUp);
+    EXPECT_EQ(m.FingerCount(), 0u);
 }
 
 TEST(WebInput, EventsThatDoNotBelongToAFingerOrTheMainButtonAreDropped) {
