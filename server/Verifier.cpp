@@ -33,7 +33,7 @@ void ReadEntries(const Reply& list, const std::string& stream, std::vector<Entry
 }
 
 // False when Redis failed (the entry stays pending and comes back).
-bool Process(Redis& redis, const VerifierOptions& o, const Entry& e) {
+bool Process(Redis& redis, const VerifierOptions& o, SessionReplays& replays, const Entry& e) {
     if (e.board.empty() || e.id.empty()) {  // trimmed or deleted under us: nothing to verify
         std::vector<Reply> r = redis.Pipeline({{"XACK", e.stream, kGroup, e.streamId}, {"XDEL", e.stream, e.streamId}});
         return !r.empty() && !r[0].IsError();
@@ -53,7 +53,7 @@ bool Process(Redis& redis, const VerifierOptions& o, const Entry& e) {
         }
         SessionVerdict s;
         try {
-            s = VerifySession(*journal, o.contentDir, o.limits);
+            s = replays.Verify(*journal, o.contentDir, o.limits);
         } catch (const std::exception& ex) {
             s.ok = false;
             s.reason = std::string("the replay failed: ") + ex.what();
@@ -91,6 +91,8 @@ int RunVerifier(const VerifierOptions& o, const std::atomic<bool>& stopSignal) {
     // Entries whose verdict or what follows it could not be written (a shard failing over, its
     // replicas not answering): tried again after a pause, before new ones.
     std::vector<Entry> retry;
+    // The sessions verified lately, kept so that the next cut of one plays only its new frames.
+    SessionReplays replays;
     auto retryAt = std::chrono::steady_clock::time_point{};
     while (!stopped()) {
         std::vector<Entry> entries;
@@ -124,7 +126,7 @@ int RunVerifier(const VerifierOptions& o, const std::atomic<bool>& stopSignal) {
         ++turn;
         for (const Entry& e : entries) {
             if (stopped()) break;
-            if (!Process(redis, o, e)) {
+            if (!Process(redis, o, replays, e)) {
                 retry.push_back(e);
                 retryAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
             }

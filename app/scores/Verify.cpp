@@ -1,6 +1,7 @@
 #include "app/scores/Verify.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -60,16 +61,19 @@ const std::string& ServerContentHash(const std::string& dir) {
     return it->second;
 }
 
-SessionVerdict VerifySession(const std::string& journal, const std::string& contentDir, const SessionLimits& limits) {
-    const int64_t cpuStart = ThreadCpuMicros();
-    SessionVerdict v;
+namespace {
+
+// What every verification of a journal checks before it plays a frame; false with the verdict
+// refused.
+bool CheckJournal(const std::string& journal, const std::string& contentDir, const SessionLimits& limits, std::optional<InputScript>& script,
+                  SessionVerdict& v) {
     auto refuse = [&](std::string reason) {
         v.ok = false;
         v.reason = std::move(reason);
-        return v;
+        return false;
     };
     std::string error;
-    std::optional<InputScript> script = ParseInputScript(journal, "journal", error);
+    script = ParseInputScript(journal, "journal", error);
     if (!script) return refuse("replay malformed: " + error);
     if (!script->profile) return refuse("replay malformed: no profile lines (not a session journal)");
     if (!script->content) return refuse("replay malformed: no content line (not a session journal)");
@@ -83,28 +87,140 @@ SessionVerdict VerifySession(const std::string& journal, const std::string& cont
     v.startProfile = FormatProfile(*script->profile);
     v.session = script->session;
     v.frames = *script->endFrame;
+    return true;
+}
 
-    std::unique_ptr<BootedGame> game = StartHeadlessGame(*script, contentDir);
-    if (!*game) return refuse("the replay did not start: " + FirstLine(game->error));
+// Plays frames [from, to) of a booted game, keeping the largest run damage in `best`; the CPU
+// budget counts from `cpuStart` for the frames played here. False with the verdict refused.
+bool PlayFrames(BootedGame& game, int64_t from, int64_t to, int64_t& best, const SessionLimits& limits, int64_t cpuStart, SessionVerdict& v) {
     const bool budgeted = limits.cpuBaseMs > 0 || limits.cpuMicrosPerFrame > 0;
     auto overBudget = [&](int64_t played) {
         return budgeted && ThreadCpuMicros() - cpuStart > limits.cpuBaseMs * 1000 + limits.cpuMicrosPerFrame * played;
     };
     auto refuseOverBudget = [&](int64_t played) {
-        return refuse("over the CPU budget of a verification (" + std::to_string(limits.cpuBaseMs) + " ms and " +
-                      std::to_string(limits.cpuMicrosPerFrame) + " us a frame; stopped at frame " + std::to_string(played) + ")");
+        v.ok = false;
+        v.reason = "over the CPU budget of a verification (" + std::to_string(limits.cpuBaseMs) + " ms and " +
+                   std::to_string(limits.cpuMicrosPerFrame) + " us a frame; stopped at frame " + std::to_string(from + played) + ")";
+        return false;
     };
     if (overBudget(0)) return refuseOverBudget(0);
-    int64_t best = 0;
-    for (int64_t f = 0; f < *script->endFrame; ++f) {
-        if (!game->runner.Step()) return refuse("the replay stopped: " + game->runner.error());
-        best = std::max(best, RunDamage(game->world));
-        if ((f & 63) == 63 && overBudget(f + 1)) return refuseOverBudget(f + 1);
+    for (int64_t f = from; f < to; ++f) {
+        if (!game.runner.Step()) {
+            v.ok = false;
+            v.reason = "the replay stopped: " + game.runner.error();
+            return false;
+        }
+        best = std::max(best, RunDamage(game.world));
+        if (((f - from) & 63) == 63 && overBudget(f - from + 1)) return refuseOverBudget(f - from + 1);
     }
-    if (auto* prefs = dynamic_cast<const BufferedPreferences*>(&game->world.prefs())) v.endProfile = FormatProfile(prefs->Values());
+    return true;
+}
+
+void ReadEnd(BootedGame& game, int64_t best, SessionVerdict& v) {
+    if (auto* prefs = dynamic_cast<const BufferedPreferences*>(&game.world.prefs())) v.endProfile = FormatProfile(prefs->Values());
     v.measure = best;
     v.ok = true;
+}
+
+// A journal's text without its end line: what a longer cut of the session starts with.
+std::string WithoutEnd(const std::string& journal) {
+    std::string out;
+    out.reserve(journal.size());
+    size_t at = 0;
+    while (at < journal.size()) {
+        size_t nl = journal.find('\n', at);
+        size_t end = nl == std::string::npos ? journal.size() : nl + 1;
+        if (journal.compare(at, 4, "end ") != 0) out.append(journal, at, end - at);
+        at = end;
+    }
+    return out;
+}
+
+}  // namespace
+
+SessionVerdict VerifySession(const std::string& journal, const std::string& contentDir, const SessionLimits& limits) {
+    const int64_t cpuStart = ThreadCpuMicros();
+    SessionVerdict v;
+    std::optional<InputScript> script;
+    if (!CheckJournal(journal, contentDir, limits, script, v)) return v;
+    std::unique_ptr<BootedGame> game = StartHeadlessGame(*script, contentDir);
+    if (!*game) {
+        v.ok = false;
+        v.reason = "the replay did not start: " + FirstLine(game->error);
+        return v;
+    }
+    int64_t best = 0;
+    if (!PlayFrames(*game, 0, *script->endFrame, best, limits, cpuStart, v)) return v;
+    ReadEnd(*game, best, v);
     return v;
+}
+
+struct SessionReplays::Held {
+    std::unique_ptr<BootedGame> game;
+    std::string contentDir;
+    std::string text;  // the journal verified last, without its end line
+    size_t events = 0;
+    int64_t end = 0, best = 0;
+    std::chrono::steady_clock::time_point used;
+};
+
+SessionReplays::SessionReplays(size_t keep, std::chrono::seconds idle) : keep_(keep), idle_(idle) {}
+SessionReplays::~SessionReplays() = default;
+
+SessionVerdict SessionReplays::Verify(const std::string& journal, const std::string& contentDir, const SessionLimits& limits) {
+    const int64_t cpuStart = ThreadCpuMicros();
+    const auto now = std::chrono::steady_clock::now();
+    held_.erase(std::remove_if(held_.begin(), held_.end(), [&](const std::unique_ptr<Held>& h) { return now - h->used > idle_; }), held_.end());
+    SessionVerdict v;
+    std::optional<InputScript> script;
+    if (!CheckJournal(journal, contentDir, limits, script, v)) return v;
+    const std::string text = WithoutEnd(journal);
+    // A longer cut of a session held here: its lines begin with the last one's, it ends later, and
+    // what it adds comes at or after the frame the last one ended at. Only the new frames are
+    // played; the game is where a full replay would be at that frame, so the verdict is the same.
+    for (auto it = held_.begin(); it != held_.end(); ++it) {
+        Held& h = **it;
+        if (h.contentDir != contentDir || *script->endFrame <= h.end || text.compare(0, h.text.size(), h.text) != 0 ||
+            script->events.size() < h.events)
+            continue;
+        bool after = true;
+        for (size_t i = h.events; i < script->events.size(); ++i) after = after && script->events[i].frame >= h.end;
+        if (!after) continue;
+        std::unique_ptr<Held> taken = std::move(*it);
+        held_.erase(it);
+        for (size_t i = taken->events; i < script->events.size(); ++i) taken->game->runner.Schedule(script->events[i]);
+        ++continued_;
+        if (!PlayFrames(*taken->game, taken->end, *script->endFrame, taken->best, limits, cpuStart, v)) return v;
+        ReadEnd(*taken->game, taken->best, v);
+        taken->text = text;
+        taken->events = script->events.size();
+        taken->end = *script->endFrame;
+        taken->used = now;
+        Keep(std::move(taken));
+        return v;
+    }
+    // Anything else: a full replay, whose game is kept for the session's next cut.
+    auto h = std::make_unique<Held>();
+    h->game = StartHeadlessGame(*script, contentDir);
+    if (!*h->game) {
+        v.ok = false;
+        v.reason = "the replay did not start: " + FirstLine(h->game->error);
+        return v;
+    }
+    if (!PlayFrames(*h->game, 0, *script->endFrame, h->best, limits, cpuStart, v)) return v;
+    ReadEnd(*h->game, h->best, v);
+    h->contentDir = contentDir;
+    h->text = text;
+    h->events = script->events.size();
+    h->end = *script->endFrame;
+    h->used = now;
+    Keep(std::move(h));
+    return v;
+}
+
+void SessionReplays::Keep(std::unique_ptr<Held> h) {
+    held_.insert(held_.begin(), std::move(h));  // the most recently used first
+    if (held_.size() > keep_) held_.resize(keep_);
 }
 
 }  // namespace hf

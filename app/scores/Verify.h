@@ -2,8 +2,11 @@
 // Proving a session: a journal (a recording from the game's start, with the profile it started
 // from) is played again headless on this machine's content, through the program's own start-up,
 // and what it scored is read off the game, not taken from the player.
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/scores/Measure.h"
 
@@ -36,5 +39,29 @@ const std::string& ServerContentHash(const std::string& dir);
 // recorded on other content, lasts longer than `limits` allow, or stops (a tap with no button).
 // Developer keys are off, whatever the build's default.
 SessionVerdict VerifySession(const std::string& journal, const std::string& contentDir, const SessionLimits& limits = {});
+
+// Verification of a session's cuts in time that grows with its frames: the game a session was
+// verified on is kept for a while, and a longer cut of it (the same lines, then more frames) plays
+// only its new frames there. Anything else is a full replay, whose game is kept in turn. The
+// verdict is the one VerifySession gives. Not thread-safe: one per verifier.
+class SessionReplays {
+public:
+    explicit SessionReplays(size_t keep = 4, std::chrono::seconds idle = std::chrono::minutes(5));
+    ~SessionReplays();
+    SessionReplays(const SessionReplays&) = delete;
+    SessionReplays& operator=(const SessionReplays&) = delete;
+
+    SessionVerdict Verify(const std::string& journal, const std::string& contentDir, const SessionLimits& limits = {});
+    // Cuts that went on from a kept game rather than from the start.
+    int64_t Continued() const { return continued_; }
+
+private:
+    struct Held;
+    void Keep(std::unique_ptr<Held> h);
+    size_t keep_;
+    std::chrono::seconds idle_;
+    std::vector<std::unique_ptr<Held>> held_;
+    int64_t continued_ = 0;
+};
 
 }  // namespace hf

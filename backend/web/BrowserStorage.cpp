@@ -17,7 +17,7 @@ EM_JS(char*, hf_storage_load, (const char* prefix, int prefixLength), {
     // that item alone. A name so mended would name another item, so such an item is left out.
     var mend = function(s) {
         if (s.toWellFormed) return s.toWellFormed();
-        var out = '';
+        var out = "";
         for (var i = 0; i < s.length; ++i) {
             var c = s.charCodeAt(i);
             if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.length) {

@@ -2,7 +2,7 @@
 // The state dump (--dump-state): one JSON object that each module or game system adds its own
 // fields to, through a contributor registered by name at start-up.
 //
-//   hf::RegisterStateDumper("gold", [](World& w, Json& j) { j["gold"] = UserData::I()->gold; });
+//   hf::RegisterStateDumper("gold", [](World& w, Json& j) { j["gold"] = UserData::I(w)->gold(); });
 //
 // Only declares the JSON type; a contributor that writes fields includes engine/core/Json.h.
 #include <functional>

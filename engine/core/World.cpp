@@ -31,16 +31,11 @@ struct World::DelayedCall {
 };
 
 namespace {
-// Live worlds, newest last; the newest is the current one.
-std::vector<World*>& LiveWorlds() {
-    static std::vector<World*> worlds;
-    return worlds;
-}
 // Waits end when game time reaches them; the margin absorbs the rounding of summed frame times.
 constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
 
-World::World(uint64_t seed) : random_(seed), seed_(seed) { LiveWorlds().push_back(this); }
+World::World(uint64_t seed) : random_(seed), seed_(seed) {}
 
 World::~World() {
     tearingDown_ = true;
@@ -56,16 +51,6 @@ World::~World() {
     templates_.clear();
     StructureChanged();
     systems_.clear();
-    auto& live = LiveWorlds();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
-}
-
-World* World::Current() { return LiveWorlds().empty() ? nullptr : LiveWorlds().back(); }
-
-void World::MakeCurrent() {
-    auto& live = LiveWorlds();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
-    live.push_back(this);
 }
 
 Preferences& World::prefs() {

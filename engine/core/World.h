@@ -40,10 +40,6 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // The world that game code's class-wide accessors use: the latest one made, until it is destroyed.
-    static World* Current();
-    void MakeCurrent();
-
     // ---- objects ----
     GameObject& CreateObject(std::string name, Transform* parent = nullptr);
     // A template (prefab): outside the scene, never active; only copied by Instantiate.
@@ -245,7 +241,6 @@ private:
     std::function<void(int64_t, const InputEvent&)> inputObserver_;
     uint64_t structureVersion_ = 0;
     mutable std::unordered_map<std::type_index, TypeCache> typeCache_;
-    World* previousCurrent_ = nullptr;
     bool tearingDown_ = false;
     bool quitRequested_ = false;
 };

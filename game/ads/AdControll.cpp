@@ -31,10 +31,8 @@ void FillFromSetting(World& w, std::string& field, const char* key) {
 
 }  // namespace
 
-AdControll* AdControll::I() {
-    World* w = World::Current();
-    if (!w) return nullptr;
-    return w->Singleton<AdControll>([](World& world) -> AdControll* {
+AdControll* AdControll::I(World& w) {
+    return w.Singleton<AdControll>([](World& world) -> AdControll* {
         GameObject& go = world.CreateObject("AdControll");
         return &go.AddComponent<AdControll>();
     });
@@ -77,7 +75,7 @@ void AdControll::Initialise() {
 
     // 1, 2: the house client. Its callbacks come on the SDK's thread: each one posts itself to the
     // frame thread, where the controller's state lives.
-    client = Lumit2dClient::BuildClient();
+    client = Lumit2dClient::BuildClient(world());
     World* world = &w;
     Ref<AdControll> self(this);
     auto post = [world, self](std::function<void(AdControll&)> fn) {
@@ -279,7 +277,7 @@ void AdControll::OnReward(int product, const std::string& reward, int count) {
     if (prefs.GetInt("viewLumat", 0) == 0) {
         prefs.SetInt("viewLumat", 1);
         prefs.Save();
-        if (UIGamePanel* panel = UIGamePanel::instance()) {
+        if (UIGamePanel* panel = UIGamePanel::instance(world())) {
             if (GameObject* a = panel->g_AD_Alarm01.Get()) a->SetActive(true);
             if (GameObject* a = panel->g_AD_Alarm02.Get()) a->SetActive(true);
         }

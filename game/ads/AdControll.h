@@ -58,8 +58,8 @@ public:
     bool b_Interstitial = false;
     bool bannerRandom = true;
 
-    // The registered controller, else one found in the World, else a new object with one.
-    static AdControll* I();
+    // The World's registered controller, else one found in it, else a new object with one.
+    static AdControll* I(World& world);
 
     // A second controller destroys its object; the first survives scene changes and initialises.
     void Awake() override;

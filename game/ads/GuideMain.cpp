@@ -13,7 +13,7 @@ const char* TrueFalse(bool b) { return b ? "True" : "False"; }
 }  // namespace
 
 void GuideMain::Start() {
-    client = Lumit2dClient::BuildClient();
+    client = Lumit2dClient::BuildClient(world());
     World* w = &world();
     Ref<GuideMain> self(this);
     auto post = [w, self](std::function<void(GuideMain&)> fn) {

@@ -7,11 +7,13 @@
 
 namespace hf {
 
+class World;
+
 class Lumit2dClient {
 public:
-    static std::shared_ptr<Client> BuildClient();
+    static std::shared_ptr<Client> BuildClient(World& world);
     // The latest client built; null before the first.
-    static std::shared_ptr<Client> getClient();
+    static std::shared_ptr<Client> getClient(World& world);
 };
 
 }  // namespace hf

@@ -9,10 +9,8 @@
 
 namespace hf {
 
-OfferConnect* OfferConnect::Instance() {
-    World* w = World::Current();
-    if (!w) return nullptr;
-    return w->Singleton<OfferConnect>([](World& world) -> OfferConnect* {
+OfferConnect* OfferConnect::Instance(World& w) {
+    return w.Singleton<OfferConnect>([](World& world) -> OfferConnect* {
         GameObject& go = world.CreateObject("OfferConnect");
         world.DontDestroyOnLoad(&go);
         return &go.AddComponent<OfferConnect>();

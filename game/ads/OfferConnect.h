@@ -9,9 +9,9 @@ namespace hf {
 
 class OfferConnect : public Component {
 public:
-    // The registered instance, else one found in the World, else a new object named after the class
+    // The World's registered instance, else one found in it, else a new object named after the class
     // that survives scene changes.
-    static OfferConnect* Instance();
+    static OfferConnect* Instance(World& world);
 
     void Init() {}
     void HandleConnectSuccess();

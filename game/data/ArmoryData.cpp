@@ -19,6 +19,13 @@ std::vector<Prefab>* ArmoryData::g_part(PartKey key) {
 
 const std::vector<Prefab>* ArmoryData::g_part(PartKey key) const { return const_cast<ArmoryData*>(this)->g_part(key); }
 
+int ArmoryData::PartPrice(PartKey key, int level) const {
+    if (key < 0 || key > 3) return -1;
+    const std::vector<int>* prices[] = {&damagePrice, &criticalPrice, &controlPrice, &bulletPrice};
+    const std::vector<int>& p = *prices[key];
+    return level >= 0 && level < static_cast<int>(p.size()) ? p[static_cast<size_t>(level)] : -1;
+}
+
 void ArmoryData::Describe(Fields<ArmoryData>& f) {
     f.Field("Name", &ArmoryData::Name)
         .Field("price", &ArmoryData::price)

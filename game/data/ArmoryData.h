@@ -40,6 +40,8 @@ struct ArmoryData {
     // The model templates of a part by key; null for any other key.
     std::vector<Prefab>* g_part(PartKey key);
     const std::vector<Prefab>* g_part(PartKey key) const;
+    // The price of raising part `key` to `level`; -1 for any other key and a level outside the table.
+    int PartPrice(PartKey key, int level) const;
 
     static void Describe(Fields<ArmoryData>& f);
     // Every per-level array has kLevels entries; bullets stay within 1..kMaxBullets; every number

@@ -8,8 +8,6 @@
 
 namespace hf {
 
-DataManager* DataManager::I() { return I(*World::Current()); }
-
 DataManager* DataManager::I(World& world) {
     return world.Singleton<DataManager>([](World& w) -> DataManager* {
         GameObject& templ = Content(w).Resource(w, "DataManager");

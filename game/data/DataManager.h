@@ -22,9 +22,8 @@ public:
     float BonusStageProbability = 50;
     float BonusStageCoolTime = 3;
 
-    // The live instance of the current World: the cached one, else one found in the scene, else a
-    // copy of the resource "DataManager". A resource that cannot be used throws ContentError.
-    static DataManager* I();
+    // The World's live instance: the cached one, else one found in the scene, else a copy of the
+    // resource "DataManager". A resource that cannot be used throws ContentError.
     static DataManager* I(World& world);
 
     static void Describe(Fields<DataManager>& f);

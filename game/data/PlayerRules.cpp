@@ -108,6 +108,11 @@ int PlayerRules::UpgradePrice(int weapon, PartKey part) const {
     return user.myArmoryList[static_cast<size_t>(weapon)].Price(part, data.ArmoryDB[static_cast<size_t>(weapon)]);
 }
 
+int PlayerRules::PartPrice(int weapon, PartKey part, int level) const {
+    const DataManager& data = Data();
+    return InRange(weapon, data.ArmoryDB.size()) ? data.ArmoryDB[static_cast<size_t>(weapon)].PartPrice(part, level) : -1;
+}
+
 PlayerRules::Purchase PlayerRules::BuyWeapon(int weapon) {
     UserData& user = User();
     const int price = WeaponPrice(weapon);

@@ -60,6 +60,8 @@ public:
     int WeaponPrice(int weapon) const;
     // The price of the part's next level; -1 at the top, or for an index outside the tables.
     int UpgradePrice(int weapon, PartKey part) const;
+    // The price of raising the part to `level`, whatever the profile holds; -1 outside the tables.
+    int PartPrice(int weapon, PartKey part, int level) const;
     Purchase BuyWeapon(int weapon);
     Purchase Upgrade(int weapon, PartKey part);
     // Leaving the armory on a weapon selects it when it is owned (false otherwise). The selection is

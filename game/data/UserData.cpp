@@ -68,13 +68,8 @@ UserData::myArmory::Level& UserData::myArmory::Level::operator=(int value) {
 }
 
 int UserData::myArmory::Price(PartKey aKey, const ArmoryData& w) const {
-    if (aKey < 0 || aKey > 3) return -1;
-    const std::vector<int>* prices[] = {&w.damagePrice, &w.criticalPrice, &w.controlPrice, &w.bulletPrice};
-    const std::vector<int>& p = *prices[aKey];
     // A part at the top has no next level to buy.
-    int next = (*this)[aKey] + 1;
-    if (next < 0 || next >= static_cast<int>(p.size())) return -1;
-    return p[static_cast<size_t>(next)];
+    return aKey < 0 || aKey > 3 ? -1 : w.PartPrice(aKey, (*this)[aKey] + 1);
 }
 
 void UserData::myArmory::Describe(Fields<myArmory>& f) {

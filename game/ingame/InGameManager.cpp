@@ -72,7 +72,7 @@ void InGameManager::Hit() {
         miss->SetActive(true);
         if (auto* anim = miss->GetComponent<Animation>()) anim->Play("Damage_Miss");
     }
-    if (SoundManager* sound = SoundManager::soundManager()) sound->GunSound();
+    if (SoundManager* sound = SoundManager::soundManager(world())) sound->GunSound();
 }
 
 void InGameManager::HitProcess(const RaycastHit& m_Hit) {
@@ -90,7 +90,7 @@ void InGameManager::HitProcess(const RaycastHit& m_Hit) {
 
     if (Text* t = Need(*this, text_HPCount, "text_HPCount"))
         t->text = std::to_string(static_cast<int>(std::max(0.0f, hp))) + " HP";
-    if (SoundManager* sound = SoundManager::soundManager()) sound->GunSound();
+    if (SoundManager* sound = SoundManager::soundManager(world())) sound->GunSound();
     if (user->vibration())
         Platform(world()).Get<Haptics>().Vibrate(target && hp <= 0 ? Haptics::Pulse::Kill : Haptics::Pulse::Shot);
     if (GameObject* bump = Need(*this, g_eff_bump, "g_eff_bump")) {
@@ -117,7 +117,7 @@ void InGameManager::ClearStage(KillBy by, const Vec3& hitPoint) {
     b_clear = true;
     if (Image* g = Need(*this, i_HPGauge, "i_HPGauge")) g->SetFillAmount(0);
 
-    MainUI* lobby = MainUI::I();
+    MainUI* lobby = MainUI::I(world());
     GameObject* monster = lobby ? lobby->g_monster.Get() : nullptr;
     if (monster && monster->destroyRequested()) monster = nullptr;
     if (GameObject* eff = Need(*this, g_eff_destroy, "g_eff_destroy")) {
@@ -195,16 +195,16 @@ T* NeedAt(const Component& owner, const std::vector<Ref<T>>& list, int i, std::s
 }
 
 // The in-game copy of the lobby gun (a destroyed one counts as none).
-GameObject* IngameGun() {
-    MainUI* lobby = MainUI::I();
+GameObject* IngameGun(World& world) {
+    MainUI* lobby = MainUI::I(world);
     GameObject* g = lobby ? lobby->Gun_Ingame.Get() : nullptr;
     return g && !g->destroyRequested() ? g : nullptr;
 }
 
 // Moves the in-game gun's holder along world x. The holder's animator places it again after
 // Update (frame step 7), so the move leaves no trace on screen.
-void NudgeGunHolder() {
-    if (GameObject* gun = IngameGun())
+void NudgeGunHolder(World& world) {
+    if (GameObject* gun = IngameGun(world))
         if (Transform* holder = gun->transform().Parent()) holder->Translate(Vec3(10, 0, 0));
 }
 
@@ -246,7 +246,7 @@ void InGameManager::Update() {
     if (pausePressed_ && in.PointerCancelled()) b_onUI(false);
     if (b_fire || onUI) return;
     CountDownToNextStage(dt);
-    NudgeGunHolder();
+    NudgeGunHolder(world());
     if (InputDelayRunning(dt)) return;
     if (Press(in)) return;
     if (Hold(in, dt)) return;
@@ -320,9 +320,9 @@ void InGameManager::ZoomIn() {
     b_zoom = true;
     if (Camera* c = Need(*this, mCam, "mCam")) c->fieldOfView = fovZoomIn;
     if (GameObject* aim = NeedAt(*this, g_Aim, UserData::I(world())->selArm, "g_Aim")) aim->SetActive(true);
-    if (SoundManager* sound = SoundManager::soundManager()) sound->AimSound();
+    if (SoundManager* sound = SoundManager::soundManager(world())) sound->AimSound();
     StartRoutine(AimRunOut());
-    if (GameObject* gun = IngameGun()) gun->SetActive(false);
+    if (GameObject* gun = IngameGun(world())) gun->SetActive(false);
 }
 
 void InGameManager::Release(const Input& in) {
@@ -372,13 +372,13 @@ void InGameManager::DropHeldZoom() {
     if (Camera* c = Need(*this, mCam, "mCam")) c->fieldOfView = fovZoomOut;
     if (UserData* user = UserData::I(world()))
         if (GameObject* aim = NeedAt(*this, g_Aim, user->selArm, "g_Aim")) aim->SetActive(false);
-    if (GameObject* gun = IngameGun()) gun->SetActive(true);
+    if (GameObject* gun = IngameGun(world())) gun->SetActive(true);
 }
 
 void InGameManager::Fire() {
     zoomHeld_ = false;
     FireStep(NeedAt(*this, g_Aim, UserData::I(world())->selArm, "g_Aim"));
-    if (GameObject* gun = IngameGun()) gun->SetActive(true);
+    if (GameObject* gun = IngameGun(world())) gun->SetActive(true);
     Hit();
     StartRoutine(ZoomOutDelay());
     if (GameObject* hud = IngameHud()) hud->SetActive(true);
@@ -407,7 +407,7 @@ void InGameManager::SpendBullet() {
 }
 
 void InGameManager::OnDisable() {
-    if (SoundManager* sound = SoundManager::soundManager()) sound->IngameBGSoundOff();
+    if (SoundManager* sound = SoundManager::soundManager(world())) sound->IngameBGSoundOff();
     b_touch = false;
     pausePressed_ = false;
     // A zoom (held by a finger, or by tap to zoom) loses its sway routine and its touch with this
@@ -484,7 +484,7 @@ void InGameManager::Init() {
 
     const StageData& stage = PlayerRules::Of(world()).Stage();
     if (Text* t = Need(*this, text_npcName, "text_npcName")) {
-        const MainUI* lobby = MainUI::I();
+        const MainUI* lobby = MainUI::I(world());
         const int m = lobby ? lobby->monsterIndex : 0;
         t->text = m >= 0 && m < static_cast<int>(stage.Monster.size()) ? stage.Monster[static_cast<size_t>(m)].Name : "";
     }
@@ -500,7 +500,7 @@ void InGameManager::Init() {
     b_StartDelay = true;
     StartDelayTime = 0;
 
-    NudgeGunHolder();
+    NudgeGunHolder(world());
 
     mCam.Reset(t_Cam ? t_Cam->GetComponent<Camera>() : nullptr);
     if (Camera* c = Need(*this, mCam, "mCam")) c->fieldOfView = fovZoomOut;
@@ -509,7 +509,7 @@ void InGameManager::Init() {
 }
 
 void InGameManager::NextStage() {
-    if (MainUI* lobby = MainUI::I()) {
+    if (MainUI* lobby = MainUI::I(world())) {
         lobby->MakeMonster();
         if (Transform* cam = Need(*this, t_Cam, "t_Cam")) Util::forciblyPlay(&cam->gameObject(), "Camera_IngameOn");
         Util::forciblyPlay(world().Find("IngameWin"), "IngameOpen");

@@ -78,7 +78,7 @@ void InGameManager_Tai::Hit() {
 }
 
 void InGameManager_Tai::HitProcess(const RaycastHit& m_Hit) {
-    if (SoundManager* sound = SoundManager::soundManager()) sound->GunSound();
+    if (SoundManager* sound = SoundManager::soundManager(world())) sound->GunSound();
     if (GameObject* bump = Need(*this, g_eff_bump, "g_eff_bump")) {
         bump->transform().SetPosition(m_Hit.point);
         reBirthEff(bump);

@@ -22,7 +22,7 @@ void TargetPointer::OnDisable() { Show(g_Arrow, false); }
 void TargetPointer::Update() {
     GameObject* arrow = g_Arrow.Get();
     Camera* cam = mCam.Get();
-    MainUI* lobby = MainUI::I();
+    MainUI* lobby = MainUI::I(world());
     GameObject* monster = lobby ? lobby->g_monster.Get() : nullptr;
     std::optional<Rect> screen = ScreenRect(gameObject());
     std::optional<Rect> local = LocalRect(gameObject());

@@ -38,7 +38,7 @@ GameObject* TouchTutorial::TutorialUi() const { return FindChildOf(world(), "Tut
 
 void TouchTutorial::Start() {
     mCam.Reset(t_Cam ? t_Cam->GetComponent<Camera>() : nullptr);
-    if (AdControll* ads = AdControll::I()) ads->BannerHide();
+    if (AdControll* ads = AdControll::I(world())) ads->BannerHide();
     StartRoutine(TutoLoad());
 }
 
@@ -46,7 +46,7 @@ Routine TouchTutorial::TutoLoad() {
     if (Camera* c = Need(*this, mCam, "mCam")) c->fieldOfView = 90;
     if (Transform* cam = Need(*this, t_Cam, "t_Cam")) cam->SetPosition(Vec3(0, 10, -20));
     world().SendMessage("Panel", "PlaneIngameOn");
-    if (SoundManager* sound = SoundManager::soundManager()) sound->IngameBGSoundOn();
+    if (SoundManager* sound = SoundManager::soundManager(world())) sound->IngameBGSoundOn();
     co_await Seconds(0.3f);
     SetActive(*this, tuto_monster, "tuto_monster", true);
 }
@@ -112,7 +112,7 @@ void TouchTutorial::ZoomIn() {
     b_zoom = true;
     if (Camera* c = Need(*this, mCam, "mCam")) c->fieldOfView = fovZoomIn;
     SetActive(*this, g_Aim, "g_Aim", true);
-    if (SoundManager* sound = SoundManager::soundManager()) sound->AimSound();
+    if (SoundManager* sound = SoundManager::soundManager(world())) sound->AimSound();
     StartRoutine(AimRunOut());
 }
 
@@ -187,7 +187,7 @@ void TouchTutorial::HitProcess(const RaycastHit& m_Hit) {
         miss->SetActive(true);
         if (auto* anim = miss->GetComponent<Animation>()) anim->Play("Damage_Miss");
     }
-    if (SoundManager* sound = SoundManager::soundManager()) sound->GunSound();
+    if (SoundManager* sound = SoundManager::soundManager(world())) sound->GunSound();
     if (GameObject* bump = Need(*this, g_eff_bump, "g_eff_bump")) {
         bump->transform().SetPosition(m_Hit.point);
         Util::reBirthEff(bump);
@@ -206,7 +206,7 @@ Routine TouchTutorial::ZoomOutDelay() {
 }
 
 void TouchTutorial::OnDisable() {
-    if (SoundManager* sound = SoundManager::soundManager()) sound->IngameBGSoundOff();
+    if (SoundManager* sound = SoundManager::soundManager(world())) sound->IngameBGSoundOff();
     b_touch = false;
     world().time().timeScale = 1;
 }
@@ -225,7 +225,7 @@ void TouchTutorial::Init() {
     bulletSet();
     b_StartDelay = true;
     StartDelayTime = 0;
-    if (MainUI* lobby = MainUI::I())
+    if (MainUI* lobby = MainUI::I(world()))
         if (GameObject* gun = lobby->Gun_Ingame.Get())
             if (Transform* holder = gun->transform().Parent()) holder->Translate(Vec3(10, 0, 0));
     mCam.Reset(t_Cam ? t_Cam->GetComponent<Camera>() : nullptr);

@@ -52,10 +52,8 @@ Plugin PluginWithContext(JavaBridge& bridge) {
 }
 }  // namespace
 
-ShareMain* ShareMain::I() {
-    World* w = World::Current();
-    if (!w) return nullptr;
-    return w->Singleton<ShareMain>([](World& world) -> ShareMain* {
+ShareMain* ShareMain::I(World& w) {
+    return w.Singleton<ShareMain>([](World& world) -> ShareMain* {
         return &world.CreateObject("ShareMain").AddComponent<ShareMain>();
     });
 }
@@ -185,16 +183,14 @@ std::optional<bool> ShareMain::AskTargetExists(World& world, const std::string& 
     return r.value.Bool();
 }
 
-bool ShareMain::TargetExists(const std::string& androidPackageName, const std::string& androidClassName) {
-    World* w = World::Current();
-    if (!w) return false;
-    return AskTargetExists(*w, androidPackageName, androidClassName).value_or(false);
+bool ShareMain::TargetExists(World& w, const std::string& androidPackageName, const std::string& androidClassName) {
+    return AskTargetExists(w, androidPackageName, androidClassName).value_or(false);
 }
 
 void ShareMain::ViewNotFaceBook() { ShowPopUp(false, kNoApp); }
 
 void ShareMain::ShowPopUp(bool permissionPopUp, const char* message) {
-    UIGamePanel* panel = UIGamePanel::instance();
+    UIGamePanel* panel = UIGamePanel::instance(world());
     GameObject* popup = panel ? (permissionPopUp ? panel->g_PerPopUp : panel->g_SharePopUp).Get() : nullptr;
     if (!popup) {
         log::Write(std::string("ShareMain: no ") + (permissionPopUp ? "g_PerPopUp" : "g_SharePopUp") + " to show");

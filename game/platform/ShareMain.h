@@ -23,8 +23,8 @@ public:
     static constexpr const char* kFirstTarget = "com.twitter.android";
     static constexpr const char* kSecondTarget = "com.facebook.katana";
 
-    // The live share component, else one in the scene, else a new object "ShareMain" carrying one.
-    static ShareMain* I();
+    // The World's live share component, else one in the scene, else a new object "ShareMain" carrying one.
+    static ShareMain* I(World& world);
 
     // The entry point: at once when the permission is known, else after asking for it.
     void shareImageWithText(const std::string& title, const std::string& text);
@@ -34,7 +34,7 @@ public:
     // Starts the capture-and-share routine.
     void shareImageWithTextE(const std::string& title, const std::string& text);
     // Whether the app of this package (and class, when given) is installed; false on a bridge error.
-    static bool TargetExists(const std::string& androidPackageName, const std::string& androidClassName = "");
+    static bool TargetExists(World& world, const std::string& androidPackageName, const std::string& androidClassName = "");
     // Shows the share popup (no app to share with); run by name after a delay.
     void ViewNotFaceBook();
 

@@ -26,7 +26,7 @@ void WebViewScript::Update() {
 void WebViewScript::GameStart() {
     if (b_end) return;
     b_end = true;
-    if (AdControll* ads = AdControll::I()) ads->BannerLoad();
+    if (AdControll* ads = AdControll::I(world())) ads->BannerLoad();
     // Hidden at once: the frame in which the game starts already shows the lobby, not the cover
     // (destruction waits for the end of the frame, after it is drawn).
     gameObject().SetActive(false);

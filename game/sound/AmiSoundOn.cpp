@@ -5,7 +5,7 @@
 namespace hf {
 
 void AmiSoundOn::OnEnable() {
-    if (SoundManager* sm = SoundManager::soundManager()) sm->AimSound();
+    if (SoundManager* sm = SoundManager::soundManager(world())) sm->AimSound();
 }
 
 }  // namespace hf

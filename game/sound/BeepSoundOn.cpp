@@ -5,7 +5,7 @@
 namespace hf {
 
 void BeepSoundOn::OnEnable() {
-    if (SoundManager* sm = SoundManager::soundManager()) sm->BeepSound();
+    if (SoundManager* sm = SoundManager::soundManager(world())) sm->BeepSound();
 }
 
 }  // namespace hf

@@ -5,7 +5,7 @@
 namespace hf {
 
 void DeathSoundOn::OnEnable() {
-    if (SoundManager* sm = SoundManager::soundManager()) sm->DeathSound();
+    if (SoundManager* sm = SoundManager::soundManager(world())) sm->DeathSound();
 }
 
 }  // namespace hf

@@ -10,10 +10,8 @@
 
 namespace hf {
 
-SoundManager* SoundManager::soundManager() {
-    World* w = World::Current();
-    if (!w) return nullptr;
-    Ref<Component>& slot = w->SingletonSlot(typeid(SoundManager));
+SoundManager* SoundManager::soundManager(World& w) {
+    Ref<Component>& slot = w.SingletonSlot(typeid(SoundManager));
     if (Component* c = slot.Get()) return static_cast<SoundManager*>(c);
     return nullptr;
 }

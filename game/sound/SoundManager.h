@@ -1,6 +1,6 @@
 #pragma once
 // Music and effects of the game under the player's two switches (effects, music). Other components
-// reach it through soundManager(); the first manager to wake keeps that place.
+// reach it through soundManager(world); the first manager to wake keeps that place.
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,8 +39,8 @@ public:
     bool sound_eff = true;
     bool sound_bgm = true;
 
-    // The manager other components use (the first one created in the current World).
-    static SoundManager* soundManager();
+    // The manager other components use (the first one created in the World).
+    static SoundManager* soundManager(World& world);
 
     void Awake() override;
     void Start() override;

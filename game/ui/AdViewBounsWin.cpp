@@ -17,10 +17,10 @@ void AdViewBounsWin::Start() {
 }
 
 void AdViewBounsWin::WatchVideo() {
-    AdControll* ads = AdControll::I();
+    AdControll* ads = AdControll::I(world());
     if (ads && ads->IsRewardBasedVide()) {
         ads->RewardBasedVideoShow([this] { Reward(); });
-    } else if (MainUI* lobby = MainUI::I()) {
+    } else if (MainUI* lobby = MainUI::I(world())) {
         if (GameObject* g = Need(*lobby, lobby->g_NotADWin, "g_NotADWin")) g->SetActive(true);
     }
 }

@@ -131,7 +131,7 @@ void ArmoryWin::Awake() {
     on(Btn_UpgradeClose, "Btn_UpgradeClose", &ArmoryWin::CloseUpgrade);
 
     if (GaugeMax.size() < kParts) GaugeMax.resize(kParts, 1);
-    for (const ArmoryData& a : DataManager::I()->ArmoryDB) {
+    for (const ArmoryData& a : DataManager::I(world())->ArmoryDB) {
         for (float v : a.damageMax) GaugeMax[0] = std::max(GaugeMax[0], v);
         for (float v : a.critical) GaugeMax[1] = std::max(GaugeMax[1], v);
         for (float v : a.control) GaugeMax[2] = std::max(GaugeMax[2], v);
@@ -142,13 +142,13 @@ void ArmoryWin::Awake() {
 void ArmoryWin::OnEnable() {
     selArm = UserData::I(world())->selArm;
     MakeUI(selArm);
-    if (MainUI* lobby = MainUI::I()) lobby->MakeGun(selArm);
+    if (MainUI* lobby = MainUI::I(world())) lobby->MakeGun(selArm);
     Show(g_BuyPopupWin, false);
 }
 
 void ArmoryWin::Start() {
     MakeUI(selArm);
-    if (MainUI* lobby = MainUI::I()) lobby->MakeGun(selArm);
+    if (MainUI* lobby = MainUI::I(world())) lobby->MakeGun(selArm);
     if (btnGuide_count <= 0) Show(btnGuide_info, false);
 }
 
@@ -157,7 +157,7 @@ void ArmoryWin::OnDisable() {
     // A preview left on the gun (the armory closed with the upgrade window open) is not the
     // player's part: it goes, and the current part shows again.
     RemovePreview();
-    MainUI* lobby = MainUI::I();
+    MainUI* lobby = MainUI::I(world());
     if (lobby)
         if (GameObject* part = lobby->GunPart(selPart); part && !part->destroyRequested())
             part->SetActive(true);
@@ -167,7 +167,7 @@ void ArmoryWin::OnDisable() {
 bool ArmoryWin::Owned(int sel) const { return PlayerRules::Of(world()).Owned(sel); }
 
 int ArmoryWin::GaugeCount(int sel, int k) const {
-    const ArmoryData& a = DataManager::I()->ArmoryDB[static_cast<size_t>(sel)];
+    const ArmoryData& a = DataManager::I(world())->ArmoryDB[static_cast<size_t>(sel)];
     const UserData::myArmory& rec = UserData::I(world())->myArmoryList[static_cast<size_t>(sel)];
     const int level = std::clamp(rec[k], 0, kMaxLevel);
     // The gauge has two parts: where the weapon starts (its level-0 value on the table-wide full
@@ -187,7 +187,7 @@ int ArmoryWin::GaugeCount(int sel, int k) const {
 }
 
 void ArmoryWin::MakeUI(int sel) {
-    DataManager* dm = DataManager::I();
+    DataManager* dm = DataManager::I(world());
     UserData* ud = UserData::I(world());
     if (sel < 0 || sel >= static_cast<int>(dm->ArmoryDB.size()) ||
         sel >= static_cast<int>(ud->myArmoryList.size())) {
@@ -246,7 +246,7 @@ void ArmoryWin::StepWeapon(int delta) {
     selArm += delta;
     Util::MinMax(selArm, 0, static_cast<int>(UserData::I(world())->myArmoryList.size()) - 1);
     MakeUI(selArm);
-    if (MainUI* lobby = MainUI::I()) lobby->MakeGun(selArm);
+    if (MainUI* lobby = MainUI::I(world())) lobby->MakeGun(selArm);
     RemovePreview();
     Show(g_UpgradeWin, false);
 }
@@ -277,7 +277,7 @@ void ArmoryWin::CloseBuyPopup() {
 
 void ArmoryWin::ToShop() {
     if (Button* b = Need(*this, Btn_Close, "Btn_Close")) b->onClick.Invoke();
-    if (UIGamePanel* panel = UIGamePanel::instance()) panel->ShopOn();
+    if (UIGamePanel* panel = UIGamePanel::instance(world())) panel->ShopOn();
     if (ShopWin* shop = world().FindObjectOfType<ShopWin>(true); shop && shop->isActiveAndEnabled()) shop->ShortOfGold();
 }
 
@@ -316,16 +316,16 @@ void ArmoryWin::Click_Slot(CustomButton* button) {
     SetText(Text_UpgradeLv1, "LV." + Format00(level + 1));
     SetText(Text_UpgradeLv2, "LV." + Format00(level + 2));
     SetText(Text_UpgradePrice, FormatN0(PlayerRules::Of(world()).UpgradePrice(selArm, k)));
-    SetText(Text_UpgradeStat, UpgradeStat(DataManager::I()->ArmoryDB[static_cast<size_t>(selArm)], k, level));
+    SetText(Text_UpgradeStat, UpgradeStat(DataManager::I(world())->ArmoryDB[static_cast<size_t>(selArm)], k, level));
     selPart = k;
     Show(g_UpgradeWin, true);
     StartRoutine(UpgradeEff());
 }
 
 Routine ArmoryWin::UpgradeEff() {
-    MainUI* lobby = MainUI::I();
+    MainUI* lobby = MainUI::I(world());
     {
-        const ArmoryData& a = DataManager::I()->ArmoryDB[static_cast<size_t>(selArm)];
+        const ArmoryData& a = DataManager::I(world())->ArmoryDB[static_cast<size_t>(selArm)];
         const int next = UserData::I(world())->myArmoryList[static_cast<size_t>(selArm)][selPart] + 1;
         const std::vector<Prefab>* models = a.g_part(selPart);
         GameObject* templ = models && next >= 0 && next < static_cast<int>(models->size())
@@ -382,7 +382,7 @@ void ArmoryWin::BuyUpgrade() {
 
     StartRoutine(UpgradeMakeUI(selArm));
 
-    MainUI* lobby = MainUI::I();
+    MainUI* lobby = MainUI::I(world());
     if (GameObject* preview = Live(g_part)) {
         preview->SetActive(true);
         if (lobby) Util::ChangeObject(PartField(*lobby, selPart), preview);
@@ -398,7 +398,7 @@ void ArmoryWin::BuyUpgrade() {
 Routine ArmoryWin::UpgradeMakeUI(int sel) {
     co_await Seconds(kRefreshDelay);
     std::vector<Ref<ParticleSystem>> effects;
-    if (MainUI* lobby = MainUI::I())
+    if (MainUI* lobby = MainUI::I(world()))
         if (GameObject* eff = Live(lobby->Gun_UpgradeEff))
             for (ParticleSystem* ps : eff->GetComponentsInChildren<ParticleSystem>(true))
                 effects.emplace_back(ps);

@@ -36,19 +36,17 @@ constexpr int kMonsterDraws = 10;
 constexpr int kIngameGunLayer = 8;
 }  // namespace
 
-MainUI* MainUI::I() {
-    World* w = World::Current();
-    if (!w) return nullptr;
+MainUI* MainUI::I(World& w) {
     // The lobby is hidden during play and still the one lobby: found whether it shows or not.
-    Ref<Component>& slot = w->SingletonSlot(typeid(MainUI));
+    Ref<Component>& slot = w.SingletonSlot(typeid(MainUI));
     if (Component* c = slot.Get()) return static_cast<MainUI*>(c);
-    MainUI* found = w->FindObjectOfType<MainUI>(true);
+    MainUI* found = w.FindObjectOfType<MainUI>(true);
     slot.Reset(found);
     return found;
 }
 
 void MainUI::MakeGun(int sel) {
-    DataManager* dm = DataManager::I();
+    DataManager* dm = DataManager::I(world());
     UserData* ud = UserData::I(world());
     if (!dm || !ud) return;
     if (sel < 0 || sel >= static_cast<int>(dm->ArmoryDB.size()) || sel >= static_cast<int>(ud->myArmoryList.size())) {
@@ -101,7 +99,7 @@ void MainUI::MakeMonster() {
     if (GameObject* old = Live(g_monster)) world().Destroy(old);
     g_monster.Reset();
 
-    DataManager* dm = DataManager::I();
+    DataManager* dm = DataManager::I(world());
     UserData* ud = UserData::I(world());
     if (!dm || !ud) return;
     const int stage = ud->stage;
@@ -176,7 +174,7 @@ void MainUI::Start() {
 }
 
 void MainUI::OnAdView() {
-    AdControll* ads = AdControll::I();
+    AdControll* ads = AdControll::I(world());
     if (ads && ads->IsRewardBasedVide()) ads->RewardBasedVideoShow([this] { Reward(); });
     else if (GameObject* g = Live(g_NotADWin)) g->SetActive(true);
 }
@@ -184,7 +182,7 @@ void MainUI::OnAdView() {
 void MainUI::Reward() {
     const int gold = PlayerRules::Of(world()).Reward(PlayerRules::RewardKind::LobbyVideo);
     if (Text* t = text_RewardWinGold.Get()) t->text = FormatN0(gold);
-    if (UIGamePanel* panel = UIGamePanel::instance()) panel->RewardOn();
+    if (UIGamePanel* panel = UIGamePanel::instance(world())) panel->RewardOn();
 }
 
 void MainUI::OnRank() {
@@ -221,7 +219,7 @@ void MainUI::StartRun() {
     // The start button's bindings may already have hidden the lobby gun, and a copy keeps that.
     if (GameObject* gun = Live(Gun_Ingame)) gun->SetActive(true);
 
-    if (SoundManager* sound = SoundManager::soundManager()) sound->IngameBGSoundOn();
+    if (SoundManager* sound = SoundManager::soundManager(world())) sound->IngameBGSoundOn();
 
     SelMon = {};
     MakeMonster();

@@ -39,9 +39,9 @@ public:
     std::vector<Prefab> SelMon;
     int monsterIndex = 0;
 
-    // The cached lobby, else the first live one in the current World, shown or hidden (null when
-    // there is none).
-    static MainUI* I();
+    // The World's cached lobby, else the first live one in it, shown or hidden (null when there is
+    // none).
+    static MainUI* I(World& world);
 
     // Assembles the displayed gun of weapon `sel` at the player's part levels.
     void MakeGun(int sel);

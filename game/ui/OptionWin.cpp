@@ -143,12 +143,12 @@ void OptionWin::ViewSwitch(Animator* indicator, bool on) {
 }
 
 void OptionWin::ViewEff() {
-    SoundManager* sound = SoundManager::soundManager();
+    SoundManager* sound = SoundManager::soundManager(world());
     ViewSwitch(ani_Eff.Get(), sound && sound->sound_eff);
 }
 
 void OptionWin::ViewBGM() {
-    SoundManager* sound = SoundManager::soundManager();
+    SoundManager* sound = SoundManager::soundManager(world());
     ViewSwitch(ani_BGM.Get(), sound && sound->sound_bgm);
 }
 
@@ -179,7 +179,7 @@ void OptionWin::ToggleVibration() {
 }
 
 void OptionWin::ToggleSound() {
-    SoundManager* sound = SoundManager::soundManager();
+    SoundManager* sound = SoundManager::soundManager(world());
     if (!sound) return;
     Preferences& prefs = world().prefs();
     sound->sound_eff = !sound->sound_eff;
@@ -195,14 +195,14 @@ void OptionWin::ToggleSound() {
 void OptionWin::AdSet() {
     Preferences& prefs = world().prefs();
     if (prefs.GetInt("viewLumat", 0) == 1) {
-        if (UIGamePanel* panel = UIGamePanel::instance()) {
+        if (UIGamePanel* panel = UIGamePanel::instance(world())) {
             if (GameObject* g = panel->g_AD_Alarm01.Get()) g->SetActive(false);
             if (GameObject* g = panel->g_AD_Alarm02.Get()) g->SetActive(false);
         }
         prefs.SetInt("viewLumat", 2);
         prefs.Save();
     }
-    if (AdControll* ads = AdControll::I()) ads->ADSetting();
+    if (AdControll* ads = AdControll::I(world())) ads->ADSetting();
 }
 
 void OptionWin::Describe(Fields<OptionWin>& f) {

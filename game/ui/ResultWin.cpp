@@ -61,7 +61,7 @@ void ResultWin::Start() {
 
 void ResultWin::OnEnable() {
     if (!b_ContinueOnOff) PlayResultFace();
-    if (SoundManager* sound = SoundManager::soundManager()) sound->AimSound();
+    if (SoundManager* sound = SoundManager::soundManager(world())) sound->AimSound();
 }
 
 void ResultWin::OnDisable() {
@@ -101,7 +101,7 @@ void ResultWin::ShowNoVideoWindow() {
 void ResultWin::OnContinue() {
     // Spent even when no video could be shown.
     b_ContinueOnOff = false;
-    AdControll* ads = AdControll::I();
+    AdControll* ads = AdControll::I(world());
     if (ads && ads->IsRewardBasedVide()) {
         // The offer takes no taps while its video plays and play comes back.
         continueOnItsWay_ = true;
@@ -114,7 +114,7 @@ void ResultWin::OnContinue() {
 }
 
 void ResultWin::OnGoldVideo() {
-    AdControll* ads = AdControll::I();
+    AdControll* ads = AdControll::I(world());
     if (ads && ads->IsRewardBasedVide()) ads->RewardBasedVideoShow([this] { Reward(); });
     else ShowNoVideoWindow();
 }
@@ -123,13 +123,13 @@ void ResultWin::OnDecline() {
     ShowSpentFace();
     if (autoAdCount >= 2 && world().random().Range(0, 10) <= 2) {
         autoAdCount = 0;
-        if (AdControll* ads = AdControll::I()) ads->InterstitialShow();
+        if (AdControll* ads = AdControll::I(world())) ads->InterstitialShow();
     }
     ++autoAdCount;
 }
 
 void ResultWin::OnShare() {
-    if (ShareMain* share = ShareMain::I()) share->shareImageWithText("Share", "Result");
+    if (ShareMain* share = ShareMain::I(world())) share->shareImageWithText("Share", "Result");
 }
 
 void ResultWin::OnReplay() {
@@ -148,7 +148,7 @@ void ResultWin::OnReplay() {
 
 void ResultWin::Close() {
     if (InGameManager* igm = world().FindObjectOfType<InGameManager>(true)) igm->onUI = false;
-    if (SoundManager* sound = SoundManager::soundManager()) sound->IngameBGSoundOff();
+    if (SoundManager* sound = SoundManager::soundManager(world())) sound->IngameBGSoundOff();
 }
 
 void ResultWin::OnHome() { Close(); }

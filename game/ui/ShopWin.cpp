@@ -52,10 +52,10 @@ void ShopWin::Update() {
 void ShopWin::Click_Item(CustomButton* button) {
     if (!(keydelay > 0)) return;
     if (button && !Btn_Item.empty() && button == Btn_Item[0].Get()) {
-        AdControll* ads = AdControll::I();
+        AdControll* ads = AdControll::I(world());
         if (ads && ads->IsRewardBasedVide()) {
             ads->RewardBasedVideoShow([this] { Reward(); });
-        } else if (MainUI* lobby = MainUI::I()) {
+        } else if (MainUI* lobby = MainUI::I(world())) {
             if (GameObject* g = Need(*lobby, lobby->g_NotADWin, "g_NotADWin")) g->SetActive(true);
         }
     }
@@ -67,7 +67,7 @@ void ShopWin::Reward() {
     if (GameObject* g = Need(*this, g_RewardWin, "g_RewardWin")) g->SetActive(true);
     const int gold = PlayerRules::Of(world()).Reward(PlayerRules::RewardKind::ShopVideo);
     if (Text* t = text_gold.Get()) t->text = FormatN0(UserData::I(world())->gold());
-    if (MainUI* lobby = MainUI::I())
+    if (MainUI* lobby = MainUI::I(world()))
         if (Text* t = Need(*lobby, lobby->text_RewardWinGold, "text_RewardWinGold")) t->text = FormatN0(gold);
 }
 

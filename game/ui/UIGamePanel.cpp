@@ -52,10 +52,7 @@ Button* CloseButtonOf(GameObject* root) {
 }
 }  // namespace
 
-UIGamePanel* UIGamePanel::instance() {
-    World* w = World::Current();
-    return w ? w->Singleton<UIGamePanel>() : nullptr;
-}
+UIGamePanel* UIGamePanel::instance(World& w) { return w.Singleton<UIGamePanel>(); }
 
 void UIGamePanel::Awake() { tutoCount = world().prefs().GetInt("tutoChk", 1); }
 
@@ -71,7 +68,7 @@ void UIGamePanel::MainUiOn(bool /*isShow*/) {
     SetActive(MainUiObj, true);
     SetActive(MainGunObj, true);
     if (!Shows(ArmoryObj))
-        if (AdControll* ads = AdControll::I()) ads->BannerLoad();
+        if (AdControll* ads = AdControll::I(world())) ads->BannerLoad();
     if (GameObject* rig = CameraMoveObj.Get()) {
         Util::forciblyPlay(rig, "New State");
         rig->transform().SetPosition(Vec3(0, 0, 0));
@@ -91,7 +88,7 @@ void UIGamePanel::IngameOn(bool /*isShow*/) {
     SetActive(MainUiObj, false);
     SetActive(MainGunObj, false);
     SetActive(BannerObj, false);
-    if (AdControll* ads = AdControll::I()) ads->BannerHide();
+    if (AdControll* ads = AdControll::I(world())) ads->BannerHide();
     ViewAlram();
 }
 
@@ -104,7 +101,7 @@ void UIGamePanel::ArmoryOn(bool /*isShow*/) {
     SetActive(MainUiObj, false);
     if (++adConut >= kArmoryAdEvery) {
         adConut = 0;
-        if (AdControll* ads = AdControll::I()) ads->InterstitialShowPrime();
+        if (AdControll* ads = AdControll::I(world())) ads->InterstitialShowPrime();
     }
 }
 
@@ -153,12 +150,12 @@ void UIGamePanel::PauseUiOn(bool /*isShow*/) {
 void UIGamePanel::OpenPause() {
     SetActive(IngameUiObj, false);
     SetActive(PauseUiObj, true);
-    if (SoundManager* sound = SoundManager::soundManager()) sound->IngameBGSoundOff();
+    if (SoundManager* sound = SoundManager::soundManager(world())) sound->IngameBGSoundOff();
 }
 
 void UIGamePanel::PauseUiOff(bool /*isShow*/) {
     SetActive(PauseUiObj, false);
-    if (SoundManager* sound = SoundManager::soundManager()) sound->IngameBGSoundOn();
+    if (SoundManager* sound = SoundManager::soundManager(world())) sound->IngameBGSoundOn();
 }
 
 void UIGamePanel::TargetOn() { SetActive(TargetObj, true); }
@@ -175,7 +172,7 @@ void UIGamePanel::TutorialExit() {
     MainUiOn(true);
     TutorialChk();
     PlaneIngameOff();
-    if (SoundManager* sound = SoundManager::soundManager()) sound->LobbyBGSoundOn();
+    if (SoundManager* sound = SoundManager::soundManager(world())) sound->LobbyBGSoundOn();
 }
 
 void UIGamePanel::ViewAlram() {

@@ -50,8 +50,8 @@ public:
     // Armory openings since the last armory interstitial; not stored.
     int adConut = 0;
 
-    // The cached switcher, else the first live one (null when there is none).
-    static UIGamePanel* instance();
+    // The World's cached switcher, else the first live one in it (null when there is none).
+    static UIGamePanel* instance(World& world);
 
     // Loads tutoCount from "tutoChk".
     void Awake() override;

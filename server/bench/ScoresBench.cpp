@@ -169,6 +169,7 @@ void SessionFigures(const std::string& content, const std::string& kill) {
     const int kCuts = 30;
     const std::string session = LongSession(content, kill, 1, 10);
     const int64_t frames = 10 * 3600;
+    VerifySession(CutAt(session, 600), content);  // the content's hash and first load, outside the figures
     double t = CpuSeconds();
     SessionVerdict whole = VerifySession(session, content);
     const double once = CpuSeconds() - t;
@@ -179,8 +180,18 @@ void SessionFigures(const std::string& content, const std::string& kill) {
         if (k == kCuts) same = cut.ok && cut.measure == whole.measure && cut.endProfile == whole.endProfile;
     }
     const double cuts = CpuSeconds() - t;
-    std::printf("\nsession of %lld frames cut at 30 run ends, verifier CPU: each cut in full %.2f s, the session once %.2f s: %.1fx%s\n",
-                static_cast<long long>(frames), cuts, once, cuts / once, same ? "" : "  (the last cut's verdict differs!)");
+    t = CpuSeconds();
+    SessionReplays replays;
+    bool sameLinear = true;
+    for (int k = 1; k <= kCuts; ++k) {
+        SessionVerdict cut = replays.Verify(CutAt(session, frames * k / kCuts), content);
+        if (k == kCuts) sameLinear = cut.ok && cut.measure == whole.measure && cut.endProfile == whole.endProfile;
+    }
+    const double linear = CpuSeconds() - t;
+    std::printf("\nsession of %lld frames cut at 30 run ends, verifier CPU: the session once %.2f s; each cut in full %.2f s (%.1fx); "
+                "each cut on the kept session %.2f s (%.2fx)%s\n",
+                static_cast<long long>(frames), once, cuts, cuts / once, linear, linear / once,
+                same && sameLinear ? "" : "  (a last cut's verdict differs!)");
 }
 
 // Store throughput for new runs (each verified) on one node and on a cluster of three primaries

@@ -218,7 +218,6 @@ TEST(Singleton, CachedInstanceElseFoundElseCreatedAndAFreshWorldStartsClean) {
     }
     World fresh;
     EXPECT_EQ(fresh.Singleton<Manager>(), nullptr);
-    EXPECT_EQ(World::Current(), &fresh);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ using testing::AdsWorld;
 class HouseBridge : public AdsWorld {};
 
 TEST_F(HouseBridge, InitTwiceReachesTheSdkOnceAndItsAnswerComesToTheCallback) {
-    std::shared_ptr<Client> client = Lumit2dClient::BuildClient();
+    std::shared_ptr<Client> client = Lumit2dClient::BuildClient(w);
     std::vector<std::string> inits;
     client->callbackInit = [&](bool ok, const std::string& m) { inits.push_back((ok ? "true " : "false ") + m); };
     client->Init();
@@ -31,7 +31,7 @@ TEST_F(HouseBridge, InitTwiceReachesTheSdkOnceAndItsAnswerComesToTheCallback) {
 }
 
 TEST_F(HouseBridge, SetServerPassesTheServerNumberOnly) {
-    std::shared_ptr<Client> client = Lumit2dClient::BuildClient();
+    std::shared_ptr<Client> client = Lumit2dClient::BuildClient(w);
     client->SetServer(Server::TEST, 7, std::string("extra"));
     client->SetServer(Server::CHANGE);
     EXPECT_EQ(Sdk().SetServerCalls(), (std::vector<int32_t>{3, -1}));
@@ -39,7 +39,7 @@ TEST_F(HouseBridge, SetServerPassesTheServerNumberOnly) {
 }
 
 TEST_F(HouseBridge, ReadyAdPassesTheProductNumberAndUnitThenAnswersReady) {
-    std::shared_ptr<Client> client = Lumit2dClient::BuildClient();
+    std::shared_ptr<Client> client = Lumit2dClient::BuildClient(w);
     client->Init();
     std::vector<std::pair<int, bool>> ready;
     client->callbackReady = [&](int p, bool ok, const std::string&) { ready.emplace_back(p, ok); };
@@ -54,7 +54,7 @@ TEST_F(HouseBridge, ReadyAdPassesTheProductNumberAndUnitThenAnswersReady) {
 }
 
 TEST_F(HouseBridge, ACallbackWithoutAHandlerIsDropped) {
-    std::shared_ptr<Client> client = Lumit2dClient::BuildClient();
+    std::shared_ptr<Client> client = Lumit2dClient::BuildClient(w);
     client->Init();
     auto* aos = dynamic_cast<ClientAOS*>(client.get());
     ASSERT_NE(aos, nullptr);
@@ -67,11 +67,11 @@ TEST_F(HouseBridge, ACallbackWithoutAHandlerIsDropped) {
 }
 
 TEST_F(HouseBridge, EveryBuildMakesANewClientAndTheFactoryKeepsTheLatest) {
-    EXPECT_EQ(Lumit2dClient::getClient(), nullptr);
-    std::shared_ptr<Client> a = Lumit2dClient::BuildClient();
-    std::shared_ptr<Client> b = Lumit2dClient::BuildClient();
+    EXPECT_EQ(Lumit2dClient::getClient(w), nullptr);
+    std::shared_ptr<Client> a = Lumit2dClient::BuildClient(w);
+    std::shared_ptr<Client> b = Lumit2dClient::BuildClient(w);
     EXPECT_NE(a, b);
-    EXPECT_EQ(Lumit2dClient::getClient(), b);
+    EXPECT_EQ(Lumit2dClient::getClient(w), b);
     // Each client registers its own listener at its own first Init; both hear the SDK.
     int heardA = 0, heardB = 0;
     a->callbackReady = [&](int, bool, const std::string&) { ++heardA; };
@@ -88,11 +88,11 @@ TEST_F(HouseBridge, EveryBuildMakesANewClientAndTheFactoryKeepsTheLatest) {
 TEST_F(HouseBridge, AClientThatIsGoneDropsTheCallsItsListenerStillGets) {
     int heard = 0;
     {
-        std::shared_ptr<Client> gone = Lumit2dClient::BuildClient();
+        std::shared_ptr<Client> gone = Lumit2dClient::BuildClient(w);
         gone->callbackReady = [&](int, bool, const std::string&) { ++heard; };
         gone->Init();
         gone->ReadyAd(Product::BANNER, kHouseBanner);
-        Lumit2dClient::BuildClient();  // the factory lets go of the first
+        Lumit2dClient::BuildClient(w);  // the factory lets go of the first
     }
     Step(2);
     EXPECT_EQ(heard, 0);
@@ -101,9 +101,9 @@ TEST_F(HouseBridge, AClientThatIsGoneDropsTheCallsItsListenerStillGets) {
 TEST(HouseBridgeWithoutSdk, TheBridgesErrorsAreLoggedAndNothingIsReady) {
     log::SetEcho(false);
     World w;
-    w.MakeCurrent();  // the fallback bridge: no Java side
+    // The fallback bridge: no Java side.
     LogCapture cap;
-    std::shared_ptr<Client> client = Lumit2dClient::BuildClient();
+    std::shared_ptr<Client> client = Lumit2dClient::BuildClient(w);
     client->Init();
     client->ReadyAd(Product::VIDEO, "x");
     EXPECT_FALSE(client->IsReadyAd(Product::VIDEO));

@@ -21,7 +21,7 @@ using testing::AdsWorld;
 class Ads : public AdsWorld {
 public:
     AdControll& Make() {
-        AdControll* c = AdControll::I();
+        AdControll* c = AdControll::I(w);
         EXPECT_NE(c, nullptr);
         return *c;
     }
@@ -481,9 +481,9 @@ TEST_F(Ads, AnOfferRequestFailingWhileDisconnectedWaitsForTheConnection) {
 }
 
 TEST_F(Ads, OfferConnectReenabledKeepsOneSubscriptionAndLogsFailureThenSuccess) {
-    OfferConnect* oc = OfferConnect::Instance();
+    OfferConnect* oc = OfferConnect::Instance(w);
     ASSERT_NE(oc, nullptr);
-    EXPECT_EQ(OfferConnect::Instance(), oc);
+    EXPECT_EQ(OfferConnect::Instance(w), oc);
     oc->SetEnabled(false);
     EXPECT_EQ(Offer().ConnectSubscribers(OfferAds::Connect::Success), 0u);
     oc->SetEnabled(true);
@@ -508,14 +508,14 @@ TEST_F(Ads, ASecondControllerDestroysItselfAndTheFirstStays) {
     AdControll& first = Make();
     GameObject& later = w.CreateObject("LaterScene");
     AdControll& second = later.AddComponent<AdControll>();
-    EXPECT_EQ(AdControll::I(), &first);
+    EXPECT_EQ(AdControll::I(w), &first);
     EXPECT_FALSE(second.client) << "it did not initialise";
     Step();
     EXPECT_EQ(w.Find("LaterScene"), nullptr);
-    EXPECT_EQ(AdControll::I(), &first);
+    EXPECT_EQ(AdControll::I(w), &first);
     EXPECT_EQ(Sdk().InitCalls(), 1);
     w.UnloadScene();
-    EXPECT_EQ(AdControll::I(), &first) << "it survives scene changes";
+    EXPECT_EQ(AdControll::I(w), &first) << "it survives scene changes";
 }
 
 }  // namespace

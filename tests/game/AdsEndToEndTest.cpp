@@ -31,8 +31,8 @@ public:
     }
     AdScreen& Screen() { return Platform(w).Get<AdScreen>(); }
     void WaitForVideo() {
-        for (int i = 0; i < 30 && !AdControll::I()->IsRewardBasedVide(); ++i) runner.Step();
-        ASSERT_TRUE(AdControll::I()->IsRewardBasedVide());
+        for (int i = 0; i < 30 && !AdControll::I(w)->IsRewardBasedVide(); ++i) runner.Step();
+        ASSERT_TRUE(AdControll::I(w)->IsRewardBasedVide());
     }
     // Taps the offer, watches the video to its end and closes it; the network's name.
     std::string WatchVideo(const std::string& offer) {
@@ -144,13 +144,13 @@ TEST_F(LobbyAds, TheShopsVideoPaysTheAdGoldOnce) {
 TEST_F(WithAds, TheResultsContinueRefillsTheBulletsAndPlayGoesOnAtTheSameMonster) {
     RunOutOfBullets();
     const float hp = igm->hp;
-    const GameObject* monster = MainUI::I()->g_monster.Get();
+    const GameObject* monster = MainUI::I(w)->g_monster.Get();
     WatchVideo("btn_AdTry");
     StepSeconds(0.6f);
     EXPECT_FALSE(Shown("ResultWin"));
     EXPECT_EQ(igm->bullet, 2);
     EXPECT_FLOAT_EQ(igm->hp, hp);
-    EXPECT_EQ(MainUI::I()->g_monster.Get(), monster);
+    EXPECT_EQ(MainUI::I(w)->g_monster.Get(), monster);
     EXPECT_EQ(ud->stage, 1);
     Press();
     runner.Step();

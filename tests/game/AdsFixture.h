@@ -28,7 +28,6 @@ public:
         log::SetEcho(false);
         RegisterEngineTypes();
         RegisterGameTypes();
-        w.MakeCurrent();
         RegisterAdStandIns(w);
         const std::pair<const char*, const char*> settings[] = {
             {"appId", "primary-app"},          {"adBannerId", "primary-banner"},

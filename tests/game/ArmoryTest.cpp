@@ -41,7 +41,7 @@ public:
 
     ArmoryWin& Armory() const { return *w.FindObjectOfType<ArmoryWin>(true); }
     ShopWin& Shop() const { return *w.FindObjectOfType<ShopWin>(true); }
-    MainUI& Lobby() const { return *MainUI::I(); }
+    MainUI& Lobby() { return *MainUI::I(w); }
     int Saves() { return dynamic_cast<MemoryPreferences&>(w.prefs()).SaveCount(); }
     // The armory opened and its gauges settled.
     void OpenArmory() {
@@ -54,7 +54,7 @@ public:
         while (Armory().selArm != sel) Tap("Btn_Next");
         Settle();
     }
-    std::string GunName() const { return Lobby().Gun_Main->name(); }
+    std::string GunName() { return Lobby().Gun_Main->name(); }
     int Lit(int slot) const {
         int n = 0;
         for (const Ref<GameObject>& g : Armory().SlopList[static_cast<size_t>(slot)].g_gauge)
@@ -640,12 +640,12 @@ public:
 };
 
 TEST_F(Bonus, TheVideoButtonWithNoVideoShowsTheNoVideoWindowAndKeepsTheOffer) {
-    EXPECT_EQ(UIGamePanel::instance()->FrontWindow(), "bonus");
+    EXPECT_EQ(UIGamePanel::instance(w)->FrontWindow(), "bonus");
     EXPECT_EQ(DumpState(w)["window"], "bonus");
     Tap("AdBtn");
-    EXPECT_EQ(UIGamePanel::instance()->FrontWindow(), "noad");
+    EXPECT_EQ(UIGamePanel::instance(w)->FrontWindow(), "noad");
     Tap("Btn_Close");
-    EXPECT_EQ(UIGamePanel::instance()->FrontWindow(), "bonus");
+    EXPECT_EQ(UIGamePanel::instance(w)->FrontWindow(), "bonus");
     EXPECT_TRUE(igm->onUI);
 }
 

@@ -180,12 +180,13 @@ TEST(DataTables, AccessorKeepsOneInstanceAndPrefersTheScene) {
     EXPECT_FALSE(log.Contains("created"));
 }
 
-TEST(DataTables, AccessorFollowsTheCurrentWorld) {
+TEST(DataTables, EachWorldHasItsOwnTables) {
     World a;
-    a.CreateObject("Tables").AddComponent<DataManager>();
+    auto& first = a.CreateObject("Tables").AddComponent<DataManager>();
     World b;
     auto& second = b.CreateObject("Tables").AddComponent<DataManager>();
-    EXPECT_EQ(DataManager::I(), &second);
+    EXPECT_EQ(DataManager::I(a), &first);
+    EXPECT_EQ(DataManager::I(b), &second);
 }
 
 // ---------------------------------------------------------------- the shipped tables

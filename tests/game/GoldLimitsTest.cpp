@@ -29,7 +29,7 @@ TEST_F(EveryGoldSource, EverySourceOfGoldHoldsAtTheLargestInt) {
     };
     const Source sources[] = {
         {"a kill", [](EveryGoldSource& t) { t.Key(Key::C); }},
-        {"the lobby's video", [](EveryGoldSource&) { MainUI::I()->Reward(); }},
+        {"the lobby's video", [](EveryGoldSource& t) { MainUI::I(t.w)->Reward(); }},
         {"the shop's video",
          [](EveryGoldSource& t) {
              ShopWin* shop = t.w.FindObjectOfType<ShopWin>(true);

@@ -53,7 +53,7 @@ public:
         if (StartsInPlay()) Tap("Btn_Go");
         igm = w.FindObjectOfType<InGameManager>(true);
         ud = UserData::I(w);
-        dm = DataManager::I();
+        dm = DataManager::I(w);
         ASSERT_NE(igm, nullptr);
         if (StartsInPlay()) {
             ASSERT_TRUE(igm->isActiveAndEnabled());
@@ -125,7 +125,7 @@ public:
     GameObject* Scope() const { return igm->g_Aim[static_cast<size_t>(ud->selArm)].Get(); }
     Camera& MainCam() const { return *igm->t_Cam->GetComponent<Camera>(); }
     Camera& GunCam() const { return *Obj("CameraRig/Camera/GunCamera")->GetComponent<Camera>(); }
-    GameObject* Gun() const { return MainUI::I()->Gun_Ingame.Get(); }
+    GameObject* Gun() { return MainUI::I(w)->Gun_Ingame.Get(); }
 
     World w{7};
     HeadlessRunner runner{w};

@@ -20,7 +20,7 @@ TEST_F(Loop, HeldStillZoomsOnTheSecondFrameAndAReleaseFiresOneShot) {
     WaitForInput();
     const int bullets = igm->bullet;
     const float hp = igm->hp;
-    SoundManager* sound = SoundManager::soundManager();
+    SoundManager* sound = SoundManager::soundManager(w);
     ASSERT_NE(sound, nullptr);
     ASSERT_NE(Gun(), nullptr);
     ASSERT_TRUE(Gun()->activeSelf());

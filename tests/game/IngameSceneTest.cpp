@@ -129,14 +129,14 @@ TEST(IngameLobby, WithoutAutoStartTheSceneStaysInTheLobby) {
     ASSERT_NE(igm, nullptr);
     EXPECT_FALSE(igm->gameObject().activeInHierarchy());
     EXPECT_TRUE(world.Find("MainUI")) << "the lobby shows";
-    EXPECT_FALSE(MainUI::I()->g_monster) << "no run, no monster";
+    EXPECT_FALSE(MainUI::I(world)->g_monster) << "no run, no monster";
 
     // The start button's handler, as the lobby's button runs it.
     igm->gameObject().SetActive(true);
-    MainUI::I()->StartRun();
-    EXPECT_TRUE(MainUI::I()->g_monster);
+    MainUI::I(world)->StartRun();
+    EXPECT_TRUE(MainUI::I(world)->g_monster);
     EXPECT_EQ(igm->text_stage->text, "STAGE.01");
-    EXPECT_EQ(MainUI::I()->Gun_Ingame->layer(), 8);
+    EXPECT_EQ(MainUI::I(world)->Gun_Ingame->layer(), 8);
 }
 
 // Reads a replay and plays it on a fresh scene; the dump when its frames end.

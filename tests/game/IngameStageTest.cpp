@@ -38,7 +38,7 @@ TEST_F(Stage, TheStartOfARunSetsStageOneUp) {
     ASSERT_NE(Gun(), nullptr);
     EXPECT_EQ(Gun()->layer(), 8);
     EXPECT_EQ(Gun()->transform().Parent(), &Obj("CameraRig/Camera/GunHolder")->transform());
-    ASSERT_TRUE(MainUI::I()->g_monster);
+    ASSERT_TRUE(MainUI::I(w)->g_monster);
     EXPECT_TRUE(igm->b_StartDelay);
     // The input delay: 0.5 s of frames ignore presses.
     Steps(20);
@@ -98,7 +98,7 @@ TEST_F(Stage, AKillBringsTheNextStageInAbout2Point7SecondsLater) {
     EXPECT_LT(glm::distance(igm->t_thisDot->Position(), igm->g_stageDot->transform().GetChild(1)->Position()), 1e-3f);
     EXPECT_EQ(igm->bullet, 2) << "refilled";
     EXPECT_FLOAT_EQ(igm->hp, 25);
-    EXPECT_TRUE(MainUI::I()->g_monster) << "a new monster on the stand";
+    EXPECT_TRUE(MainUI::I(w)->g_monster) << "a new monster on the stand";
     Press();
     EXPECT_FALSE(igm->b_touch) << "still in the input delay at 2.6 s";
     Release();
@@ -233,7 +233,7 @@ TEST_F(DevKeys, KeyCClearsTheStage) {
     WaitForInput();
     Key(Key::C);
     EXPECT_EQ(ud->stage, 2);
-    EXPECT_FALSE(MainUI::I()->g_monster) << "the monster is gone";
+    EXPECT_FALSE(MainUI::I(w)->g_monster) << "the monster is gone";
     EXPECT_EQ(igm->getgold, 50);
     EXPECT_EQ(igm->text_gold->text, "0") << "the gold text lags until the next set-up";
     StepSeconds(2.1f);
@@ -303,7 +303,7 @@ TEST_F(NoDevKeys, KeysDoNothing) {
     Key(Key::C);
     Key(Key::B);
     EXPECT_EQ(ud->stage, 1);
-    EXPECT_TRUE(MainUI::I()->g_monster);
+    EXPECT_TRUE(MainUI::I(w)->g_monster);
 }
 
 }  // namespace

@@ -124,8 +124,8 @@ TEST_P(BannerLayout, TheStateDumpGivesTheBannerStripOnScreen) {
     EXPECT_FLOAT_EQ(got["height"].get<float>(), strip.height());
     EXPECT_GT(strip.height(), 0);
 
-    ASSERT_NE(AdControll::I(), nullptr);
-    AdControll::I()->BannerHide();
+    ASSERT_NE(AdControll::I(w), nullptr);
+    AdControll::I(w)->BannerHide();
     runner.Step();
     EXPECT_TRUE(DumpStatePart(w, "banner")["banner"].is_null()) << DumpStatePart(w, "banner").dump();
 }

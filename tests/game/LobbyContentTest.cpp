@@ -50,7 +50,7 @@ TEST(LobbyContent, MainSceneAssemblesTheSelectedGunAtStartUp) {
     BootMain(w);
     w.Step(1.f / 60);
 
-    MainUI* ui = MainUI::I();
+    MainUI* ui = MainUI::I(w);
     ASSERT_NE(ui, nullptr);
     ASSERT_TRUE(ui->Gun_Main);
     EXPECT_EQ(ui->Gun_Main->name(), "Gun1_Main");
@@ -71,13 +71,13 @@ TEST(LobbyContent, MainSceneAssemblesTheSelectedGunAtStartUp) {
     // The profile showed its gold in the lobby, and the lobby music plays.
     ASSERT_TRUE(ui->text_gold);
     EXPECT_EQ(ui->text_gold->text, "1,000");
-    SoundManager* sm = SoundManager::soundManager();
+    SoundManager* sm = SoundManager::soundManager(w);
     ASSERT_NE(sm, nullptr);
     EXPECT_TRUE(sm->MainBGSoundOn && sm->MainBGSoundOn->isPlaying());
 
     // Every weapon of the tables can be shown, at every level.
     UserData* ud = UserData::I(w);
-    for (size_t n = 0; n < DataManager::I()->ArmoryDB.size(); ++n) {
+    for (size_t n = 0; n < DataManager::I(w)->ArmoryDB.size(); ++n) {
         for (int lv = 0; lv < 5; ++lv) {
             auto& mine = ud->myArmoryList[n];
             mine.damageLv = mine.criticalLv = mine.controlLv = mine.bulletLv = lv;

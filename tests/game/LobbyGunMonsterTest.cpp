@@ -207,12 +207,12 @@ TEST_F(Lobby, GunPartByKey) {
 }
 
 TEST_F(Lobby, AccessorCachesFindsTheNextAndIsNullWithoutALobby) {
-    EXPECT_EQ(MainUI::I(), ui);
+    EXPECT_EQ(MainUI::I(w), ui);
     w.Destroy(&ui->gameObject());
     w.Step(1.f / 60);
-    EXPECT_EQ(MainUI::I(), nullptr);
+    EXPECT_EQ(MainUI::I(w), nullptr);
     auto& other = w.CreateObject("Lobby2").AddComponent<MainUI>();
-    EXPECT_EQ(MainUI::I(), &other);
+    EXPECT_EQ(MainUI::I(w), &other);
 }
 
 TEST_F(Lobby, MonsterStandsOnTheStandKeepingItsRotation) {

@@ -157,6 +157,10 @@ TEST_F(Rules, PricesAreTheTablesAtTheNextLevelAndNoneAtTheTop) {
     EXPECT_EQ(rules.UpgradePrice(0, 3), -1) << "at the top";
     EXPECT_EQ(rules.UpgradePrice(1, 4), -1);
     EXPECT_EQ(rules.UpgradePrice(5, 0), -1);
+    EXPECT_EQ(rules.PartPrice(1, 2, 4), 2040) << "whatever the profile holds";
+    EXPECT_EQ(rules.PartPrice(1, 2, 5), -1);
+    EXPECT_EQ(rules.PartPrice(1, 4, 1), -1);
+    EXPECT_EQ(rules.PartPrice(3, 0, 1), -1);
 }
 
 TEST_F(Rules, APurchaseSurvivesARestartWhole) {

@@ -74,7 +74,7 @@ TEST_P(Replay, StartsAgainFromStageOneWithFullBulletsAndNoRunGold) {
     ASSERT_GT(igm->getgold, 0);
     ud->total_score = 5000;
     const int gold = ud->gold();
-    GameObject* oldMonster = MainUI::I()->g_monster.Get();
+    GameObject* oldMonster = MainUI::I(w)->g_monster.Get();
     win()->b_ContinueOnOff = false;
 
     TapAndSettle("btn_Replay");
@@ -90,8 +90,8 @@ TEST_P(Replay, StartsAgainFromStageOneWithFullBulletsAndNoRunGold) {
     EXPECT_TRUE(win()->b_ContinueOnOff) << "the continue is offered again";
     EXPECT_EQ(ud->total_score, 5000) << "the score keeps counting";
     EXPECT_EQ(ud->gold(), gold) << "the profile keeps the gold paid";
-    ASSERT_TRUE(MainUI::I()->g_monster);
-    EXPECT_NE(MainUI::I()->g_monster.Get(), oldMonster) << "a new monster on the stand";
+    ASSERT_TRUE(MainUI::I(w)->g_monster);
+    EXPECT_NE(MainUI::I(w)->g_monster.Get(), oldMonster) << "a new monster on the stand";
     EXPECT_TRUE(Shown("IngameWin"));
 
     WaitForInput();
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, Replay,
 TEST_F(Result, HomeShowsTheLobbyAndHidesPlay) {
     RunOutOfBullets();
     TapAndSettle("btn_AdClose");
-    SoundManager* sound = SoundManager::soundManager();
+    SoundManager* sound = SoundManager::soundManager(w);
     ASSERT_NE(sound, nullptr);
     ASSERT_TRUE(Playing(sound->IngameBGSource));
     MainCam().fieldOfView = 30;  // as if the view had stayed zoomed

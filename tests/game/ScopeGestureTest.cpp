@@ -198,7 +198,7 @@ TEST_F(ScopeGestureTest, OneTouchTurnsEachControllersCameraByTheSameRulesWithIts
         for (int i = 0; i < 600 && (igm->b_StartDelay || igm->onUI || igm->b_fire); ++i) run.runner.Step();
         const Played got = run.Play(touch, *igm, *igm->t_Cam);
         Check("in play", got, {5.0f / 3, WeaponSway(run.w), kFrame}, touch);
-        EXPECT_EQ(igm->bullet + 1, DataManager::I()->ArmoryDB[0].bullet[0]) << "one shot fired";
+        EXPECT_EQ(igm->bullet + 1, DataManager::I(run.w)->ArmoryDB[0].bullet[0]) << "one shot fired";
     }
     {  // practice: no factor, the fixed sway of 100
         SceneRun run(7, "Practice");

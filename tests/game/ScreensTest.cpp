@@ -33,8 +33,8 @@ bool Playing(const Ref<AudioSource>& s) { return s && s->isPlaying(); }
 class LobbyScreen : public IngameScene {
 public:
     bool StartsInPlay() const override { return false; }
-    UIGamePanel& Panel() const { return *UIGamePanel::instance(); }
-    SoundManager& Sound() const { return *SoundManager::soundManager(); }
+    UIGamePanel& Panel() { return *UIGamePanel::instance(w); }
+    SoundManager& Sound() { return *SoundManager::soundManager(w); }
     void Back() {
         Key(hf::Key::Escape);
         Steps(1);
@@ -73,7 +73,6 @@ TEST_F(LobbyScreen, LeavingTheTutorialStoresZeroAndHidesItsButtonForGood) {
     ASSERT_EQ(Boot(again, boot, std::cerr), boot_status::kOk);
     HeadlessRunner(again).Step();
     EXPECT_FALSE(again.FindObjectOfType<UIGamePanel>()->tutorialBtn->activeSelf());
-    w.MakeCurrent();
 }
 
 // With the simulated networks, whose full-screen ads close at once.
@@ -143,11 +142,11 @@ TEST_F(LobbyScreen, WithoutAVideoTheVideoButtonShowsTheNoVideoWindowAndPaysNothi
 
 TEST_F(LobbyScreen, AWatchedVideoPaysItsGoldAndShowsTheRewardPopup) {
     const int gold = ud->gold();
-    MainUI::I()->Reward();
+    MainUI::I(w)->Reward();
     Steps(1);
     EXPECT_EQ(ud->gold(), gold + dm->AdRewardGold);
     EXPECT_EQ(Window(), "reward");
-    EXPECT_EQ(MainUI::I()->text_RewardWinGold->text, FormatN0(dm->AdRewardGold));
+    EXPECT_EQ(MainUI::I(w)->text_RewardWinGold->text, FormatN0(dm->AdRewardGold));
     Tap("Btn_Close");
     EXPECT_EQ(Window(), "lobby");
 }
@@ -393,11 +392,11 @@ TEST_F(PlayScreen, ThePauseButtonWithOneFingerOrTheMousePausesAndTwoFingersDoNot
 
     Tap("btn_Pause");  // the mouse
     EXPECT_EQ(Window(), "pause");
-    EXPECT_FALSE(SoundManager::soundManager()->IngameBGSource->isPlaying());
+    EXPECT_FALSE(SoundManager::soundManager(w)->IngameBGSource->isPlaying());
     Key(hf::Key::Escape);  // the back key resumes
     EXPECT_EQ(Window(), "ingame");
     EXPECT_FALSE(igm->onUI);
-    EXPECT_TRUE(SoundManager::soundManager()->IngameBGSource->isPlaying());
+    EXPECT_TRUE(SoundManager::soundManager(w)->IngameBGSource->isPlaying());
     Key(hf::Key::Escape);  // and pauses again
     EXPECT_EQ(Window(), "pause");
 }
@@ -417,7 +416,7 @@ TEST_F(PlayScreen, PauseHomeEndsTheRunAsTheResultsHomeDoesAndKeepsItsGold) {
     EXPECT_EQ(Window(), "lobby");
     EXPECT_EQ(ud->gold(), gold);
     EXPECT_EQ(w.prefs().GetInt("text_gold", -1), gold);
-    EXPECT_FALSE(SoundManager::soundManager()->IngameBGSource->isPlaying());
+    EXPECT_FALSE(SoundManager::soundManager(w)->IngameBGSource->isPlaying());
     // A new run starts cleanly from the lobby.
     Tap("Btn_Go");
     WaitForInput();

@@ -57,7 +57,7 @@ public:
 
     ImageShareStandIn& Sheet() { return dynamic_cast<ImageShareStandIn&>(Platform(w).Get<ImageShare>()); }
     SharePlugins& Plugins() { return *SharePlugins::Of(w); }
-    ShareMain& Main() { return *ShareMain::I(); }
+    ShareMain& Main() { return *ShareMain::I(w); }
     fs::path File() const { return dir / "ShareImage.png"; }
     std::string Window() { return DumpState(w)["window"]; }
     // Width and height from a PNG file's header.

@@ -221,14 +221,14 @@ TEST_F(Shot, KillsClearTheStage) {
         EXPECT_EQ(destroy->GetComponent<Animator>()->CurrentState(), "CameraShake_Reflash");
         EXPECT_TRUE(destroy->GetComponent<ParticleSystem>()->IsEmitting());
         w.Step(kDt);
-        EXPECT_FALSE(MainUI::I()->g_monster);  // gone at the end of the frame
+        EXPECT_FALSE(MainUI::I(w)->g_monster);  // gone at the end of the frame
         // The next case shoots a fresh monster.
         monster = &w.CreateObject("Monster");
         monster->transform().SetPosition({0, 0, 5});
         GameObject& body = w.CreateObject("Body", &monster->transform());
         body.AddComponent<BoxCollider>().size = {1, 2, 1};
         body.AddComponent<Target>();
-        MainUI::I()->g_monster.Reset(monster);
+        MainUI::I(w)->g_monster.Reset(monster);
     }
 }
 

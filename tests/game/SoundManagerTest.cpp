@@ -261,10 +261,10 @@ TEST_F(Sound, RePlayKeepsItsListSoASecondOnePlaysTheSameAgain) {
 }
 
 TEST_F(Sound, FirstManagerKeepsTheClassWidePlace) {
-    EXPECT_EQ(SoundManager::soundManager(), nullptr);
+    EXPECT_EQ(SoundManager::soundManager(w), nullptr);
     SoundManager& first = Make();
     SoundManager& second = w.CreateObject("Second").AddComponent<SoundManager>();
-    EXPECT_EQ(SoundManager::soundManager(), &first);
+    EXPECT_EQ(SoundManager::soundManager(w), &first);
     (void)second;
 }
 
@@ -302,7 +302,7 @@ TEST(SoundManagerAlone, ShownObjectWithoutAManagerIsQuiet) {
     g.AddComponent<DeathSoundOn>();
     g.SetActive(false);
     g.SetActive(true);
-    EXPECT_EQ(SoundManager::soundManager(), nullptr) << "none is made for it";
+    EXPECT_EQ(SoundManager::soundManager(w), nullptr) << "none is made for it";
     EXPECT_TRUE(logs.Lines().empty()) << logs.Lines().front();
 }
 

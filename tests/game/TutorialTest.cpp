@@ -73,7 +73,7 @@ TEST_F(Tutorial, OpensWideFromAboveWithTheBannerHiddenAndTheMonstersAfterAMoment
     EXPECT_NEAR(p.x, 0, 1e-4);
     EXPECT_NEAR(p.y, 10, 1e-4);
     EXPECT_NEAR(p.z, -20, 1e-4);
-    EXPECT_FALSE(AdControll::I()->b_BannerShow);
+    EXPECT_FALSE(AdControll::I(w)->b_BannerShow);
     EXPECT_FALSE(Shown("TutorialStage/TutoMonsters")) << "not yet";
     EXPECT_FALSE(Shown("MainUI")) << "the lobby makes way";
     EXPECT_TRUE(Shown("TutorialWin/TutorialUI/Press"));
@@ -231,7 +231,7 @@ TEST_F(Tutorial, LeavingMidTouchStoresZeroAndRestoresTheTimeScale) {
     Queue(InputEvent::Type::PointerUp, 960, 540);
     runner.Step();
     ASSERT_FLOAT_EQ(TimeScale(), 0.2f);
-    UIGamePanel::instance()->TutorialExit();
+    UIGamePanel::instance(w)->TutorialExit();
     EXPECT_FLOAT_EQ(TimeScale(), 1) << "the lobby and every run after it at full speed";
     EXPECT_EQ(w.prefs().GetInt("tutoChk", 1), 0);
     EXPECT_EQ(DumpState(w)["window"], "lobby");
@@ -242,8 +242,8 @@ TEST_F(Tutorial, TheCloseButtonAndTheBackKeyLeaveTheLessonAndItsGround) {
     for (bool back : {false, true}) {
         SCOPED_TRACE(back ? "back key" : "close button");
         w.prefs().SetInt("tutoChk", 2);
-        UIGamePanel::instance()->tutoCount = 2;
-        UIGamePanel::instance()->TutorialChk();
+        UIGamePanel::instance(w)->tutoCount = 2;
+        UIGamePanel::instance(w)->TutorialChk();
         Tap("Btn_Tutorial");
         EXPECT_TRUE(Shown("TutorialStage/TutorialCam"));
         if (back) Key(hf::Key::Escape);

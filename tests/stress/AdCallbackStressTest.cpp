@@ -31,12 +31,11 @@ TEST(AdCallbackStress, EveryRewardRequestPaysOnceWhileCallbacksComeFromOtherThre
     RegisterEngineTypes();
     RegisterGameTypes();
     World w(5);
-    w.MakeCurrent();
     RegisterAdStandIns(w);
     w.SetSetting("adLatencyFrames", "1");
     w.SetSetting("adHalvoRewardBasedVideoId", kUnit);
     w.SetSetting("adRewardBasedVideoId", "primary-video");
-    AdControll* ads = AdControll::I();
+    AdControll* ads = AdControll::I(w);
     ASSERT_NE(ads, nullptr);
     // Every show request is taken without showing anything; only the callbacks below pay.
     ads->RewardBasedVideoShowFun = {[] { return true; }, [] { return true; }, [] { return true; }, [] { return true; }};

@@ -122,7 +122,7 @@ Vec2 AutoPlayer::AnglesTo(const Vec3& point) const {
 }
 
 bool AutoPlayer::PickAimPoint(Vec3& point) {
-    MainUI* lobby = MainUI::I();
+    MainUI* lobby = MainUI::I(world_);
     GameObject* monster = lobby ? lobby->g_monster.Get() : nullptr;
     if (!monster || monster->destroyRequested()) return false;
     bool found = false;

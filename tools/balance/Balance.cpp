@@ -13,6 +13,7 @@
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
 #include "game/data/DataManager.h"
+#include "game/data/PlayerRules.h"
 #include "game/data/UserData.h"
 #include "game/ui/ArmoryWin.h"
 
@@ -46,11 +47,6 @@ struct Career {
 };
 
 const char* const kPartNames[ArmoryWin::kParts] = {"damage", "critical", "control", "bullet"};
-
-int PriceOf(const ArmoryData& a, int part, int level) {
-    const std::vector<int>& p = part == 0 ? a.damagePrice : part == 1 ? a.criticalPrice : part == 2 ? a.controlPrice : a.bulletPrice;
-    return level < static_cast<int>(p.size()) ? p[static_cast<size_t>(level)] : 0;
-}
 
 bool EverythingBought(const UserData& user) {
     for (const UserData::myArmory& m : user.myArmoryList)
@@ -138,10 +134,10 @@ BalanceReport RunBalance(const BalanceOptions& o, std::ostream& log) {
         if (report.items.empty()) {
             report.stages.resize(data->StageDB.size());
             for (int w = 0; w < static_cast<int>(data->ArmoryDB.size()); ++w) {
-                const ArmoryData& a = data->ArmoryDB[static_cast<size_t>(w)];
-                if (w > 0) report.items.push_back({w, -1, 0, a.price, {}});
+                const PlayerRules& rules = PlayerRules::Of(career.world);
+                if (w > 0) report.items.push_back({w, -1, 0, rules.WeaponPrice(w), {}});
                 for (int part = 0; part < ArmoryWin::kParts; ++part)
-                    for (int lv = 1; lv <= 4; ++lv) report.items.push_back({w, part, lv, PriceOf(a, part, lv), {}});
+                    for (int lv = 1; lv <= 4; ++lv) report.items.push_back({w, part, lv, rules.PartPrice(w, part, lv), {}});
             }
         }
         for (ItemStats& item : report.items) item.firstAffordableRun.push_back(0);
