@@ -1,5 +1,6 @@
 #include "backend/Backend.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -151,7 +152,16 @@ bool Backend::Frame() {
     }
     for (const InputEvent& e : events_)
         if (options_.playerInput || e.type == InputEvent::Type::Resize) world_->QueueInput(e);
-    if (Draws()) SetOverlay(overlay_ ? OverlayLines() : std::vector<std::string>{});
+    if (Draws()) {
+        if (!overlay_) {
+            overlayLines_.clear();
+            overlayAt_ = -1;
+        } else if (overlayAt_ < 0 || done_ - overlayAt_ >= 30) {
+            overlayLines_ = OverlayLines();
+            overlayAt_ = done_;
+        }
+        SetOverlay(overlayLines_);
+    }
 
     if (!steps_->Step()) {  // the script stopped the run (a tap with no button to take it)
         ended_ = true;
@@ -167,6 +177,9 @@ bool Backend::Frame() {
     }
     Present();
     NotePresent(t0, t1, Clock::now());
+    drawnFrames_.push_back(FrameDrawn());
+    if (drawnFrames_.back()) ++drawnCount_;
+    if (drawnFrames_.size() > 60) drawnFrames_.erase(drawnFrames_.begin());
     if (world_->QuitRequested()) {  // the player left the game: as the window closed
         ended_ = endedEarly_ = true;
         return false;
@@ -213,7 +226,11 @@ std::vector<std::string> Backend::OverlayLines() {
     if (residentMiB_ > 0) std::snprintf(c, sizeof c, "%.0f MiB", residentMiB_);
     else std::snprintf(c, sizeof c, "memory not known");
     std::snprintf(d, sizeof d, "%zu objects", world_->ObjectCount());
-    return {a, b, c, d};
+    const auto drawn = std::count(drawnFrames_.begin(), drawnFrames_.end(), true);
+    char e[96];
+    std::snprintf(e, sizeof e, "drawn %td of %zu frames%s", drawn, drawnFrames_.size(),
+                  drawn < static_cast<std::ptrdiff_t>(drawnFrames_.size()) ? " (the rest showed no change)" : "");
+    return {a, b, c, d, e};
 }
 
 void Backend::NotePresent(Clock::time_point t0, Clock::time_point t1, Clock::time_point t2) {

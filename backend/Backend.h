@@ -79,6 +79,8 @@ public:
     bool Shutdown(std::string& error);
 
     int64_t FramesRun() const { return done_; }
+    // Of those, the frames that drew (and presented) a picture.
+    int64_t FramesDrawn() const { return drawnCount_; }
 
 protected:
     Backend() = default;
@@ -96,6 +98,9 @@ protected:
     virtual void SetOverlay(std::vector<std::string> /*lines*/) {}
     // Draw calls of the last frame drawn, for the overlay; -1 when the platform does not count them.
     virtual int DrawCalls() const { return -1; }
+    // Whether the last frame drew (a frame that would show the picture already shown draws and
+    // presents nothing).
+    virtual bool FrameDrawn() const { return true; }
 
     // A platform that shows a first picture while the game loads notes when it was on screen.
     void NoteFirstPicture();
@@ -122,6 +127,12 @@ private:
     double lastCpuMs_ = 0, lastPresentMs_ = 0;
     double residentMiB_ = 0;  // read every so often while the overlay shows
     std::vector<double> presentGaps_;  // ms between the last presents, newest last
+    // Which of the last frames drew (the overlay's "drawn N of 60"), and the overlay's lines, made
+    // afresh every half second so that a still screen with the overlay stays still between.
+    std::vector<bool> drawnFrames_;
+    std::vector<std::string> overlayLines_;
+    int64_t overlayAt_ = -1;
+    int64_t drawnCount_ = 0;
     Clock::time_point lastPresent_{}, nextFrame_{};
     int64_t firstPictureNs_ = 0, firstFrameNs_ = 0;
     const char* statsPath_ = nullptr;

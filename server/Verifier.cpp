@@ -1,5 +1,6 @@
 #include "server/Verifier.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -32,6 +33,23 @@ void ReadEntries(const Reply& list, const std::string& stream, std::vector<Entry
     }
 }
 
+// A verifier keeps the game of the sessions it verified last (SessionReplays); the player's next
+// cut is routed to it: whoever reads the entry hands it to that verifier's pending list (XCLAIM),
+// which it reads a few times a second. Only to a verifier that is alive (its heartbeat key): an
+// entry handed to one that stops is taken over after the group's idle time, like any other.
+constexpr int kHoldSeconds = 300;
+std::string HolderKey(const std::string& board, const std::string& player) { return BoardKey(board, "holder:" + player); }
+std::string HeartbeatKey(const std::string& name) { return "hf:verifier:{" + name + "}"; }
+
+bool HandOver(Redis& redis, const VerifierOptions& o, const Entry& e, const std::string& player) {
+    if (player.empty()) return false;
+    Reply holder = redis.Command({"GET", HolderKey(e.board, player)});
+    if (holder.type != Reply::Type::String || holder.str == o.name) return false;
+    if (redis.Command({"EXISTS", HeartbeatKey(holder.str)}).integer != 1) return false;
+    Reply claimed = redis.Command({"XCLAIM", e.stream, kGroup, holder.str, "0", e.streamId});
+    return claimed.type == Reply::Type::Array && !claimed.elements.empty();
+}
+
 // False when Redis failed (the entry stays pending and comes back).
 bool Process(Redis& redis, const VerifierOptions& o, SessionReplays& replays, const Entry& e) {
     if (e.board.empty() || e.id.empty()) {  // trimmed or deleted under us: nothing to verify
@@ -40,6 +58,7 @@ bool Process(Redis& redis, const VerifierOptions& o, SessionReplays& replays, co
     }
     std::optional<RunState> run = ReadRun(redis, e.board, e.id);
     if (!run) return false;
+    if (run->status == "pending" && HandOver(redis, o, e, run->player)) return true;
     if (run->status == "pending") {
         std::optional<std::string> journal = PendingJournal(redis, e.board, e.id);
         if (!journal) return false;
@@ -65,6 +84,8 @@ bool Process(Redis& redis, const VerifierOptions& o, SessionReplays& replays, co
         v.endProfile = s.endProfile;
         v.session = s.session;
         v.frames = s.frames;
+        // This verifier holds the session's game now: the session's next cut is for it.
+        if (s.ok) redis.Command({"SET", HolderKey(e.board, run->player), o.name, "EX", std::to_string(kHoldSeconds)});
         if (Commit(redis, e.board, e.id, v, o.name).empty()) return false;
     }
     // Decided (now or before a restart): each run is verified once, and what follows its verdict is
@@ -92,12 +113,31 @@ int RunVerifier(const VerifierOptions& o, const std::atomic<bool>& stopSignal) {
     // replicas not answering): tried again after a pause, before new ones.
     std::vector<Entry> retry;
     // The sessions verified lately, kept so that the next cut of one plays only its new frames.
-    SessionReplays replays;
+    SessionReplays replays(static_cast<size_t>(o.keepSessions));
     auto retryAt = std::chrono::steady_clock::time_point{};
+    auto beatAt = std::chrono::steady_clock::time_point{}, ownAt = beatAt;
     while (!stopped()) {
         std::vector<Entry> entries;
         auto now = std::chrono::steady_clock::now();
+        if (now >= beatAt) {
+            redis.Command({"SET", HeartbeatKey(o.name), "1", "PX", "5000"});
+            beatAt = now + std::chrono::seconds(1);
+        }
         if (!retry.empty() && now >= retryAt) entries.swap(retry);
+        // Entries handed to this verifier (its pending list), but not those waiting to be retried.
+        if (now >= ownAt) {
+            ownAt = now + std::chrono::milliseconds(100);
+            for (const std::string& stream : streams) {
+                Reply own = redis.Command({"XREADGROUP", "GROUP", kGroup, o.name, "COUNT", "8", "STREAMS", stream, "0"});
+                std::vector<Entry> mine;
+                for (const Reply& st : own.elements)
+                    if (st.elements.size() == 2) ReadEntries(st.elements[1], stream, mine);
+                for (Entry& m : mine) {
+                    auto same = [&](const Entry& x) { return x.streamId == m.streamId && x.stream == m.stream; };
+                    if (std::none_of(retry.begin(), retry.end(), same) && std::none_of(entries.begin(), entries.end(), same)) entries.push_back(m);
+                }
+            }
+        }
         if (now - lastClaim > std::chrono::milliseconds(o.claimIdleMs / 3 + 1)) {
             lastClaim = now;
             for (const std::string& stream : streams) {

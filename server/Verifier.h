@@ -13,6 +13,7 @@ struct VerifierOptions {
     std::string redis;       // HOST:PORT[,HOST:PORT...]
     int streams = 1;         // the verification streams (the front ends' --streams)
     int replicasAck = 0;     // replicas that must hold a verdict before its entry is deleted
+    int keepSessions = 64;   // sessions whose game is kept for their next cut (about 1.2 MiB each)
     std::string name;        // the consumer's name: stable across restarts, so its unfinished runs are its own to finish
     std::string contentDir;
     int claimIdleMs = 30000;  // runs a silent consumer held this long are taken over

@@ -40,6 +40,7 @@ struct Options {
     int waitMs = 3000;
     int ratePlayer = 30, rateAddress = 600;  // submissions a minute
     int64_t streamMax = kDefaultStreamMax;
+    int keepSessions = 64;  // per verifier: sessions whose game waits for their next cut
     int replicasAck = 0;  // replicas that must hold a verdict before it is answered (WAIT)
     int streams = 1;  // verification streams (over a cluster's shards); every process of one store the same
     // A verification's CPU budget: its start plus a floor on the frames a second it must replay at.
@@ -236,7 +237,8 @@ struct Workers {
         std::vector<std::string> args = {self, "--redis", o.redis, "--verifier", host + "-w" + std::to_string(index), "--parent",
                                          std::to_string(getpid()), "--verify-cpu-ms", std::to_string(o.verifyCpuMs),
                                          "--verify-frame-us", std::to_string(o.verifyFrameUs), "--streams",
-                                         std::to_string(o.streams), "--replicas-ack", std::to_string(o.replicasAck)};
+                                         std::to_string(o.streams), "--replicas-ack", std::to_string(o.replicasAck), "--keep-sessions",
+                                         std::to_string(o.keepSessions)};
         if (!o.content.empty()) {
             args.push_back("--content");
             args.push_back(o.content);
@@ -279,6 +281,8 @@ int Main(int argc, char** argv) {
     Options o;
     CLI::App cli("holdfire-scores: the leaderboard service that verifies each run by replaying it", "holdfire-scores");
     cli.add_option("--redis", o.redis, "Redis server, or seed nodes of a Redis Cluster")->option_text("HOST:PORT[,HOST:PORT...]")->required();
+    cli.add_option("--keep-sessions", o.keepSessions, "Sessions each verifier keeps the game of, for their next cut (five minutes)")
+        ->check(CLI::Range(0, 4096));
     cli.add_option("--replicas-ack", o.replicasAck,
                    "Replicas that must hold a verdict (Redis WAIT) before it is answered; 0: the primary's word")
         ->check(CLI::Range(0, 16));
@@ -354,6 +358,7 @@ int Main(int argc, char** argv) {
         vo.limits.cpuMicrosPerFrame = o.verifyFrameUs;
         vo.streams = o.streams;
         vo.replicasAck = o.replicasAck;
+        vo.keepSessions = o.keepSessions;
         return RunVerifier(vo, gStop);
     }
     std::string listenHost = o.listen.substr(0, o.listen.rfind(':'));

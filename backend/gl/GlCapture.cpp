@@ -8,9 +8,10 @@ namespace {
 
 class GlScreenCapture : public ScreenCapture {
 public:
-    explicit GlScreenCapture(const DrawableSize& size) : size_(size) {}
+    GlScreenCapture(const DrawableSize& size, std::function<void()> beforeRead) : size_(size), beforeRead_(std::move(beforeRead)) {}
 
     RgbaImage CaptureScreen() override {
+        if (beforeRead_) beforeRead_();
         int w = size_.width, h = size_.height;
         RgbaImage image(w, h, Color{0, 0, 0, 1});
         if (!image.Valid()) return image;
@@ -25,12 +26,13 @@ public:
 
 private:
     const DrawableSize& size_;
+    std::function<void()> beforeRead_;
 };
 
 }  // namespace
 
-std::unique_ptr<ScreenCapture> MakeGlScreenCapture(const DrawableSize& size) {
-    return std::make_unique<GlScreenCapture>(size);
+std::unique_ptr<ScreenCapture> MakeGlScreenCapture(const DrawableSize& size, std::function<void()> beforeRead) {
+    return std::make_unique<GlScreenCapture>(size, std::move(beforeRead));
 }
 
 }  // namespace hf

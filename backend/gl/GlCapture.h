@@ -1,6 +1,7 @@
 #pragma once
 // The screen capture of the OpenGL renderer: reads the frame drawn so far (the back buffer, before
 // it is presented), so a capture at the end of a frame sees the whole frame.
+#include <functional>
 #include <memory>
 
 #include "engine/render/ScreenCapture.h"
@@ -13,6 +14,7 @@ struct DrawableSize {
 };
 
 // Captures `size` pixels of the current context's back buffer; `size` must outlive the capture.
-std::unique_ptr<ScreenCapture> MakeGlScreenCapture(const DrawableSize& size);
+// `beforeRead` (may be empty) runs first: the renderer draws a frame it had left undrawn.
+std::unique_ptr<ScreenCapture> MakeGlScreenCapture(const DrawableSize& size, std::function<void()> beforeRead = {});
 
 }  // namespace hf

@@ -90,7 +90,12 @@ bool GlRenderer::Init(const GlRendererOptions& o, std::string& error) {
 void GlRenderer::Attach(World& world) {
     world_ = &world;
     world.GetSystem<GlRenderSystem>().draw = [this](World& w) { Draw(w); };
-    SetScreenCapture(world, MakeGlScreenCapture(size_));
+    // A capture reads the frame's picture: one that drew nothing (it equals the last) draws it now.
+    SetScreenCapture(world, MakeGlScreenCapture(size_, [this] {
+        if (drew_ || !world_) return;
+        redraw_ = true;
+        Draw(*world_);
+    }));
 }
 
 void GlRenderer::Detach() {
@@ -114,6 +119,7 @@ void GlRenderer::DrawSplash() {
 }
 
 int GlRenderer::DrawCalls() const {
+    if (!drew_) return 0;
     const int scene = SceneCopied() ? 1 : scene_ ? scene_->DrawCalls() : 0;
     return scene + (ui_ ? ui_->DrawCalls() : 0);
 }
@@ -162,11 +168,9 @@ bool GlRenderer::BindMsaa(int width, int height) {
 // drawn view, so the picture is the same. A view that moves pays only for its key. A smoothed
 // window (a browser's canvas) gives its smoothed pixels to the copy, and each sample takes the
 // pixel's colour back, so it shows the same too.
-void GlRenderer::DrawScene(World& w, int width, int height) {
+void GlRenderer::DrawScene(World& w, int width, int height, bool sceneStill) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    // No key (particles alive) leaves `key_` empty, so the next frame's key differs from it.
-    const bool still = keepStill_ && scene_->Key(w, width, height, key_) && key_ == lastKey_;
-    lastKey_.swap(key_);
+    const bool still = keepStill_ && sceneStill;
     stillFrames_ = still ? std::min(stillFrames_ + 1, kStillFramesToKeep + 1) : 0;
     if (SceneCopied()) {
         DrawKept(width, height);
@@ -213,15 +217,29 @@ void GlRenderer::DrawKept(int width, int height) {
     glBindVertexArray(0);
 }
 
+// Draw only what changed: a frame whose scene key, UI triangles, overlay and size all equal the
+// last drawn frame's would put the same pixels on the screen, so it draws nothing at all (the
+// backend presents nothing: the window keeps its picture, and a page that touched no WebGL call in
+// its frame callback is not composited again). A capture of such a frame draws it first.
 void GlRenderer::Draw(World& w) {
     int width = size_.width, height = size_.height;
+    // No key (particles alive) leaves `key_` empty, so the next frame's key differs from it.
+    const bool sceneStill = scene_->Key(w, width, height, key_) && key_ == lastKey_;
+    lastKey_.swap(key_);
+    ui_->Build(w);
+    const bool same = sceneStill && ui_->SameAsLastBuilt() && drawn_.valid && !redraw_ && drawn_.width == width &&
+                      drawn_.height == height && drawn_.overlay == overlay_;
+    drew_ = !same;
+    if (same) return;
+    redraw_ = false;
+    drawn_ = {true, width, height, overlay_};
     bool msaa = BindMsaa(width, height);
     if (msaa) {
         scene_->Draw(w, width, height);
     } else {
-        DrawScene(w, width, height);
+        DrawScene(w, width, height, sceneStill);
     }
-    ui_->Draw(w, width, height);
+    ui_->DrawBuilt(width, height);
     if (msaa) {
         // Resolved before the end of the frame, so a capture then sees the finished picture.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);

@@ -48,8 +48,13 @@ public:
     void SetOverlay(std::vector<std::string> lines, float dpi);
     // The first picture, shown while the game loads.
     void DrawSplash();
-    // Draw calls of the last frame, the overlay's among them.
+    // Draw calls of the last frame, the overlay's among them (0 for a frame that drew nothing).
     int DrawCalls() const;
+    // The last frame drew: false when it would have drawn the picture already shown (see Draw), so
+    // there is nothing to present.
+    bool Drew() const { return drew_; }
+    // The next frame draws whatever it shows (the window's picture was damaged).
+    void Redraw() { redraw_ = true; }
 
     // Mesa's llvmpipe and softpipe and other renderers that draw on the processor.
     static bool IsSoftwareRenderer();
@@ -58,7 +63,8 @@ private:
     void Draw(World& world);
     void FreeMsaa();
     bool BindMsaa(int width, int height);
-    void DrawScene(World& world, int width, int height);
+    // `sceneStill`: the scene key equals the last frame's.
+    void DrawScene(World& world, int width, int height, bool sceneStill);
     // Copies the window's picture into the kept texture; false when the driver would not.
     bool KeepView(int width, int height);
     void DrawKept(int width, int height);
@@ -83,6 +89,13 @@ private:
     int keptWidth_ = 0, keptHeight_ = 0;
     std::vector<uint32_t> key_, lastKey_;
     int stillFrames_ = 0;  // frames in a row whose key equals the one before
+    // What the last drawn frame showed besides its scene key and UI triangles.
+    struct Drawn {
+        bool valid = false;
+        int width = 0, height = 0;
+        std::vector<std::string> overlay;
+    } drawn_;
+    bool drew_ = false, redraw_ = false;
     static constexpr int kStillFramesToKeep = 10;
 };
 

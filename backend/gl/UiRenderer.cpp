@@ -1,5 +1,7 @@
 #include "backend/gl/UiRenderer.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
 
@@ -283,6 +285,10 @@ void UiRenderer::Begin(int screenWidth, int screenHeight) {
     vertices_.clear();
     batches_.clear();
     screen_ = {static_cast<float>(std::max(screenWidth, 1)), static_cast<float>(std::max(screenHeight, 1))};
+    BlendState();
+}
+
+void UiRenderer::BlendState() {
     glActiveTexture(GL_TEXTURE0);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
@@ -324,12 +330,19 @@ void UiRenderer::Flush() {
     batches_.clear();
 }
 
-void UiRenderer::Draw(World& world, int width, int height) {
-    drawCalls_ = 0;
-    if (!world.FindSystem<UISystem>()) return;
+void UiRenderer::Build(World& world) {
+    vertices_.clear();
+    batches_.clear();
+    built_ = world.FindSystem<UISystem>() != nullptr;
+    if (!built_) {
+        sameAsLast_ = lastVertices_.empty() && lastBatches_.empty();
+        lastVertices_.clear();
+        lastBatches_.clear();
+        return;
+    }
     fonts_.BeginFrame();
-    glViewport(0, 0, width, height);
-    Begin(world.input().ScreenWidth(), world.input().ScreenHeight());
+    screen_ = {static_cast<float>(std::max(world.input().ScreenWidth(), 1)),
+               static_cast<float>(std::max(world.input().ScreenHeight(), 1))};
 
     for (const UiDrawItem& item : world.GetSystem<UISystem>().DrawList(world)) {
         Color color = item.graphic->DrawColor();
@@ -414,9 +427,27 @@ void UiRenderer::Draw(World& world, int width, int height) {
             }
         }
     }
-    Flush();
     textPx_.swap(textPxNow_);
     textPxNow_.clear();
+    // The same frame as the last one built: the same triangles (bit for bit) in the same batches,
+    // with the same textures, over the same screen.
+    sameAsLast_ = screen_ == lastScreen_ && vertices_.size() == lastVertices_.size() &&
+                  batches_.size() == lastBatches_.size() &&
+                  (vertices_.empty() || std::memcmp(vertices_.data(), lastVertices_.data(), vertices_.size() * sizeof(Vertex)) == 0) &&
+                  std::equal(batches_.begin(), batches_.end(), lastBatches_.begin(), [](const Batch& a, const Batch& b) {
+                      return a.texture == b.texture && a.program == b.program && a.first == b.first;
+                  });
+    lastVertices_ = vertices_;
+    lastBatches_ = batches_;
+    lastScreen_ = screen_;
+}
+
+void UiRenderer::DrawBuilt(int width, int height) {
+    drawCalls_ = 0;
+    if (!built_) return;
+    glViewport(0, 0, width, height);
+    BlendState();
+    Flush();
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
 }

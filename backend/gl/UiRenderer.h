@@ -40,7 +40,15 @@ public:
 
     // Draws every canvas of the world. `screenWidth` x `screenHeight` is the screen the UI lays out
     // in (the World's); it is stretched over the `width` x `height` viewport.
-    void Draw(World& world, int width, int height);
+    void Draw(World& world, int width, int height) {
+        Build(world);
+        DrawBuilt(width, height);
+    }
+    // The same in two steps: the frame's triangles made (no drawing; a font atlas may grow), then
+    // drawn. SameAsLastBuilt says whether the triangles made are those of the frame built before.
+    void Build(World& world);
+    bool SameAsLastBuilt() const { return sameAsLast_; }
+    void DrawBuilt(int width, int height);
     // A small panel of text lines at the top left (the F3 overlay), drawn over everything.
     void DrawOverlay(const std::vector<std::string>& lines, int width, int height, float dpi);
 
@@ -59,6 +67,8 @@ public:
 
 private:
     void Begin(int screenWidth, int screenHeight);
+    // The GL state the UI draws with (no depth, blending, the first texture unit).
+    void BlendState();
     void Flush();
     // Opens a batch for what follows, drawn by `program` (see ProgramFor) with `texture` (0: none).
     void Use(GLuint texture, int program);
@@ -80,6 +90,12 @@ private:
         size_t first, count;
     };
     std::vector<Batch> batches_;
+    // The last frame's triangles and batches, to tell a frame that would draw the same.
+    std::vector<Vertex> lastVertices_;
+    std::vector<Batch> lastBatches_;
+    Vec2 lastScreen_{0, 0};
+    bool sameAsLast_ = false;
+    bool built_ = false;
     Fonts fonts_;
     // The pixel size of each text last frame and this one: a text whose size moves (a scale
     // animation) is drawn from a size already made (Fonts::LayoutText).

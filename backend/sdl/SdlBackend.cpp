@@ -297,6 +297,8 @@ bool SdlBackend::PollInput(std::vector<InputEvent>& out) {
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                     e.window.event == SDL_WINDOWEVENT_RESIZED)
                     resized = true;
+                // The window's picture may have been damaged: the next frame draws it again.
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED && m.renderer) m.renderer->Redraw();
                 break;
             default:
                 break;
@@ -321,6 +323,8 @@ bool SdlBackend::PollInput(std::vector<InputEvent>& out) {
 
 void SdlBackend::Present() {
     Impl& m = *impl_;
+    // A frame that would have drawn the picture already shown drew nothing: nothing to present.
+    if (m.presented && m.renderer && !m.renderer->Drew()) return;
     SDL_GL_SwapWindow(m.window);
     if (!m.presented) {
         glFinish();  // presented means drawn, not only queued
@@ -336,6 +340,10 @@ void SdlBackend::ToggleFullscreen() {
     Impl& m = *impl_;
     bool full = SDL_GetWindowFlags(m.window) & SDL_WINDOW_FULLSCREEN;
     SDL_SetWindowFullscreen(m.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool SdlBackend::FrameDrawn() const {
+    return !impl_->renderer || impl_->renderer->Drew();
 }
 
 int SdlBackend::DrawCalls() const {

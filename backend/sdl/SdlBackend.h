@@ -33,6 +33,7 @@ protected:
     void ToggleFullscreen() override;
     void SetOverlay(std::vector<std::string> lines) override;
     int DrawCalls() const override;
+    bool FrameDrawn() const override;
 
 private:
     std::unique_ptr<Impl> impl_;

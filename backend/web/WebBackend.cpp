@@ -117,6 +117,9 @@ void WebBackend::ToggleFullscreen() {
 void WebBackend::SetOverlay(std::vector<std::string> lines) {
     if (impl_->renderer) impl_->renderer->SetOverlay(std::move(lines), impl_->page.Dpi());
 }
+bool WebBackend::FrameDrawn() const {
+    return !impl_->renderer || impl_->renderer->Drew();
+}
 int WebBackend::DrawCalls() const {
     return impl_->renderer ? impl_->renderer->DrawCalls() : -1;
 }

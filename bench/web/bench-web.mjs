@@ -4,8 +4,10 @@
 //     the median of RUNS each, beside a floor measured in the same run: a page that only makes a
 //     WebGL 2 context and draws one cleared frame (what any WebGL page pays);
 //   - the bytes a first visit received (headers and bodies, as the browser counted them);
-//   - the Lighthouse report (performance, accessibility, best practices) of the page, written to
-//     build/bench-web/lighthouse.json.
+//   - the frames a still lobby draws in 10 s (frame callbacks that called WebGL to draw);
+//   - the Lighthouse reports (performance, accessibility, best practices) of the page: its default
+//     mobile run and the project's settings, written to build/bench-web/lighthouse-default.json
+//     and lighthouse.json.
 // Run under `taskset -c 0,1` by the Makefile, so the figures are of two cores.
 //
 //   node bench/web/bench-web.mjs [SITE]      SITE: build/web
@@ -43,6 +45,36 @@ const floorPage = `<!doctype html><canvas id=c width=1830 height=824></canvas><s
 
 const browser = await chromium.launch({ executablePath: chromiumPath, args: flags });
 const cold = [], offline = [], floor = [], bytes = [];
+let stillFrames = null;
+
+// 10 s of a still lobby (after its banner and a moment to settle): the frame callbacks the page got
+// and those that drew (called WebGL to draw anything).
+async function stillLobby() {
+  const context = await browser.newContext(phone);
+  await context.addInitScript(() => {
+    window.hfFrameCallbacks = 0;
+    window.hfDrawingCallbacks = 0;
+    let drew = false;
+    const proto = window.WebGL2RenderingContext && WebGL2RenderingContext.prototype;
+    for (const name of ['drawArrays', 'drawElements', 'clear', 'blitFramebuffer']) {
+      if (!proto || !proto[name]) continue;
+      const f = proto[name];
+      proto[name] = function (...a) { drew = true; return f.apply(this, a); };
+    }
+    const raf = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = cb => raf(t => { ++window.hfFrameCallbacks; drew = false; cb(t); if (drew) ++window.hfDrawingCallbacks; });
+  });
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => window.holdfireFirstPicture && window.holdfire && window.holdfire.state().banner, null, { timeout: 120000 });
+  await new Promise(r => setTimeout(r, 3000));
+  const count = () => page.evaluate(() => [window.hfFrameCallbacks, window.hfDrawingCallbacks]);
+  const [c0, d0] = await count();
+  await new Promise(r => setTimeout(r, 10000));
+  const [c1, d1] = await count();
+  await context.close();
+  return { callbacks: c1 - c0, drawn: d1 - d0 };
+}
 try {
   for (let i = 0; i < RUNS; ++i) {
     const context = await browser.newContext(phone);
@@ -79,6 +111,7 @@ try {
     offline.push(await again.evaluate(() => window.holdfireFirstPicture));
     await context.close();
   }
+  stillFrames = await stillLobby();
 } finally {
   await browser.close();
 }
@@ -91,6 +124,7 @@ const lines = [
   `  first frame, offline (service worker cache) ${o.toFixed(0)} ms   ${(o / fl).toFixed(2)} x floor`,
   `  bytes on the wire, first visit              ${median(bytes)} (runs: ${bytes.join(' ')})`,
   `  cold runs: ${cold.map(x => x.toFixed(0)).join(' ')}; offline runs: ${offline.map(x => x.toFixed(0)).join(' ')}; floor runs: ${floor.map(x => x.toFixed(0)).join(' ')}`,
+  `  a still lobby for 10 s: ${stillFrames ? `${stillFrames.drawn} frames drawn of ${stillFrames.callbacks} frame callbacks` : 'not measured'}`,
 ];
 
 // Lighthouse through its own Chromium launch (a remote-debugging port), mobile form factor.
@@ -98,27 +132,33 @@ await mkdir(out, { recursive: true });
 try {
   const lighthouse = (await import('lighthouse')).default;
   const { launch } = await import('chrome-launcher');
-  const chrome = await launch({ chromePath: chromiumPath, chromeFlags: ['--headless=new', '--no-sandbox', ...flags] });
-  try {
-    const result = await lighthouse(url, { port: chrome.port, output: 'json', logLevel: 'error',
-                                           onlyCategories: ['performance', 'accessibility', 'best-practices'],
-                                           // Nothing leaves 127.0.0.1: no simulated throttling of a network that is not there.
-                                           throttlingMethod: 'provided', screenEmulation: { mobile: true, width: 915, height: 412, deviceScaleFactor: 2.625, disabled: false },
-                                           formFactor: 'mobile' });
-    await writeFile(path.join(out, 'lighthouse.json'), result.report);
-    const cats = result.lhr.categories, audits = result.lhr.audits;
-    // A score is null when Lighthouse could not compute it (a game's frame loop never leaves the main
-    // thread idle, so time to interactive and blocking time have no end).
-    const score = c => c.score === null ? 'n/a' : String(Math.round(c.score * 100));
-    const metric = id => audits[id] ? (audits[id].displayValue || audits[id].errorMessage && 'n/a' || '-') : '-';
-    lines.push(`  Lighthouse ${result.lhr.lighthouseVersion}: performance ${score(cats.performance)}, ` +
-               `accessibility ${score(cats.accessibility)}, best practices ${score(cats['best-practices'])} ` +
-               `(build/bench-web/lighthouse.json)`);
-    lines.push(`    first contentful paint ${metric('first-contentful-paint')}, largest ${metric('largest-contentful-paint')}, ` +
-               `speed index ${metric('speed-index')}, layout shift ${metric('cumulative-layout-shift')}, ` +
-               `blocking time ${metric('total-blocking-time')}, interactive ${metric('interactive')}`);
-  } finally {
-    await chrome.kill();
+  // Lighthouse's default mobile run (its simulated slow phone and network), then the project's own
+  // settings: nothing leaves 127.0.0.1, so no simulated throttling of a network that is not there.
+  const runs = [
+    ['default mobile', 'lighthouse-default.json', {}],
+    ['project settings', 'lighthouse.json', { throttlingMethod: 'provided', formFactor: 'mobile',
+                                              screenEmulation: { mobile: true, width: 915, height: 412, deviceScaleFactor: 2.625, disabled: false } }],
+  ];
+  for (const [label, file, settings] of runs) {
+    const chrome = await launch({ chromePath: chromiumPath, chromeFlags: ['--headless=new', '--no-sandbox', ...flags] });
+    try {
+      const result = await lighthouse(url, { port: chrome.port, output: 'json', logLevel: 'error',
+                                             onlyCategories: ['performance', 'accessibility', 'best-practices'], ...settings });
+      await writeFile(path.join(out, file), result.report);
+      const cats = result.lhr.categories, audits = result.lhr.audits;
+      // A score is null when Lighthouse could not compute it (a frame loop that never leaves the
+      // main thread idle gives time to interactive and blocking time no end).
+      const score = c => c.score === null ? 'n/a' : String(Math.round(c.score * 100));
+      const metric = id => audits[id] ? (audits[id].displayValue || audits[id].errorMessage && 'n/a' || '-') : '-';
+      lines.push(`  Lighthouse ${result.lhr.lighthouseVersion}, ${label}: performance ${score(cats.performance)}, ` +
+                 `accessibility ${score(cats.accessibility)}, best practices ${score(cats['best-practices'])} ` +
+                 `(build/bench-web/${file})`);
+      lines.push(`    first contentful paint ${metric('first-contentful-paint')}, largest ${metric('largest-contentful-paint')}, ` +
+                 `speed index ${metric('speed-index')}, layout shift ${metric('cumulative-layout-shift')}, ` +
+                 `blocking time ${metric('total-blocking-time')}, interactive ${metric('interactive')}`);
+    } finally {
+      await chrome.kill();
+    }
   }
 } catch (e) {
   lines.push(`  Lighthouse: not run (${e && e.message || e}); npm install in bench/web installs it`);

@@ -180,6 +180,13 @@ void SessionFigures(const std::string& content, const std::string& kill) {
         if (k == kCuts) same = cut.ok && cut.measure == whole.measure && cut.endProfile == whole.endProfile;
     }
     const double cuts = CpuSeconds() - t;
+    auto rssKiB = [] {
+        std::ifstream in("/proc/self/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+        return 0l;
+    };
+    const long rssBefore = rssKiB();
     t = CpuSeconds();
     SessionReplays replays;
     bool sameLinear = true;
@@ -192,6 +199,12 @@ void SessionFigures(const std::string& content, const std::string& kill) {
                 "each cut on the kept session %.2f s (%.2fx)%s\n",
                 static_cast<long long>(frames), once, cuts, cuts / once, linear, linear / once,
                 same && sameLinear ? "" : "  (a last cut's verdict differs!)");
+    (void)rssBefore;
+    // What a kept game costs: eight sessions kept at once, on top of what the replays above left.
+    const long rssKept = rssKiB();
+    SessionReplays eight(8);
+    for (int n = 0; n < 8; ++n) eight.Verify(CutAt(LongSession(content, kill, 100 + n, 10), 600), content);
+    std::printf("  a kept session's game: about %.1f MiB resident (eight kept)\n", static_cast<double>(rssKiB() - rssKept) / 1024 / 8);
 }
 
 // Store throughput for new runs (each verified) on one node and on a cluster of three primaries

@@ -60,9 +60,10 @@ protected:
     // say different things about their devices).
     // `resetAt`: at that frame SDL says the GL context was reset (the renderer is rebuilt);
     // `shot`: the last frame's picture is written there.
-    nlohmann::json Play(const std::string& name, int64_t resetAt = -1, const std::string& shot = "") {
+    nlohmann::json Play(const std::string& name, int64_t resetAt = -1, const std::string& shot = "",
+                        const char* text = kScript, int64_t frames = kFrames) {
         std::string error;
-        std::optional<InputScript> script = ParseInputScript(kScript, "contract", error);
+        std::optional<InputScript> script = ParseInputScript(text, "contract", error);
         EXPECT_TRUE(script) << error;
         if (!script) return {};
         World world(*script->seed);
@@ -71,7 +72,7 @@ protected:
         EXPECT_NE(backend, nullptr) << name;
         if (!backend) return {};
         HeadlessRunner steps(world);
-        test::BootWithBackend(world, *backend, steps, *script, kFrames, [&](BackendOptions& o) { o.screenshot = shot; });
+        test::BootWithBackend(world, *backend, steps, *script, frames, [&](BackendOptions& o) { o.screenshot = shot; });
 
         LogCapture logged;
         int64_t calls = 0;
@@ -84,12 +85,13 @@ protected:
 #endif
             }
         }
-        EXPECT_EQ(calls, kFrames - 1) << name << ": the last frame says the run is over";
-        EXPECT_EQ(backend->FramesRun(), kFrames) << name;
+        EXPECT_EQ(calls, frames - 1) << name << ": the last frame says the run is over";
+        EXPECT_EQ(backend->FramesRun(), frames) << name;
+        framesDrawn_ = backend->FramesDrawn();
         EXPECT_FALSE(backend->Frame()) << name << ": no frame after the end";
         EXPECT_TRUE(backend->Shutdown(error)) << name << ": " << error;
         EXPECT_TRUE(backend->Shutdown(error)) << name << ": a second shutdown does nothing";
-        EXPECT_EQ(world.time().frameCount, kFrames) << name;
+        EXPECT_EQ(world.time().frameCount, frames) << name;
 
         if (resetAt >= 0) EXPECT_TRUE(logged.Contains("the renderer was rebuilt"));
         nlohmann::json dump = DumpState(world);
@@ -101,6 +103,7 @@ protected:
         return dump;
     }
 
+    int64_t framesDrawn_ = 0;
     test::WindowDisplay display_;
 };
 
@@ -146,6 +149,28 @@ TEST_F(BackendContract, EveryBuiltBackendPlaysTheSceneToTheSameState) {
         GTEST_SKIP() << "headless ran; skipped " << why;
     }
 }
+
+#if HF_TEST_SDL
+// Draw only what changed: the lobby standing still draws its first frames and then presents
+// nothing; the last frame's screenshot (of a frame that drew nothing) is the picture on the screen,
+// the same as after a frame more or less.
+TEST_F(BackendContract, AStillWindowDrawsNothingAndItsScreenshotIsStillThePicture) {
+    if (std::string why = Prepare("sdl"); !why.empty()) GTEST_SKIP() << why;
+    const char* still = "seed 42\nframe 0 resize 1280 720 160\n";
+    const std::string dir = ::testing::TempDir();
+    const std::string a = dir + "/hf-still-a.png", b = dir + "/hf-still-b.png";
+    Play("sdl", -1, a, still, 150);
+    const int64_t drawn = framesDrawn_;
+    Play("sdl", -1, b, still, 151);
+    std::printf("a still lobby drew %lld of 150 frames\n", static_cast<long long>(drawn));
+    EXPECT_LT(drawn, 100) << "of 150 frames of a still lobby";
+    EXPECT_GT(drawn, 0);
+    EXPECT_FALSE(ReadBytes(a).empty());
+    EXPECT_EQ(ReadBytes(a), ReadBytes(b));
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+}
+#endif
 
 }  // namespace
 }  // namespace hf

@@ -276,6 +276,34 @@ async function interruptionsInARun(page, cdp) {
   check(!!paused && page.url() === url, 'the back button in a run opens the pause window and the page stays', `${paused && paused.window} at ${page.url()}`);
   if (paused) await tapUntil(page, cdp, 'Btn_Resume', 'Btn_Resume goes back to the run', st => st.window === 'ingame');
 }
+// Draw only what changed: a still lobby draws no frame for a second while its frame callbacks go
+// on; a finger on a button wakes it within a frame (the button's pressed look), and lifted off the
+// button it clicks nothing.
+async function stillLobby(page, cdp) {
+  await waitFor(page, 'the banner', st => !!st.banner, 20000).catch(() => null);
+  await frames(page, 30);
+  const count = () => page.evaluate(() => [window.hfFrameCallbacks, window.hfDrawingCallbacks]);
+  const [c0, d0] = await count();
+  await sleep(1000);
+  const [c1, d1] = await count();
+  check(c1 - c0 >= 20 && d1 === d0, 'a still lobby draws no frame for a second', `${c1 - c0} frame callbacks, ${d1 - d0} of them drew`);
+  const s = await state(page);
+  const go = (s.buttons || []).find(b => b.name === 'Btn_Go');
+  if (!go) return;
+  const p = await toPage(page, go.x, go.y);
+  const [c2, d2] = await count();
+  await touch(cdp, 'touchStart', p);
+  let woke = null;
+  for (let end = Date.now() + 2000; !woke && Date.now() < end; await sleep(5)) {
+    const [c, d] = await count();
+    if (d > d2) woke = c - c2;
+  }
+  await touch(cdp, 'touchMove', { x: 5, y: 5 });
+  await touch(cdp, 'touchEnd', { x: 5, y: 5 });
+  check(woke !== null && woke <= 2, 'a finger on the still lobby wakes its drawing within a frame', `drawn ${woke} frame callbacks after the touch`);
+  await frames(page, 5);
+}
+
 // The phone's back in the lobby asks before the game leaves; STAY (or back again) keeps it.
 async function backInTheLobby(page, cdp) {
   await page.evaluate(() => history.back());
@@ -286,10 +314,13 @@ async function backInTheLobby(page, cdp) {
 
 // The canvas against the page: its rectangle, and its pixels as the game reports the screen.
 async function fillsPage(page, what) {
-  await page.waitForFunction(() => {
-    const c = document.getElementById('canvas');
-    return window.holdfire && window.holdfire.state().screen[0] === c.width && window.holdfire.state().screen[1] === c.height;
-  }, null, { timeout: 20000 }).catch(() => { });
+  // The page's own resize handler first gives the canvas its pixels, then the game takes them.
+  await page.waitForFunction(max => {
+    const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+    const scale = Math.min(window.devicePixelRatio || 1, max);
+    return window.holdfire && c.width === Math.max(1, Math.round(r.width * scale)) && c.height === Math.max(1, Math.round(r.height * scale)) &&
+           window.holdfire.state().screen[0] === c.width && window.holdfire.state().screen[1] === c.height;
+  }, MAX_SCALE, { timeout: 20000 }).catch(() => { });
   const g = await page.evaluate(() => {
     const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
     return { left: r.left, top: r.top, width: r.width, height: r.height, vw: innerWidth, vh: innerHeight,
@@ -485,10 +516,23 @@ try {
   await context.addInitScript(() => {
     if (location.protocol === 'about:') return;  // where the game's leave goes back to
     if (!sessionStorage.getItem('hf-seeded')) { sessionStorage.setItem('hf-seeded', '1'); localStorage.setItem('holdfire/prefs/controlSpeed', 'f:fast'); }
-    // Frame callbacks the page asked for and got.
+    // Frame callbacks the page asked for and got, and those that drew (called WebGL to draw).
     window.hfFrameCallbacks = 0;
+    window.hfDrawingCallbacks = 0;
+    let drew = false;
+    const proto = window.WebGL2RenderingContext && WebGL2RenderingContext.prototype;
+    for (const name of ['drawArrays', 'drawElements', 'clear', 'blitFramebuffer']) {
+      if (!proto || !proto[name]) continue;
+      const f = proto[name];
+      proto[name] = function (...a) { drew = true; return f.apply(this, a); };
+    }
     const raf = window.requestAnimationFrame.bind(window);
-    window.requestAnimationFrame = cb => raf(t => { ++window.hfFrameCallbacks; cb(t); });
+    window.requestAnimationFrame = cb => raf(t => {
+      ++window.hfFrameCallbacks;
+      drew = false;
+      cb(t);
+      if (drew) ++window.hfDrawingCallbacks;
+    });
     window.hfVibrations = [];
     navigator.vibrate = pattern => (window.hfVibrations.push(pattern), true);
     window.hfShared = [];
@@ -544,6 +588,7 @@ try {
   await frames(page, 3);
 
   let cdp = await context.newCDPSession(page);
+  await stillLobby(page, cdp);
   s = await tapUntil(page, cdp, 'Btn_Go', 'a tap on Btn_Go switches lobby -> ingame', st => st.window === 'ingame') || s;
   check(s.window === 'ingame', 'a tap on Btn_Go switches lobby -> ingame', s.window);
   s = await waitFor(page, 'the banner to go', st => st.banner === null, 10000).catch(() => s);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -605,9 +606,9 @@ TEST_F(Scores, NoSubmissionCostsMoreThanItsBoundsAndOnlyJsonIsTaken) {
         EXPECT_EQ(res->status, c.status);
     }
     Redis r(RedisAddress());
-    Reply keys = r.Command({"KEYS", "*"});  // not even a rate counter: only the stream made at the start
-    ASSERT_EQ(keys.elements.size(), 1u);
-    EXPECT_EQ(keys.elements[0].str, kStream);
+    // Not even a rate counter: only the stream made at the start and the verifier's heartbeat.
+    for (const Reply& key : r.Command({"KEYS", "*"}).elements)
+        EXPECT_TRUE(key.str == kStream || key.str.rfind("hf:verifier:", 0) == 0) << key.str;
     for (const char* type : {"application/json; charset=utf-8", "Application/JSON"}) {
         EXPECT_TRUE(IsJsonContentType(type)) << type;
     }
@@ -819,6 +820,32 @@ TEST_F(Scores, TheAddressLimitReadsForwardedForOnlyFromTrustedProxies) {
         EXPECT_GE(limited, 1);
         server_.Stop();
     }
+}
+
+// A session's cuts go to the verifier that holds its game (the one that verified its last cut),
+// whichever verifier reads them from the stream; a holder that is not running takes nothing.
+TEST_F(Scores, TheCutsOfASessionGoToTheVerifierThatHoldsItsGame) {
+    StartServer({"--workers", "2"});
+    const std::string session = Journal("profile 0\n", LongEvents());
+    auto cut = [&](int64_t frame) {
+        std::string out;
+        std::istringstream in(session);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("end ", 0) != 0 && !(line.rfind("frame ", 0) == 0 && std::stoll(line.substr(6)) >= frame)) out += line + "\n";
+        return out + "end " + std::to_string(frame) + "\n";
+    };
+    Redis r(RedisAddress());
+    std::set<std::string> workers;
+    for (int64_t end = 100; end <= 600; end += 100) {
+        SCOPED_TRACE(end);
+        Answer a = Submit("ses", cut(end));
+        ASSERT_EQ(a.status, 201) << a.body;
+        workers.insert(r.Command({"HGET", BoardKey("total_damage", "run:" + a.body["id"].get<std::string>()), "worker"}).str);
+    }
+    EXPECT_EQ(workers.size(), 1u);
+    // A holder that is gone: the next verifier to read the run verifies it.
+    r.Command({"SET", BoardKey("total_damage", "holder:ghostly"), "nobody-w9", "EX", "300"});
+    EXPECT_EQ(Submit("ghostly", Journal("profile 0\n", OneShotEvents())).status, 201);
 }
 
 }  // namespace
