@@ -27,7 +27,8 @@ public:
     using SdlBackend::DrawCalls;
 };
 
-// The drawn picture at the end of each frame asked for.
+// Captures every frame at its end, which draws it (a frame that would show nothing new draws nothing
+// otherwise, and the kept view counts drawn frames), and keeps the pictures of the frames asked for.
 class Shots : public Component {
 public:
     std::vector<int64_t> at;
@@ -37,7 +38,8 @@ public:
         while (true) {
             co_await EndOfFrame();
             const int64_t f = world().time().frameCount;
-            if (std::find(at.begin(), at.end(), f) != at.end()) taken[f] = CaptureScreen(world());
+            RgbaImage shot = CaptureScreen(world());
+            if (std::find(at.begin(), at.end(), f) != at.end()) taken[f] = std::move(shot);
         }
     }
 };
