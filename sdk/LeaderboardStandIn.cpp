@@ -109,9 +109,10 @@ void LeaderboardStandIn::UseScoreTable(std::unique_ptr<ScoreTable> table) {
 }
 
 namespace {
-// Simulated other players, the same on every board.
+// Simulated other players, the same on every board, named as the samples they are.
 const std::pair<const char*, int64_t> kRivals[] = {
-    {"ACE", 24000}, {"HAWK", 12500}, {"LYNX", 6400}, {"OWL", 3100}, {"MOLE", 850}, {"NEWT", 120},
+    {"SAMPLE ACE", 24000}, {"SAMPLE HAWK", 12500}, {"SAMPLE LYNX", 6400},
+    {"SAMPLE OWL", 3100},  {"SAMPLE MOLE", 850},   {"SAMPLE NEWT", 120},
 };
 }  // namespace
 
@@ -136,14 +137,19 @@ Leaderboard::ScreenView LeaderboardStandIn::ShownScreen() const {
         if (mine >= 0) rows.emplace_back(kPlayerName, mine);
         // Best first; a tie puts the player last, as the later score.
         std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        size_t at = rows.size();
         for (size_t i = 0; i < rows.size(); ++i) {
             Entry e{static_cast<int>(i) + 1, rows[i].first, rows[i].second};
             if (i < kTopRows) board.top.push_back(e);
             if (mine >= 0 && rows[i].first == kPlayerName) {
                 board.hasPlayer = true;
                 board.player = e;
+                at = i;
             }
         }
+        if (at < rows.size() && at >= kTopRows)
+            for (size_t i = at - 1; i <= at + 1 && i < rows.size(); ++i)
+                board.around.push_back({static_cast<int>(i) + 1, rows[i].first, rows[i].second});
         view.boards.push_back(std::move(board));
     }
     return view;

@@ -46,6 +46,10 @@ public:
         std::vector<Entry> top;  // best first
         bool hasPlayer = false;  // the local player has a score here
         Entry player;            // the local player's row
+        // Where the player ranks below the top rows: the rows around the player's, best first (the
+        // one above, the player's, the one below, as far as there are any); empty otherwise, or
+        // where the service gives only the player's row.
+        std::vector<Entry> around;
     };
     struct ScreenView {
         bool open = false;

@@ -445,6 +445,7 @@ Routine InGameManager::ZoomOutDelay() {
 
 void InGameManager::Init() {
     UserData* user = UserData::I(world());
+    if (GameObject* g = g_OutOfBullets.Get()) g->SetActive(false);
 
     for (int i = 0; i < static_cast<int>(g_Aim.size()); ++i)
         if (GameObject* aim = NeedAt(*this, g_Aim, i, "g_Aim")) aim->SetActive(false);
@@ -524,7 +525,10 @@ void InGameManager::Clear() { ClearStage(KillBy::Shortcut, Vec3(0, 0, 0)); }
 Routine InGameManager::ResultWin(bool b_retry) {
     onUI = true;
     if (CustomButton* pause = Need(*this, btn_Pause, "btn_Pause")) pause->SetEnabled(false);
+    // The wait says why play stopped.
+    if (GameObject* g = g_OutOfBullets.Get()) g->SetActive(b_retry);
     co_await Seconds(2.0f);
+    if (GameObject* g = g_OutOfBullets.Get()) g->SetActive(false);
     if (CustomButton* pause = Need(*this, btn_Pause, "btn_Pause")) pause->SetEnabled(true);
     if (hf::ResultWin* win = Need(*this, mResultWin, "mResultWin")) win->Init(b_retry);
     if (GameObject* hud = IngameHud()) hud->SetActive(false);
@@ -545,6 +549,9 @@ void InGameManager::DumpState(World& world, Json& out) {
     }
     out["saving"] = world.prefs().Mode() == StoreMode::Saves;
     if (const SaveNotice* notice = world.FindObjectOfType<SaveNotice>(true)) out["notSavedNotice"] = notice->Showing();
+    // What the lobby's gold pill shows (it counts a gain up to the profile's gold).
+    if (const MainUI* lobby = world.FindObjectOfType<MainUI>(true))
+        if (const Text* pill = lobby->text_gold.Get()) out["lobbyGoldText"] = pill->text;
     if (!igm) return;
     out["hp"] = igm->hp;
     out["bullet"] = igm->bullet;
@@ -595,6 +602,7 @@ void InGameManager::Describe(Fields<InGameManager>& f) {
         .Field("text_HPCount", &InGameManager::text_HPCount)
         .Field("text_npcName", &InGameManager::text_npcName)
         .Field("btn_Pause", &InGameManager::btn_Pause)
+        .Field("g_OutOfBullets", &InGameManager::g_OutOfBullets)
         .Field("g_Orgbullet", &InGameManager::g_Orgbullet)
         .Field("g_OrgbulletBack", &InGameManager::g_OrgbulletBack)
         .Field("g_bulletBack", &InGameManager::g_bulletBack)

@@ -43,6 +43,8 @@ public:
     Ref<Text> text_HPCount;
     Ref<Text> text_npcName;
     Ref<CustomButton> btn_Pause;
+    // "OUT OF BULLETS" over the HUD during the wait between the last bullet and the result.
+    Ref<GameObject> g_OutOfBullets;
     Ref<GameObject> g_Orgbullet;
     Ref<GameObject> g_OrgbulletBack;
     std::vector<Ref<GameObject>> g_bulletBack;

@@ -110,6 +110,7 @@ void ArmoryWin::Awake() {
         }
         if (Transform* lv = slot->transform().Find("Lv"))
             rec.text_Lv.Reset(lv->gameObject().GetComponent<Text>());
+        if (Transform* tap = slot->transform().Find("Tap")) rec.text_Price.Reset(tap->gameObject().GetComponent<Text>());
         if (rec.g_gauge.empty() || !rec.t_End_pos || !rec.text_Lv)
             LogOnce(world(), "ArmoryWin: slot " + slot->Path() +
                                  " needs the children Gauge (segments, then End_pos) and Lv");
@@ -128,6 +129,9 @@ void ArmoryWin::Awake() {
     on(Btn_BuyPopupClose, "Btn_BuyPopupClose", &ArmoryWin::CloseBuyPopup);
     on(Btn_BuyPopupBuy, "Btn_BuyPopupBuy", &ArmoryWin::BuyWeapon);
     on(Btn_UpgradeBuy, "Btn_UpgradeBuy", &ArmoryWin::BuyUpgrade);
+    upgradeLook_ = LookOf(Btn_UpgradeBuy);
+    buyLook_ = LookOf(Btn_Buy);
+    popupLook_ = LookOf(Btn_BuyPopupBuy);
     on(Btn_UpgradeClose, "Btn_UpgradeClose", &ArmoryWin::CloseUpgrade);
 
     if (GaugeMax.size() < kParts) GaugeMax.resize(kParts, 1);
@@ -183,7 +187,40 @@ int ArmoryWin::GaugeCount(int sel, int k) const {
         default: base = static_cast<float>(a.bullet[0]); break;
     }
     base = std::clamp(base, 0.0f, full);
-    return 1 + static_cast<int>(GaugeBaseSegments / full * base) + GaugeLevelSegments * level;
+    // One segment lit at the least, so that no part reads as empty; then the marker.
+    return 2 + static_cast<int>(GaugeBaseSegments / full * base) + GaugeLevelSegments * level;
+}
+
+ArmoryWin::BuyLook ArmoryWin::LookOf(const Ref<Button>& button) const {
+    BuyLook look;
+    Button* b = button.Get();
+    if (!b) return look;
+    if (Transform* t = b->transform().Find("Label")) look.label.Reset(t->gameObject().GetComponent<Text>());
+    look.image.Reset(b->GetComponent<Image>());
+    if (Text* t = look.label.Get()) {
+        look.text = t->text;
+        look.fontSize = t->fontSize;
+    }
+    if (Image* img = look.image.Get()) look.color = img->color;
+    return look;
+}
+
+void ArmoryWin::ShowAffordable(BuyLook& look, int price) {
+    const int gold = UserData::I(world())->gold();
+    const bool affordable = price < 0 || gold >= price;
+    if (Text* t = look.label.Get()) {
+        t->text = affordable ? look.text : "NEED " + FormatN0(price - gold) + "\nMORE";
+        t->fontSize = affordable ? look.fontSize : std::max(26, look.fontSize * 3 / 5);
+    }
+    if (Image* img = look.image.Get()) img->color = affordable ? look.color : Color{0.42f, 0.45f, 0.50f, 1};
+}
+
+Routine ArmoryWin::ShowUnlocked() {
+    GameObject* g = g_Unlocked.Get();
+    if (!g) co_return;
+    g->SetActive(true);
+    co_await Seconds(kUnlockedSeconds);
+    if (GameObject* again = g_Unlocked.Get()) again->SetActive(false);
 }
 
 void ArmoryWin::MakeUI(int sel) {
@@ -199,12 +236,16 @@ void ArmoryWin::MakeUI(int sel) {
     SetText(text_GunName, dm->ArmoryDB[static_cast<size_t>(sel)].Name);
     log::Write(std::to_string(sel) + (owned ? " True" : " False"));
     Show(g_Lock, !owned);
-    SetText(Text_LockPrice, FormatN0(PlayerRules::Of(world()).WeaponPrice(sel)));
+    const PlayerRules& rules = PlayerRules::Of(world());
+    SetText(Text_LockPrice, FormatN0(rules.WeaponPrice(sel)));
+    if (!owned) ShowAffordable(buyLook_, rules.WeaponPrice(sel));
 
     for (int k = 0; k < kParts && k < static_cast<int>(SlopList.size()); ++k) {
         Slop& slot = SlopList[static_cast<size_t>(k)];
         const int level = ud->myArmoryList[static_cast<size_t>(sel)][k];
         SetText(slot.text_Lv, level <= 3 ? "Lv. " + std::to_string(level + 1) : "Max");
+        const int price = rules.UpgradePrice(sel, static_cast<PartKey>(k));
+        SetText(slot.text_Price, price < 0 ? std::string("MAX LEVEL") : "UPGRADE  " + FormatN0(price));
         const int c = GaugeCount(sel, k);
         Transform* marker = slot.t_End_pos.Get();
         if (marker) marker->gameObject().SetActive(true);
@@ -268,6 +309,7 @@ void ArmoryWin::Next() {
 
 void ArmoryWin::OpenBuyPopup() {
     SetText(Text_PriceCount, FormatN0(PlayerRules::Of(world()).WeaponPrice(selArm)));
+    ShowAffordable(popupLook_, PlayerRules::Of(world()).WeaponPrice(selArm));
     Show(g_BuyPopupWin, true);
 }
 
@@ -275,18 +317,20 @@ void ArmoryWin::CloseBuyPopup() {
     Show(g_BuyPopupWin, false);
 }
 
-void ArmoryWin::ToShop() {
+void ArmoryWin::ToShop(int price) {
+    const int missing = std::max(0, price - UserData::I(world())->gold());
     if (Button* b = Need(*this, Btn_Close, "Btn_Close")) b->onClick.Invoke();
     if (UIGamePanel* panel = UIGamePanel::instance(world())) panel->ShopOn();
-    if (ShopWin* shop = world().FindObjectOfType<ShopWin>(true); shop && shop->isActiveAndEnabled()) shop->ShortOfGold();
+    if (ShopWin* shop = world().FindObjectOfType<ShopWin>(true); shop && shop->isActiveAndEnabled()) shop->ShortOfGold(missing);
 }
 
 void ArmoryWin::BuyWeapon() {
     switch (PlayerRules::Of(world()).BuyWeapon(selArm)) {
-        case PlayerRules::Purchase::ShortOfGold: ToShop(); return;
+        case PlayerRules::Purchase::ShortOfGold: ToShop(PlayerRules::Of(world()).WeaponPrice(selArm)); return;
         case PlayerRules::Purchase::Bought:
             Show(g_BuyPopupWin, false);
             MakeUI(selArm);
+            StartRoutine(ShowUnlocked());
             return;
         default: Show(g_BuyPopupWin, false); return;
     }
@@ -316,6 +360,7 @@ void ArmoryWin::Click_Slot(CustomButton* button) {
     SetText(Text_UpgradeLv1, "LV." + Format00(level + 1));
     SetText(Text_UpgradeLv2, "LV." + Format00(level + 2));
     SetText(Text_UpgradePrice, FormatN0(PlayerRules::Of(world()).UpgradePrice(selArm, k)));
+    ShowAffordable(upgradeLook_, PlayerRules::Of(world()).UpgradePrice(selArm, k));
     SetText(Text_UpgradeStat, UpgradeStat(DataManager::I(world())->ArmoryDB[static_cast<size_t>(selArm)], k, level));
     selPart = k;
     Show(g_UpgradeWin, true);
@@ -370,7 +415,7 @@ void ArmoryWin::RemovePreview() {
 void ArmoryWin::BuyUpgrade() {
     switch (PlayerRules::Of(world()).Upgrade(selArm, selPart)) {
         case PlayerRules::Purchase::Bought: break;
-        case PlayerRules::Purchase::ShortOfGold: ToShop(); return;
+        case PlayerRules::Purchase::ShortOfGold: ToShop(PlayerRules::Of(world()).UpgradePrice(selArm, selPart)); return;
         default: return;  // not owned, or the part is at the top already
     }
     UserData* ud = UserData::I(world());
@@ -440,6 +485,7 @@ void ArmoryWin::Describe(Fields<ArmoryWin>& f) {
         .Field("g_Lock", &ArmoryWin::g_Lock)
         .Field("Btn_Buy", &ArmoryWin::Btn_Buy)
         .Field("Text_LockPrice", &ArmoryWin::Text_LockPrice)
+        .Field("g_Unlocked", &ArmoryWin::g_Unlocked)
         .Field("slotName", &ArmoryWin::slotName)
         .Field("slotLvColor", &ArmoryWin::slotLvColor)
         .Field("selArm", &ArmoryWin::selArm)
@@ -470,11 +516,11 @@ void ArmoryWin::Validate(const ArmoryWin& a, LoadContext& ctx) {
             JsonPathScope q(ctx, i);
             ctx.Fail("a full scale must be above 0");
         }
-    // The first segment, the base and four levels' steps must fit the gauge.
+    // The first segment, the base, four levels' steps and the marker must fit the gauge.
     if (!(a.GaugeBaseSegments >= 0) || a.GaugeLevelSegments < 1 ||
-        1 + a.GaugeBaseSegments + 4.0f * static_cast<float>(a.GaugeLevelSegments) > kGaugeScale) {
+        2 + a.GaugeBaseSegments + 4.0f * static_cast<float>(a.GaugeLevelSegments) > kGaugeScale) {
         JsonPathScope p(ctx, "GaugeLevelSegments");
-        ctx.Fail("1 + GaugeBaseSegments + 4 x GaugeLevelSegments (at least 1) must fit in 14 segments");
+        ctx.Fail("2 + GaugeBaseSegments + 4 x GaugeLevelSegments (at least 1) must fit in 14 segments");
     }
 }
 

@@ -30,6 +30,7 @@ public:
         std::vector<Ref<GameObject>> g_gauge;
         Ref<Transform> t_End_pos;
         Ref<Text> text_Lv;
+        Ref<Text> text_Price;  // the child "Tap": the next level's price, or MAX LEVEL
     };
 
     Ref<Text> text_Gold;
@@ -44,8 +45,8 @@ public:
     // Full scale of each part's gauge base (the weapon's level-0 value); raised at creation to the
     // largest value in the weapon table. For control, smaller is steadier: the base is full - value.
     std::vector<float> GaugeMax{30, 2, 4, 6};
-    // Segments a level-0 value at full scale lights beyond the first.
-    float GaugeBaseSegments = 5;
+    // Segments a level-0 value at full scale lights beyond the first one, which every gauge lights.
+    float GaugeBaseSegments = 4;
     // Segments each level bought adds.
     int GaugeLevelSegments = 2;
     Ref<GameObject> g_UpgradeWin;
@@ -89,7 +90,8 @@ public:
     void MakeUI(int sel);
     Routine ChangeEff();
     // Segments of part k's gauge to light for the shown weapon, the end marker's place included:
-    // 1 + GaugeBaseSegments x base / GaugeMax (truncated) + GaugeLevelSegments x level.
+    // 2 + GaugeBaseSegments x base / GaugeMax (truncated) + GaugeLevelSegments x level: one segment
+    // at the least, whatever the weapon's base.
     int GaugeCount(int sel, int k) const;
 
     void Click_Slot(CustomButton* button);
@@ -110,11 +112,31 @@ public:
     static void Describe(Fields<ArmoryWin>& f);
     static void Validate(const ArmoryWin& a, LoadContext& ctx);
 
+    // Shown for a moment over the name plate once a weapon is bought ("UNLOCKED!").
+    Ref<GameObject> g_Unlocked;
+    static constexpr float kUnlockedSeconds = 1.6f;
+
 private:
+    // A buy button's look, as the scene gave it, so that a short purse can grey it and say how much
+    // is missing and a full one give it back.
+    struct BuyLook {
+        Ref<Text> label;
+        Ref<Image> image;
+        std::string text;
+        int fontSize = 0;
+        Color color;
+    };
+    BuyLook LookOf(const Ref<Button>& button) const;
+    // The price against the gold: the scene's look when it is affordable, else grey and
+    // "NEED N MORE" (a tap still leads to the shop).
+    void ShowAffordable(BuyLook& look, int price);
+    Routine ShowUnlocked();
+    BuyLook upgradeLook_, buyLook_, popupLook_;
     void StepWeapon(int delta);
     bool Owned(int sel) const;
-    // Out of gold: the armory's own close action, then the shop.
-    void ToShop();
+    // Out of gold for `price`: the armory's own close action, then the shop, which says how much
+    // is missing.
+    void ToShop(int price);
     void RemovePreview();
 };
 

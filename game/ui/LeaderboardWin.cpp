@@ -1,5 +1,7 @@
 #include "game/ui/LeaderboardWin.h"
 
+#include <algorithm>
+
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/platform/Leaderboard.h"
@@ -87,20 +89,33 @@ void LeaderboardWin::Fill() {
     if (Text* t = text_Title.Get()) t->text = board ? BoardName(board->id) : "LEADERBOARD";
     SetHeader(text_Header, "RANK", "PLAYER", "DAMAGE");
     if (!board) return;
-    for (size_t i = 0; i < board->top.size() && i < g_Rows.size(); ++i) {
+    const size_t rows = std::min(board->top.size(), g_Rows.size());
+    // Below the top rows the player's own row follows a divider, with the rows around it where the
+    // service gives them; the top then keeps two rows fewer, so the window stays its size.
+    const bool below = board->hasPlayer && board->player.rank > static_cast<int>(rows);
+    const size_t shownTop = below && !board->around.empty() && rows > 2 ? rows - 2 : rows;
+    for (size_t i = 0; i < shownTop; ++i) {
         const Leaderboard::Entry& e = board->top[i];
         const bool mine = board->hasPlayer && e.rank == board->player.rank;
         SetRow(g_Rows[i].Get(), std::to_string(e.rank), Shown(e), FormatN0(static_cast<int>(e.score)),
                mine ? kPlayerColor : kRowColor);
     }
-    if (board->hasPlayer) {
-        const Leaderboard::Entry& e = board->player;
-        if (GameObject* block = g_PlayerRow.Get()) {
-            block->SetActive(true);
-            Transform* row = block->transform().Find("Row");
-            SetRow(row ? &row->gameObject() : nullptr, std::to_string(e.rank), Shown(e),
-                   FormatN0(static_cast<int>(e.score)), kPlayerColor);
-        }
+    GameObject* block = g_PlayerRow.Get();
+    if (!below || !block) return;
+    block->SetActive(true);
+    auto rowNamed = [block](const char* name) -> GameObject* {
+        Transform* t = block->transform().Find(name);
+        if (t) t->gameObject().SetActive(false);
+        return t ? &t->gameObject() : nullptr;
+    };
+    GameObject* above = rowNamed("Above");
+    GameObject* own = rowNamed("Row");
+    GameObject* after = rowNamed("Below");
+    const Leaderboard::Entry& me = board->player;
+    SetRow(own, std::to_string(me.rank), Shown(me), FormatN0(static_cast<int>(me.score)), kPlayerColor);
+    for (const Leaderboard::Entry& e : board->around) {
+        GameObject* row = e.rank < me.rank ? above : e.rank > me.rank ? after : nullptr;
+        SetRow(row, std::to_string(e.rank), Shown(e), FormatN0(static_cast<int>(e.score)), kRowColor);
     }
 }
 

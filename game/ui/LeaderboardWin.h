@@ -1,6 +1,7 @@
 #pragma once
 // The leaderboard service's screen, drawn by the game where the platform draws none (the desktop):
-// all boards (each with the player's best), or one board (its top scores and the player's row).
+// all boards (each with the player's best), or one board (its top scores and, where the player ranks
+// below them, a divider and the player's row with the rows around it).
 // It follows what the service says is open, and its close button tells the service.
 #include <string>
 #include <vector>
@@ -23,7 +24,8 @@ public:
     Ref<Text> text_Header;
     // Rows of the table, each with the texts "Rank", "Name" and "Score".
     std::vector<Ref<GameObject>> g_Rows;
-    // The player's own row under a divider; its child "Row" holds the texts.
+    // The player's own rows under a divider: its children "Above", "Row" (the player's) and "Below",
+    // each with the texts of a row.
     Ref<GameObject> g_PlayerRow;
     Ref<Button> Btn_Close;
 

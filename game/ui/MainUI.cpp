@@ -144,7 +144,13 @@ void MainUI::DestroyMonster() {
 void MainUI::Awake() {
     ProfileEvents& profile = ProfileEvents::Of(world());
     goldListener_ = profile.goldChanged.AddListener([this](int gold) {
-        if (Text* t = Need(*this, text_gold, "text_gold")) t->text = FormatN0(gold);
+        targetGold_ = gold;
+        // The profile's first word, and gold spent, show at once; a gain counts up in Update.
+        if (shownGold_ < 0 || gold < shownGold_) {
+            shownGold_ = gold;
+            counting_ = false;
+        }
+        ShowGold();
     });
     bestStageListener_ = profile.bestStageChanged.AddListener([this](int stage) {
         if (Text* t = Need(*this, text_Best_Stage, "text_Best_Stage")) t->text = FormatN0(stage);
@@ -171,6 +177,31 @@ void MainUI::Start() {
     if (Button* b = Btn_Go.Get()) b->onClick.AddListener([this] { StartRun(); });
     if (Button* b = Btn_AdView.Get()) b->onClick.AddListener([this] { OnAdView(); });
     if (Button* b = Btn_Rank.Get()) b->onClick.AddListener([this] { OnRank(); });
+}
+
+void MainUI::Update() {
+    if (!counting_ && targetGold_ > shownGold_ && shownGold_ >= 0) {
+        counting_ = true;
+        countFrom_ = shownGold_;
+        countTime_ = 0;
+    }
+    if (!counting_) return;
+    countTime_ += world().time().unscaledDeltaTime;
+    if (countTime_ >= kGainShownSeconds + kCountSeconds) {
+        counting_ = false;
+        shownGold_ = targetGold_;
+    } else if (countTime_ >= kGainShownSeconds) {
+        const float f = (countTime_ - kGainShownSeconds) / kCountSeconds;
+        shownGold_ = countFrom_ + static_cast<int>(static_cast<float>(targetGold_ - countFrom_) * f);
+    }
+    ShowGold();
+}
+
+void MainUI::ShowGold() {
+    Text* t = Need(*this, text_gold, "text_gold");
+    if (!t) return;
+    if (counting_ && countTime_ < kGainShownSeconds) t->text = "+" + FormatN0(targetGold_ - countFrom_);
+    else t->text = FormatN0(std::max(shownGold_, 0));
 }
 
 void MainUI::OnAdView() {

@@ -59,6 +59,8 @@ public:
     void OnDestroy() override;
     // Attaches the handlers of the start, video, leaderboard and other-games buttons.
     void Start() override;
+    // Counts a gain of gold up in the pill (see kGainShownSeconds).
+    void Update() override;
     // The lobby video's completion action: AdRewardGold into the profile, shown in the reward popup.
     void Reward();
     // The start button's handler, the start of a run: stage 1, the in-game gun made a copy of the
@@ -68,11 +70,22 @@ public:
 
     static void Describe(Fields<MainUI>& f);
 
+    // Gold gained while the lobby was away (a run's gold, the result's video) or while it shows (its
+    // own video) is seen arriving: the pill says "+N" for a moment, then counts up to the new gold.
+    // Spent gold shows at once.
+    static constexpr float kGainShownSeconds = 0.7f, kCountSeconds = 0.8f;
+    // The gold the pill shows now (-1 before the profile has said any).
+    int ShownGold() const { return shownGold_; }
+
 private:
     void OnAdView();
     void OnRank();
     void OnMoreGames();
+    void ShowGold();
     int goldListener_ = 0, bestStageListener_ = 0, armoryListener_ = 0;
+    int shownGold_ = -1, targetGold_ = 0, countFrom_ = 0;
+    bool counting_ = false;
+    float countTime_ = 0;
 };
 
 }  // namespace hf

@@ -85,7 +85,9 @@ void OptionWin::TapName() {
     if (board.DisplayName().empty()) return;
     if (!board.AskDisplayName()) {
         typing_ = true;
+        // The old name stands as if selected: the first key typed replaces it, a backspace clears it.
         draft_ = board.DisplayName();
+        fresh_ = true;
     }
     ViewName();
 }
@@ -108,7 +110,11 @@ void OptionWin::Update() {
     }
     if (in.KeyDown(Key::Enter)) return KeepName();
     bool changed = false;
-    if (in.KeyDown(Key::Backspace) && !draft_.empty()) {
+    if (fresh_ && in.KeyDown(Key::Backspace)) {
+        fresh_ = false;
+        draft_.clear();
+        changed = true;
+    } else if (in.KeyDown(Key::Backspace) && !draft_.empty()) {
         // One character off the end, whole (a name may hold letters of more than one byte).
         size_t end = draft_.size() - 1;
         while (end > 0 && (static_cast<unsigned char>(draft_[end]) & 0xC0) == 0x80) --end;
@@ -119,6 +125,10 @@ void OptionWin::Update() {
         return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
     };
     auto type = [&](char c) {
+        if (fresh_) {
+            fresh_ = false;
+            draft_.clear();
+        }
         if (chars(draft_) >= kMaxNameChars) return;
         if (c >= 'a' && c <= 'z' && (draft_.empty() || draft_.back() == ' ')) c = static_cast<char>(c - 'a' + 'A');
         if (c == ' ' && (draft_.empty() || draft_.back() == ' ')) return;

@@ -79,6 +79,7 @@ private:
     bool started_ = false;
     bool typing_ = false;
     std::string draft_;
+    bool fresh_ = false;  // the draft is still the old name, which the first key replaces
 };
 
 }  // namespace hf

@@ -14,6 +14,7 @@
 #include "game/data/UserData.h"
 #include "game/ingame/InGameManager.h"
 #include "game/sound/SoundManager.h"
+#include "game/ui/BoardReport.h"
 #include "game/ui/MainUI.h"
 
 namespace hf {
@@ -92,6 +93,17 @@ void ResultWin::Init(bool b_retry) {
     }
     if (Text* t = text_Title.Get()) t->text = b_retry ? (b_ContinueOnOff ? "OUT OF BULLETS" : "GAME OVER") : "ALL CLEAR!";
     if (!b_retry) PlayResultFace();
+    // The run's damage, as the board will rank it; the shots raise the best as they land, so a run
+    // that set the best ends equal to it.
+    const int damage = PlayerRules::Of(world()).RunDamage();
+    const UserData* user = UserData::I(world());
+    const bool best = damage > 0 && user && damage >= user->best_score();
+    if (Text* t = text_Damage.Get()) t->text = FormatN0(damage);
+    if (Text* t = text_DamageLabel.Get()) {
+        t->text = best ? "NEW BEST!" : "DAMAGE";
+        t->color = best ? Color{1.0f, 0.83f, 0.3f, 1} : Color{0.62f, 0.70f, 0.82f, 1};
+    }
+    ReportRunDamage(world());
 }
 
 void ResultWin::ShowNoVideoWindow() {
@@ -190,6 +202,8 @@ void ResultWin::Describe(Fields<ResultWin>& f) {
         .Field("b_ContinueOnOff", &ResultWin::b_ContinueOnOff)
         .Field("autoAdCount", &ResultWin::autoAdCount)
         .Field("text_Title", &ResultWin::text_Title)
+        .Field("text_Damage", &ResultWin::text_Damage)
+        .Field("text_DamageLabel", &ResultWin::text_DamageLabel)
         .Method("Init", &ResultWin::Init)
         .Method("ContinueOnOff", &ResultWin::ContinueOnOff)
         .Method("Close", &ResultWin::Close)

@@ -35,6 +35,10 @@ public:
     int autoAdCount = 0;
     // The window's title: how the stretch of play ended (out of bullets, or every stage cleared).
     Ref<Text> text_Title;
+    // The run's damage (what the board ranks) and its label, which says NEW BEST when the run set
+    // the best score.
+    Ref<Text> text_Damage;
+    Ref<Text> text_DamageLabel;
 
     // Opens the window with the stage and the run's gold; b_retry false (the last stage cleared)
     // goes straight to the result face.

@@ -1,5 +1,6 @@
 #include "game/ui/ShopWin.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/LogOnce.h"
@@ -14,15 +15,18 @@
 
 namespace hf {
 
-void ShopWin::ShortOfGold() {
+void ShopWin::ShortOfGold(int missing) {
     if (Text* t = text_Title.Get()) {
-        t->text = "NOT ENOUGH GOLD";
+        if (titleSize_ == 0) titleSize_ = t->fontSize;
+        t->text = "NEED " + FormatN0(missing) + " MORE GOLD";
+        t->fontSize = std::max(26, titleSize_ * 2 / 3);  // a longer line in the title's width
         t->color = Color{1.0f, 0.45f, 0.38f, 1};
     }
 }
 
 void ShopWin::OnEnable() {
     if (Text* t = text_Title.Get()) {
+        if (titleSize_ > 0) t->fontSize = titleSize_;
         t->text = "SHOP";
         t->color = Color::White();
     }

@@ -33,12 +33,16 @@ public:
     void Update() override;
 
     void Click_Item(CustomButton* button);
-    // Opened because a purchase was short of gold: the header says so until the shop closes.
-    void ShortOfGold();
+    // Opened because a purchase was `missing` gold short: the header says how much until the shop
+    // closes.
+    void ShortOfGold(int missing);
     // The video's completion action: the gold, shown in the reward popup.
     void Reward();
 
     static void Describe(Fields<ShopWin>& f);
+
+private:
+    int titleSize_ = 0;  // the title's own size, while a shortfall line is shown smaller
 };
 
 }  // namespace hf

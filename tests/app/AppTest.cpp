@@ -387,13 +387,58 @@ TEST_F(App, TheArmoryReplayBuysAndUpgradesAWeaponAndPlaysWithIt) {
     EXPECT_EQ(store->GetInt("selArm", -1), 1);
 }
 
+// Tap-driven flows on a phone of 360 x 640 dp at 3 pixels a dp, each ending where it should, read
+// from the state dump: a run to its result, the result's video for gold, home, and the lobby's pill
+// counted up to the new gold; the shop's video for gold and back to the lobby.
+TEST_F(App, PhoneFlowsEndWhereTheyShould) {
+    struct Flow {
+        const char* name;
+        std::string script;  // after the resize
+        int end;
+        const char* window;
+        int goldGained;  // over the run's own gold
+    };
+    // Shots that turn the view away before they fire, so the run ends out of bullets.
+    std::string misses;
+    for (int i = 0, f = 150; i < 14; ++i, f += 40)
+        misses += "frame " + std::to_string(f) + " press 540 960\nframe " + std::to_string(f + 5) +
+                  " move 900 1600\nframe " + std::to_string(f + 10) + " move 1080 1900\nframe " + std::to_string(f + 14) +
+                  " release 1080 1900\n";
+    const Flow flows[] = {
+        {"RunResultVideoHome",
+         "frame 40 tap Btn_Go\n" + misses + "frame 900 tap btn_AdClose\nframe 940 tap btn_Ad\nframe 1900 tap Btn_VideoClose\n",
+         2100, "lobby", 300},
+        {"ShopVideo", "frame 40 tap Btn_Shop\nframe 80 tap Btn_Item\nframe 1040 tap Btn_VideoClose\nframe 1100 tap Btn_Close\nframe 1130 tap Btn_Close\n",
+         1250, "lobby", 300},
+    };
+    for (const Flow& f : flows) {
+        SCOPED_TRACE(f.name);
+        const fs::path replay = dir / (std::string(f.name) + ".txt");
+        Write(replay, "seed 4\nframe 0 resize 1080 1920 480\n" + f.script + "end " + std::to_string(f.end) + "\n");
+        Result r = Run({"--headless", "--replay", replay.string(), "--dump-state", "--data-dir", (dir / f.name).string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto dump = nlohmann::json::parse(r.out, nullptr, false);
+        ASSERT_FALSE(dump.is_discarded()) << r.out;
+        EXPECT_EQ(dump["window"], f.window);
+        const int gold = dump["gold"].get<int>();
+        EXPECT_GE(gold, 1000 + f.goldGained);
+        std::string digits;
+        for (char c : dump["lobbyGoldText"].get<std::string>())
+            if (c >= '0' && c <= '9') digits += c;
+            else if (c != ',') digits += '?';
+        EXPECT_EQ(digits, std::to_string(gold)) << dump["lobbyGoldText"] << ": the pill has counted up to the gold";
+    }
+}
+
 // With a score server set, the options window has a name field: typed keys make the name (each
 // word's first letter capitalised, one space between words, 24 characters at most), Enter keeps it
 // beside the player's id; typing dropped with the back key, or left with nothing printable, keeps the
-// old name. Without a server there is no field.
+// old name; the first key typed replaces the name shown (as a selected field does). Without a server
+// there is no field.
 TEST_F(App, TheOptionsWindowTakesADisplayNameByTypingAndKeepsIt) {
     const fs::path data = dir / "data";
-    std::string script = "seed 3\nframe 0 resize 1280 720 160\nframe 20 tap Btn_Option\n";
+    // A phone of 360 x 640 dp at 3 pixels a dp.
+    std::string script = "seed 3\nframe 0 resize 1080 1920 480\nframe 20 tap Btn_Option\n";
     int frame = 50;
     auto at = [&](const std::string& line) {
         script += "frame " + std::to_string(frame) + " " + line + "\n";
@@ -403,8 +448,7 @@ TEST_F(App, TheOptionsWindowTakesADisplayNameByTypingAndKeepsIt) {
         for (char c : keys) at(std::string("key ") + (c == ' ' ? "space" : std::string(1, c)));
     };
     at("tap btn_Name");
-    for (int i = 0; i < 16; ++i) at("key backspace");  // the made-up name
-    type("ace  shot abcdefghijklmnopqrstuvwxyz");
+    type("ace  shot abcdefghijklmnopqrstuvwxyz");  // the first key replaces the made-up name
     at("key enter");
     at("tap btn_Name");
     type("zz");

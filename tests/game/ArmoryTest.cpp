@@ -21,6 +21,7 @@
 #include "game/ui/ShopWin.h"
 #include "game/ui/UIGamePanel.h"
 #include "IngameFixture.h"
+#include "game/data/PlayerRules.h"
 
 namespace hf::testing {
 namespace {
@@ -153,8 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelText,
                                            LevelCase{2, "Lv. 3"}, LevelCase{3, "Lv. 4"}, LevelCase{4, "Max"}),
                          [](const auto& info) { return "Level" + std::to_string(info.param.level); });
 
-// The damage gauge at full scale 30, 5 base segments and 2 a level: segments lit and where the end
-// marker stands (-1: hidden).
+// The damage gauge at full scale 30, 4 base segments and 2 a level: segments lit (one at the least)
+// and where the end marker stands (-1: hidden).
 struct GaugeCase {
     const char* name;
     float damage;  // at level 0
@@ -168,7 +169,7 @@ TEST_P(Gauge, LightsOneSegmentAFrameUpToTheEndMarker) {
     OpenArmory();
     const GaugeCase& c = GetParam();
     Armory().GaugeMax[0] = 30;
-    Armory().GaugeBaseSegments = 5;
+    Armory().GaugeBaseSegments = 4;
     Armory().GaugeLevelSegments = c.levelSegments;
     dm->ArmoryDB[0].damageMax[0] = c.damage;
     Record(0).damageLv = c.level;
@@ -192,8 +193,8 @@ TEST_P(Gauge, LightsOneSegmentAFrameUpToTheEndMarker) {
 }
 INSTANTIATE_TEST_SUITE_P(Counts, Gauge,
                          ::testing::Values(GaugeCase{"FullScaleAtTheTop", 30, 4, 2, 13, 13},
-                                           GaugeCase{"HalfAtLevelOne", 15, 1, 2, 4, 4},
-                                           GaugeCase{"MarkerOnly", 3, 0, 2, 0, 0},
+                                           GaugeCase{"HalfAtLevelOne", 15, 1, 2, 5, 5},
+                                           GaugeCase{"OneSegmentAtTheLeast", 3, 0, 2, 1, 1},
                                            GaugeCase{"AboveFullScaleCountsAsFull", 40, 0, 2, 5, 5},
                                            GaugeCase{"BeyondTheSegments", 30, 4, 3, 14, -1}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -231,9 +232,12 @@ TEST_F(ArmoryScene, BuyingShortOfGoldClosesTheArmoryOpensTheShopAndStoresNothing
     Tap("Btn_Buy");
     EXPECT_TRUE(Shown("ArmoryWin/BuyPopup"));
     EXPECT_EQ(Armory().Text_PriceCount->text, FormatN0(dm->ArmoryDB[1].price));
+    const std::string need = "NEED " + FormatN0(dm->ArmoryDB[1].price - 1000);
+    EXPECT_EQ(Armory().Btn_BuyPopupBuy->transform().Find("Label")->GetComponent<Text>()->text, need + "\nMORE")
+        << "short of gold, BUY says how much is missing";
     Tap("Btn_BuyPopupBuy");
-    EXPECT_EQ(Window(), "shop");
-    EXPECT_EQ(Shop().text_Title->text, "NOT ENOUGH GOLD") << "the shop says why it opened";
+    EXPECT_EQ(Window(), "shop") << "and a tap still leads to the shop";
+    EXPECT_EQ(Shop().text_Title->text, need + " MORE GOLD") << "the shop says why it opened";
     EXPECT_FALSE(Shown("ArmoryWin"));
     EXPECT_EQ(ud->gold(), 1000);
     EXPECT_FALSE(Record(1).b_buyed);
@@ -275,6 +279,13 @@ TEST_F(Rich, BuyingWeaponThreeStoresItAndLeavingOnItSelectsIt) {
     EXPECT_EQ(Armory().text_Gold->text, FormatN0(ud->gold()));
     EXPECT_GT(Saves(), saves);
     EXPECT_EQ(ud->selArm, 0) << "bought, not yet selected";
+    EXPECT_TRUE(Shown("ArmoryWin/Unlocked")) << "the purchase is seen";
+    for (int k = 0; k < ArmoryWin::kParts; ++k)
+        EXPECT_EQ(Armory().SlopList[static_cast<size_t>(k)].text_Price->text,
+                  "UPGRADE  " + FormatN0(PlayerRules::Of(w).UpgradePrice(3, k)))
+            << "the cards say their prices, part " << k;
+    StepSeconds(ArmoryWin::kUnlockedSeconds + 0.1f);
+    EXPECT_FALSE(Shown("ArmoryWin/Unlocked")) << "for a moment";
 
     Tap("Btn_Close");
     EXPECT_EQ(Window(), "lobby");
@@ -383,8 +394,11 @@ TEST_F(OwnsWeaponTwo, AnUpgradeShortOfGoldClosesTheArmoryOpensTheShopAndStoresNo
     ud->gold(dm->ArmoryDB[2].bulletPrice[1] - 1);
     OpenArmory();
     Tap("Slot_Bullet");
+    Text* label = Armory().Btn_UpgradeBuy->transform().Find("Label")->GetComponent<Text>();
+    EXPECT_EQ(label->text, "NEED 1\nMORE") << "one gold short";
     Tap("Btn_UpgradeBuy");
     EXPECT_EQ(Window(), "shop");
+    EXPECT_EQ(Shop().text_Title->text, "NEED 1 MORE GOLD");
     EXPECT_EQ(Record(2).bulletLv, 0);
     EXPECT_FALSE(w.prefs().HasKey("arm2 3"));
     EXPECT_EQ(ud->gold(), dm->ArmoryDB[2].bulletPrice[1] - 1);

@@ -122,11 +122,13 @@ TEST_F(Stage, TheLastBulletWithoutAKillOpensTheResultTwoSecondsLater) {
     ASSERT_NE(result, nullptr);
     StepSeconds(1.5f);
     EXPECT_FALSE(result->gameObject().activeSelf());
+    EXPECT_TRUE(Shown("IngameWin/IngameUI/OutOfBullets")) << "the wait says why play stopped";
     Press();
     EXPECT_FALSE(igm->b_touch) << "further touches do nothing";
     Release();
     StepSeconds(0.6f);
     EXPECT_TRUE(result->gameObject().activeSelf());
+    EXPECT_FALSE(igm->g_OutOfBullets->activeSelf());
     EXPECT_EQ(result->text_stage->text, "1");
     EXPECT_EQ(result->text_GetCoin->text, "0");
     EXPECT_EQ(result->GetComponent<Animator>()->CurrentState(), "Result_ContinueOn") << "the continue is offered";

@@ -224,6 +224,16 @@ TEST_F(Result, TheGoldVideoRewardPaysOnceThenGoesHomeHalfASecondLater) {
     EXPECT_FALSE(Shown("IngameWin"));
     EXPECT_TRUE(Shown("MainUI"));
     EXPECT_EQ(ud->gold(), gold + dm->AdRewardGold) << "paid once";
+    // The lobby's pill says what arrived, then counts up to it.
+    Text* pill = MainUI::I(w)->text_gold.Get();
+    EXPECT_EQ(pill->text, "+" + FormatN0(dm->AdRewardGold));
+    StepSeconds(MainUI::kGainShownSeconds + MainUI::kCountSeconds * 0.5f);
+    const int midway = MainUI::I(w)->ShownGold();
+    EXPECT_GT(midway, gold);
+    EXPECT_LT(midway, gold + dm->AdRewardGold);
+    EXPECT_EQ(pill->text, FormatN0(midway));
+    StepSeconds(MainUI::kCountSeconds);
+    EXPECT_EQ(pill->text, FormatN0(gold + dm->AdRewardGold));
 }
 
 TEST_F(Result, TheContinueRewardResumesTheSameStageHalfASecondLater) {

@@ -22,6 +22,7 @@
 #include "game/ui/UIGamePanel.h"
 #include "IngameFixture.h"
 #include "sdk/LeaderboardStandIn.h"
+#include "engine/store/ScoreTable.h"
 #include "sdk/StandIns.h"
 
 namespace hf::testing {
@@ -347,6 +348,82 @@ TEST_F(BoardScreen, AFailedReportOnlyLogs) {
     Settle();
     EXPECT_EQ(logs.Count("Failed to report achievement"), 1u);
     EXPECT_EQ(Window(), "lobby");
+}
+
+// A run's damage reaches the board when the run ends: the result window reports it, so a player
+// who goes HOME and never opens RANKING is on the board all the same; the result says the damage.
+TEST_F(BoardScreen, ARunsDamageIsOnTheBoardAfterHomeWithoutOpeningRanking) {
+    const std::string board = w.Setting("leaderboardId");
+    ASSERT_EQ(Service().Score(board), -1) << "nothing reported yet";
+    LogCapture logs;
+    Tap("Btn_Go");
+    StepSeconds(0.6f);
+    SpendEveryBullet();
+    StepSeconds(2.6f);
+    ResultWin* result = igm->mResultWin.Get();
+    ASSERT_TRUE(result->gameObject().activeSelf());
+    const int damage = ud->total_score;
+    ASSERT_GT(damage, 0) << "the shots hit";
+    EXPECT_EQ(result->text_Damage->text, FormatN0(damage));
+    EXPECT_EQ(result->text_DamageLabel->text, "NEW BEST!") << "the first run sets the best";
+    Tap("btn_AdClose");
+    StepSeconds(0.6f);
+    Tap("btn_Home");
+    Settle();
+    EXPECT_EQ(Window(), "lobby");
+    EXPECT_EQ(Service().Score(board), damage);
+    EXPECT_EQ(Service().Showing(), LeaderboardStandIn::Screen::None) << "no board was opened";
+    EXPECT_EQ(logs.Count("board: the run's damage " + std::to_string(damage) + " reported"), 1u);
+}
+
+// The one board: the top rows, the player's among them in the player's colour; below them, a
+// divider and the player's row with the rows around it, the top then two rows shorter. The
+// stand-in's rivals are named as the samples they are.
+TEST_F(BoardScreen, ThePlayerBelowTheTopRowsSeesTheRowsAroundTheirOwn) {
+    struct Case {
+        int64_t score;
+        int rank;
+        std::vector<std::string> topRanks;    // the top rows shown
+        std::vector<std::string> blockRanks;  // Above, Row, Below ("" hidden); empty: no block
+    } cases[] = {
+        {1000, 5, {"1", "2", "3", "4", "5"}, {}},
+        {500, 6, {"1", "2", "3"}, {"5", "6", "7"}},
+        {50, 7, {"1", "2", "3"}, {"6", "7", ""}},
+    };
+    auto* win = w.FindObjectOfType<LeaderboardWin>(true);
+    ASSERT_NE(win, nullptr);
+    Service().SignIn(nullptr);
+    Settle();
+    ASSERT_TRUE(Service().IsSignedIn());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.score);
+        Service().UseScoreTable(ScoreTable::Open(""));
+        Service().ReportScore(c.score, w.Setting("leaderboardId"), nullptr);
+        Settle();
+        Service().ShowLeaderboard(w.Setting("leaderboardId"));
+        Settle();
+        ASSERT_EQ(Window(), "leaderboard");
+        std::vector<std::string> top;
+        for (const Ref<GameObject>& r : win->g_Rows) {
+            if (!r->activeSelf()) continue;
+            top.push_back(r->transform().Find("Rank")->GetComponent<Text>()->text);
+            const std::string name = r->transform().Find("Name")->GetComponent<Text>()->text;
+            EXPECT_TRUE(name == "YOU" || name.rfind("SAMPLE ", 0) == 0) << name;
+        }
+        EXPECT_EQ(top, c.topRanks);
+        EXPECT_EQ(win->g_PlayerRow->activeSelf(), !c.blockRanks.empty());
+        if (!c.blockRanks.empty()) {
+            std::vector<std::string> block;
+            for (const char* name : {"Above", "Row", "Below"}) {
+                Transform* row = win->g_PlayerRow->transform().Find(name);
+                block.push_back(row->gameObject().activeSelf() ? row->Find("Rank")->GetComponent<Text>()->text : "");
+            }
+            EXPECT_EQ(block, c.blockRanks);
+            EXPECT_EQ(win->g_PlayerRow->transform().Find("Row/Name")->GetComponent<Text>()->text, "YOU");
+        }
+        win->Close();
+        Settle();
+    }
 }
 
 // ---------------------------------------------------------------- during play

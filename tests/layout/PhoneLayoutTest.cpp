@@ -120,7 +120,7 @@ class PhoneLayout : public IngameScene, public ::testing::WithParamInterface<Win
 public:
     bool StartsInPlay() const override { return false; }
     void Configure() override {
-        RegisterAdStandIns(w);
+        RegisterStandIns(w);
         LoadSettings(w, Content(w).Directory());
         w.SetSetting("adLatencyFrames", "2");
     }
@@ -294,10 +294,23 @@ const WindowCase kWindows[] = {
     {"BuyPopup", [](PhoneLayout& f) { f.TapAndSettle("Btn_Armory"); f.TapAndSettle("Btn_Next"); f.TapAndSettle("Btn_Buy"); }},
     {"Upgrade", [](PhoneLayout& f) { f.TapAndSettle("Btn_Armory"); f.TapAndSettle("Slot_Damage"); }},
     {"Shop", [](PhoneLayout& f) { f.TapAndSettle("Btn_Shop"); }},
+    {"ShopShortOfGold", [](PhoneLayout& f) {
+         f.TapAndSettle("Btn_Armory");
+         f.TapAndSettle("Btn_Next");
+         f.TapAndSettle("Btn_Buy");
+         f.TapAndSettle("Btn_BuyPopupBuy");
+     }},
     {"Options", [](PhoneLayout& f) { f.TapAndSettle("Btn_Option"); }},
     {"Guide", [](PhoneLayout& f) { f.TapAndSettle("Btn_Guide"); }},
     {"GuideSecondPage", [](PhoneLayout& f) { f.TapAndSettle("Btn_Guide"); f.TapAndSettle("Btn_Next"); }},
     {"Leaderboard", [](PhoneLayout& f) { f.TapAndSettle("Btn_Rank"); }},
+    // After a run: the player's rows below the top rows (a first run ranks below the samples').
+    {"LeaderboardAfterARun", [](PhoneLayout& f) {
+         f.ToResult();
+         f.TapAndSettle("btn_AdClose");
+         f.TapAndSettle("btn_Home");
+         f.TapAndSettle("Btn_Rank");
+     }},
     {"Tutorial", [](PhoneLayout& f) { f.TapAndSettle("Btn_Tutorial"); }},
     {"LeaveQuestion", [](PhoneLayout& f) { f.drive.Back(); f.StepSeconds(0.6f); }},
     {"InGame", [](PhoneLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); }},
@@ -305,6 +318,14 @@ const WindowCase kWindows[] = {
     {"ContinueOffer", [](PhoneLayout& f) { f.ToResult(); }},
     {"ResultFace", [](PhoneLayout& f) { f.ToResult(); f.TapAndSettle("btn_AdClose"); }},
     {"VideoOverlay", [](PhoneLayout& f) { f.WatchVideo("Btn_AdView"); }},
+    {"LeaveTheGame", [](PhoneLayout& f) {
+         f.Key(hf::Key::Escape);  // the back key in the lobby
+         f.StepSeconds(0.6f);
+     }},
+    {"NoVideo", [](PhoneLayout& f) {
+         f.Obj("NotADWin")->SetActive(true);  // as a video button does with no video ready
+         f.StepSeconds(0.6f);
+     }},
     {"RewardPopup", [](PhoneLayout& f) { f.WatchVideo("Btn_AdView"); f.TapAndSettle("Btn_VideoClose"); }},
 };
 
@@ -321,6 +342,7 @@ TEST_P(PhoneLayout, EveryControlAndTextFitsEveryScreen) {
     GetParam().open(*this);
     if (HasFatalFailure()) return;
     const std::string window = Window();
+    EXPECT_NE(window, GetParam().name == std::string("Lobby") ? "" : "lobby") << "the window opened";
     for (const Screen& s : screens) {
         w.input().SetScreen(s.width, s.height, 160 * s.dppx);
         runner.Step();
