@@ -446,6 +446,11 @@ Routine InGameManager::ZoomOutDelay() {
 void InGameManager::Init() {
     UserData* user = UserData::I(world());
     if (GameObject* g = g_OutOfBullets.Get()) g->SetActive(false);
+    const bool tap = TapZoomOn();
+    if (Text* t = text_Hint.Get())
+        t->text = tap ? "TAP TO ZOOM  \u00b7  DRAG TO AIM  \u00b7  TAP TO FIRE" : "HOLD TO ZOOM  \u00b7  DRAG TO AIM  \u00b7  RELEASE TO FIRE";
+    if (Text* t = text_HintShort.Get())
+        t->text = tap ? "TAP TO ZOOM\nDRAG TO AIM\nTAP TO FIRE" : "HOLD TO ZOOM\nDRAG TO AIM\nRELEASE TO FIRE";
 
     for (int i = 0; i < static_cast<int>(g_Aim.size()); ++i)
         if (GameObject* aim = NeedAt(*this, g_Aim, i, "g_Aim")) aim->SetActive(false);
@@ -603,6 +608,8 @@ void InGameManager::Describe(Fields<InGameManager>& f) {
         .Field("text_npcName", &InGameManager::text_npcName)
         .Field("btn_Pause", &InGameManager::btn_Pause)
         .Field("g_OutOfBullets", &InGameManager::g_OutOfBullets)
+        .Field("text_Hint", &InGameManager::text_Hint)
+        .Field("text_HintShort", &InGameManager::text_HintShort)
         .Field("g_Orgbullet", &InGameManager::g_Orgbullet)
         .Field("g_OrgbulletBack", &InGameManager::g_OrgbulletBack)
         .Field("g_bulletBack", &InGameManager::g_bulletBack)

@@ -45,6 +45,10 @@ public:
     Ref<CustomButton> btn_Pause;
     // "OUT OF BULLETS" over the HUD during the wait between the last bullet and the result.
     Ref<GameObject> g_OutOfBullets;
+    // The hint line and its three-line copy for narrow screens; each stage set-up words them for the
+    // way the player zooms (hold, or tap with the options' tap zoom).
+    Ref<Text> text_Hint;
+    Ref<Text> text_HintShort;
     Ref<GameObject> g_Orgbullet;
     Ref<GameObject> g_OrgbulletBack;
     std::vector<Ref<GameObject>> g_bulletBack;

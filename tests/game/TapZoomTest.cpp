@@ -24,6 +24,12 @@ public:
     }
 };
 
+// The hint says how this player zooms and fires.
+TEST_F(TapZoom, TheHintSaysTapToZoomAndTapToFire) {
+    EXPECT_EQ(igm->text_Hint->text, "TAP TO ZOOM  \u00b7  DRAG TO AIM  \u00b7  TAP TO FIRE");
+    EXPECT_EQ(igm->text_HintShort->text, "TAP TO ZOOM\nDRAG TO AIM\nTAP TO FIRE");
+}
+
 TEST_F(TapZoom, TheZoomingTapKeepsTheZoomWithoutAFingerAndSpendsNothing) {
     WaitForInput();
     const int bullets = igm->bullet;
