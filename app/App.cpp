@@ -138,13 +138,13 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
 
 namespace {
 
-void RegisterAppDumpers(uint64_t seed) {
-    RegisterStateDumper("app", [seed](World& w, nlohmann::json& j) {
+void RegisterAppDumpers() {
+    RegisterStateDumper("app", [](World& w, nlohmann::json& j) {
         j["frame"] = w.time().frameCount;
         j["time"] = w.time().time;
         j["unscaledTime"] = w.time().unscaledTime;
         j["timeScale"] = w.time().timeScale;
-        j["seed"] = seed;
+        j["seed"] = w.seed();
         j["objects"] = w.ObjectCount();
         j["screen"] = {w.input().ScreenWidth(), w.input().ScreenHeight(), w.input().Dpi()};
         j["log"] = log::Recent(20);
@@ -193,7 +193,6 @@ struct Run {
     int64_t measure = 0;
     bool runEnded = false;
     bool cutDue = false;  // a run ended; its cut goes once the store holds nothing unsaved
-    std::map<std::string, BufferedPreferences::Stored> kept;  // the store as the last cut or kept journal saw it
     std::optional<HeadlessSink> audioTap;  // --record-audio
 
     ~Run() {
@@ -234,7 +233,7 @@ void ChooseSeed(Run& r) {
     if (replay && replay->seed && r.o.seed && *r.o.seed != r.seed)
         log::Write("replay: the file's seed " + std::to_string(r.seed) + " wins over --seed");
     log::Write("holdfire: seed " + std::to_string(r.seed));
-    RegisterAppDumpers(r.seed);
+    RegisterAppDumpers();
 }
 
 // Frames to run: --frames, else the replay's length, else until the player closes the window
@@ -275,8 +274,9 @@ Stop OpenBackend(Run& r) {
     r.steps.emplace(*r.world);
     r.backend.Attach(*r.world, *r.steps);
     // A session for the score server is recorded from the start, so its stand-ins count in frames too.
-    // A replay played with a server set is such a session too: it records the input it plays.
-    r.journaling = r.o.recordFile.empty() && !r.world->Setting("leaderboardServer").empty();
+    // A replay played with a server set is such a session too (it records the input it plays), unless
+    // it carries its profile: that one plays in memory and is nobody's session.
+    r.journaling = r.o.recordFile.empty() && !r.world->Setting("leaderboardServer").empty() && !(r.replay && r.replay->profile);
     if (r.backend.Interactive())
         UseWindowServices(*r.world, /*liveLatency=*/!r.replay && r.o.recordFile.empty() && !r.journaling);
     if (r.replay) r.steps->Load(*r.replay);  // a resize at frame 0 is in place before the scene wakes
@@ -308,18 +308,26 @@ std::string ProfileText(World& world) {
     return "";
 }
 
-std::string FreshSessionId() {
-    std::random_device rd;
-    char id[33];
-    std::snprintf(id, sizeof id, "%08x%08x%08x%08x", rd(), rd(), rd(), rd());
-    return id;
-}
-
-// The journal goes next to the preferences; the client sends its cuts to the server.
+// The journal goes next to the preferences; the client sends its cuts to the server. Only a game
+// that saves its store has sessions: what it plays is what the next session starts from.
 void StartJournal(Run& r) {
     std::string dataDir = r.o.dataDir.empty() ? Platform(*r.world).Get<Paths>().DataDirectory() : r.o.dataDir;
+    if (r.world->prefs().Mode() != StoreMode::Saves) {
+        log::Write("leaderboard: the store is not being saved; this session is not sent to the score server");
+        r.journaling = false;
+        return;
+    }
     std::string error;
-    r.session = FreshSessionId();
+    // The session's seed is bound to the player and the session, as the server checks.
+    PlayerKey key = LoadPlayerKey(dataDir);
+    r.session = scores_wire::FreshSessionId();
+    const uint64_t fileSeed = r.seed;
+    r.seed = scores_wire::BoardSeed(key.id, r.session);
+    r.world->Reseed(r.seed);
+    if (r.replay)
+        log::Write("replay: a session for the score server: seed " + std::to_string(r.seed) +
+                   ", derived from the player and the session, takes the place of the file's " + std::to_string(fileSeed));
+    log::Write("holdfire: seed " + std::to_string(r.seed) + " (this player's, for session " + r.session + ")");
     InputRecorder::Header header{ProfileText(*r.world), ContentHash(r.contentDir), r.session};
     if (dataDir.empty() || !r.recorder.Open((fs::path(dataDir) / "journal.txt").string(), r.seed, *r.world, error, header, Links::Refuse)) {
         log::Write("leaderboard: no session journal can be kept (" + (dataDir.empty() ? std::string("no data folder") : error) +
@@ -327,19 +335,27 @@ void StartJournal(Run& r) {
         r.journaling = false;
         return;
     }
-    r.recorder.Attach(*r.world);
-    if (auto* buffered = dynamic_cast<const BufferedPreferences*>(&r.world->prefs())) r.kept = buffered->Values();
     std::string board = r.world->Setting("leaderboardId");
     if (board.empty()) board = "total_damage";
-    r.scores = OpenScoresClient(*r.world, r.world->Setting("leaderboardServer"), board, dataDir, r.world->Setting("leaderboardName"));
+    r.scores = OpenScoresClient(*r.world, r.world->Setting("leaderboardServer"), board, dataDir, r.world->Setting("leaderboardName"),
+                                std::move(key));
+    // The kept journal goes in the store's own saves, which wait for the frame's end.
+    if (!r.scores->Attach(r.world->prefs())) {
+        log::Write("leaderboard: this store cannot keep the session's journal with it; the stand-in leaderboard is used");
+        r.scores.reset();
+        r.journaling = false;
+        return;
+    }
+    r.recorder.Attach(*r.world);
     Platform(*r.world).Register<Leaderboard>(std::make_unique<ServerLeaderboard>(*r.world, *r.scores, board));
     log::Write("leaderboard: score server " + r.world->Setting("leaderboardServer") + ", player " + r.scores->PlayerId());
 }
 
-// After each frame of a journaled session: the measure as the server will read it, a cut of the
-// journal when a run has ended, and the journal kept whenever the store was saved with something new.
-// Both wait for a frame where the store holds nothing unsaved: what the server verifies a session to
-// end with is then what the store holds, so a session killed after it still chains to the next.
+// After each frame of a journaled session: the measure as the server will read it, and the store's
+// save that the game asked for in the frame, made now with the journal so far beside it in the same
+// commit: the kept journal ends exactly where the store ends, whenever the game is killed. A run that
+// ended is cut at the first such save (one is made for it when the game asked for none), so what the
+// server verifies the cut to end with is what the store holds, and the next session follows it.
 void AfterFrame(Run& r) {
     if (!r.journaling || !r.scores) return;
     World& w = *r.world;
@@ -347,16 +363,14 @@ void AfterFrame(Run& r) {
     const bool ended = RunEnded(w);
     if (ended && !r.runEnded) r.cutDue = true;
     r.runEnded = ended;
-    const auto* store = dynamic_cast<const BufferedPreferences*>(&w.prefs());
-    if (!store || store->Unsaved()) return;
-    const int64_t frames = w.time().frameCount;
+    auto* store = dynamic_cast<BufferedPreferences*>(&w.prefs());
+    if (!store || !(store->SaveAsked() || r.cutDue)) return;
+    const std::string journal = r.recorder.Snapshot(w.time().frameCount);
+    r.scores->Keep(r.session, journal, r.measure);
+    if (!store->SaveHeld()) return;  // neither is written; both are tried again at the next save
     if (r.cutDue) {
         r.cutDue = false;
-        r.kept = store->Values();
-        r.scores->Submit(r.session, r.recorder.Snapshot(frames), r.measure);
-    } else if (store->Values() != r.kept) {
-        r.kept = store->Values();
-        r.scores->Keep(r.session, r.recorder.Snapshot(frames), r.measure);
+        r.scores->Submit(r.session, journal, r.measure);
     }
 }
 
@@ -364,7 +378,7 @@ Stop StartRecording(Run& r) {
     if (r.journaling) StartJournal(r);
     if (r.o.recordFile.empty()) return std::nullopt;
     std::string error;
-    InputRecorder::Header header{ProfileText(*r.world), ContentHash(r.contentDir), FreshSessionId()};
+    InputRecorder::Header header{ProfileText(*r.world), ContentHash(r.contentDir), scores_wire::FreshSessionId()};
     if (!r.recorder.Open(r.o.recordFile, r.seed, *r.world, error, header)) {
         r.err << "holdfire: " << error << "\n";
         return exit_code::kFailure;
@@ -414,8 +428,17 @@ int Finish(Run& r) {
     World& world = *r.world;
     world.SetInputObserver(nullptr);
     if (r.journaling && r.scores) {
-        // The whole session goes now, or waits in the data folder for the next start.
-        r.scores->Submit(r.session, r.recorder.Snapshot(world.time().frameCount), r.measure);
+        // The last save, with the whole journal beside it; then the whole session goes now, or waits
+        // in the data folder for the next start. A save that fails keeps the journal of the last one.
+        const std::string journal = r.recorder.Snapshot(world.time().frameCount);
+        r.scores->Keep(r.session, journal, r.measure);
+        auto* store = dynamic_cast<BufferedPreferences*>(&world.prefs());
+        const bool saved = store && store->SaveHeld();
+        r.scores->Detach();
+        if (saved) {
+            r.scores->Submit(r.session, journal, r.measure);
+            r.scores->Forget(r.session);
+        }
         // A run ended by a signal ends now: what it queued is sent at the next start.
         if (Backend::Signalled() || !r.scores->Flush(3000))
             log::Write("leaderboard: the session waits in the data folder to be sent at the next start");

@@ -6,6 +6,10 @@ namespace hf {
 
 bool AdFill::Fills() {
     const std::string fill = world_.Setting("adFill");
+    if (!seeded_) {
+        random_.Seed(world_.seed() * 0x9E3779B97F4A7C15ull + salt_);
+        seeded_ = true;
+    }
     const bool heads = random_.Value() < 0.5f;  // drawn whatever the setting, so switching it keeps the sequence
     if (fill == "none") return false;
     if (fill == "flaky") return heads;

@@ -13,7 +13,8 @@ namespace hf {
 
 class AdFill {
 public:
-    AdFill(World& world, uint64_t salt) : world_(world), random_(world.seed() * 0x9E3779B97F4A7C15ull + salt) {}
+    // The source is seeded at the first draw: a board session's seed takes the World's before the scene loads.
+    AdFill(World& world, uint64_t salt) : world_(world), salt_(salt) {}
 
     // Draws on every call; the frame thread only.
     bool Fills();
@@ -23,6 +24,8 @@ public:
 
 private:
     World& world_;
+    uint64_t salt_;
+    bool seeded_ = false;
     Random random_;
 };
 

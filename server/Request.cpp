@@ -105,6 +105,34 @@ struct Fields : nlohmann::json_sax<nlohmann::json> {
 
 }  // namespace
 
+bool PlayerOfAuthorization(std::string_view header, std::string& player) {
+    constexpr std::string_view kBearer = "Bearer ";
+    if (!header.starts_with(kBearer)) return false;
+    const std::string_view key = header.substr(kBearer.size());
+    if (!scores_wire::SecretOk(key)) return false;
+    player = scores_wire::PlayerIdOfSecret(key);
+    return true;
+}
+
+bool CheckJournalOwner(const std::string& journal, const std::string& player, std::string& session, std::string& reason) {
+    std::string error;
+    std::optional<InputScript> script = ParseInputScript(journal, "journal", error);
+    if (!script) {
+        reason = "replay malformed: " + error;
+        return false;
+    }
+    if (!scores_wire::SessionIdOk(script->session)) {
+        reason = "replay malformed: the session id must be 32 hex digits";
+        return false;
+    }
+    session = script->session;
+    if (!script->seed || *script->seed != scores_wire::BoardSeed(player, session)) {
+        reason = kNotThisPlayersSeed;
+        return false;
+    }
+    return true;
+}
+
 bool ParseRunRequest(std::string_view body, RunRequest& out, std::string& reason) {
     if (body.size() > MaxRunBodyBytes()) {
         reason = "body larger than " + std::to_string(MaxRunBodyBytes()) + " bytes";
@@ -126,18 +154,19 @@ bool ParseRunRequest(std::string_view body, RunRequest& out, std::string& reason
         return true;
     };
     std::string name;
-    if (!text("board", out.board) || !text("player", out.player) || !text("name", name) || !text("replay", out.replay))
-        return false;
+    if (!text("board", out.board) || !text("name", name) || !text("replay", out.replay)) return false;
+    const bool named = j.values.count("player") > 0;  // the player, when the body names one
+    if (named && !text("player", out.player)) return false;
     if (!ValidId(out.board)) {
         reason = "\"board\" must be 1 to 64 letters, digits, '_', '.' or '-'";
         return false;
     }
-    if (!ValidId(out.player)) {
+    if (named && !ValidId(out.player)) {
         reason = "\"player\" must be 1 to 64 letters, digits, '_', '.' or '-'";
         return false;
     }
     if (!SanitizeName(name, out.name)) {
-        reason = "\"name\" must be UTF-8 with at least one printable character";
+        reason = "\"name\" must be UTF-8 with at least one visible character";
         return false;
     }
     auto score = j.values.find("score");

@@ -1,9 +1,11 @@
 #include "server/Scores.h"
 
-#include <openssl/evp.h>
+#include <algorithm>
 
 #include <charconv>
 
+#include "app/scores/ScoresWire.h"
+#include "app/scores/Sha256.h"
 #include "backend/headless/InputScript.h"
 #include "server/Compress.h"
 #include "server/RedisCluster.h"
@@ -17,37 +19,70 @@ int64_t Number(const std::string& s) {
     return v;
 }
 
-// The verdict and its effects in one step. KEYS: run, player, board, journal, accepted list.
+// The verdict and its effects in one step. KEYS: run, player, board, journal, accepted list, session.
 // ARGV: ok, reason, measure, startProfile, endProfile, session, frames, worker, fresh profile, run id,
-// seconds a refused record is kept.
+// seconds a refused record is kept, cutLen and cutHash (this cut's), probeHash (of this journal's
+// first cutLen bytes of the player's record, "" when it is shorter), endProfileHash, probeLen (that
+// cutLen as read).
 const char* kCommitScript = R"LUA(
 local st = redis.call('HGET', KEYS[1], 'status')
 if st ~= 'pending' then return st or 'missing' end
 local player = redis.call('HGET', KEYS[1], 'player')
 local name = redis.call('HGET', KEYS[1], 'name')
 local claimed = tonumber(redis.call('HGET', KEYS[1], 'score'))
-local function refuse(reason)
-  redis.call('HSET', KEYS[1], 'status', 'refused', 'reason', reason, 'worker', ARGV[8])
+local function refuse(reason, final)
+  redis.call('HSET', KEYS[1], 'status', 'refused', 'reason', reason, 'worker', ARGV[8],
+             'final', final and '1' or '0', 'chain', final and '0' or '1')
   redis.call('EXPIRE', KEYS[1], ARGV[11])
   redis.call('DEL', KEYS[4])
   return 'refused'
 end
-if ARGV[1] ~= '1' then return refuse(ARGV[2]) end
+if ARGV[1] ~= '1' then return refuse(ARGV[2], true) end
 local measure = tonumber(ARGV[3])
 if measure ~= claimed then
-  return refuse('score differs: the replay scored ' .. ARGV[3] .. ', the submission claims ' .. tostring(claimed))
+  return refuse('score differs: the replay scored ' .. ARGV[3] .. ', the submission claims ' .. tostring(claimed), true)
 end
-local p = redis.call('HMGET', KEYS[2], 'profile', 'startProfile', 'session', 'frames')
+local owner = redis.call('GET', KEYS[6])
+if owner and owner ~= player then return refuse('this session is another player\'s', true) end
+local p = redis.call('HMGET', KEYS[2], 'profile', 'startProfile', 'session', 'frames', 'cutLen', 'cutHash', 'entry')
 local current = p[1] or ARGV[9]
--- A longer cut of the session verified last starts where that one started.
-local extends = p[3] and p[3] ~= '' and p[3] == ARGV[6] and p[2] == ARGV[4] and tonumber(ARGV[7]) > tonumber(p[4])
-if ARGV[4] ~= current and not extends then
-  return refuse('the session does not start from the profile of the player\'s last verified session')
+local frames = tonumber(ARGV[7])
+if p[3] and p[3] ~= '' and p[3] == ARGV[6] then
+  -- The session verified last: only a longer cut of it, starting with the lines verified.
+  if frames <= tonumber(p[4]) then return refuse('a cut of this session as long or longer is verified already', true) end
+  if (p[5] or '') ~= ARGV[16] then return refuse('the player\'s record moved on while this run was verified', false) end
+  if p[2] ~= ARGV[4] or p[6] ~= ARGV[14] then
+    return refuse('not a longer cut of the session verified last: it does not start with the lines verified', true)
+  end
+elseif owner then
+  return refuse('a cut of a session verified before the player\'s last one', true)
+elseif ARGV[4] ~= current then
+  return refuse('the session does not start from the profile of the player\'s last verified session', false)
 end
-redis.call('HSET', KEYS[2], 'name', name, 'profile', ARGV[5], 'startProfile', ARGV[4], 'session', ARGV[6], 'frames', ARGV[7])
+redis.call('HSET', KEYS[2], 'name', name, 'profile', ARGV[5], 'profileHash', ARGV[15], 'startProfile', ARGV[4],
+           'session', ARGV[6], 'frames', ARGV[7], 'cutLen', ARGV[12], 'cutHash', ARGV[13])
+redis.call('SET', KEYS[6], player)
+-- The board: a better score replaces a worse one, never the reverse; an equal one keeps its time.
+local entry = p[7]
+local had = nil
+if entry then
+  had = tonumber(redis.call('ZSCORE', KEYS[3], entry))
+else
+  had = tonumber(redis.call('ZSCORE', KEYS[3], player))  -- a row kept before rows carried their time
+  if had then entry = player end
+end
 local best = 0
-if measure > 0 then best = redis.call('ZADD', KEYS[3], 'GT', 'CH', measure, player) end
-local rank = redis.call('ZREVRANK', KEYS[3], player)
+if measure > 0 and (had == nil or measure > had) then
+  local t = redis.call('TIME')
+  local micros = tonumber(t[1]) * 1000000 + tonumber(t[2])
+  local fresh = string.format('%016d', 9007199254740991 - micros) .. ':' .. player
+  if entry then redis.call('ZREM', KEYS[3], entry) end
+  redis.call('ZADD', KEYS[3], measure, fresh)
+  redis.call('HSET', KEYS[2], 'entry', fresh)
+  entry = fresh
+  best = 1
+end
+local rank = entry and redis.call('ZREVRANK', KEYS[3], entry)
 redis.call('HSET', KEYS[1], 'status', 'accepted', 'verified', ARGV[3], 'rank', rank and (rank + 1) or 0, 'worker', ARGV[8],
            'best', best)
 -- Only the journal behind a board entry is kept (Finish moves it to the player's shard).
@@ -55,6 +90,37 @@ if best == 0 then redis.call('DEL', KEYS[4]) end
 redis.call('RPUSH', KEYS[5], ARGV[10])
 return 'accepted'
 )LUA";
+
+// A submission's record, made or taken up again. KEYS: run, journal, session. ARGV: player, name,
+// score, journal (compressed). Returns new, again (a refusal of the chain tried again), known,
+// waiting:ENTRY (waiting, queued as stream entry ENTRY, or "waiting:" when its queueing was cut
+// short), other (the run is another player's) or session (the session is).
+const char* kEnqueueScript = R"LUA(
+local owner = redis.call('GET', KEYS[3])
+if owner and owner ~= ARGV[1] then return 'session' end
+local r = redis.call('HMGET', KEYS[1], 'status', 'player', 'queued', 'final')
+local st = r[1]
+if st then
+  if r[2] and r[2] ~= ARGV[1] then return 'other' end
+  if st == 'accepted' then return 'known' end
+  if st == 'refused' then
+    if r[4] == '1' then return 'known' end
+    redis.call('HDEL', KEYS[1], 'reason', 'final', 'chain', 'queued')
+    redis.call('PERSIST', KEYS[1])
+  elseif r[3] then
+    return 'waiting:' .. r[3]
+  end
+end
+redis.call('HSET', KEYS[1], 'status', 'pending', 'player', ARGV[1], 'name', ARGV[2], 'score', ARGV[3])
+redis.call('SET', KEYS[2], ARGV[4])
+return st and 'again' or 'new'
+)LUA";
+
+// The player of a board row ("<16 digits>:<player>", or the player alone in rows kept before).
+std::string PlayerOfEntry(const std::string& entry) {
+    const size_t colon = entry.find(':');
+    return colon == std::string::npos ? entry : entry.substr(colon + 1);
+}
 
 // Keeps a journal behind a board entry unless the one kept is better. KEYS: kept. ARGV: score, run
 // id, journal.
@@ -74,18 +140,7 @@ bool Failed(const Reply& r, std::string& error) {
 
 std::string BoardKey(const std::string& board, const std::string& what) { return "hf:{" + board + "}:" + what; }
 
-std::string RunId(const std::string& journal) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_Digest(journal.data(), journal.size(), digest, &len, EVP_sha256(), nullptr);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < len; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
-}
+std::string RunId(const std::string& journal) { return Sha256Hex(journal); }
 
 std::string StreamKey(const std::string& board, int streams) {
     if (streams <= 1) return kStream;
@@ -108,74 +163,60 @@ bool EnsureGroup(Redis& redis, const std::string& stream, std::string& error) {
     return true;
 }
 
-bool Enqueue(Redis& redis, const std::string& board, const std::string& id, const std::string& player,
-             const std::string& name, int64_t score, const std::string& journal, std::string& error, bool* known,
-             const QueueOptions& queue) {
-    if (known) *known = false;
+EnqueueResult Enqueue(Redis& redis, const std::string& board, const std::string& id, const std::string& player,
+                      const std::string& name, int64_t score, const std::string& session, const std::string& journal,
+                      std::string& error, const QueueOptions& queue) {
     const std::string stream = StreamKey(board, queue.streams);
     const std::string run = BoardKey(board, "run:" + id);
-    Reply fresh = redis.Command({"HSETNX", run, "status", "pending"});
-    if (Failed(fresh, error)) return false;
-    if (fresh.integer == 0) {
-        // Known already: an accepted or waiting run counts once; a refused one may be tried again (a
-        // session sent before the one it follows fits once that one is in). A waiting run is queued
-        // again when the attempt that made it stopped before queueing it, or its stream entry was
-        // trimmed before a verifier read it.
-        Reply seen = redis.Command({"HMGET", run, "status", "queued"});
-        if (Failed(seen, error)) return false;
-        if (seen.elements.size() != 2) {
-            error = "unexpected reply";
-            return false;
-        }
-        const std::string& status = seen.elements[0].str;
-        if (status == "refused") {
-            std::vector<Reply> reset = redis.Pipeline({{"HSET", run, "status", "pending"}, {"PERSIST", run}});
-            for (const Reply& r : reset)
-                if (Failed(r, error)) return false;
-        } else {
-            if (known) *known = true;
-            if (status != "pending") return true;
-            const std::string& entry = seen.elements[1].str;
-            if (!entry.empty()) {
-                Reply there = redis.Command({"XRANGE", stream, entry, entry});
-                if (Failed(there, error)) return false;
-                if (!there.elements.empty() || entry == "1") return true;
-            }
+    Reply r = redis.Command({"EVAL", kEnqueueScript, "3", run, BoardKey(board, "journal:" + id), BoardKey(board, "session:" + session),
+                             player, name, std::to_string(score), Compress(journal)});
+    if (Failed(r, error)) return EnqueueResult::Failed;
+    if (r.str == "known") return EnqueueResult::Known;
+    if (r.str == "other") return EnqueueResult::OtherPlayer;
+    if (r.str == "session") return EnqueueResult::OtherSession;
+    const bool waiting = r.str.rfind("waiting:", 0) == 0;
+    if (waiting) {
+        // Waiting: queued again only when the attempt that made it stopped before queueing it, or its
+        // stream entry was trimmed before a verifier read it.
+        const std::string entry = r.str.substr(8);
+        if (!entry.empty()) {
+            Reply there = redis.Command({"XRANGE", stream, entry, entry});
+            if (Failed(there, error)) return EnqueueResult::Failed;
+            if (!there.elements.empty() || entry == "1") return EnqueueResult::Known;
         }
     }
-    const std::vector<std::string> add = {"XADD", stream, "MAXLEN", "~", std::to_string(queue.streamMax), "*", "board", board, "id", id};
-    std::vector<std::vector<std::string>> steps = {
-        {"HSET", run, "player", player, "name", name, "score", std::to_string(score)},
-        {"SET", BoardKey(board, "journal:" + id), Compress(journal)},
-    };
-    // The stream names the run only once its record and journal are written: on one node the
-    // pipeline's order does that; in a cluster the stream's shard is another node, so the entry
-    // waits for the answers. With replicas to confirm, the record and the journal are on a replica
-    // before the stream names them, and the entry before the run is said to be queued: a failover
-    // then never leaves an entry whose run is gone, nor a queued run without its entry.
-    const bool separate = redis.IsCluster() || queue.replicasAck > 0;
-    if (!separate) steps.push_back(add);
-    std::vector<Reply> r = redis.Pipeline(steps);
-    for (const Reply& x : r)
-        if (Failed(x, error)) return false;
-    std::string entry = separate ? std::string() : r[2].str;
-    if (separate) {
-        if (!Replicated(redis, board, id, queue.replicasAck, 1000)) {
-            error = "the replicas did not confirm the run";
-            return false;
-        }
-        Reply added = redis.Command(add);
-        if (Failed(added, error)) return false;
-        if (queue.replicasAck > 0) {
-            Reply wait = redis.CommandFor(stream, {"WAIT", std::to_string(queue.replicasAck), "1000"});
-            if (wait.type != Reply::Type::Integer || wait.integer < queue.replicasAck) {
-                error = "the replicas did not confirm the stream entry";
-                return false;
-            }
-        }
-        entry = added.str;
+    // The stream names the run only once its record and journal are written (the script above; in a
+    // cluster the stream's shard is another node). With replicas to confirm, the record and the
+    // journal are on a replica before the stream names them, and the entry before the run is said to
+    // be queued: a failover then never leaves an entry whose run is gone, nor a queued run without
+    // its entry.
+    if (!Replicated(redis, board, id, queue.replicasAck, 1000)) {
+        error = "the replicas did not confirm the run";
+        return EnqueueResult::Failed;
     }
-    return !Failed(redis.Command({"HSET", run, "queued", entry}), error);
+    Reply added = redis.Command({"XADD", stream, "MAXLEN", "~", std::to_string(queue.streamMax), "*", "board", board, "id", id});
+    if (Failed(added, error)) return EnqueueResult::Failed;
+    if (queue.replicasAck > 0) {
+        Reply wait = redis.CommandFor(stream, {"WAIT", std::to_string(queue.replicasAck), "1000"});
+        if (wait.type != Reply::Type::Integer || wait.integer < queue.replicasAck) {
+            error = "the replicas did not confirm the stream entry";
+            return EnqueueResult::Failed;
+        }
+    }
+    if (Failed(redis.Command({"HSET", run, "queued", added.str}), error)) return EnqueueResult::Failed;
+    return waiting ? EnqueueResult::Known : EnqueueResult::Queued;
+}
+
+std::string VerifiedProfileHash(Redis& redis, const std::string& board, const std::string& player) {
+    Reply r = redis.Command({"HGET", BoardKey(board, "player:" + player), "profileHash"});
+    if (r.IsError()) return "";
+    return r.IsNil() || r.str.empty() ? scores_wire::ProfileHash(kFreshProfile) : r.str;
+}
+
+std::string CutLines(const std::string& journal) {
+    const size_t end = journal.rfind("\nend ");
+    if (end != std::string::npos) return journal.substr(0, end + 1);
+    return journal.rfind("end ", 0) == 0 ? std::string() : journal;
 }
 
 std::optional<std::string> PendingJournal(Redis& redis, const std::string& board, const std::string& id) {
@@ -222,8 +263,9 @@ bool Finish(Redis& redis, const std::string& board, const std::string& id, const
 }
 
 std::optional<RunState> ReadRun(Redis& redis, const std::string& board, const std::string& id) {
-    Reply r = redis.Command({"HMGET", BoardKey(board, "run:" + id), "status", "reason", "player", "name", "score", "verified", "rank"});
-    if (r.IsError() || r.elements.size() != 7) return std::nullopt;
+    Reply r = redis.Command({"HMGET", BoardKey(board, "run:" + id), "status", "reason", "player", "name", "score", "verified", "rank",
+                             "final", "chain"});
+    if (r.IsError() || r.elements.size() != 9) return std::nullopt;
     RunState s;
     s.status = r.elements[0].str;
     s.reason = r.elements[1].str;
@@ -232,16 +274,31 @@ std::optional<RunState> ReadRun(Redis& redis, const std::string& board, const st
     s.claimed = Number(r.elements[4].str);
     s.verified = Number(r.elements[5].str);
     s.rank = Number(r.elements[6].str);
+    s.final = r.elements[7].str == "1";
+    s.chain = r.elements[8].str == "1";
     return s;
 }
 
-std::string Commit(Redis& redis, const std::string& board, const std::string& id, const Verdict& v, const std::string& worker) {
+std::string Commit(Redis& redis, const std::string& board, const std::string& id, const Verdict& v, const std::string& journal,
+                   const std::string& worker) {
     Reply player = redis.Command({"HGET", BoardKey(board, "run:" + id), "player"});
     if (player.IsError()) return "";
-    Reply r = redis.Command({"EVAL", kCommitScript, "5", BoardKey(board, "run:" + id), BoardKey(board, "player:" + player.str),
+    // The cut the player's record holds: this journal must start with its lines to be a longer cut
+    // of it. Read before the script, which checks that the record still names that cut.
+    Reply held = redis.Command({"HMGET", BoardKey(board, "player:" + player.str), "cutLen"});
+    if (held.IsError() || held.elements.size() != 1) return "";
+    std::string probe;
+    if (!held.elements[0].IsNil()) {
+        const size_t len = static_cast<size_t>(std::max<int64_t>(0, Number(held.elements[0].str)));
+        if (len <= journal.size()) probe = Sha256Hex(std::string_view(journal).substr(0, len));
+    }
+    const std::string cut = CutLines(journal);
+    Reply r = redis.Command({"EVAL", kCommitScript, "6", BoardKey(board, "run:" + id), BoardKey(board, "player:" + player.str),
                              BoardKey(board, "board"), BoardKey(board, "journal:" + id), BoardKey(board, "accepted:" + player.str),
-                             v.ok ? "1" : "0", v.reason, std::to_string(v.measure), v.startProfile, v.endProfile, v.session,
-                             std::to_string(v.frames), worker, kFreshProfile, id, std::to_string(kRefusedTtlSeconds)});
+                             BoardKey(board, "session:" + v.session), v.ok ? "1" : "0", v.reason, std::to_string(v.measure),
+                             v.startProfile, v.endProfile, v.session, std::to_string(v.frames), worker, kFreshProfile, id,
+                             std::to_string(kRefusedTtlSeconds), std::to_string(cut.size()), Sha256Hex(cut), probe,
+                             scores_wire::ProfileHash(v.endProfile), held.elements[0].IsNil() ? std::string() : held.elements[0].str});
     if (r.IsError()) return "";
     return r.str;
 }
@@ -256,7 +313,7 @@ std::vector<Row> Rows(Redis& redis, const std::string& board, int64_t from, int6
     for (size_t i = 0; i + 1 < r.elements.size(); i += 2) {
         Row row;
         row.rank = from + static_cast<int64_t>(rows.size()) + 1;
-        row.player = r.elements[i].str;
+        row.player = PlayerOfEntry(r.elements[i].str);
         row.score = Number(r.elements[i + 1].str);
         rows.push_back(row);
         names.push_back({"HGET", BoardKey(board, "player:" + row.player), "name"});
@@ -273,7 +330,9 @@ std::vector<Row> Top(Redis& redis, const std::string& board, int n) { return Row
 std::optional<Row> PlayerRow(Redis& redis, const std::string& board, const std::string& player, int around,
                              std::vector<Row>& neighbours) {
     neighbours.clear();
-    Reply rank = redis.Command({"ZREVRANK", BoardKey(board, "board"), player});
+    Reply entry = redis.Command({"HGET", BoardKey(board, "player:" + player), "entry"});
+    if (entry.IsError()) return std::nullopt;
+    Reply rank = redis.Command({"ZREVRANK", BoardKey(board, "board"), entry.IsNil() ? player : entry.str});
     if (rank.type != Reply::Type::Integer) return std::nullopt;
     const int64_t from = std::max<int64_t>(0, rank.integer - around);
     neighbours = Rows(redis, board, from, rank.integer + around);

@@ -3,22 +3,29 @@
 // a Redis Cluster all of one board (its scores, its players, its runs and their journals) lives on
 // one shard and one script can change them together.
 //
-//   hf:{B}:board         sorted set: player -> best verified score
-//   hf:{B}:player:P      hash: name, profile (where the last verified session ended), startProfile,
-//                        session and frames of that session
+//   hf:{B}:board         sorted set of each player's best verified score; its member is
+//                        "<16 digits>:<player>", the digits falling with the time the score was first
+//                        verified, so that of equal scores the earlier comes first
+//   hf:{B}:player:P      hash: name, profile (where the last verified session ended) and profileHash
+//                        (its SHA-256), startProfile, session, frames, cutLen and cutHash (the length
+//                        and SHA-256 of that cut's lines before its end line), entry (its board member)
 //   hf:{B}:run:ID        hash: status (pending, accepted, refused), player, name, score claimed,
-//                        verified score, reason, rank, worker, best (this run is the player's board
-//                        entry), queued (its stream entry); a refused run's record expires in a day
+//                        verified score, reason, final (a verdict about the journal itself) or chain
+//                        (a refusal of where it starts), rank, worker, best (this run is the player's
+//                        board entry), queued (its stream entry); a refused run's record expires in a day
 //   hf:{B}:journal:ID    the journal (zstd) while it waits for its verdict; deleted at the verdict
 //   hf:kept:{P}:B        hash: the journal (zstd) behind player P's entry on board B, its score and
 //                        run id: the one journal kept per player and board, on the player's shard
 //   hf:{B}:accepted:P    list: the player's accepted run ids in chain order
+//   hf:{B}:session:S     the player whose run of session S was accepted first: no other player's is
 //   hf:runs              stream of runs to verify: fields board, id; read by the group "verifiers";
 //                        an entry is deleted once its verdict is written, and the stream is capped.
 //                        With --streams N above 1, N streams hf:runs:{0} .. hf:runs:{N-1} (each
 //                        on its own slot, so over the shards), a board's runs in one of them
 //   hf:rate:{...}:M      per-player and per-address counters of minute M, tagged with what they
 //                        limit
+//
+// Players are proven by their keys (server/Request.h); the keys are never stored.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,6 +54,8 @@ struct RunState {
     std::string status;  // "", pending, accepted, refused
     std::string reason, player, name;
     int64_t claimed = 0, verified = 0, rank = 0;
+    bool final = false;  // refused for what the journal is: sending it again changes nothing
+    bool chain = false;  // refused for where it starts: it fits once the session before it is in
 };
 
 // Creates the stream's consumer group if it is missing; false with the error.
@@ -63,14 +72,27 @@ struct QueueOptions {
 };
 
 // Records a submission and queues it for verification, once per journal: a journal accepted or
-// waiting is not queued again (unless an earlier attempt stopped before queueing it); a refused one
-// is tried again. False when Redis failed.
-// The journal is stored compressed; the stream entry is added with MAXLEN ~ queue.streamMax.
-// Replicated() is defined below.
-bool Enqueue(Redis& redis, const std::string& board, const std::string& id, const std::string& player,
-             const std::string& name, int64_t score, const std::string& journal, std::string& error,
-             bool* known = nullptr,  // set when the journal was accepted or waiting already
-             const QueueOptions& queue = {});
+// waiting is not queued again (unless an earlier attempt stopped before queueing it, or its stream
+// entry was trimmed), nor is one refused for good; one refused for where it starts is tried again.
+// A run or a session that another player holds is left alone. The journal is stored compressed; the
+// stream entry is added with MAXLEN ~ queue.streamMax. Replicated() is defined below.
+enum class EnqueueResult {
+    Queued,        // new, or tried again: it waits for a verifier
+    Known,         // accepted, waiting or refused for good already: its state answers
+    OtherPlayer,   // the run (the same journal) is another player's
+    OtherSession,  // its session is another player's
+    Failed,        // Redis failed (error says how)
+};
+EnqueueResult Enqueue(Redis& redis, const std::string& board, const std::string& id, const std::string& player,
+                      const std::string& name, int64_t score, const std::string& session, const std::string& journal,
+                      std::string& error, const QueueOptions& queue = {});
+
+// The hash (scores_wire::ProfileHash) of the profile the player's last verified session ended with,
+// that of a fresh install when there is none; "" when Redis failed.
+std::string VerifiedProfileHash(Redis& redis, const std::string& board, const std::string& player);
+
+// The lines of a cut before its end line: a longer cut of the same session starts with them.
+std::string CutLines(const std::string& journal);
 
 // The journal of a run waiting for its verdict (decompressed); nothing when Redis failed, "" when
 // it is gone.
@@ -88,9 +110,10 @@ struct Verdict {
     int64_t frames = 0;
 };
 // Writes a verdict once, atomically with its effects (the chain, the board): a run already decided
-// keeps its verdict. Returns the run's status afterwards, or "" when Redis failed.
+// keeps its verdict. `journal` is the run's (a longer cut must start with the lines of the cut the
+// player's record holds). Returns the run's status afterwards, or "" when Redis failed.
 std::string Commit(Redis& redis, const std::string& board, const std::string& id, const Verdict& verdict,
-                   const std::string& worker);
+                   const std::string& journal, const std::string& worker);
 // After the verdict: the journal of a run that became the player's board entry is kept on the
 // player's shard (unless a better one is kept already), the waiting journal is deleted, and the
 // stream entry acknowledged and deleted. Safe to repeat (a verifier stopped half way repeats it).

@@ -86,7 +86,7 @@ bool Process(Redis& redis, const VerifierOptions& o, SessionReplays& replays, co
         v.frames = s.frames;
         // This verifier holds the session's game now: the session's next cut is for it.
         if (s.ok) redis.Command({"SET", HolderKey(e.board, run->player), o.name, "EX", std::to_string(kHoldSeconds)});
-        if (Commit(redis, e.board, e.id, v, o.name).empty()) return false;
+        if (Commit(redis, e.board, e.id, v, *journal, o.name).empty()) return false;
     }
     // Decided (now or before a restart): each run is verified once, and what follows its verdict is
     // finished here.

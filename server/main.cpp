@@ -76,11 +76,20 @@ int64_t Minute() {
 
 json RowJson(const Row& r) { return json{{"rank", r.rank}, {"player", r.player}, {"name", r.name}, {"score", r.score}, {"verified", true}}; }
 
-// The run's verdict, or 202 when it is still waiting.
-HttpResponse RunAnswer(const std::string& board, const std::string& id, const RunState& s, bool created) {
+// The run's verdict, or 202 when it is still waiting. A refusal of where the session starts names
+// the profile the player's chain has reached (its hash), so that the client sends the session that
+// starts there first.
+HttpResponse RunAnswer(Redis& redis, const std::string& board, const std::string& id, const RunState& s, bool created) {
     if (s.status == "accepted")
         return Json(created ? 201 : 200, json{{"accepted", true}, {"score", s.verified}, {"rank", s.rank}, {"id", id}});
-    if (s.status == "refused") return Json(422, json{{"accepted", false}, {"reason", s.reason}, {"id", id}});
+    if (s.status == "refused") {
+        json body{{"accepted", false}, {"reason", s.reason}, {"id", id}};
+        if (s.chain) {
+            body["chain"] = true;
+            body["verifiedProfile"] = VerifiedProfileHash(redis, board, s.player);
+        }
+        return Json(422, body);
+    }
     return Json(202, json{{"id", id}, {"status", "pending"}, {"poll", "/v1/boards/" + board + "/runs/" + id}});
 }
 
@@ -103,10 +112,11 @@ void Poll(HttpServer& http, std::shared_ptr<Waiting> w) {
     if (s->status != "pending") {
         // A verdict answered is one a failover keeps: with --replicas-ack the replicas have it first
         // (a short WAIT; the loop's timer waits between tries).
-        if (Replicated(ThreadRedis(w->redis), w->board, w->id, w->replicasAck, 100)) return w->respond(RunAnswer(w->board, w->id, *s, w->created));
+        if (Replicated(ThreadRedis(w->redis), w->board, w->id, w->replicasAck, 100))
+            return w->respond(RunAnswer(ThreadRedis(w->redis), w->board, w->id, *s, w->created && s->status == "accepted"));
         if (late) return w->respond(Fail(503, "the score store has not replicated the verdict yet"));
     } else if (late) {
-        return w->respond(RunAnswer(w->board, w->id, *s, w->created));
+        return w->respond(RunAnswer(ThreadRedis(w->redis), w->board, w->id, *s, false));
     }
     const int pause = w->pause;
     w->pause = std::min(w->pause * 2, 50);
@@ -120,17 +130,31 @@ void Submit(const Options& o, HttpServer& http, HttpRequest& req, HttpServer::Re
     const std::string address = ClientAddress(req.peer, req.Header("x-forwarded-for"), o.trustedProxies);
     if (!UnderRate(redis, "a:" + address, o.rateAddress, Minute()))
         return respond(Fail(429, "too many submissions from this address; try again in a minute"));
+    // The player is who the key proves; the key goes no further.
+    std::string player;
+    if (!PlayerOfAuthorization(req.Header("authorization"), player)) {
+        HttpResponse r = Fail(401, "a player's key is wanted: Authorization: Bearer and 64 hex digits");
+        r.headers.emplace_back("WWW-Authenticate", "Bearer");
+        return respond(std::move(r));
+    }
     RunRequest run;
     std::string reason;
     if (!ParseRunRequest(req.body, run, reason)) return respond(Fail(400, reason));
     req.body.clear();
+    if (!run.player.empty() && run.player != player) return respond(Fail(403, "\"player\" is not the player of this key"));
+    run.player = player;
     if (!UnderRate(redis, "p:" + run.player, o.ratePlayer, Minute()))
         return respond(Fail(429, "too many submissions for this player; try again in a minute"));
+    std::string session;
+    if (!CheckJournalOwner(run.replay, run.player, session, reason)) return respond(Json(422, json{{"accepted", false}, {"reason", reason}}));
     const std::string id = RunId(run.replay);
     std::string error;
-    bool known = false;
-    if (!Enqueue(redis, run.board, id, run.player, run.name, run.score, run.replay, error, &known, QueueOptions{o.streamMax, o.streams, o.replicasAck}))
-        return respond(Fail(503, "the score store is not answering"));
+    const EnqueueResult queued = Enqueue(redis, run.board, id, run.player, run.name, run.score, session, run.replay, error,
+                                         QueueOptions{o.streamMax, o.streams, o.replicasAck});
+    if (queued == EnqueueResult::Failed) return respond(Fail(503, "the score store is not answering"));
+    if (queued == EnqueueResult::OtherPlayer) return respond(Fail(409, "this run was submitted by another player"));
+    if (queued == EnqueueResult::OtherSession) return respond(Fail(409, "this session is another player's"));
+    const bool known = queued == EnqueueResult::Known;
     auto w = std::make_shared<Waiting>();
     w->redis = o.redis;
     w->board = run.board;
@@ -193,14 +217,14 @@ HttpResponse Read(const Options& o, const HttpRequest& req, const std::vector<st
         if (!s) return Fail(503, "the score store is not answering");
         if (s->status.empty()) return Fail(404, "no such run");
         if (s->status != "pending" && !Replicated(ThreadRedis(o.redis), board, seg[4], o.replicasAck, 100)) s->status = "pending";
-        return RunAnswer(board, seg[4], *s, false);
+        return RunAnswer(ThreadRedis(o.redis), board, seg[4], *s, false);
     }
     return Fail(404, "no such resource");
 }
 
 // Every request: the browser's cross-origin rules around the routes. Only a listed page's origin is
-// named back (never "*"), and no credentials are asked for or allowed; any other page's script
-// cannot read the answers.
+// named back (never "*"), and no cookies are asked for or allowed (the player's key goes in the
+// Authorization header, which the preflight allows); any other page's script cannot read the answers.
 void Route(const Options& o, HttpServer& http, HttpRequest& req, HttpServer::Respond respond) {
     const std::string origin = req.Header("origin");
     const bool hasOrigin = req.headers.count("origin") > 0;
@@ -216,7 +240,7 @@ void Route(const Options& o, HttpServer& http, HttpRequest& req, HttpServer::Res
         if (!allowed) return answer(Fail(403, "this page's origin may not call the score server"));
         HttpResponse r;
         r.status = 204;
-        r.headers = {{"Access-Control-Allow-Methods", "GET, POST"}, {"Access-Control-Allow-Headers", "Content-Type"},
+        r.headers = {{"Access-Control-Allow-Methods", "GET, POST"}, {"Access-Control-Allow-Headers", "Content-Type, Authorization"},
                      {"Access-Control-Max-Age", "600"}};
         return answer(std::move(r));
     }

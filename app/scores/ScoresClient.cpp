@@ -1,6 +1,10 @@
 #include "app/scores/ScoresClient.h"
 
 #include <curl/curl.h>
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -8,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <condition_variable>
 #include <atomic>
@@ -17,6 +22,9 @@
 #include "engine/core/FileWrite.h"
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
+#include "engine/store/SideTable.h"
+#include "engine/store/SqlitePreferences.h"
+#include "engine/store/StoreSchema.h"
 
 namespace hf {
 
@@ -65,12 +73,13 @@ std::vector<fs::path> QueueFiles(const std::string& dir) {
 
 }  // namespace
 
-HttpAnswer CurlCall(const std::string& method, const std::string& url, const std::string& body) {
+HttpAnswer CurlCall(const std::string& method, const std::string& url, const std::string& body, const std::string& bearer) {
     HttpAnswer answer;
     CURL* curl = curl_easy_init();
     if (!curl) return answer;
     std::string got;
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    if (!bearer.empty()) headers = curl_slist_append(headers, ("Authorization: Bearer " + bearer).c_str());
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
@@ -96,45 +105,125 @@ HttpAnswer CurlCall(const std::string& method, const std::string& url, const std
 }
 
 namespace {
+constexpr const char* kPlayerFile = "scores-player.txt";
+
+// The key file: the id, the name and the key, a line each; only its owner may read it.
+bool WritePlayerKey(const std::string& dataDir, const PlayerKey& key) {
+    const fs::path path = fs::path(dataDir) / kPlayerFile;
+    fs::path tmp = path;
+    tmp += ".tmp";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const std::string text = key.id + "\n" + key.name + "\n" + key.secret + "\n";
+    bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    std::error_code ec;
+    if (ok) fs::rename(tmp, path, ec);
+    else fs::remove(tmp, ec);
+    return ok && !ec;
+}
+}  // namespace
+
+PlayerKey LoadPlayerKey(const std::string& dataDir) {
+    PlayerKey key;
+    std::istringstream stored(ReadText(fs::path(dataDir) / kPlayerFile, kPlayerFileCap));
+    std::string id;
+    std::getline(stored, id);
+    std::getline(stored, key.name);
+    std::getline(stored, key.secret);
+    if (scores_wire::SecretOk(key.secret) && scores_wire::PlayerIdOfSecret(key.secret) == id) {
+        key.id = id;
+        key.stored = true;
+        return key;
+    }
+    if (!id.empty())
+        log::Write("leaderboard: " + std::string(kPlayerFile) + " holds no key that proves its id; a new key (and so a new id) is made");
+    key.secret = scores_wire::FreshSecret();
+    key.id = scores_wire::PlayerIdOfSecret(key.secret);
+    return key;
+}
+
+namespace {
+
+// The kept journals, a table of the store's file (one of its schema's tables): one row per session,
+// the body of its latest cut.
+constexpr const char* kKeptCreate = store_schema::kScoreJournals.create;
+
+bool UpsertKept(sqlite3* db, const std::string& session, const std::string& body) {
+    sqlite3_stmt* st = nullptr;
+    bool ok = sqlite3_prepare_v2(db,
+                                 "INSERT INTO score_journals(session, body) VALUES(?1, ?2) "
+                                 "ON CONFLICT(session) DO UPDATE SET body = excluded.body",
+                                 -1, &st, nullptr) == SQLITE_OK &&
+              sqlite3_bind_text(st, 1, session.data(), static_cast<int>(session.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+              sqlite3_bind_text(st, 2, body.data(), static_cast<int>(body.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+              sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_finalize(st);
+    return ok;
+}
 
 // Sends from a thread of its own, so that no frame waits for the network; the queue is files in
 // "<data>/scores-queue/", "<sequence>-<session>.json", sent in sequence order; the kept journal of a
-// session that did not end is "<data>/scores-left.json".
+// session that did not end is a row of the table score_journals in the store's file, written in the
+// store's own transactions.
 class ThreadScoresClient : public ScoresClient {
 public:
-    ThreadScoresClient(World& world, std::string server, std::string board, std::string dataDir, std::string name, HttpCall http)
-        : world_(world), server_(std::move(server)), board_(std::move(board)), dataDir_(std::move(dataDir)), http_(std::move(http)) {
+    ThreadScoresClient(World& world, std::string server, std::string board, std::string dataDir, std::string name, PlayerKey key,
+                       HttpCall http)
+        : world_(world), server_(std::move(server)), board_(std::move(board)), dataDir_(std::move(dataDir)), http_(std::move(http)),
+          key_(std::move(key)) {
         static std::once_flag curlReady;
         std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         while (!server_.empty() && server_.back() == '/') server_.pop_back();
         std::error_code ec;
         fs::create_directories(QueueDir(), ec);
-        // The player's id and name, outside the preference store: they are not part of the verified profile.
-        const fs::path file = fs::path(dataDir_) / "scores-player.txt";
-        std::istringstream stored(ReadText(file, kPlayerFileCap));
-        std::getline(stored, player_);
-        std::string storedName, clean;
-        std::getline(stored, storedName);
-        bool idOk = scores_wire::PlayerIdOk(player_);
-        if (!idOk) player_ = scores_wire::FreshPlayerId();
-        if (!scores_wire::CleanName(name, clean) && !scores_wire::CleanName(storedName, clean)) clean = "Player " + player_.substr(0, 4);
+        // The player's key, id and name, outside the preference store: they are not part of the verified profile.
+        player_ = key_.id;
+        std::string clean;
+        if (!scores_wire::CleanName(name, clean) && !scores_wire::CleanName(key_.name, clean)) clean = "Player " + player_.substr(0, 4);
         name_ = clean;
-        if (!idOk || name_ != storedName) WriteAtomically(file, player_ + "\n" + name_ + "\n");
+        if (!key_.stored || name_ != key_.name) {
+            key_.name = name_;
+            if (!WritePlayerKey(dataDir_, key_)) log::Write("leaderboard: the player's key could not be kept in " + dataDir_);
+        }
         for (const fs::path& f : QueueFiles(QueueDir())) sequence_ = std::max(sequence_, scores_wire::QueueSequence(f.filename().string()));
-        // A session that did not reach its end: its kept journal goes first.
+        // Sessions that did not reach their end: their kept journals go first (a file of an older
+        // version's, then the table's rows).
         const fs::path left = LeftFile();
         if (fs::exists(left, ec)) {
             const std::string body = ReadText(left, kBodyCap);
-            if (!scores_wire::SessionOf(body).empty()) {
-                Queue(scores_wire::SessionOf(body), body);
-                log::Write("leaderboard: the last session did not reach its end; it is sent as it stood at its last save");
-            }
+            if (!scores_wire::SessionOf(body).empty()) Queue(scores_wire::SessionOf(body), body);
             fs::remove(left, ec);
+        }
+        std::vector<std::pair<std::string, std::string>> kept;
+        std::string path, error;
+        keptDb_ = side_table::Open(
+            dataDir_, false, kKeptCreate,
+            [&kept](sqlite3* db) {
+                kept.clear();
+                sqlite3_stmt* st = nullptr;
+                if (sqlite3_prepare_v2(db, "SELECT session, body FROM score_journals ORDER BY rowid", -1, &st, nullptr) != SQLITE_OK)
+                    return false;
+                int rc;
+                while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                    kept.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                      std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
+                                                  static_cast<size_t>(sqlite3_column_bytes(st, 1))));
+                sqlite3_finalize(st);
+                return rc == SQLITE_DONE;
+            },
+            path, error);
+        if (!keptDb_) log::Write("leaderboard: the kept journals in " + path + " cannot be used (" + error + ")");
+        for (const auto& [session, body] : kept) {
+            Queue(session, body);
+            Forget(session);
+            log::Write("leaderboard: the session " + session + " did not reach its end; it is sent as it stood at its last save");
         }
         thread_ = std::thread([this] { Run(); });
     }
 
     ~ThreadScoresClient() override {
+        Detach();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
@@ -142,22 +231,52 @@ public:
         }
         wake_.notify_all();
         thread_.join();
+        if (keptDb_) sqlite3_close(keptDb_);
     }
 
     void Submit(const std::string& session, const std::string& journal, int64_t measure) override {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             Queue(session, scores_wire::RunBody(board_, player_, name_, measure, journal));
-            std::error_code ec;
-            fs::remove(LeftFile(), ec);  // this cut says at least as much
         }
         wake_.notify_all();
     }
 
-    void Keep(const std::string&, const std::string& journal, int64_t measure) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!WriteAtomically(LeftFile(), scores_wire::RunBody(board_, player_, name_, measure, journal)))
+    void Keep(const std::string& session, const std::string& journal, int64_t measure) override {
+        keptSession_ = session;
+        keptBody_ = scores_wire::RunBody(board_, player_, name_, measure, journal);
+        if (!store_ && (!keptDb_ || !UpsertKept(keptDb_, keptSession_, keptBody_)))
             log::Write("leaderboard: the session's journal could not be kept in " + dataDir_);
+    }
+
+    bool Attach(Preferences& store) override {
+        auto* sqlite = dynamic_cast<SqlitePreferences*>(&store);
+        if (!sqlite || !keptDb_) return false;
+        store_ = sqlite;
+        store_->SetCompanion([this](sqlite3* db) { return keptSession_.empty() || UpsertKept(db, keptSession_, keptBody_); });
+        store_->HoldSaves(true);
+        return true;
+    }
+
+    void Detach() override {
+        if (!store_) return;
+        store_->SetCompanion(nullptr);
+        store_->HoldSaves(false);
+        store_ = nullptr;
+    }
+
+    void Forget(const std::string& session) override {
+        if (!keptDb_) return;
+        {
+            // Only once a cut of it was written to the queue: the kept one is then said there.
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!inQueue_.count(session)) return;
+        }
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(keptDb_, "DELETE FROM score_journals WHERE session = ?1", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_bind_text(st, 1, session.data(), static_cast<int>(session.size()), SQLITE_TRANSIENT) == SQLITE_OK)
+            sqlite3_step(st);
+        sqlite3_finalize(st);
     }
 
     bool Flush(int ms) override {
@@ -173,8 +292,8 @@ public:
     void FetchBoard(std::function<void(Leaderboard::BoardView)> done) override {
         std::weak_ptr<std::atomic<bool>> alive = alive_;
         auto fetch = [this, done = std::move(done), alive] {
-            HttpAnswer top = http_("GET", server_ + scores_wire::TopPath(board_), "");
-            HttpAnswer me = http_("GET", server_ + scores_wire::PlayerPath(board_, player_), "");
+            HttpAnswer top = http_("GET", server_ + scores_wire::TopPath(board_), "", "");
+            HttpAnswer me = http_("GET", server_ + scores_wire::PlayerPath(board_, player_), "", "");
             Leaderboard::BoardView view = scores_wire::ReadBoard(board_, top, me);
             world_.Post([done, view, alive] {
                 if (auto a = alive.lock(); a && *a) done(view);
@@ -194,7 +313,8 @@ public:
         if (!scores_wire::CleanName(name, clean)) return false;
         std::lock_guard<std::mutex> lock(mutex_);
         name_ = clean;
-        if (!WriteAtomically(fs::path(dataDir_) / "scores-player.txt", player_ + "\n" + name_ + "\n"))
+        key_.name = name_;
+        if (!WritePlayerKey(dataDir_, key_))
             log::Write("leaderboard: the display name could not be kept in " + dataDir_);
         return true;
     }
@@ -212,25 +332,34 @@ private:
             log::Write("leaderboard: the submission could not be kept in " + QueueDir());
             return;
         }
+        inQueue_.insert(session);
         for (const std::string& name : scores_wire::ReplacedBy(session, queued)) {
             std::error_code ec;
             fs::remove(fs::path(QueueDir()) / (name + ".json"), ec);
         }
     }
 
-    // True when the submission is done with (sent, or refused for good); false to try again later.
-    bool SendOne(const std::string& body) {
-        scores_wire::Verdict v = scores_wire::ReadRunAnswer(http_("POST", server_ + "/v1/runs", body));
+    // What came of sending a submission: Done when it is done with (accepted, or refused for good).
+    scores_wire::Verdict SendOne(const std::string& body) {
+        scores_wire::Verdict v = scores_wire::ReadRunAnswer(http_("POST", server_ + "/v1/runs", body, key_.secret));
         for (int polls = 0; v.kind == scores_wire::Verdict::Poll && polls < 300; ++polls) {
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                if (wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_; })) return false;
+                if (wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_; })) return {};
             }
-            HttpAnswer a = http_("GET", server_ + v.poll, "");
+            HttpAnswer a = http_("GET", server_ + v.poll, "", "");
             if (a.status != 202) v = scores_wire::ReadRunAnswer(a);
         }
         if (!v.log.empty()) log::Write(v.log);
-        return v.kind == scores_wire::Verdict::Done;
+        return v;
+    }
+
+    // Under mutex_: the queued file whose session starts from the profile of hash `profile`, if any.
+    fs::path StartingAt(const std::string& profile) const {
+        if (profile.empty()) return {};
+        for (const fs::path& f : QueueFiles(QueueDir()))
+            if (scores_wire::StartProfileHash(ReadText(f, kBodyCap)) == profile) return f;
+        return {};
     }
 
     void Run() {
@@ -245,27 +374,39 @@ private:
                 fetches.swap(fetches_);
             }
             for (auto& f : fetches) f();
-            std::vector<fs::path> files;
+            fs::path file;
             std::string body;  // read under the lock: a longer cut may replace the file meanwhile
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                files = QueueFiles(QueueDir());
+                std::vector<fs::path> files = QueueFiles(QueueDir());
+                // In order, but the session the server's chain waits for first, when it is queued.
+                std::error_code ec;
+                file = !next_.empty() && fs::exists(next_, ec) ? next_ : files.empty() ? fs::path() : files.front();
+                next_.clear();
                 bool refused = false;
-                if (!files.empty()) body = ReadText(files.front(), kBodyCap, &refused);
+                if (!file.empty()) body = ReadText(file, kBodyCap, &refused);
                 if (refused) {
                     // Not a submission this client wrote: it goes, and the queue goes on.
-                    std::error_code ec;
-                    fs::remove(files.front(), ec);
+                    fs::remove(file, ec);
                     continue;
                 }
             }
-            if (files.empty()) continue;
-            if (SendOne(body)) {
+            if (file.empty()) continue;
+            const scores_wire::Verdict v = SendOne(body);
+            if (v.kind == scores_wire::Verdict::Done) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 std::error_code ec;
-                fs::remove(files.front(), ec);
+                fs::remove(file, ec);
                 backoffMs = 0;
             } else {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    next_ = StartingAt(v.verifiedProfile);
+                }
+                if (!next_.empty() && next_ != file) {
+                    backoffMs = 0;  // that one goes now
+                    continue;
+                }
                 backoffMs = std::min(std::max(backoffMs * 2, 500), 30000);
                 std::unique_lock<std::mutex> lock(mutex_);
                 if (wake_.wait_for(lock, std::chrono::milliseconds(backoffMs), [this] { return stop_ || !fetches_.empty(); }) && stop_) return;
@@ -276,6 +417,12 @@ private:
     World& world_;
     std::string server_, board_, dataDir_;
     HttpCall http_;
+    PlayerKey key_;
+    sqlite3* keptDb_ = nullptr;          // the kept journals' own connection (this thread's, never the sender's)
+    SqlitePreferences* store_ = nullptr;  // attached: the kept journal goes in its saves
+    std::string keptSession_, keptBody_;  // the frame thread's
+    fs::path next_;                       // sent before the others: the chain waits for it
+    std::set<std::string> inQueue_;       // sessions a cut of which this client wrote to the queue
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
@@ -288,13 +435,15 @@ private:
 }  // namespace
 
 std::unique_ptr<ScoresClient> OpenThreadScoresClient(World& world, std::string server, std::string board, std::string dataDir,
-                                                     std::string name, HttpCall http) {
+                                                     std::string name, PlayerKey key, HttpCall http) {
     return std::make_unique<ThreadScoresClient>(world, std::move(server), std::move(board), std::move(dataDir), std::move(name),
-                                                std::move(http));
+                                                std::move(key), std::move(http));
 }
 
-std::unique_ptr<ScoresClient> OpenScoresClient(World& world, std::string server, std::string board, std::string dataDir, std::string name) {
-    return OpenThreadScoresClient(world, std::move(server), std::move(board), std::move(dataDir), std::move(name), CurlCall);
+std::unique_ptr<ScoresClient> OpenScoresClient(World& world, std::string server, std::string board, std::string dataDir, std::string name,
+                                               PlayerKey key) {
+    return OpenThreadScoresClient(world, std::move(server), std::move(board), std::move(dataDir), std::move(name), std::move(key),
+                                  CurlCall);
 }
 
 }  // namespace hf

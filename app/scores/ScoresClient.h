@@ -11,9 +11,14 @@
 // journal once, and a queued cut of a session is replaced by its longer cut.
 //
 // A session that never reaches its end (killed, a tab closed) leaves the journal as it stood at the
-// last moment the store was saved ("kept"); the next start queues it like any other cut. Every cut
-// ends where the store held nothing unsaved, so the profile the server verifies a session to end with
-// is one the player's store also holds, and the next session starts from it.
+// store's last save ("kept"): the kept journal is written in the same commit as the store (a table
+// of the store's own file on the desktop, the store's all-or-none save on the page), so whatever
+// instant the game is killed at, the kept journal ends exactly where the store ends. The next start
+// queues it like any other cut. Only a game whose store saves has sessions.
+//
+// Nothing unverified is dropped: a queued journal goes only once the server accepted it or refused it
+// for what it is; when the server says the chain stands at another profile, the queued session that
+// starts there goes first.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +28,14 @@
 #include "engine/core/World.h"
 
 namespace hf {
+
+// The player as the score server knows them: the key (scores_wire::SecretOk), the id derived from it
+// and the display name, kept together on the platform ("<data>/scores-player.txt" on the desktop,
+// written whole with mode 0600; a local-storage item on the page).
+struct PlayerKey {
+    std::string secret, id, name;
+    bool stored = false;  // read back as kept; else made now, and kept only once a session saves
+};
 
 class ScoresClient {
 public:
@@ -34,9 +47,16 @@ public:
     // Queues the session's journal so far (a whole replay) with the score it claims; a kept journal
     // of that session is done with.
     virtual void Submit(const std::string& session, const std::string& journal, int64_t measure) = 0;
-    // Keeps the session's journal so far (ending where the store was just saved) for the next start,
-    // in case this session never reaches its end.
+    // The session's journal so far, kept for the next start in case this session never reaches its
+    // end: once attached to the store, written with the store's next save (the one the game holds to
+    // the frame's end); otherwise at once.
     virtual void Keep(const std::string& session, const std::string& journal, int64_t measure) = 0;
+    // Holds the store's saves to the frame's end and writes the kept journal in each of them; false
+    // when this store cannot carry it (then no session is journaled). Detach() lets the store go.
+    virtual bool Attach(Preferences& store) = 0;
+    virtual void Detach() = 0;
+    // The session's kept journal is done with (its whole journal is queued).
+    virtual void Forget(const std::string& session) = 0;
     // Waits up to `ms` for the queue to empty; true when it did. The page cannot wait: it says
     // whether the queue is empty.
     virtual bool Flush(int ms) = 0;
@@ -54,17 +74,21 @@ protected:
     std::string player_, name_;
 };
 
-// The platform's client for `server` (http://HOST:PORT). The player's id is made and kept at the first
-// launch; `name` empty keeps the stored name (or a made-up one). A journal kept by a session that did
+// The player's key as kept in `dataDir` (the page ignores it), or a fresh one (a file of an id without a
+// key, as kept before players had keys, gets a fresh key and so a new id). Reads only: nothing is written.
+PlayerKey LoadPlayerKey(const std::string& dataDir);
+
+// The platform's client for `server` (http://HOST:PORT), for the player of `key` (LoadPlayerKey), which it
+// keeps when it was not; `name` empty keeps the stored name (or a made-up one). A journal kept by a session that did
 // not end is queued first.
 std::unique_ptr<ScoresClient> OpenScoresClient(World& world, std::string server, std::string board, std::string dataDir,
-                                               std::string name);
+                                               std::string name, PlayerKey key);
 #ifndef __EMSCRIPTEN__
 // The desktop's, with the HTTP exchange given (tests give their own).
 std::unique_ptr<ScoresClient> OpenThreadScoresClient(World& world, std::string server, std::string board, std::string dataDir,
-                                                     std::string name, HttpCall http);
+                                                     std::string name, PlayerKey key, HttpCall http);
 // The desktop's exchange: libcurl, http and https only, no redirects, a few seconds at most.
-HttpAnswer CurlCall(const std::string& method, const std::string& url, const std::string& body);
+HttpAnswer CurlCall(const std::string& method, const std::string& url, const std::string& body, const std::string& bearer);
 #endif
 
 }  // namespace hf

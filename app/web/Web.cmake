@@ -27,6 +27,7 @@ file(GLOB hf_web_app_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/*
 set(hf_scores_dir ${CMAKE_CURRENT_SOURCE_DIR}/scores)
 add_executable(holdfire ${CMAKE_CURRENT_SOURCE_DIR}/App.cpp ${CMAKE_CURRENT_SOURCE_DIR}/Boot.cpp
                         ${hf_scores_dir}/ScoresWire.cpp ${hf_scores_dir}/Measure.cpp ${hf_scores_dir}/ServerLeaderboard.cpp
+                        ${hf_scores_dir}/Sha256Small.cpp ${hf_scores_dir}/Sha256Page.cpp
                         ${hf_scores_dir}/web/WebScores.cpp ${hf_web_app_sources})
 target_link_libraries(holdfire PRIVATE hf_game hf_sdk hf_backends hf_engine CLI11::CLI11)
 set_target_properties(holdfire PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HF_WEB_OUT}" SUFFIX ".js")

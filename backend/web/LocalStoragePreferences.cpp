@@ -48,8 +48,10 @@ std::string LocalStoragePreferences::JournalName(const std::string& prefix) {
 
 namespace {
 // The journal's text: "C" when everything is deleted first, then per change "S<n>:<key><m>:<item>"
-// or "D<n>:<key>", lengths in bytes, so that keys and values may hold any byte.
-std::string EncodeJournal(bool clear, const std::map<std::string, std::optional<BufferedPreferences::Stored>>& pending) {
+// or "D<n>:<key>", and per item beside the profile "X<n>:<name><m>:<text>", lengths in bytes, so
+// that keys and values may hold any byte.
+std::string EncodeJournal(bool clear, const std::map<std::string, std::optional<BufferedPreferences::Stored>>& pending,
+                          const LocalStoragePreferences::Items& beside) {
     std::string out = clear ? "C" : "";
     for (const auto& [key, value] : pending) {
         out += (value ? "S" : "D") + std::to_string(key.size()) + ":" + key;
@@ -58,11 +60,12 @@ std::string EncodeJournal(bool clear, const std::map<std::string, std::optional<
             out += std::to_string(item.size()) + ":" + item;
         }
     }
+    for (const auto& [name, text] : beside) out += "X" + std::to_string(name.size()) + ":" + name + std::to_string(text.size()) + ":" + text;
     return out;
 }
 
-bool DecodeJournal(const std::string& text, bool& clear,
-                   std::map<std::string, std::optional<BufferedPreferences::Stored>>& pending) {
+bool DecodeJournal(const std::string& text, bool& clear, std::map<std::string, std::optional<BufferedPreferences::Stored>>& pending,
+                   LocalStoragePreferences::Items& beside) {
     size_t at = 0;
     auto field = [&](std::string& out) {
         size_t colon = text.find(':', at);
@@ -82,7 +85,12 @@ bool DecodeJournal(const std::string& text, bool& clear,
     while (at < text.size()) {
         char kind = text[at++];
         std::string key, item;
-        if ((kind != 'S' && kind != 'D') || !field(key)) return false;
+        if ((kind != 'S' && kind != 'D' && kind != 'X') || !field(key)) return false;
+        if (kind == 'X') {
+            if (!field(item)) return false;
+            beside[key] = std::move(item);
+            continue;
+        }
         if (kind == 'D') {
             pending[key] = std::nullopt;
             continue;
@@ -131,7 +139,8 @@ std::unique_ptr<LocalStoragePreferences> LocalStoragePreferences::Open(std::uniq
     if (left && left->count(journal)) {
         bool clear = false;
         std::map<std::string, std::optional<Stored>> changes;
-        if (!DecodeJournal(left->at(journal), clear, changes)) {
+        Items beside;
+        if (!DecodeJournal(left->at(journal), clear, changes, beside)) {
             if (p->readOnly_) return p;  // the owning page drops it
             log::Write("prefs: the journal item " + log::Quoted(journal) + " cannot be read; the save it held is dropped");
         } else if (p->readOnly_) {
@@ -151,6 +160,10 @@ std::unique_ptr<LocalStoragePreferences> LocalStoragePreferences::Open(std::uniq
                 else p->DeleteKey(key);
             }
             if (!p->Save()) return p;  // kept pending, with the journal, for the next save
+            for (const auto& [name, text] : beside) {
+                std::string setError;
+                if (!p->storage_->Set(name, text, setError)) return p;  // the journal stays for the next open
+            }
         }
         std::string removeError;
         p->storage_->Remove(journal, removeError);
@@ -172,7 +185,9 @@ bool LocalStoragePreferences::Save() {
         saveFailureLogged_ = true;
         return false;
     }
-    if (pending_.empty() && !clearPending_) return true;
+    if (HeldBack()) return true;
+    const Items beside = companion_ ? companion_() : Items();
+    if (pending_.empty() && !clearPending_ && beside.empty()) return true;
     std::string error, key;
     auto fail = [&](const std::string& name) {
         log::Write("prefs: could not save \"" + name + "\" in the browser's local storage (" + error +
@@ -181,10 +196,12 @@ bool LocalStoragePreferences::Save() {
         return false;
     };
     // One change is one item: whole or not at all by itself. More go through the journal.
-    const bool journaled = clearPending_ || pending_.size() > 1;
+    const bool journaled = clearPending_ || pending_.size() > 1 || !beside.empty();
     const std::string journal = JournalName(prefix_);
-    if (journaled && !storage_->Set(journal, EncodeJournal(clearPending_, pending_), error)) return fail(journal);
+    if (journaled && !storage_->Set(journal, EncodeJournal(clearPending_, pending_, beside), error)) return fail(journal);
     if (!WriteItems(error, key)) return fail(prefix_ + key);
+    for (const auto& [name, text] : beside)
+        if (!storage_->Set(name, text, error)) return fail(name);
     if (failing_) log::Write("prefs: saved in the browser's local storage again; the changes that were pending are stored");
     failing_ = false;
     pending_.clear();

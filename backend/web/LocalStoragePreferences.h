@@ -20,6 +20,7 @@
 // One page owns the profile at a time (see BrowserProfileLock). A page opened while another owns it
 // reads the stored profile (a journal left behind included) and writes nothing: Mode() is InUse,
 // Save() returns false and every change stays in memory for the visit.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -71,6 +72,13 @@ public:
     bool Save() override;
     StoreMode Mode() const override;
 
+    // Items kept beside the profile that must change only with it (the score client's journal so
+    // far), by their whole names: `items` gives them at each save, which then always goes through the
+    // journal item, so that they are written all or none with the profile's changes (a save the page
+    // left part-way writes them too when the next open finishes it). Empty to remove it.
+    using Items = std::map<std::string, std::string>;
+    void SetCompanion(std::function<Items()> items) { companion_ = std::move(items); }
+
     // False when the storage could not be read and values live in memory only.
     bool IsPersistent() const { return storage_ != nullptr; }
 
@@ -86,6 +94,7 @@ private:
     bool WriteItems(std::string& error, std::string& failedKey);
 
     std::unique_ptr<ItemStorage> storage_;
+    std::function<Items()> companion_;
     std::string prefix_;
     std::set<std::string> stored_;                          // keys that have an item, readable or not
     bool readOnly_ = false;

@@ -85,7 +85,30 @@ public:
     bool Unsaved() const { return clearPending_ || !pending_.empty(); }
     bool Unreadable(const std::string& key, PrefKind kind) const override;
 
+    // Saves held to the end of the frame, for a holder that writes something beside the profile in
+    // the same commit (the score client: its journal must end exactly where the store ends). While
+    // they are held, a Save() of the game's is only noted (and answered true: it will be done); the
+    // holder saves at the frame's end with SaveHeld(), which writes everything pending.
+    void HoldSaves(bool on) { holdSaves_ = on; }
+    bool SavesHeld() const { return holdSaves_; }
+    // A save was asked for since the last one.
+    bool SaveAsked() const { return saveAsked_; }
+    bool SaveHeld() {
+        const bool held = holdSaves_;
+        holdSaves_ = false;
+        saveAsked_ = false;
+        const bool ok = Save();
+        holdSaves_ = held;
+        return ok;
+    }
+
 protected:
+    // For a store's Save(), once it knows it can write: true when saves are held, and this one noted.
+    bool HeldBack() {
+        if (!holdSaves_) return false;
+        saveAsked_ = true;
+        return true;
+    }
     // The value of `key` as `kind`; nullopt when absent or unreadable (logged once per key).
     std::optional<Stored> Read(const std::string& key, PrefKind kind) const;
     void Set(const std::string& key, Stored value) {
@@ -103,12 +126,14 @@ protected:
 
 private:
     mutable std::set<std::string> loggedUnread_;
+    bool holdSaves_ = false, saveAsked_ = false;
 };
 
 // Values held in memory only: for tests and for a World that has no store of its own.
 class MemoryPreferences : public BufferedPreferences {
 public:
     bool Save() override {
+        if (HeldBack()) return true;
         pending_.clear();
         clearPending_ = false;
         ++saves_;

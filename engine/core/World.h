@@ -141,6 +141,12 @@ public:
     Random& random() { return random_; }
     // The seed the World was made with (stand-ins that draw numbers of their own seed from it).
     uint64_t seed() const { return seed_; }
+    // A new seed, before anything drew from the random source (before the scene loads): a session for
+    // the score server learns its seed only once the player's key has been read.
+    void Reseed(uint64_t seed) {
+        seed_ = seed;
+        random_.Seed(seed);
+    }
     // The preference store; an in-memory one until a real one is set.
     Preferences& prefs();
     void SetPreferences(std::unique_ptr<Preferences> p) { prefs_ = std::move(p); }

@@ -402,7 +402,8 @@ bool SqlitePreferences::Save() {
         saveFailureLogged_ = true;
         return false;
     }
-    if (pending_.empty() && !clearPending_) return true;
+    if (HeldBack()) return true;
+    if (pending_.empty() && !clearPending_ && !companion_) return true;
     // The lock proves that no other game writes here only while the folder is the one locked.
     if (std::string why; !lock_.Held(why)) {
         mode_ = StoreMode::InUse;
@@ -443,6 +444,7 @@ bool SqlitePreferences::Save() {
         }
         ok = run(upsert_);
     }
+    if (ok && companion_) ok = companion_(db_);
     if (ok) ok = run(commit_);
     if (!ok) {
         std::string why = sqlite3_errmsg(db_);

@@ -62,6 +62,12 @@ public:
 
     bool Save() override;
 
+    // Rows kept beside the profile that must change only with it (the score client's journal so
+    // far): `write` runs inside each save's transaction, on the store's own connection, after the
+    // profile's rows; false rolls the whole save back. While one is set, every save is a transaction,
+    // whether the profile changed or not. Empty to remove it.
+    void SetCompanion(std::function<bool(sqlite3*)> write) { companion_ = std::move(write); }
+
     // False when nothing will reach the disk (read-only or in memory).
     bool IsPersistent() const { return db_ != nullptr && (mode_ == StoreMode::Saves || mode_ == StoreMode::Retrying); }
 
@@ -87,6 +93,7 @@ private:
     void Close();
     bool Prepare();
 
+    std::function<bool(sqlite3*)> companion_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* erase_ = nullptr;

@@ -21,7 +21,12 @@ inline constexpr Table kScores{"scores",
 inline constexpr Table kAttribution{"attribution",
                                     "CREATE TABLE IF NOT EXISTS attribution(id INTEGER PRIMARY KEY, call TEXT NOT NULL, value TEXT NOT NULL)"};
 
-inline constexpr Table kTables[] = {kPrefs, kScores, kAttribution};
+// The score client's kept journals: per session, the submission body of its journal as it stood at
+// the store's last save, written in the store's own transactions.
+inline constexpr Table kScoreJournals{"score_journals",
+                                      "CREATE TABLE IF NOT EXISTS score_journals(session TEXT PRIMARY KEY NOT NULL, body TEXT NOT NULL)"};
+
+inline constexpr Table kTables[] = {kPrefs, kScores, kAttribution, kScoreJournals};
 
 enum class Verdict {
     Ours,       // nothing but this game's tables

@@ -21,12 +21,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <functional>
 #include <thread>
 #include <ctime>
 
+#include "app/scores/ScoresWire.h"
+#include "app/scores/Sha256.h"
 #include "app/scores/Verify.h"
 #include "engine/core/Log.h"
 #include "server/Process.h"
@@ -341,9 +344,20 @@ int main(int argc, char** argv) {
     }
     log::SetEcho(false);
     const std::string kill = ReadFile(std::string(HF_SOURCE_DIR) + "/tests/replays/first_kill.txt");
+    // Player n's key and its session: the journal is seeded for them, as the server wants.
+    auto secret = [](int n) { return Sha256Hex("bench key " + std::to_string(n)); };
     auto journal = [&](int n) {
-        return "content " + ServerContentHash(content) + "\nsession " + std::to_string(1000000000 + n) + "\nprofile 0\n" + kill + "# " +
-               std::to_string(n) + "\n";
+        char session[33];
+        std::snprintf(session, sizeof session, "%032x", n);
+        const uint64_t seed = scores_wire::BoardSeed(scores_wire::PlayerIdOfSecret(secret(n)), session);
+        return "seed " + std::to_string(seed) + "\ncontent " + ServerContentHash(content) + "\nsession " + session + "\nprofile 0\n" +
+               kill.substr(kill.find("\nend ") + 1);
+    };
+    std::map<int, int64_t> measures;  // what each player's session scores (its seed decides the damage)
+    auto measure = [&](int n) {
+        auto it = measures.find(n);
+        if (it == measures.end()) it = measures.emplace(n, VerifySession(journal(n), content).measure).first;
+        return it->second;
     };
 
     const fs::path benchDir = fs::temp_directory_path() / ("hf-scores-bench-" + std::to_string(getpid()));
@@ -403,13 +417,12 @@ int main(int argc, char** argv) {
         std::printf("%-8s %-10s %10s %10s %10s\n", "clients", "runs", "per sec", "p50 ms", "p99 ms");
         for (int clients : {1, 4, 16}) {
             for (bool known : {false, true}) {
-                std::vector<std::string> bodies;
+                std::vector<std::string> bodies, keys;
                 const int base = serial;
                 for (int i = 0; i < runs; ++i) {
                     int n = known ? base - runs + i : serial++;  // known: the previous level's runs again
-                    bodies.push_back(json{{"board", "bench"}, {"player", "p" + std::to_string(n)}, {"name", "Bench"}, {"score", v.measure},
-                                          {"replay", journal(n)}}
-                                         .dump());
+                    bodies.push_back(json{{"board", "bench"}, {"name", "Bench"}, {"score", measure(n)}, {"replay", journal(n)}}.dump());
+                    keys.push_back(secret(n));
                 }
                 std::vector<double> latency(static_cast<size_t>(runs));
                 std::atomic<int> next{0}, failed{0};
@@ -421,7 +434,8 @@ int main(int argc, char** argv) {
                         http.set_read_timeout(60, 0);
                         for (int i; (i = next++) < runs;) {
                             auto t = Clock::now();
-                            auto res = http.Post("/v1/runs", bodies[static_cast<size_t>(i)], "application/json");
+                            auto res = http.Post("/v1/runs", {{"Authorization", "Bearer " + keys[static_cast<size_t>(i)]}},
+                                                 bodies[static_cast<size_t>(i)], "application/json");
                             latency[static_cast<size_t>(i)] = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
                             if (!res || (res->status != 201 && res->status != 200)) ++failed;
                         }

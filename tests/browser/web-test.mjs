@@ -29,6 +29,7 @@ import { chromium } from 'playwright-core';
 import { spawn, execFileSync } from 'node:child_process';
 import { cp, mkdtemp, readFile, rm, stat, symlink, unlink, writeFile } from 'node:fs/promises';
 import os from 'node:os';
+import { createHash } from 'node:crypto';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -441,7 +442,12 @@ async function scoresOnThePage(browser, pageUrl, errors) {
     let { page, cdp } = await open();
     const player = await page.evaluate(() => localStorage.getItem('holdfire/scores-player'));
     const id = (/^([0-9a-f]{32})\n/.exec(player || '') || [])[1];
-    check(!!id && /\nPlayer [0-9a-f]{4}\n$/.test(player), 'the page makes a player id at the first visit and keeps it', JSON.stringify(player));
+    // The player's key is kept beside the id, which is derived from it (the first 32 hex digits of
+    // the SHA-256 of the key's 64).
+    const secret = (/\n([0-9a-f]{64})\n$/.exec(player || '') || [])[1];
+    check(!!id && !!secret && /\nPlayer [0-9a-f]{4}\n[0-9a-f]{64}\n$/.test(player) &&
+          createHash('sha256').update(secret).digest('hex').slice(0, 32) === id,
+          'the page makes a player key and its id at the first visit and keeps them', JSON.stringify(player));
 
     const board = await tapUntil(page, cdp, 'Btn_Rank', 'Btn_Rank shows the score server\'s board',
                                  st => st.window === 'leaderboard' && st.leaderboard && st.leaderboard.top.length > 0);
@@ -463,7 +469,7 @@ async function scoresOnThePage(browser, pageUrl, errors) {
       await tap(page, cdp, 'btn_Name');
       const named = await waitFor(page, 'the name from the prompt', st => st.displayName === 'Web Player', 10000).catch(() => null);
       const kept = await page.evaluate(() => localStorage.getItem('holdfire/scores-player'));
-      check(!!named && kept === `${id}\nWeb Player\n`, 'the options\' name field takes a name from the prompt and keeps it',
+      check(!!named && kept === `${id}\nWeb Player\n${secret}\n`, 'the options\' name field takes a name from the prompt and keeps it',
             JSON.stringify(kept));
       await tap(page, cdp, 'btn_Vibration');
       await page.waitForFunction(() => localStorage.getItem('holdfire/prefs/vibration') === 'i:0', null, { timeout: 10000 }).catch(() => { });
@@ -480,8 +486,12 @@ async function scoresOnThePage(browser, pageUrl, errors) {
     // The next visit sends what the closed tab kept; the first attempt fails and it waits in local storage.
     ({ page, cdp } = await open());
     const posted = () => seen.filter(r => r.method === 'POST' && r.path === '/v1/runs');
+    for (let end = Date.now() + 1000; posted().length < 1 && Date.now() < end;) await sleep(50);
+    const early = await state(page);  // the log's recent lines, before this visit's own fill it
     for (let end = Date.now() + 20000; posted().length < 2 && Date.now() < end;) await sleep(50);
-    const queued = async () => page.evaluate(() => Object.keys(localStorage).filter(k => k.startsWith('holdfire/scores-queue/') || k === 'holdfire/scores-left'));
+    // What waits: the queue, and a kept journal of the last visit's session (this visit keeps its own).
+    const queued = async () => page.evaluate(last => Object.keys(localStorage).filter(k => k.startsWith('holdfire/scores-queue/') ||
+      (k === 'holdfire/scores-left' && (localStorage.getItem(k) || '').includes(`\\nsession ${last}\\n`))), session);
     let rest = await queued();
     for (let end = Date.now() + 5000; rest.length > 0 && Date.now() < end; await sleep(50)) rest = await queued();
     const bodies = posted().map(r => { try { return JSON.parse(r.body); } catch { return {}; } });
@@ -491,8 +501,8 @@ async function scoresOnThePage(browser, pageUrl, errors) {
     const cross = seen.filter(r => r.method !== 'OPTIONS');
     check(cross.length > 0 && cross.every(r => r.origin === origin), 'every call to the score server carries the page\'s origin',
           JSON.stringify([...new Set(cross.map(r => r.origin))]));
-    const st = await state(page);
-    check((st.log || []).some(l => l.includes('did not reach its end')), 'the log says the last visit is sent as it stood');
+    check([...(early.log || []), ...((await state(page)).log || [])].some(l => l.includes('did not reach its end')),
+          'the log says the last visit is sent as it stood');
     await page.close();
   } finally {
     await context.close();

@@ -1,5 +1,5 @@
-// The score server's POST /v1/runs body. What is accepted has valid ids and a clean name of at most
-// 24 characters; nothing else may come through.
+// The score server's POST /v1/runs body. What is accepted has valid ids (the player's may be left
+// out) and a clean name of at most 24 characters; nothing else may come through.
 #include <cstdlib>
 
 #include "server/Request.h"
@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (reason.empty()) std::abort();
         return 0;
     }
-    if (!hf::scores::ValidId(run.board) || !hf::scores::ValidId(run.player) || run.score < 0 || run.replay.empty()) std::abort();
+    if (!hf::scores::ValidId(run.board) || (!run.player.empty() && !hf::scores::ValidId(run.player)) || run.score < 0 || run.replay.empty())
+        std::abort();
     std::string again;
     if (!hf::scores::SanitizeName(run.name, again) || again != run.name) std::abort();  // clean stays clean
     size_t chars = 0;

@@ -21,6 +21,8 @@
 #include <sstream>
 #include <thread>
 
+#include "app/scores/ScoresWire.h"
+#include "app/scores/Sha256.h"
 #include "app/scores/Verify.h"
 #include "engine/core/Log.h"
 #include "server/Process.h"
@@ -138,23 +140,36 @@ protected:
         port_ = std::stoi(line.substr(line.rfind(':') + 1));
     }
 
-    // A short session that lands one shot; `n` makes each journal its own.
-    static std::string Journal(int n) {
-        char session[17];
-        std::snprintf(session, sizeof session, "%016x", n + 1);
-        return "seed 42\ncontent " + ServerContentHash(ContentDir()) + "\nsession " + session +
-               "\nprofile 0\nframe 0 resize 1920 1080 160\nframe 2 tap Btn_Go\nframe 40 press 960 540\nframe 60 release 960 540\n# " +
-               std::to_string(n) + "\nend 90\n";
+    // Player `who`'s key, and the id it proves.
+    static std::string Secret(const std::string& who) { return Sha256Hex("cluster key " + who); }
+    static std::string Id(const std::string& who) { return scores_wire::PlayerIdOfSecret(Secret(who)); }
+    // A short session of `who`, seeded as the server wants, that lands one shot (or, without
+    // `shot`, starts a run and fires none: no damage, whatever the seed); `n` makes each journal its own.
+    static std::string Journal(const std::string& who, int n, bool shot = true) {
+        char session[33];
+        std::snprintf(session, sizeof session, "%032x", n + 1);
+        return "seed " + std::to_string(scores_wire::BoardSeed(Id(who), session)) + "\ncontent " + ServerContentHash(ContentDir()) +
+               "\nsession " + session + "\nprofile 0\nframe 0 resize 1920 1080 160\nframe 2 tap Btn_Go\n" +
+               (shot ? "frame 40 press 960 540\nframe 60 release 960 540\n" : "") + "# " + std::to_string(n) + "\nend 90\n";
+    }
+    // The body of that session claiming what it scores: the seed decides a shot's damage, so a
+    // session with one is replayed here first.
+    static std::string Body(const std::string& board, const std::string& who, const std::string& name, int n, int64_t* measure = nullptr,
+                            bool shot = true) {
+        const std::string journal = Journal(who, n, shot);
+        const int64_t scored = shot ? VerifySession(journal, ContentDir()).measure : 0;
+        if (measure) *measure = scored;
+        return json{{"board", board}, {"name", name}, {"score", scored}, {"replay", journal}}.dump();
     }
 
     // A submission's final answer: 503s and lost connections sent again, 202s polled, as the
     // game's queue does; 0 when no answer came within `seconds`.
-    int Submit(const std::string& body, std::atomic<int>& unavailable, int seconds = 60) {
+    int Submit(const std::string& who, const std::string& body, std::atomic<int>& unavailable, int seconds = 60) {
         const auto end = Clock::now() + std::chrono::seconds(seconds);
         while (Clock::now() < end) {
             httplib::Client c("127.0.0.1", port_);
             c.set_read_timeout(30, 0);
-            auto res = c.Post("/v1/runs", body, "application/json");
+            auto res = c.Post("/v1/runs", {{"Authorization", "Bearer " + Secret(who)}}, body, "application/json");
             if (!res || res->status == 503) {
                 ++unavailable;
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -204,19 +219,19 @@ TEST_F(Cluster, TheSlotMapAndTheRoutingAgreeWithTheCluster) {
 
 // 500 submissions over six boards, with a primary killed with SIGKILL part way: the server answers
 // throughout (503 while the cluster fails over), never a wrong verdict, and every run answered 201
-// is on the board exactly once afterwards. Verdicts are answered only once a replica holds them
+// is in its player's chain exactly once afterwards (and on the board, when it scored). Verdicts are answered only once a replica holds them
 // (--replicas-ack 1), which is what makes the last part hold under asynchronous replication.
 TEST_F(Cluster, APrimaryKilledDuringSubmissionsLosesNoAnsweredRun) {
     StartServer({"--workers", "3", "--streams", "4", "--replicas-ack", "1", "--wait-ms", "5000"});
-    const SessionVerdict v = VerifySession(Journal(0), ContentDir());
-    ASSERT_TRUE(v.ok) << v.reason;
-    ASSERT_GT(v.measure, 0);
     const int kRuns = 500, kBoards = 6;
     auto board = [](int i) { return "b" + std::to_string(i % kBoards); };
     std::vector<std::string> bodies;
+    std::vector<int64_t> measures(kRuns, 0);
+    // One run in 25 lands a shot, so that the boards have rows to check; replaying each of those
+    // here first is what a shot costs the test.
+    auto shot = [](int i) { return i % 25 == 0; };
     for (int i = 0; i < kRuns; ++i)
-        bodies.push_back(json{{"board", board(i)}, {"player", "p" + std::to_string(i)}, {"name", "P"}, {"score", v.measure}, {"replay", Journal(i)}}
-                             .dump());
+        bodies.push_back(Body(board(i), "p" + std::to_string(i), "P", i, &measures[static_cast<size_t>(i)], shot(i)));
     std::vector<int> status(kRuns, 0);
     std::atomic<int> next{0}, done{0}, unavailable{0};
     std::vector<std::thread> clients;
@@ -224,7 +239,7 @@ TEST_F(Cluster, APrimaryKilledDuringSubmissionsLosesNoAnsweredRun) {
         clients.emplace_back([&] {
             for (int i; (i = next++) < kRuns;) {
                 // 200: an earlier send of it went through, its answer lost with the connection.
-                int answer = Submit(bodies[static_cast<size_t>(i)], unavailable);
+                int answer = Submit("p" + std::to_string(i), bodies[static_cast<size_t>(i)], unavailable);
                 status[static_cast<size_t>(i)] = answer == 200 ? 201 : answer;
                 ++done;
             }
@@ -253,18 +268,21 @@ TEST_F(Cluster, APrimaryKilledDuringSubmissionsLosesNoAnsweredRun) {
     for (int i = 0; i < kRuns; ++i)
         if (status[static_cast<size_t>(i)] != 201) {
             Redis r(Seeds());
-            Reply run = r.Command({"HGETALL", BoardKey(board(i), "run:" + RunId(Journal(i)))});
+            Reply run = r.Command({"HGETALL", BoardKey(board(i), "run:" + RunId(Journal("p" + std::to_string(i), i, shot(i))))});
             std::string fields;
             for (const Reply& f : run.elements) fields += f.str.substr(0, 120) + " ";
             ADD_FAILURE() << "p" << i << ": " << status[static_cast<size_t>(i)] << " " << fields;
         }
     Redis r(Seeds());
-    for (int b = 0; b < kBoards; ++b) EXPECT_EQ(r.Command({"ZCARD", BoardKey(board(b), "board")}).integer, kRuns / kBoards + (b < kRuns % kBoards));
+    std::vector<int> scored(kBoards, 0);
+    for (int i = 0; i < kRuns; ++i) scored[static_cast<size_t>(i % kBoards)] += measures[static_cast<size_t>(i)] > 0;
+    for (int b = 0; b < kBoards; ++b) EXPECT_EQ(r.Command({"ZCARD", BoardKey(board(b), "board")}).integer, scored[static_cast<size_t>(b)]);
     for (int i = 0; i < kRuns; ++i) {
         if (status[static_cast<size_t>(i)] != 201) continue;
-        const std::string player = "p" + std::to_string(i);
-        std::vector<Reply> got = r.Pipeline({{"ZSCORE", BoardKey(board(i), "board"), player}, {"LLEN", BoardKey(board(i), "accepted:" + player)}});
-        EXPECT_EQ(got[0].str, std::to_string(v.measure)) << player;
+        const std::string player = Id("p" + std::to_string(i));
+        const std::string entry = r.Command({"HGET", BoardKey(board(i), "player:" + player), "entry"}).str;
+        std::vector<Reply> got = r.Pipeline({{"ZSCORE", BoardKey(board(i), "board"), entry}, {"LLEN", BoardKey(board(i), "accepted:" + player)}});
+        if (measures[static_cast<size_t>(i)] > 0) EXPECT_EQ(got[0].str, std::to_string(measures[static_cast<size_t>(i)])) << player;
         EXPECT_EQ(got[1].integer, 1) << player;
     }
     std::cout << "[ cluster ] 503 or no connection, sent again: " << unavailable << "\n";
@@ -274,29 +292,30 @@ TEST_F(Cluster, APrimaryKilledDuringSubmissionsLosesNoAnsweredRun) {
 // reads go on: every answer stays right, through ASK while the slot is split and MOVED after.
 TEST_F(Cluster, AnAnswerStaysRightWhileItsSlotIsMoved) {
     StartServer({"--workers", "1"});
-    const SessionVerdict v = VerifySession(Journal(0), ContentDir());
-    ASSERT_TRUE(v.ok);
     std::atomic<int> unavailable{0};
     const int kPlayers = 4;
-    for (int i = 0; i < kPlayers; ++i)
-        ASSERT_EQ(Submit(json{{"board", "rs"}, {"player", "r" + std::to_string(i)}, {"name", "R" + std::to_string(i)}, {"score", v.measure},
-                              {"replay", Journal(1000 + i)}}
-                             .dump(),
-                         unavailable),
-                  201);
+    std::vector<int64_t> measures(kPlayers, 0);
+    for (int i = 0; i < kPlayers; ++i) {
+        // Sessions drawn until each lands its shot: every player has a row.
+        std::string body;
+        for (int n = 1000 + 10 * i; measures[static_cast<size_t>(i)] == 0 && n < 1010 + 10 * i; ++n)
+            body = Body("rs", "r" + std::to_string(i), "R" + std::to_string(i), n, &measures[static_cast<size_t>(i)]);
+        ASSERT_GT(measures[static_cast<size_t>(i)], 0);
+        ASSERT_EQ(Submit("r" + std::to_string(i), body, unavailable), 201);
+    }
     std::atomic<bool> stop{false};
     std::atomic<int> reads{0}, wrong{0};
     std::thread reader([&] {
         httplib::Client c("127.0.0.1", port_);
         while (!stop) {
             auto top = c.Get("/v1/boards/rs/top?n=10");
-            auto me = c.Get("/v1/boards/rs/players/r2");
+            auto me = c.Get("/v1/boards/rs/players/" + Id("r2"));
             ++reads;
             bool ok = top && me && top->status == 200 && me->status == 200;
             if (ok) {
                 json t = json::parse(top->body), m = json::parse(me->body);
-                ok = t["scores"].size() == static_cast<size_t>(kPlayers) && m["score"] == v.measure && m["name"] == "R2";
-                for (const json& row : t["scores"]) ok = ok && row["score"] == v.measure && row["name"].get<std::string>().size() == 2;
+                ok = t["scores"].size() == static_cast<size_t>(kPlayers) && m["score"] == measures[2] && m["name"] == "R2";
+                for (const json& row : t["scores"]) ok = ok && row["score"].get<int64_t>() > 0 && row["name"].get<std::string>().size() == 2;
             }
             if (!ok) ++wrong;
         }
@@ -327,8 +346,7 @@ TEST_F(Cluster, AnAnswerStaysRightWhileItsSlotIsMoved) {
     EXPECT_GT(reads, 10);
     EXPECT_EQ(wrong, 0) << "of " << reads;
     // And a submission after the move goes to the slot's new home.
-    EXPECT_EQ(Submit(json{{"board", "rs"}, {"player", "late"}, {"name", "L"}, {"score", v.measure}, {"replay", Journal(2000)}}.dump(), unavailable),
-              201);
+    EXPECT_EQ(Submit("late", Body("rs", "late", "L", 2000), unavailable), 201);
 }
 
 }  // namespace

@@ -23,12 +23,13 @@ namespace {
 // clang-format off
 // One exchange: the answer comes to hf_scores_answer(id, status, text) later; status 0 when the
 // server could not be reached (or the page's origin is not one it lets in). No cookies go along.
-EM_JS(void, hf_scores_fetch, (int id, const char* method, const char* url, const char* body, int bodyLength), {
-    var m = UTF8ToString(method), u = UTF8ToString(url);
+EM_JS(void, hf_scores_fetch, (int id, const char* method, const char* url, const char* body, int bodyLength, const char* bearer), {
+    var m = UTF8ToString(method), u = UTF8ToString(url), key = UTF8ToString(bearer);
     var init = {method: m, credentials: 'omit', redirect: 'error', cache: 'no-store'};
     if (m === 'POST') {
         init.body = new TextDecoder().decode(HEAPU8.subarray(body, body + bodyLength));
         init.headers = {'Content-Type': 'application/json'};
+        if (key) init.headers['Authorization'] = 'Bearer ' + key;
         // Lets a submission made as the page goes away still reach the server (the browser's cap).
         if (bodyLength < 60000) init.keepalive = true;
     }
@@ -68,11 +69,12 @@ std::map<int, std::function<void(HttpAnswer)>>& Pending() {
     return pending;
 }
 
-void Fetch(const std::string& method, const std::string& url, const std::string& body, std::function<void(HttpAnswer)> done) {
+void Fetch(const std::string& method, const std::string& url, const std::string& body, std::function<void(HttpAnswer)> done,
+           const std::string& bearer = "") {
     static int next = 0;
     const int id = ++next;
     Pending()[id] = std::move(done);
-    hf_scores_fetch(id, method.c_str(), url.c_str(), body.data(), static_cast<int>(body.size()));
+    hf_scores_fetch(id, method.c_str(), url.c_str(), body.data(), static_cast<int>(body.size()), bearer.c_str());
 }
 
 // Timers through the browser's event loop, as fetch answers are.
@@ -99,24 +101,39 @@ constexpr const char* kQueuePrefix = "holdfire/scores-queue/";
 constexpr const char* kLeftItem = "holdfire/scores-left";
 constexpr const char* kPlayerItem = "holdfire/scores-player";
 
+// The player item: the id, the name and the key, a line each (as the desktop's file).
+PlayerKey ReadKey(const std::string& item) {
+    PlayerKey key;
+    std::istringstream lines(item);
+    std::string id;
+    std::getline(lines, id);
+    std::getline(lines, key.name);
+    std::getline(lines, key.secret);
+    if (scores_wire::SecretOk(key.secret) && scores_wire::PlayerIdOfSecret(key.secret) == id) {
+        key.id = id;
+        key.stored = true;
+        return key;
+    }
+    if (!id.empty()) log::Write("leaderboard: the player item holds no key that proves its id; a new key (and so a new id) is made");
+    key.secret = scores_wire::FreshSecret();
+    key.id = scores_wire::PlayerIdOfSecret(key.secret);
+    return key;
+}
+
 class PageScoresClient : public ScoresClient {
 public:
-    PageScoresClient(World& world, std::string server, std::string board, std::string name)
-        : world_(world), server_(std::move(server)), board_(std::move(board)), storage_(BrowserLocalStorage()) {
+    PageScoresClient(World& world, std::string server, std::string board, std::string name, PlayerKey key)
+        : world_(world), server_(std::move(server)), board_(std::move(board)), key_(std::move(key)), storage_(BrowserLocalStorage()) {
         while (!server_.empty() && server_.back() == '/') server_.pop_back();
         std::string error;
         std::map<std::string, std::string> stored;
         if (auto items = storage_->Load("holdfire/scores-", error)) stored = std::move(*items);
         else log::Write("leaderboard: the browser's storage cannot be read (" + error + "); submissions last this visit only");
-        std::istringstream ids(stored[kPlayerItem]);
-        std::string storedName, clean;
-        std::getline(ids, player_);
-        std::getline(ids, storedName);
-        const bool idOk = scores_wire::PlayerIdOk(player_);
-        if (!idOk) player_ = scores_wire::FreshPlayerId();
-        if (!scores_wire::CleanName(name, clean) && !scores_wire::CleanName(storedName, clean)) clean = "Player " + player_.substr(0, 4);
+        player_ = key_.id;
+        std::string clean;
+        if (!scores_wire::CleanName(name, clean) && !scores_wire::CleanName(key_.name, clean)) clean = "Player " + player_.substr(0, 4);
         name_ = clean;
-        if (!idOk || name_ != storedName) Store(kPlayerItem, player_ + "\n" + name_ + "\n");
+        if (!key_.stored || name_ != key_.name) StoreKey();
         for (const auto& [item, body] : stored)
             if (item.rfind(kQueuePrefix, 0) == 0) {
                 queue_[item] = body;
@@ -131,22 +148,47 @@ public:
         }
         Pump();
     }
-    ~PageScoresClient() override { *alive_ = false; }
+    ~PageScoresClient() override {
+        Detach();
+        *alive_ = false;
+    }
 
     void Submit(const std::string& session, const std::string& journal, int64_t measure) override {
         Queue(session, scores_wire::RunBody(board_, player_, name_, measure, journal));
-        Drop(kLeftItem);
         Pump();
     }
+    // Attached, the kept journal is an item of the store's own all-or-none save.
     void Keep(const std::string&, const std::string& journal, int64_t measure) override {
-        Store(kLeftItem, scores_wire::RunBody(board_, player_, name_, measure, journal));
+        kept_ = scores_wire::RunBody(board_, player_, name_, measure, journal);
+        if (!store_) Store(kLeftItem, kept_);
+    }
+    bool Attach(Preferences& store) override {
+        auto* page = dynamic_cast<LocalStoragePreferences*>(&store);
+        if (!page) return false;
+        store_ = page;
+        store_->SetCompanion([this] {
+            return kept_.empty() ? LocalStoragePreferences::Items() : LocalStoragePreferences::Items{{kLeftItem, kept_}};
+        });
+        store_->HoldSaves(true);
+        return true;
+    }
+    void Detach() override {
+        if (!store_) return;
+        store_->SetCompanion(nullptr);
+        store_->HoldSaves(false);
+        store_ = nullptr;
+    }
+    void Forget(const std::string& session) override {
+        std::vector<std::string> names;
+        for (const auto& [item, body] : queue_) names.push_back(item.substr(std::char_traits<char>::length(kQueuePrefix)));
+        if (!scores_wire::ReplacedBy(session, names).empty()) Drop(kLeftItem);  // a cut of it waits in the queue
     }
     bool Flush(int) override { return queue_.empty(); }
     bool SetName(const std::string& name) override {
         std::string clean;
         if (!scores_wire::CleanName(name, clean)) return false;
         name_ = clean;
-        Store(kPlayerItem, player_ + "\n" + name_ + "\n");
+        StoreKey();
         return true;
     }
     bool AskName() override {
@@ -174,6 +216,10 @@ public:
     }
 
 private:
+    void StoreKey() {
+        key_.name = name_;
+        Store(kPlayerItem, key_.id + "\n" + key_.name + "\n" + key_.secret + "\n");
+    }
     void Store(const std::string& item, const std::string& value) {
         std::string error;
         if (!storage_->Set(item, value, error)) log::Write("leaderboard: " + item + " could not be stored (" + error + ")");
@@ -196,14 +242,21 @@ private:
         }
     }
 
-    // Sends the first waiting submission, unless one is on its way or a retry is due.
+    // Sends the first waiting submission (or the one the server's chain waits for), unless one is on
+    // its way or a retry is due.
     void Pump() {
         if (!sending_.empty() || waiting_ || queue_.empty()) return;
-        sending_ = queue_.begin()->first;
+        auto next = queue_.find(next_);
+        if (next == queue_.end()) next = queue_.begin();
+        next_.clear();
+        sending_ = next->first;
         std::weak_ptr<bool> alive = alive_;
-        Fetch("POST", server_ + "/v1/runs", queue_.begin()->second, [this, alive](HttpAnswer a) {
-            if (auto live = alive.lock(); live && *live) Answered(a, 0);
-        });
+        Fetch(
+            "POST", server_ + "/v1/runs", next->second,
+            [this, alive](HttpAnswer a) {
+                if (auto live = alive.lock(); live && *live) Answered(a, 0);
+            },
+            key_.secret);
     }
     void Answered(const HttpAnswer& a, int polls) {
         scores_wire::Verdict v = scores_wire::ReadRunAnswer(a);
@@ -229,7 +282,17 @@ private:
             Pump();
             return;
         }
-        // Unreachable, busy or limited: it waits, and is tried again later (and at the next visit).
+        // Refused for where it starts: the queued session that starts where the chain stands goes first.
+        if (!v.verifiedProfile.empty())
+            for (const auto& [name, body] : queue_)
+                if (name != item && scores_wire::StartProfileHash(body) == v.verifiedProfile) {
+                    next_ = name;
+                    backoffMs_ = 0;
+                    Pump();
+                    return;
+                }
+        // Unreachable, busy, limited or refused for now: it waits, and is tried again later (and at
+        // the next visit).
         backoffMs_ = std::min(std::max(backoffMs_ * 2, 500), 30000);
         waiting_ = true;
         After(backoffMs_, [this, alive] {
@@ -241,8 +304,12 @@ private:
 
     World& world_;
     std::string server_, board_;
+    PlayerKey key_;
     std::unique_ptr<ItemStorage> storage_;
     std::map<std::string, std::string> queue_;  // item name (in send order) -> body
+    LocalStoragePreferences* store_ = nullptr;  // attached: the kept journal goes in its saves
+    std::string kept_;                          // the kept journal's body
+    std::string next_;                          // sent before the others: the chain waits for it
     int64_t sequence_ = 0;
     std::string sending_;
     bool waiting_ = false;
@@ -252,8 +319,16 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ScoresClient> OpenScoresClient(World& world, std::string server, std::string board, std::string, std::string name) {
-    return std::make_unique<PageScoresClient>(world, std::move(server), std::move(board), std::move(name));
+PlayerKey LoadPlayerKey(const std::string&) {
+    std::string error;
+    std::unique_ptr<ItemStorage> storage = BrowserLocalStorage();
+    std::optional<std::map<std::string, std::string>> items = storage->Load(kPlayerItem, error);
+    return ReadKey(items && items->count(kPlayerItem) ? items->at(kPlayerItem) : std::string());
+}
+
+std::unique_ptr<ScoresClient> OpenScoresClient(World& world, std::string server, std::string board, std::string, std::string name,
+                                               PlayerKey key) {
+    return std::make_unique<PageScoresClient>(world, std::move(server), std::move(board), std::move(name), std::move(key));
 }
 
 }  // namespace hf
