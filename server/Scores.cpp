@@ -303,14 +303,16 @@ std::string Commit(Redis& redis, const std::string& board, const std::string& id
     return r.str;
 }
 
-std::vector<Row> Top(Redis& redis, const std::string& board, int n) {
+namespace {
+// The board's rows from rank `from` + 1 to rank `to` + 1 (0-based, both included), with their names.
+std::vector<Row> Rows(Redis& redis, const std::string& board, int64_t from, int64_t to) {
     std::vector<Row> rows;
-    Reply r = redis.Command({"ZREVRANGE", BoardKey(board, "board"), "0", std::to_string(n - 1), "WITHSCORES"});
+    Reply r = redis.Command({"ZREVRANGE", BoardKey(board, "board"), std::to_string(from), std::to_string(to), "WITHSCORES"});
     if (r.type != Reply::Type::Array) return rows;
     std::vector<std::vector<std::string>> names;
     for (size_t i = 0; i + 1 < r.elements.size(); i += 2) {
         Row row;
-        row.rank = static_cast<int64_t>(rows.size()) + 1;
+        row.rank = from + static_cast<int64_t>(rows.size()) + 1;
         row.player = PlayerOfEntry(r.elements[i].str);
         row.score = Number(r.elements[i + 1].str);
         rows.push_back(row);
@@ -321,6 +323,9 @@ std::vector<Row> Top(Redis& redis, const std::string& board, int n) {
     for (size_t i = 0; i < rows.size() && i < got.size(); ++i) rows[i].name = got[i].str;
     return rows;
 }
+}  // namespace
+
+std::vector<Row> Top(Redis& redis, const std::string& board, int n) { return Rows(redis, board, 0, n - 1); }
 
 std::optional<Row> PlayerRow(Redis& redis, const std::string& board, const std::string& player, int around,
                              std::vector<Row>& neighbours) {
@@ -329,22 +334,8 @@ std::optional<Row> PlayerRow(Redis& redis, const std::string& board, const std::
     if (entry.IsError()) return std::nullopt;
     Reply rank = redis.Command({"ZREVRANK", BoardKey(board, "board"), entry.IsNil() ? player : entry.str});
     if (rank.type != Reply::Type::Integer) return std::nullopt;
-    int64_t from = std::max<int64_t>(0, rank.integer - around);
-    Reply r = redis.Command({"ZREVRANGE", BoardKey(board, "board"), std::to_string(from), std::to_string(rank.integer + around),
-                             "WITHSCORES"});
-    std::vector<std::vector<std::string>> names;
-    for (size_t i = 0; i + 1 < r.elements.size(); i += 2) {
-        Row row;
-        row.rank = from + static_cast<int64_t>(i / 2) + 1;
-        row.player = PlayerOfEntry(r.elements[i].str);
-        row.score = Number(r.elements[i + 1].str);
-        neighbours.push_back(row);
-        names.push_back({"HGET", BoardKey(board, "player:" + row.player), "name"});
-    }
-    if (!names.empty()) {
-        std::vector<Reply> got = redis.Pipeline(names);
-        for (size_t i = 0; i < neighbours.size() && i < got.size(); ++i) neighbours[i].name = got[i].str;
-    }
+    const int64_t from = std::max<int64_t>(0, rank.integer - around);
+    neighbours = Rows(redis, board, from, rank.integer + around);
     for (const Row& row : neighbours)
         if (row.player == player) return row;
     return std::nullopt;

@@ -18,8 +18,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "app/Boot.h"
 #include "engine/core/Log.h"
-#include "backend/desktop/DesktopPaths.h"
 #include "server/ClientAddress.h"
 #include "server/HttpServer.h"
 #include "server/Process.h"
@@ -364,7 +364,7 @@ int Main(int argc, char** argv) {
         std::cerr << "holdfire-scores: --redis wants HOST:PORT[,HOST:PORT...], got \"" << o.redis << "\"\n";
         return 2;
     }
-    if (o.content.empty()) o.content = DesktopPaths().ContentDirectory();
+    o.content = ContentFolder(o.content);
     if (!o.verifier.empty()) {
         if (!ValidId(o.verifier)) {
             std::cerr << "holdfire-scores: --verifier wants a name of letters, digits, '_', '.' or '-'\n";

@@ -206,12 +206,6 @@ SdlBackend::SdlBackend() : impl_(std::make_unique<Impl>()) {
 }
 SdlBackend::~SdlBackend() = default;
 
-int SdlBackend::DrawableWidth() const {
-    return impl_->screen.drawableWidth;
-}
-int SdlBackend::DrawableHeight() const {
-    return impl_->screen.drawableHeight;
-}
 
 bool SdlBackend::OpenPlatform(const BackendOptions& o, std::string& error) {
     if (std::string why = MissingDisplayReason(); !why.empty()) {

@@ -22,9 +22,6 @@ public:
     bool Interactive() const override { return true; }
     bool NeedsPacing() const override { return true; }
 
-    int DrawableWidth() const;
-    int DrawableHeight() const;
-
     struct Impl;
 
 protected:

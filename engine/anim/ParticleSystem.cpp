@@ -33,7 +33,6 @@ float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; 
 // A cycle shorter than this counts as this long, so a looping system cannot spin within one frame.
 constexpr double kMinCycle = 1e-3;
 constexpr double kTimeEpsilon = 1e-6;
-constexpr float kPi = 3.14159265358979f;
 }  // namespace
 
 void ParticleSystem::OnEnable() {

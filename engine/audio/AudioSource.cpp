@@ -113,10 +113,6 @@ bool AudioSource::isPlaying() const { return mixer_ && mixer_->IsActive(main_) &
 
 float AudioSource::time() const { return mixer_ ? static_cast<float>(mixer_->Position(main_)) : 0.f; }
 
-void AudioSource::SetTime(float seconds) {
-    if (mixer_ && mixer_->IsActive(main_)) mixer_->Seek(main_, seconds);
-}
-
 size_t AudioSource::voiceCount() const {
     if (!mixer_) return 0;
     size_t n = mixer_->IsActive(main_) ? 1 : 0;

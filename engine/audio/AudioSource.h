@@ -46,8 +46,6 @@ public:
     bool isSounding() const { return !paused_ && voiceCount() > 0; }
     // Seconds into the main clip; 0 when it is not playing or paused.
     float time() const;
-    // Moves the main clip (while playing or paused) to `seconds`, kept inside the clip.
-    void SetTime(float seconds);
     // Voices sounding or paused: the main clip and the one-shots.
     size_t voiceCount() const;
 

@@ -17,7 +17,6 @@ void Limiter::Reset(int channels, int rate) {
     average_.assign(n, 1.f);
     sum_ = static_cast<double>(n);
     minimum_.clear();
-    pos_ = 0;
     frame_ = 0;
     held_ = 1;
     lastGain_ = 1;

@@ -38,7 +38,6 @@ private:
     float releaseStep_ = 0;
     // The delay line of samples, and the wanted gains of the frames in it.
     std::vector<float> delay_;
-    size_t pos_ = 0;
     // Running minimum of the wanted gain over the window: (frame number, gain), increasing gains.
     std::deque<std::pair<size_t, float>> minimum_;
     size_t frame_ = 0;

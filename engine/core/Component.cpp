@@ -17,7 +17,6 @@ bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_
 
 RoutineId Component::StartRoutine(Routine routine) { return world().StartRoutine(this, std::move(routine)); }
 void Component::StopRoutine(RoutineId id) { world().StopRoutine(id); }
-void Component::StopAllRoutines() { world().StopRoutines(this); }
 
 void Component::Invoke(std::string_view method, float delay, Value arg) {
     world().Invoke(this, method, delay, std::move(arg));

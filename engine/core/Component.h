@@ -47,7 +47,6 @@ public:
     // Routines belong to this component (see Routine.h).
     RoutineId StartRoutine(Routine routine);
     void StopRoutine(RoutineId id);
-    void StopAllRoutines();
 
     // Calls the named operation of this component after `delay` seconds of game time.
     void Invoke(std::string_view method, float delay, Value arg = {});

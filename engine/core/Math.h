@@ -13,6 +13,7 @@ namespace hf {
 using Quat = glm::quat;
 using Mat4 = glm::mat4;
 
+inline constexpr float kPi = 3.14159265358979f;
 inline constexpr float kDeg2Rad = 0.017453292519943295f;
 inline constexpr float kRad2Deg = 57.29577951308232f;
 

@@ -77,12 +77,6 @@ Transform* Transform::GetChild(int index) const {
     return children_[static_cast<size_t>(index)];
 }
 
-int Transform::SiblingIndex() const {
-    if (!parent_) return 0;
-    auto& sib = parent_->children_;
-    return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
-}
-
 Transform* Transform::Find(std::string_view path) const {
     const Transform* cur = this;
     while (!path.empty()) {

@@ -54,7 +54,6 @@ public:
     int ChildCount() const { return static_cast<int>(children_.size()); }
     Transform* GetChild(int index) const;  // null when out of range
     const std::vector<Transform*>& Children() const { return children_; }
-    int SiblingIndex() const;
     // A descendant by path of child names ("IngameUI/Gold"), including inactive ones; null if none.
     Transform* Find(std::string_view path) const;
     bool IsChildOf(const Transform* ancestor) const;

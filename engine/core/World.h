@@ -213,7 +213,6 @@ private:
     void RefreshActiveFromParent(GameObject& go) { RefreshActive(go); }
     void ActivateComponent(Component& c);
     void DeactivateComponent(Component& c);
-    void ComponentAttached(Component& c);
     void SetComponentEnabled(Component& c, bool on);
     void ResumeRoutines(WaitKind kind);
     void RunDelayedCalls();

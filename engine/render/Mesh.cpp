@@ -1,3 +1,4 @@
+#include "engine/core/Math.h"
 #include "engine/render/Mesh.h"
 
 #include <algorithm>
@@ -5,8 +6,6 @@
 
 namespace hf {
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 struct Builder {
     Mesh m;

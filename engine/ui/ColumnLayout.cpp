@@ -20,8 +20,8 @@ void ColumnLayout::Describe(Fields<ColumnLayout>& f) {
 }
 
 void ColumnLayout::Validate(const ColumnLayout& c, LoadContext& ctx) {
-    for (int i = 0; i < 4; ++i)
-        if (!(c.padding[i] >= 0 && std::isfinite(c.padding[i]))) ctx.Fail("padding must be 0 or more");
+    for (float side : {c.padding.left, c.padding.top, c.padding.right, c.padding.bottom})
+        if (!(side >= 0 && std::isfinite(side))) ctx.Fail("padding must be 0 or more");
     if (!(c.spacing >= 0 && std::isfinite(c.spacing))) ctx.Fail("spacing must be 0 or more");
     if (!(c.columnSpacing >= 0 && std::isfinite(c.columnSpacing))) ctx.Fail("columnSpacing must be 0 or more");
     if (!(c.margin >= 0 && std::isfinite(c.margin))) ctx.Fail("margin must be 0 or more");
@@ -47,7 +47,7 @@ void ColumnLayout::Arrange(const Rect& parentRect) {
     }
 
     // The tallest column the parent leaves room for; a child taller than that still gets a column.
-    const float room = std::max(0.0f, parentRect.size.y * maxHeightFraction - 2 * margin - padding.y - padding.w);
+    const float room = std::max(0.0f, parentRect.size.y * maxHeightFraction - 2 * margin - padding.top - padding.bottom);
     struct Column {
         float width = 0, height = 0;
         size_t first = 0, count = 0;
@@ -72,14 +72,14 @@ void ColumnLayout::Arrange(const Rect& parentRect) {
         contentW += (k > 0 ? columnSpacing : 0) + cols[k].width;
         contentH = std::max(contentH, cols[k].height);
     }
-    const Vec2 size(padding.x + contentW + padding.z, padding.y + contentH + padding.w);
+    const Vec2 size(padding.left + contentW + padding.right, padding.top + contentH + padding.bottom);
     const Vec2 sizeDelta = size - (own->anchorMax - own->anchorMin) * parentRect.size;
     if (own->sizeDelta != sizeDelta) own->sizeDelta = sizeDelta;
 
     // Each child hangs from the panel's top left corner: centred in its column, below the last.
-    float x = padding.x;
+    float x = padding.left;
     for (const Column& c : cols) {
-        float y = padding.y;
+        float y = padding.top;
         for (size_t i = c.first; i < c.first + c.count; ++i) {
             items[i].rt->Place(Vec2(0, 1), Vec2(0.5f, 1), Vec2(x + c.width * 0.5f, -y));
             y += items[i].size.y + spacing;

@@ -18,9 +18,29 @@
 
 namespace hf {
 
+// The room between a panel's edge and its content; written in content as [left, top, right, bottom].
+struct Padding {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const Padding&) const = default;
+};
+
+template <>
+struct FieldCodec<Padding> {
+    static void Load(Padding& out, const Json& j, LoadContext& ctx) {
+        float f[4];
+        detail::ReadFloats(j, ctx, f, 4);
+        out = {f[0], f[1], f[2], f[3]};
+    }
+    static void Save(const Padding& p, Json& out) {
+        const float f[4] = {p.left, p.top, p.right, p.bottom};
+        detail::PutFloats(out, f, 4);
+    }
+    static void Remap(Padding&, const RemapTable&) {}
+};
+
 class ColumnLayout final : public Component {
 public:
-    Vec4 padding{40, 40, 40, 40};  // left, top, right, bottom: the panel's edge to its content
+    Padding padding{40, 40, 40, 40};
     float spacing = 24;            // between children in a column
     float columnSpacing = 40;      // between columns
     float margin = 12;             // kept free between the panel and its parent's top and bottom

@@ -1,3 +1,4 @@
+#include "engine/core/Math.h"
 #include "engine/ui/Graphic.h"
 
 #include <algorithm>
@@ -57,7 +58,6 @@ Rect Image::FilledRect(const Rect& r) const {
 std::vector<Vec2> Image::RadialFan(const Rect& r, bool ellipse, int segmentsPerTurn) const {
     float f = fillAmount();
     if (f <= 0) return {};
-    constexpr float kPi = 3.14159265358979f;
     // Start direction by origin (bottom, right, top, left), angles counter-clockwise from +x.
     static const float kStart[4] = {-kPi / 2, 0, kPi / 2, kPi};
     float start = kStart[std::clamp(fillOrigin, 0, 3)];

@@ -27,7 +27,6 @@
 namespace hf {
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 // The trailing gauge's colour once it has caught up: (206, 35, 25) / 255.
 constexpr Color kGaugeRed{0.80784315f, 0.13725491f, 0.09803922f, 1.0f};
 

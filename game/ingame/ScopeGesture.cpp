@@ -16,10 +16,6 @@
 
 namespace hf {
 
-namespace {
-constexpr float kPi = 3.14159265358979f;
-}
-
 void ScopeSway::Begin(float swaySpeed) {
     moveTime = 1;
     speed = swaySpeed;

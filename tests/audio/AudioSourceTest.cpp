@@ -13,6 +13,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "tests/audio/AudioTestUtil.h"
 
@@ -296,16 +297,33 @@ TEST_F(SourceFixture, DestroyingTheObjectEndsItsVoices) {
     Frames(1);  // the audio system lets go of the destroyed source
 }
 
+// Reads the World's mixer as the World goes; the World destroys its objects in the order it made them.
+class MixerWatch : public Component {
+public:
+    size_t* voices = nullptr;
+    void OnDestroy() override { *voices = world().GetSystem<AudioSystem>().mixer().VoiceCount(); }
+};
+
+// A looping clip and a one-shot on a child: the mixer is there while the objects go, and every voice
+// has stopped with its source before the last object goes.
 TEST(AudioWorld, SourcesOfAWorldBeingTornDownStopCleanly) {
     auto w = std::make_unique<World>();
+    size_t first = 99, last = 99;
+    w->CreateObject("First").AddComponent<MixerWatch>().voices = &first;
     GameObject& g = w->CreateObject("Speaker");
     AudioSource& s = g.AddComponent<AudioSource>();
     s.clip = ConstantClip(1.f);
     s.loop = true;
     s.Play();
+    GameObject& child = w->CreateObject("Shot");
+    child.transform().SetParent(&g.transform());
+    child.AddComponent<AudioSource>().PlayOneShot(ConstantClip(0.5f));
+    w->CreateObject("Last").AddComponent<MixerWatch>().voices = &last;
     w->Step(kFrame);
+    ASSERT_EQ(w->GetSystem<AudioSystem>().mixer().VoiceCount(), 2u);
     w.reset();
-    SUCCEED();
+    EXPECT_EQ(first, 2u) << "the voices play until their sources go";
+    EXPECT_EQ(last, 0u) << "a voice outlived its source";
 }
 
 // ---- the registry: content reads and writes a source's designer fields ----

@@ -19,7 +19,7 @@
 #include "engine/core/World.h"
 #include "backend/desktop/DesktopPaths.h"
 #include "game/GameTypes.h"
-#include "tests/app/PrivateDisplay.h"
+#include "tests/backend/BackendRun.h"
 
 #if __has_include(<SDL.h>)
 #include <SDL.h>
@@ -52,45 +52,16 @@ constexpr const char* kScript =
     "frame 90 press 640 360\nframe 110 release 640 360\n";
 constexpr int64_t kFrames = 130;
 
-std::string ContentDir() {
-    const char* env = std::getenv("HF_CONTENT_DIR");
-    return env && *env ? env : DesktopPaths().ContentDirectory();
-}
-
 class BackendContract : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         RegisterEngineTypes();
         RegisterGameTypes();
     }
-    void TearDown() override {
-        if (display_) {
-            display_->Stop();
-            if (savedDisplay_)
-                ::setenv("DISPLAY", savedDisplay_->c_str(), 1);
-            else
-                ::unsetenv("DISPLAY");
-        }
-    }
+    void TearDown() override { display_.Stop(); }
 
     // What keeps `name` from running here; empty when it can.
-    std::string Prepare(const std::string& name) {
-        if (name != "sdl") return "";
-        std::string xvfb = test::FindXvfb();
-        if (xvfb.empty()) return "no X server can be started (Xvfb is not installed: scripts/install-deps)";
-        display_.emplace();
-        std::string why;
-        if (!display_->Start(xvfb, 1280, 720, why)) {
-            display_.reset();
-            return "no X server can be started (" + why + ")";
-        }
-        if (const char* d = std::getenv("DISPLAY")) savedDisplay_ = d;
-        ::setenv("DISPLAY", display_->display.c_str(), 1);
-        ::unsetenv("WAYLAND_DISPLAY");
-        ::unsetenv("SDL_VIDEODRIVER");
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        return "";
-    }
+    std::string Prepare(const std::string& name) { return name == "sdl" ? display_.Start() : ""; }
 
     // Plays the script through the backend; the state dump at the end, without the log (backends
     // say different things about their devices).
@@ -108,25 +79,7 @@ protected:
         EXPECT_NE(backend, nullptr) << name;
         if (!backend) return {};
         HeadlessRunner steps(world);
-        BootOptions boot;
-        boot.contentDir = ContentDir();
-        boot.services = false;
-        // As the program: the backend opens after the settings, before the scene wakes.
-        boot.afterSettings = [&](World&) {
-            BackendOptions options;
-            options.width = 1280;
-            options.height = 720;
-            ReadBackendSettings(world, options);
-            options.frames = frames;
-            options.playerInput = false;
-            options.pace = false;
-            options.screenshot = shot;
-            EXPECT_TRUE(backend->Open(options, error)) << name << ": " << error;
-            backend->Attach(world, steps);
-            steps.Load(*script);
-            return std::optional<int>();
-        };
-        EXPECT_EQ(Boot(world, boot, std::cerr), boot_status::kOk) << name;
+        test::BootWithBackend(world, *backend, steps, *script, frames, [&](BackendOptions& o) { o.screenshot = shot; });
 
         LogCapture logged;
         int64_t calls = 0;
@@ -158,8 +111,7 @@ protected:
     }
 
     int64_t framesDrawn_ = 0;
-    std::optional<test::XServer> display_;
-    std::optional<std::string> savedDisplay_;
+    test::WindowDisplay display_;
 };
 
 TEST_F(BackendContract, EveryBuiltBackendPlaysTheSceneToTheSameState) {
@@ -197,7 +149,6 @@ TEST_F(BackendContract, EveryBuiltBackendPlaysTheSceneToTheSameState) {
         }
 #endif
         TearDown();
-        display_.reset();
     }
     if (!skipped.empty()) {
         std::string why;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Math.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Graphic.h"
 #include "game/sound/SoundManager.h"
@@ -362,7 +363,7 @@ TEST_F(Loop, TheSwayDriftsTheZoomedViewByLessThanItsLimit) {
     const Vec3 now = igm->t_Cam->EulerAngles();
     const float drift = std::hypot(DeltaAngle(start.x, now.x), DeltaAngle(start.y, now.y));
     EXPECT_GT(drift, 0.0f);
-    EXPECT_LE(drift, std::sin(3.14159265f / 4) + 1e-3f);
+    EXPECT_LE(drift, std::sin(kPi / 4) + 1e-3f);
     igm->hp = 1e6f;
     Release();
     const Vec3 fired = igm->t_Cam->EulerAngles();

@@ -16,6 +16,7 @@
 #include "backend/headless/HeadlessRunner.h"
 #include "backend/headless/SceneDriver.h"
 #include "engine/core/Log.h"
+#include "engine/core/Math.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -31,7 +32,6 @@ namespace hf::testing {
 namespace {
 
 constexpr float kDpi = 400;
-constexpr float kPi = 3.14159265358979f;
 
 float DeltaAngle(float a, float b) {
     float d = std::fmod(b - a, 360.0f);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/core/Math.h"
 #include "engine/core/StateDump.h"
 #include "engine/physics/Collider.h"
 #include "game/ads/AdControll.h"
@@ -32,7 +33,7 @@ public:
     // Turns the tutorial's camera so its view's centre lies on p.
     void AimAt(const Vec3& p) {
         const Vec3 d = glm::normalize(p - Cam().Position());
-        const float toDeg = 180.0f / 3.14159265f;
+        const float toDeg = 180.0f / kPi;
         Cam().SetEulerAngles(Vec3(-std::asin(d.y) * toDeg, std::atan2(d.x, d.z) * toDeg, 0));
     }
     // A Target of the named practice monster, critical or not.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/Math.h"
 #include "engine/render/Mesh.h"
 
 namespace hf {
@@ -91,7 +92,7 @@ TEST(PrimitiveMesh, RoundShapesLieOnTheirSurface) {
 // for every coarser level, or has no usable size, gets the finest.
 TEST(PrimitiveMesh, LevelOfDetailKeepsTheOutlineWithinTolerance) {
     auto sagitta = [](float radiusPx, int level) {
-        return radiusPx * (1.0f - std::cos(3.14159265f / static_cast<float>(kMeshLevelSegments[level])));
+        return radiusPx * (1.0f - std::cos(kPi / static_cast<float>(kMeshLevelSegments[level])));
     };
     for (PrimitiveType type : {PrimitiveType::Sphere, PrimitiveType::Capsule, PrimitiveType::Cylinder, PrimitiveType::Cone}) {
         int previous = 0;

@@ -617,11 +617,24 @@ TEST_F(Scores, BadRequestsGetAClearFourHundredAndNothingReachesRedis) {
     ASSERT_TRUE(ParseRunRequest(body({{"name", "\u0301 \u0308Zo\u200b\u00ade\u0301\U000E0041 \u2060"}}), run, reason)) << reason;
     EXPECT_EQ(run.name, "Zoe\u0301");
 
-    // Two submissions a minute for one player: of five quick ones (over at most two minutes' counts,
-    // when they straddle a minute's start) at least one waits.
-    int limited = 0;
-    for (int i = 0; i < 5; ++i) limited += Post(body({{"name", "Eve"}}), Secret("eve")).status == 429;
-    EXPECT_GE(limited, 1);
+    // The counter at its edge: the limit's own count passes, the one after it does not, and the next
+    // minute counts afresh.
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(UnderRate(r, "hf:rate:p:edge", 2, 7), n <= 2) << "submission " << n << " of minute 7";
+    EXPECT_TRUE(UnderRate(r, "hf:rate:p:edge", 2, 8));
+
+    // Two submissions a minute for one player: of five quick ones the first two are taken and three
+    // wait (five that straddle the start of a minute are tried again as another player).
+    auto minute = [] { return std::chrono::duration_cast<std::chrono::minutes>(std::chrono::system_clock::now().time_since_epoch()).count(); };
+    std::vector<bool> waits;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int64_t started = minute();
+        waits.clear();
+        const std::string who = "eve" + std::to_string(attempt);
+        const std::string own = body({{"player", Id(who)}, {"replay", Journal(who, "profile 0\n", OneShotEvents())}});
+        for (int i = 0; i < 5; ++i) waits.push_back(Post(own, Secret(who)).status == 429);
+        if (minute() == started) break;
+    }
+    EXPECT_EQ(waits, (std::vector<bool>{false, false, true, true, true}));
 }
 
 TEST_F(Scores, TwoVerifiersShareTheStreamAndEachRunIsVerifiedOnce) {

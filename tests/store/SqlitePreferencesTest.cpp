@@ -217,6 +217,47 @@ TEST_F(StoreTest, OnlySavedValuesSurviveReopen) {
     EXPECT_TRUE(p->Save());  // nothing pending is still a success
 }
 
+// A save is one piece: a write that fails in the middle of it (here a trigger refuses the key "b",
+// between "a" and "c") stops it, nothing of it reaches the file, it says so, and everything stays
+// pending for the next save, which writes it all once the write can go through.
+TEST_F(StoreTest, AWriteThatFailsInTheMiddleOfASaveLeavesItAllPendingAndNothingWritten) {
+    { Open()->Save(); }
+    auto exec = [this](const char* sql) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    auto keysInFile = [this] {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT key FROM prefs ORDER BY key", -1, &st, nullptr), SQLITE_OK);
+        std::string keys;
+        while (st && sqlite3_step(st) == SQLITE_ROW) keys += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return keys;
+    };
+    LogCapture capture;
+    auto p = Open();
+    // Made behind the open store's back (a store with a trigger would not be taken as this game's).
+    exec("CREATE TRIGGER refuse_b BEFORE INSERT ON prefs WHEN NEW.key = 'b' BEGIN SELECT RAISE(ABORT, 'b is refused'); END");
+    p->SetInt("a", 1);
+    p->SetInt("b", 2);
+    p->SetInt("c", 3);
+    EXPECT_FALSE(p->Save());
+    EXPECT_EQ(capture.Count("prefs: could not save"), 1u);
+    EXPECT_TRUE(p->Unsaved());
+    EXPECT_EQ(keysInFile(), "");
+    exec("DROP TRIGGER refuse_b");
+    EXPECT_TRUE(p->Save());
+    EXPECT_FALSE(p->Unsaved());
+    EXPECT_EQ(keysInFile(), "abc");
+    EXPECT_EQ(capture.Count("the changes that were pending are stored"), 1u);
+    EXPECT_EQ(capture.Lines().size(), 2u);
+}
+
 TEST_F(StoreTest, DeletesReachTheFileOnlyWithSave) {
     {
         auto p = Open();

@@ -261,7 +261,7 @@ TEST(ColumnLayout, OneColumnWhereTallTwoWhereShortAndThePanelHoldsThem) {
         panel.GetComponent<RectTransform>()->pivot = {0, 1};
         panel.GetComponent<RectTransform>()->anchorMin = panel.GetComponent<RectTransform>()->anchorMax = {0, 1};
         ColumnLayout& cl = panel.AddComponent<ColumnLayout>();
-        cl.padding = Vec4(10, 10, 10, 10);
+        cl.padding = {10, 10, 10, 10};
         cl.spacing = 20;
         cl.columnSpacing = 30;
         cl.margin = 0;
@@ -294,6 +294,62 @@ TEST(ColumnLayout, OneColumnWhereTallTwoWhereShortAndThePanelHoldsThem) {
             EXPECT_TRUE(q.min.x >= p.min.x && q.max().x <= p.max().x && q.min.y >= p.min.y && q.max().y <= p.max().y)
                 << row->name() << " lies inside the panel";
         }
+    }
+}
+// Where the break falls, to the unit: three rows of other widths and heights (50 x 100, 120 x 60,
+// 90 x 80) in a panel with a margin and four different paddings. The room for a column is the
+// parent's height less two margins, the top and the bottom padding: 250 - 2 x 15 - 30 - 20 = 170,
+// so 100 + spacing + 60 fits at a spacing of 10 and breaks at 11; a margin of 16 breaks at 10. Each
+// column is as wide as its widest row and each row is centred in it.
+TEST(ColumnLayout, MarginsPaddingsAndSpacingDecideTheBreakAndEachColumnIsAsWideAsItsWidestRow) {
+    struct Case {
+        const char* what;
+        float margin, spacing;
+        int columns;
+        Vec2 panel;
+        float firstLeft;                   // from the panel's left edge (its top is the top padding)
+        Vec2 secondTopLeft, thirdTopLeft;  // from the panel's top left corner
+    } cases[] = {
+        // [50 x 100, 120 x 60] then [90 x 80]: 25 + 120 + 30 + 90 + 35 wide, 30 + 170 + 20 tall; the
+        // first row centred in the 120 of its column.
+        {"spacing 10 fits exactly", 15, 10, 2, {300, 220}, 60, {25, 140}, {175, 30}},
+        // [50 x 100] then [120 x 60, 90 x 80]: 25 + 50 + 30 + 120 + 35 wide, 30 + 151 + 20 tall.
+        {"spacing 11 breaks", 15, 11, 2, {260, 201}, 25, {105, 30}, {120, 101}},
+        {"margin 16 breaks", 16, 10, 2, {260, 200}, 25, {105, 30}, {120, 100}},
+        // Room 170 - 2 x 30 = 110 with a margin of 45: every row on its own.
+        {"margin 45: one row a column", 45, 10, 3, {25 + 50 + 30 + 120 + 30 + 90 + 35, 150}, 25, {105, 30}, {255, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UiWorld ui(1920, 1080);
+        GameObject& parent = ui.Element("Parent", nullptr, {0, 0}, {1000, 250});
+        GameObject& panel = ui.Element("Panel", &parent, {0, 0}, {10, 10});
+        RectTransform& prt = *panel.GetComponent<RectTransform>();
+        prt.pivot = {0, 1};
+        prt.anchorMin = prt.anchorMax = {0, 1};
+        ColumnLayout& cl = panel.AddComponent<ColumnLayout>();
+        cl.padding = {25, 30, 35, 20};
+        cl.spacing = c.spacing;
+        cl.columnSpacing = 30;
+        cl.margin = c.margin;
+        GameObject& first = ui.Element("First", &panel, {0, 0}, {50, 100});
+        GameObject& second = ui.Element("Second", &panel, {0, 0}, {120, 60});
+        GameObject& third = ui.Element("Third", &panel, {0, 0}, {90, 80});
+
+        const Rect p = *ScreenRect(panel);
+        EXPECT_EQ(cl.Columns(), c.columns);
+        EXPECT_NEAR(p.size.x, c.panel.x, 1e-3f);
+        EXPECT_NEAR(p.size.y, c.panel.y, 1e-3f);
+        auto topLeft = [&](GameObject& row) {
+            const Rect r = *ScreenRect(row);
+            return Vec2(r.min.x - p.min.x, p.max().y - r.max().y);
+        };
+        EXPECT_NEAR(topLeft(first).x, c.firstLeft, 1e-3f);
+        EXPECT_NEAR(topLeft(first).y, 30, 1e-3f);
+        EXPECT_NEAR(topLeft(second).x, c.secondTopLeft.x, 1e-3f);
+        EXPECT_NEAR(topLeft(second).y, c.secondTopLeft.y, 1e-3f);
+        EXPECT_NEAR(topLeft(third).x, c.thirdTopLeft.x, 1e-3f);
+        EXPECT_NEAR(topLeft(third).y, c.thirdTopLeft.y, 1e-3f);
     }
 }
 
