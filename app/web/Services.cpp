@@ -7,6 +7,7 @@
 #include "backend/web/WebServices.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/ImageShare.h"
+#include "engine/platform/KeepAwake.h"
 #include "engine/platform/Leaderboard.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Services.h"
@@ -33,6 +34,7 @@ void UseWindowServices(World& world, bool liveLatency) {
     p.Register<Browser>(std::make_unique<WebBrowser>());
     p.Register<ImageShare>(std::make_unique<WebImageShare>());
     p.Register<Haptics>(std::make_unique<WebHaptics>());
+    p.Register<KeepAwake>(std::make_unique<WebKeepAwake>());
     // The stand-in leaderboard's scores outlive the visit, beside the preferences; a page that does
     // not own the profile reads them and writes none.
     if (auto* board = dynamic_cast<LeaderboardStandIn*>(&p.Get<Leaderboard>()))

@@ -40,6 +40,32 @@ EM_JS(void, hf_vibrate, (int kill), {
     } catch (e) {}
 });
 
+EM_JS(void, hf_keep_awake, (int on), {
+    var w = Module.hfWake;
+    if (!w) {
+        w = Module.hfWake = {want: false, lock: null};
+        w.take = function() {
+            if (!w.want || w.lock || w.asking || document.hidden || !navigator.wakeLock) return;
+            w.asking = true;
+            navigator.wakeLock.request('screen').then(function(lock) {
+                w.asking = false;
+                if (!w.want) { lock.release(); return; }
+                w.lock = lock;
+                lock.addEventListener('release', function() { if (w.lock === lock) w.lock = null; });
+            }).catch(function() { w.asking = false; });
+        };
+        document.addEventListener('visibilitychange', w.take);
+    }
+    w.want = !!on;
+    if (on) {
+        w.take();
+    } else if (w.lock) {
+        var lock = w.lock;
+        w.lock = null;
+        lock.release().catch(function() {});
+    }
+});
+
 EM_JS(int, hf_vibration_default, (void), {
     var touch = (navigator.maxTouchPoints || 0) > 0 || (window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
     return touch && typeof navigator.vibrate === 'function' ? 1 : 0;
@@ -72,4 +98,8 @@ void WebHaptics::Vibrate(Pulse pulse) { hf_vibrate(pulse == Pulse::Kill ? 1 : 0)
 
 bool WebHaptics::OnByDefault() const { return hf_vibration_default() != 0; }
 
+}  // namespace hf
+
+namespace hf {
+void WebKeepAwake::SetAwake(bool awake) { hf_keep_awake(awake ? 1 : 0); }
 }  // namespace hf

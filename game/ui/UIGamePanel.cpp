@@ -8,6 +8,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/platform/AdScreen.h"
+#include "engine/platform/KeepAwake.h"
 #include "engine/platform/Services.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
@@ -229,6 +230,12 @@ std::string UIGamePanel::FrontWindow() const {
 }
 
 void UIGamePanel::Update() {
+    // The screen stays on during a run (a long still aim touches nothing) and may sleep in menus.
+    const bool inRun = FrontWindow() == "ingame";
+    if (inRun != screenKeptOn_) {
+        screenKeptOn_ = inRun;
+        Platform(world()).Get<KeepAwake>().SetAwake(inRun);
+    }
     if (!world().input().KeyDown(Key::Escape)) return;
     std::string name;
     GameObject* front = FrontWindowObject(&name);

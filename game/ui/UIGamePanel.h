@@ -102,6 +102,8 @@ public:
     static void DumpState(World& world, Json& out);
 
 private:
+    // The platform was asked to keep the screen on (a run is in front).
+    bool screenKeptOn_ = false;
     // The pause window over play, whatever the touches (the back key has none).
     void OpenPause();
     // The pause button's pause of the run shown by `ingame`, where the button takes presses

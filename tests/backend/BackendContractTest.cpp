@@ -26,11 +26,18 @@
 #define HF_TEST_SDL 1
 #endif
 #include <cstdio>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 
 namespace hf {
 namespace {
+
+// Files of this process's own in the temporary folder (other test programs, and other checkouts'
+// tests on the same machine, write beside them).
+std::string ScratchPrefix() {
+    return ::testing::TempDir() + "/hf-contract-" + std::to_string(::getpid()) + "-";
+}
 
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -130,8 +137,8 @@ TEST_F(BackendContract, EveryBuiltBackendPlaysTheSceneToTheSameState) {
         if (names[i] == "sdl") {
             // A GL context reset mid-run: the renderer is rebuilt from the engine's data, the run
             // plays on to the same state and its last picture is the one of a run without it.
-            const std::string dir = ::testing::TempDir();
-            const std::string plain = dir + "/hf-contract-plain.png", reset = dir + "/hf-contract-reset.png";
+            const std::string dir = ScratchPrefix();
+            const std::string plain = dir + "plain.png", reset = dir + "reset.png";
             Play("sdl", -1, plain);
             nlohmann::json again = Play("sdl", 60, reset);
             EXPECT_EQ(again, reference);
@@ -157,8 +164,8 @@ TEST_F(BackendContract, EveryBuiltBackendPlaysTheSceneToTheSameState) {
 TEST_F(BackendContract, AStillWindowDrawsNothingAndItsScreenshotIsStillThePicture) {
     if (std::string why = Prepare("sdl"); !why.empty()) GTEST_SKIP() << why;
     const char* still = "seed 42\nframe 0 resize 1280 720 160\n";
-    const std::string dir = ::testing::TempDir();
-    const std::string a = dir + "/hf-still-a.png", b = dir + "/hf-still-b.png";
+    const std::string dir = ScratchPrefix();
+    const std::string a = dir + "still-a.png", b = dir + "still-b.png";
     Play("sdl", -1, a, still, 150);
     const int64_t drawn = framesDrawn_;
     Play("sdl", -1, b, still, 151);

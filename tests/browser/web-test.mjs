@@ -292,16 +292,19 @@ async function stillLobby(page, cdp) {
   const go = (s.buttons || []).find(b => b.name === 'Btn_Go');
   if (!go) return;
   const p = await toPage(page, go.x, go.y);
-  const [c2, d2] = await count();
+  // Counted from the frame callbacks the page had had when the touch reached it.
+  await page.evaluate(() => {
+    window.hfTouchAt = null;
+    window.hfWokeAt = null;
+    window.addEventListener('touchstart', () => { window.hfTouchAt = window.hfFrameCallbacks; }, { capture: true, once: true });
+  });
   await touch(cdp, 'touchStart', p);
   let woke = null;
-  for (let end = Date.now() + 2000; !woke && Date.now() < end; await sleep(5)) {
-    const [c, d] = await count();
-    if (d > d2) woke = c - c2;
-  }
+  for (let end = Date.now() + 2000; woke === null && Date.now() < end; await sleep(5))
+    woke = await page.evaluate(() => window.hfWokeAt == null ? null : window.hfWokeAt - window.hfTouchAt);
   await touch(cdp, 'touchMove', { x: 5, y: 5 });
   await touch(cdp, 'touchEnd', { x: 5, y: 5 });
-  check(woke !== null && woke <= 2, 'a finger on the still lobby wakes its drawing within a frame', `drawn ${woke} frame callbacks after the touch`);
+  check(woke !== null && woke <= 1, 'a finger on the still lobby wakes its drawing within a frame', `drawn in frame callback ${woke} after the touch`);
   await frames(page, 5);
 }
 
@@ -541,8 +544,21 @@ try {
       ++window.hfFrameCallbacks;
       drew = false;
       cb(t);
-      if (drew) ++window.hfDrawingCallbacks;
+      if (!drew) return;
+      ++window.hfDrawingCallbacks;
+      // The first callback that drew after a watched touch (see stillLobby).
+      if (window.hfTouchAt != null && window.hfWokeAt == null) window.hfWokeAt = window.hfFrameCallbacks;
     });
+    // The screen wake lock as a phone's browser gives it: what is held now, and every request.
+    window.hfWake = { held: 0, requests: 0 };
+    Object.defineProperty(navigator, 'wakeLock', { configurable: true, value: { request: async type => {
+      ++window.hfWake.requests;
+      ++window.hfWake.held;
+      const handlers = [];
+      let released = false;
+      return { type, get released() { return released; }, addEventListener: (n, f) => { if (n === 'release') handlers.push(f); },
+               release: async () => { if (released) return; released = true; --window.hfWake.held; handlers.forEach(f => f()); } };
+    } } });
     window.hfVibrations = [];
     navigator.vibrate = pattern => (window.hfVibrations.push(pattern), true);
     window.hfShared = [];
@@ -601,6 +617,8 @@ try {
   await stillLobby(page, cdp);
   s = await tapUntil(page, cdp, 'Btn_Go', 'a tap on Btn_Go switches lobby -> ingame', st => st.window === 'ingame') || s;
   check(s.window === 'ingame', 'a tap on Btn_Go switches lobby -> ingame', s.window);
+  const wakeInRun = await page.waitForFunction(() => window.hfWake.held === 1, null, { timeout: 5000 }).then(() => true, () => false);
+  check(wakeInRun, 'a run holds the screen wake lock', JSON.stringify(await page.evaluate(() => window.hfWake)));
   s = await waitFor(page, 'the banner to go', st => st.banner === null, 10000).catch(() => s);
   check(s.banner === null, 'in a run the game hides the banner (as in the window)', JSON.stringify(s.banner));
   check(await page.evaluate(() => !!window.holdfireFullscreenAsked), 'the first tap asks for full screen');
@@ -648,6 +666,8 @@ try {
     const d = await download;
     check(!!d && /\.png$/.test(d.suggestedFilename()), 'without a share sheet the picture downloads', d ? d.suggestedFilename() : 'no download');
     s = await tapUntil(page, cdp, 'btn_Home', 'btn_Home goes back to the lobby', st => st.window === 'lobby') || s;
+    const wake = await page.evaluate(() => window.hfWake);
+    check(wake.held === 0 && wake.requests >= 1, 'the lobby lets go of the screen wake lock', JSON.stringify(wake));
     await backInTheLobby(page, cdp);
   }
 

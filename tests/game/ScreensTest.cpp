@@ -11,6 +11,7 @@
 #include "engine/core/StateDump.h"
 #include "engine/core/Transform.h"
 #include "engine/platform/AdScreen.h"
+#include "engine/platform/KeepAwake.h"
 #include "engine/platform/Leaderboard.h"
 #include "engine/platform/Services.h"
 #include "engine/ui/Format.h"
@@ -288,6 +289,43 @@ TEST_F(LobbyScreen, TheBackKeyClosesTheWindowInFront) {
     Tap("Btn_Leave");
     Steps(1);
     EXPECT_TRUE(w.QuitRequested()) << "LEAVE ends the game";
+}
+
+// The screen is kept on during a run only: asked at the start, let go in the pause window and back
+// in the lobby, asked again on resuming.
+class KeptAwake : public KeepAwake {
+public:
+    explicit KeptAwake(std::vector<bool>& asks) : asks_(asks) {}
+    void SetAwake(bool awake) override { asks_.push_back(awake); }
+
+private:
+    std::vector<bool>& asks_;
+};
+class AwakeScreen : public LobbyScreen {
+public:
+    void Configure() override { Platform(w).Register<KeepAwake>(std::make_unique<KeptAwake>(asks)); }
+    std::vector<bool> asks;
+};
+
+TEST_F(AwakeScreen, TheScreenIsKeptOnInARunAndLetGoInTheMenus) {
+    Steps(5);
+    EXPECT_TRUE(asks.empty()) << "the lobby never asks";
+    Tap("Btn_Go");
+    Steps(2);
+    EXPECT_EQ(asks, (std::vector<bool>{true}));
+    WaitForInput();
+    Tap("btn_Pause");
+    Steps(2);
+    EXPECT_EQ(asks, (std::vector<bool>{true, false}));
+    Tap("Btn_Resume");
+    Steps(2);
+    EXPECT_EQ(asks, (std::vector<bool>{true, false, true}));
+    Tap("btn_Pause");
+    Steps(2);
+    Tap("Btn_Home");
+    Steps(30);
+    EXPECT_EQ(Window(), "lobby");
+    EXPECT_EQ(asks, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST_F(LobbyScreen, TheOtherGamesButtonHandsTheAddressToTheBrowser) {
