@@ -91,7 +91,8 @@ int StartScores(Child& server, const std::string& binary, const std::vector<std:
 
 // An honest client's answers (a board read and a known run sent again, in turn, each over a fresh
 // connection) for `seconds`, with or without the siege.
-void SiegeFigures(const std::string& serverBinary, const std::string& content, const std::string& knownBody, const fs::path& dir) {
+void SiegeFigures(const std::string& serverBinary, const std::string& content, const std::string& knownBody, const std::string& key,
+                  const fs::path& dir) {
     std::printf("\nfront end under siege (1,000 idle connections, 200 sending a header byte a second, 50 unfinished bodies;\n"
                 "attackers reconnect when closed; the honest client opens a connection per request, 5 s timeout)\n");
     std::printf("%-10s %8s %8s %10s %10s %10s\n", "siege", "answers", "failed", "p50 ms", "p99 ms", "max ms");
@@ -105,7 +106,7 @@ void SiegeFigures(const std::string& serverBinary, const std::string& content, c
         {
             httplib::Client c("127.0.0.1", port);
             c.set_read_timeout(60, 0);
-            c.Post("/v1/runs", knownBody, "application/json");  // verified once, so later sends measure the front end
+            c.Post("/v1/runs", {{"Authorization", "Bearer " + key}}, knownBody, "application/json");  // verified once, so later sends measure the front end
         }
         hf::scores::siege::Siege siege(port, {1000, 200, 50}, 20, true);
         if (siegeOn) {
@@ -122,7 +123,7 @@ void SiegeFigures(const std::string& serverBinary, const std::string& content, c
             c.set_read_timeout(5, 0);
             c.set_write_timeout(5, 0);
             auto t = Clock::now();
-            auto res = i % 2 ? c.Get("/v1/boards/bench/top?n=10") : c.Post("/v1/runs", knownBody, "application/json");
+            auto res = i % 2 ? c.Get("/v1/boards/bench/top?n=10") : c.Post("/v1/runs", {{"Authorization", "Bearer " + key}}, knownBody, "application/json");
             latency.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
             if (!res || (res->status != 200)) ++failed;
         }
@@ -210,10 +211,43 @@ void SessionFigures(const std::string& content, const std::string& kill) {
     std::printf("  a kept session's game: about %.1f MiB resident (eight kept)\n", static_cast<double>(rssKiB() - rssKept) / 1024 / 8);
 }
 
+// Posts each body with its player's key from `clients` threads, one connection each: each body's
+// latency in ms, how many were answered other than 200/201, and the seconds it all took.
+struct Posted {
+    std::vector<double> latency;
+    int failed = 0;
+    double secs = 0;
+};
+Posted PostRuns(int port, int clients, const std::vector<std::string>& bodies, const std::vector<std::string>& keys) {
+    const int runs = static_cast<int>(bodies.size());
+    Posted out;
+    out.latency.resize(bodies.size());
+    std::atomic<int> next{0}, failed{0};
+    auto start = Clock::now();
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c)
+        threads.emplace_back([&] {
+            httplib::Client http("127.0.0.1", port);
+            http.set_read_timeout(60, 0);
+            for (int i; (i = next++) < runs;) {
+                auto t = Clock::now();
+                auto res = http.Post("/v1/runs", {{"Authorization", "Bearer " + keys[static_cast<size_t>(i)]}},
+                                     bodies[static_cast<size_t>(i)], "application/json");
+                out.latency[static_cast<size_t>(i)] = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+                if (!res || (res->status != 201 && res->status != 200)) ++failed;
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    out.secs = std::chrono::duration<double>(Clock::now() - start).count();
+    out.failed = failed;
+    return out;
+}
+
 // Store throughput for new runs (each verified) on one node and on a cluster of three primaries
 // (with and without --replicas-ack 1), runs spread over six boards.
 void StoreFigures(const std::string& serverBinary, const std::string& content, int workers, const fs::path& dir,
-                  const std::function<std::string(int)>& journal, int64_t measure) {
+                  const std::function<std::string(int)>& journal, const std::function<std::string(int)>& secret,
+                  const std::function<int64_t(int)>& measure) {
     std::printf("\nnew runs a second, one node beside a Redis Cluster of 3 primaries (a replica each), %d verifier processes\n", workers);
     std::printf("%-22s %-8s %-6s %10s %10s %10s\n", "store", "clients", "runs", "per sec", "p50 ms", "p99 ms");
     int serial = 5000000;
@@ -245,35 +279,19 @@ void StoreFigures(const std::string& serverBinary, const std::string& content, i
         if (port < 0) continue;
         for (int clients : {1, 16, 64}) {
             const int runs = std::max(48, clients * 4);
-            std::vector<std::string> bodies;
+            std::vector<std::string> bodies, keys;
             for (int i = 0; i < runs; ++i) {
                 const int n = serial++;
-                bodies.push_back(json{{"board", "b" + std::to_string(n % 6)}, {"player", "p" + std::to_string(n)}, {"name", "Bench"},
-                                      {"score", measure}, {"replay", journal(n)}}
-                                     .dump());
+                bodies.push_back(
+                    json{{"board", "b" + std::to_string(n % 6)}, {"name", "Bench"}, {"score", measure(n)}, {"replay", journal(n)}}.dump());
+                keys.push_back(secret(n));
             }
             // New runs (verified: the verifiers' pace), then the same again (known: the front end and
             // the store alone).
             for (bool known : {false, true}) {
-                std::vector<double> latency(static_cast<size_t>(runs));
-                std::atomic<int> next{0}, failed{0};
-                auto start = Clock::now();
-                std::vector<std::thread> threads;
-                for (int c = 0; c < clients; ++c)
-                    threads.emplace_back([&] {
-                        httplib::Client http("127.0.0.1", port);
-                        http.set_read_timeout(60, 0);
-                        for (int i; (i = next++) < runs;) {
-                            auto t = Clock::now();
-                            auto res = http.Post("/v1/runs", bodies[static_cast<size_t>(i)], "application/json");
-                            latency[static_cast<size_t>(i)] = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-                            if (!res || (res->status != 201 && res->status != 200)) ++failed;
-                        }
-                    });
-                for (std::thread& t : threads) t.join();
-                const double secs = std::chrono::duration<double>(Clock::now() - start).count();
-                std::printf("%-22s %-8d %-6s %10.1f %10.1f %10.1f%s\n", st.name, clients, known ? "known" : "new", runs / secs,
-                            Percentile(latency, 0.5), Percentile(latency, 0.99), failed ? "  (some failed)" : "");
+                const Posted p = PostRuns(port, clients, bodies, keys);
+                std::printf("%-22s %-8d %-6s %10.1f %10.1f %10.1f%s\n", st.name, clients, known ? "known" : "new", runs / p.secs,
+                            Percentile(p.latency, 0.5), Percentile(p.latency, 0.99), p.failed ? "  (some failed)" : "");
             }
         }
         server.Stop();
@@ -371,14 +389,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (only == "stores") {
-        StoreFigures(serverBinary, content, workers, benchDir, journal, VerifySession(journal(0), content).measure);
+        StoreFigures(serverBinary, content, workers, benchDir, journal, secret, measure);
         fs::remove_all(benchDir);
         return 0;
     }
     if (only == "siege") {
         SessionVerdict known = VerifySession(journal(0), content);
         SiegeFigures(serverBinary, content,
-                     json{{"board", "bench"}, {"player", "honest"}, {"name", "Honest"}, {"score", known.measure}, {"replay", journal(0)}}.dump(),
+                     json{{"board", "bench"}, {"name", "Honest"}, {"score", known.measure}, {"replay", journal(0)}}.dump(), secret(0),
                      benchDir);
         fs::remove_all(benchDir);
         return 0;
@@ -424,26 +442,9 @@ int main(int argc, char** argv) {
                     bodies.push_back(json{{"board", "bench"}, {"name", "Bench"}, {"score", measure(n)}, {"replay", journal(n)}}.dump());
                     keys.push_back(secret(n));
                 }
-                std::vector<double> latency(static_cast<size_t>(runs));
-                std::atomic<int> next{0}, failed{0};
-                auto start = Clock::now();
-                std::vector<std::thread> threads;
-                for (int c = 0; c < clients; ++c)
-                    threads.emplace_back([&] {
-                        httplib::Client http("127.0.0.1", port);
-                        http.set_read_timeout(60, 0);
-                        for (int i; (i = next++) < runs;) {
-                            auto t = Clock::now();
-                            auto res = http.Post("/v1/runs", {{"Authorization", "Bearer " + keys[static_cast<size_t>(i)]}},
-                                                 bodies[static_cast<size_t>(i)], "application/json");
-                            latency[static_cast<size_t>(i)] = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-                            if (!res || (res->status != 201 && res->status != 200)) ++failed;
-                        }
-                    });
-                for (std::thread& t : threads) t.join();
-                double secs = std::chrono::duration<double>(Clock::now() - start).count();
-                std::printf("%-8d %-10s %10.1f %10.1f %10.1f%s\n", clients, known ? "known" : "new", runs / secs, Percentile(latency, 0.5),
-                            Percentile(latency, 0.99), failed ? "  (some failed)" : "");
+                const Posted p = PostRuns(port, clients, bodies, keys);
+                std::printf("%-8d %-10s %10.1f %10.1f %10.1f%s\n", clients, known ? "known" : "new", runs / p.secs, Percentile(p.latency, 0.5),
+                            Percentile(p.latency, 0.99), p.failed ? "  (some failed)" : "");
             }
         }
         server.Stop();
@@ -476,9 +477,9 @@ int main(int argc, char** argv) {
         redis.Stop();
     }
     fs::remove_all(dir);
-    StoreFigures(serverBinary, content, workers, benchDir, journal, v.measure);
+    StoreFigures(serverBinary, content, workers, benchDir, journal, secret, measure);
     SiegeFigures(serverBinary, content,
-                 json{{"board", "bench"}, {"player", "honest"}, {"name", "Honest"}, {"score", v.measure}, {"replay", journal(0)}}.dump(), benchDir);
+                 json{{"board", "bench"}, {"name", "Honest"}, {"score", v.measure}, {"replay", journal(0)}}.dump(), secret(0), benchDir);
     SessionFigures(content, kill);
     MemoryFigures(content, kill, v.endProfile, benchDir);
     fs::remove_all(benchDir);
