@@ -160,13 +160,15 @@ TEST_F(LobbyScreen, OptionsMoveTheCameraAndTheirCloseButtonBringsTheLobbyBack) {
     EXPECT_FALSE(Shown("MainUI"));
     EXPECT_EQ(Obj("CameraRig/Camera")->GetComponent<Animator>()->CurrentState(), "Camera_OptionOn");
     EXPECT_FALSE(Shown("OptionWin/Panel/btn_BGMRow/btn_BGM")) << "the separate music switch is never offered";
+    Steps(1);
+    EXPECT_FALSE(Shown("OptionWin/Panel/btn_Install")) << "nothing offers an installation here (InstallScreen)";
     Tap("Btn_Close");
     EXPECT_EQ(Window(), "lobby");
     EXPECT_EQ(Obj("CameraRig/Camera")->GetComponent<Animator>()->CurrentState(), "Camera_OptionOff");
 }
 
 // The options' INSTALL shows only while the platform offers an installation: never where nothing
-// stands behind the offer (the desktop), at once when an offer arrives with the window open, and a
+// stands behind the offer (the desktop: OptionsMoveTheCamera... above), at once when an offer arrives with the window open, and a
 // tap hands the player the platform's question, which uses the offer up.
 class StubInstallOffer : public InstallOffer {
 public:
@@ -183,12 +185,6 @@ public:
     void Configure() override { offer = &Platform(w).Register<InstallOffer>(std::make_unique<StubInstallOffer>()); }
     StubInstallOffer* offer = nullptr;
 };
-
-TEST_F(LobbyScreen, WithNothingToInstallFromTheOptionsShowNoInstall) {
-    Tap("Btn_Option");
-    Steps(2);
-    EXPECT_FALSE(Shown("OptionWin/Panel/btn_Install"));
-}
 
 TEST_F(InstallScreen, InstallShowsWhileOfferedAndATapAsksThePlatformOnce) {
     Tap("Btn_Option");
