@@ -6,7 +6,8 @@
 // - every text shown on the window's canvases is at least 12 dp tall, fits its rect as the
 //   renderer lays it out with the real font (no word wider than its rect, no wrapped lines beyond its
 //   height), lies on the screen, and neither overlaps another text nor reaches into a control it is
-//   not part of.
+//   not part of, and lies wholly on a picture it is part of (its panel, its button) or wholly beside it;
+// - every picture of the window (a panel, a card, a backdrop) lies on the screen, as its controls do.
 // dp: density-independent pixels, 1/160 inch (a CSS pixel on the page).
 #include <gtest/gtest.h>
 
@@ -123,6 +124,7 @@ class PhoneLayout;
 struct WindowCase {
     const char* name;
     std::function<void(PhoneLayout&)> open;  // taps from the lobby to the window
+    const char* picturesMayLeaveUnder = nullptr;  // pictures under this object are not held to the screen
 };
 
 class PhoneLayout : public IngameScene, public ::testing::WithParamInterface<WindowCase> {
@@ -281,6 +283,34 @@ void PhoneLayout::CheckScreen(const Screen& screen) {
         texts.push_back(shown);
         EXPECT_TRUE(OnScreen(shown.ink, screen)) << name << " lies partly off the screen" << where;
     }
+    // The window's pictures (panels, backdrops, cards) lie on the screen like its controls, unless a
+    // later picture hides them wholly.
+    for (size_t at = 0; at < drawn.size(); ++at) {
+        const Image* img = dynamic_cast<const Image*>(drawn[at].graphic);
+        if (!img || img->DrawColor().a < 0.05f) continue;
+        if (std::find(front.begin(), front.end(), drawn[at].canvas) == front.end()) continue;
+        if (img->gameObject().transform().IsChildOf(&banner->transform())) continue;
+        if (const char* under = GetParam().picturesMayLeaveUnder)
+            if (GameObject* u = Obj(under); u && img->gameObject().transform().IsChildOf(&u->transform())) continue;
+        std::string cutBy;
+        if (covered(at, drawn[at].rect, cutBy)) continue;
+        EXPECT_TRUE(OnScreen(drawn[at].rect, screen)) << PathOf(img->gameObject()) << " lies partly off the screen" << where;
+    }
+    // A text laid on a picture it is part of (its panel, its button) lies wholly on it; one wholly
+    // beside it is a caption.
+    for (const Shown& a : texts) {
+        for (const Transform* t = a.text->transform().Parent(); t; t = t->Parent()) {
+            const Image* img = t->gameObject().GetComponent<Image>();
+            if (!img || !img->enabled() || img->DrawColor().a < 0.05f) continue;
+            const std::optional<Rect> r = ScreenRect(t->gameObject());
+            if (!r) continue;
+            const Rect& b = a.body;
+            const bool inside = b.min.x >= r->min.x - 0.5f && b.min.y >= r->min.y - 0.5f && b.max().x <= r->max().x + 0.5f &&
+                                b.max().y <= r->max().y + 0.5f;
+            EXPECT_TRUE(inside || Gap(b, *r) > -0.5f) << PathOf(a.text->gameObject()) << " (\"" << a.text->text << "\") stands across the edge of "
+                                << PathOf(t->gameObject()) << where;
+        }
+    }
     for (size_t i = 0; i < texts.size(); ++i) {
         const Shown& a = texts[i];
         for (size_t j = i + 1; j < texts.size(); ++j) {
@@ -327,7 +357,7 @@ const WindowCase kWindows[] = {
      }},
     {"Tutorial", [](PhoneLayout& f) { f.TapAndSettle("Btn_Tutorial"); }},
     {"LeaveQuestion", [](PhoneLayout& f) { f.drive.Back(); f.StepSeconds(0.6f); }},
-    {"InGame", [](PhoneLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); }},
+    {"InGame", [](PhoneLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); }, "IngameWin/IngameUI/TopBar"},
     {"Pause", [](PhoneLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); f.TapAndSettle("btn_Pause"); }},
     {"ContinueOffer", [](PhoneLayout& f) { f.ToResult(); }},
     {"ResultFace", [](PhoneLayout& f) { f.ToResult(); f.TapAndSettle("btn_AdClose"); }},
