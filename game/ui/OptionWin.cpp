@@ -52,7 +52,7 @@ void OptionWin::Start() {
         });
     if (Button* b = btn_Name.Get()) b->onClick.AddListener([this] { TapName(); });
     if (Button* b = btn_BGM.Get()) b->gameObject().SetActive(false);
-    if (Button* b = btn_ADSet.Get()) b->gameObject().SetActive(true);
+    ViewADSet();
     ViewEff();
     ViewSensitivity();
     ViewTapZoom();
@@ -65,6 +65,17 @@ void OptionWin::OnEnable() {
     if (!started_) return;
     ViewSensitivity();
     ViewName();
+    ViewADSet();
+}
+
+// The advertisement button is offered while the house network has offers to show in its point
+// window (the network may answer while the window is open).
+void OptionWin::ViewADSet() {
+    Button* b = btn_ADSet.Get();
+    if (!b) return;
+    AdControll* ads = world().FindObjectOfType<AdControll>(true);
+    const bool offers = ads && ads->PointWindowReady();
+    if (b->gameObject().activeSelf() != offers) b->gameObject().SetActive(offers);
 }
 
 // Closing the window drops a name half typed.
@@ -100,6 +111,7 @@ void OptionWin::KeepName() {
 }
 
 void OptionWin::Update() {
+    ViewADSet();
     if (!typing_) return;
     const Input& in = world().input();
     if (in.KeyDown(Key::Escape)) {

@@ -153,7 +153,7 @@ TEST_F(HouseAdTestScreen, EachCallbackIsOneLineInTheLogAndOnTheScreen) {
     g.RemoveBanner();
     EXPECT_EQ(Screen().Banner(), "");
     g.CreatePoint();
-    EXPECT_EQ(Screen().Showing().kind, AdScreen::Kind::Web);
+    EXPECT_EQ(Screen().Showing().kind, AdScreen::Kind::Offers);
     EXPECT_TRUE(cap.Contains("OnInit : True : init ok"));
     EXPECT_TRUE(cap.Contains("OnCreate : 0 : True : banner"));
 }
@@ -181,7 +181,7 @@ TEST_F(HouseAdTestScreen, TheBackKeyClosesThePointWindowWithoutTheGamesSwitcher)
     w.CreateObject("AdOverlay").AddComponent<AdOverlay>();
     Step(3);
     g.CreatePoint();
-    ASSERT_EQ(Screen().Showing().kind, AdScreen::Kind::Web);
+    ASSERT_EQ(Screen().Showing().kind, AdScreen::Kind::Offers);
     InputEvent down, up;
     down.type = InputEvent::Type::KeyDown;
     down.key = Key::Escape;

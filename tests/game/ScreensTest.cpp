@@ -238,8 +238,8 @@ TEST_P(Alarm, TheAdButtonClearsAPendingAlarm) {
     EXPECT_FALSE(Panel().g_AD_Alarm01->activeSelf());
     EXPECT_FALSE(Panel().g_AD_Alarm02->activeSelf());
     Steps(1);
-    EXPECT_EQ(Window(), "web") << "the house network's point window opens either way";
-    EXPECT_EQ(DumpState(w)["window"], "web");
+    EXPECT_EQ(Window(), "offers") << "the house network's point window opens either way";
+    EXPECT_EQ(DumpState(w)["window"], "offers");
     Back();
     EXPECT_EQ(Window(), "options");
 }
