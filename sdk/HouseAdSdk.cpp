@@ -66,7 +66,7 @@ std::shared_ptr<HouseAdSdk> HouseAdSdk::Install(World& world, JavaSimulation& br
         return Ok();
     });
     def("createPointWindow", "()V", false, [](HouseAdSdk& s, Args) {
-        if (!s.screen_.ShowFullScreen(AdScreen::Kind::Offers, "House points", nullptr, s.PointOffers()))
+        if (!s.screen_.ShowFullScreen(AdScreen::Kind::Offers, "House ad", nullptr, s.PointOffers()))
             s.Notify("onError", kOnError, {JavaValue(kPoint), JavaValue("createPointWindow"), JavaValue("another ad is on screen")});
         return Ok();
     });

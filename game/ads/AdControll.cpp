@@ -147,7 +147,8 @@ bool AdControll::IsRewardBasedVide() {
 }
 
 bool AdControll::RewardBasedVideoLoading() {
-    return houseVideoLoading_ || primeVideoLoading_ || offerVideoLoading_ || Video().IsLoading(kVideoNetRewarded);
+    // The house SDK counts once it has answered at all: a phone without it never answers a readying.
+    return (houseVideoLoading_ && houseAnswered_) || primeVideoLoading_ || offerVideoLoading_ || Video().IsLoading(kVideoNetRewarded);
 }
 
 bool AdControll::PointWindowReady() { return HouseReady(static_cast<int>(Product::POINT)); }
@@ -259,6 +260,7 @@ void AdControll::Update() {
 
 void AdControll::OnInit(bool isInit, const std::string& message) {
     log::Write(std::string("OnInit : ") + TrueFalse(isInit) + " message " + message);
+    houseAnswered_ = true;
     if (client) client->ReadyAd(Product::BANNER, adHalvoBannerId);
 }
 

@@ -146,6 +146,7 @@ private:
     OfferAds::Subscription placementSubscription_ = 0;
     // Rewarded-video requests asked and not yet answered, per network (the video network says its own).
     bool houseVideoLoading_ = false, primeVideoLoading_ = false, offerVideoLoading_ = false;
+    bool houseAnswered_ = false;  // the house SDK's init has been answered
 };
 
 }  // namespace hf
