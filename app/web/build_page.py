@@ -6,8 +6,8 @@
       common punctuation, and every other character in the text of SOURCE_DIR (content and code).
   build_page.py finish SITE PAGE_DIR
       Next to the linked holdfire.js/.wasm/.data in SITE: the page, the icons (from PAGE_DIR/icon.svg),
-      the manifest and the service worker, all stamped with one build hash, then a .gz and a .br of
-      every file worth compressing.
+      the manifest, the service worker and version.json, all stamped with one build hash, then a .gz
+      and a .br of every file worth compressing.
 """
 import hashlib
 import json
@@ -154,6 +154,11 @@ def finish(site, page_dir):
     # HF_PAGE_COMPRESS=0 leaves the copies out (the browser test's quick second build).
     if os.environ.get('HF_PAGE_COMPRESS', '1') != '0':
         compress(site)
+    # What the page asks the server for at every start, past its worker and every cache, to learn
+    # whether a newer build is there (the build's id names its worker's cache).
+    with open(os.path.join(site, 'version.json'), 'w') as f:
+        json.dump({'build': build}, f)
+        f.write('\n')
     with open(os.path.join(site, 'build.txt'), 'w') as f:
         f.write(build + '\n')
 

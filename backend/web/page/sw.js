@@ -51,6 +51,8 @@ self.addEventListener('fetch', event => {
   const scope = new URL(self.registration.scope);
   let name = url.pathname.startsWith(scope.pathname) ? url.pathname.slice(scope.pathname.length) : null;
   if (request.mode === 'navigate' && (name === '' || name === 'index.html')) name = 'index.html';
+  // The version file says which build the server has now: always the network's, never kept.
+  if (name === 'version.json') return;
   if (name === null || !Object.prototype.hasOwnProperty.call(FILES, name)) return;
   event.respondWith((async () => {
     const cached = await caches.open(CACHE).then(cache => cache.match(name));
