@@ -27,11 +27,13 @@
 #include "engine/content/Content.h"
 #include "engine/platform/InstallOffer.h"
 #include "engine/platform/Services.h"
+#include "engine/platform/Updates.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/UISystem.h"
+#include "game/ads/AdControll.h"
 #include "game/ui/ResultWin.h"
 #include "sdk/StandIns.h"
 
@@ -111,6 +113,13 @@ TextMeasure& Measure() {
     static TextMeasure m;
     return m;
 }
+
+// A newer build downloaded and waiting, as the page's platform reports one.
+class WaitingBuild : public Updates {
+public:
+    bool Ready() const override { return true; }
+    void Restart() override {}
+};
 
 // A browser that offers to install the page: the options then show INSTALL.
 class OfferedInstall : public InstallOffer {
@@ -328,6 +337,12 @@ void PhoneLayout::CheckScreen(const Screen& screen) {
 
 const WindowCase kWindows[] = {
     {"Lobby", [](PhoneLayout&) {}},
+    // The lobby with its "Update ready" chip.
+    {"LobbyUpdateReady", [](PhoneLayout& f) {
+         Platform(f.w).Register<Updates>(std::make_unique<WaitingBuild>());
+         f.StepSeconds(0.1f);
+         ASSERT_TRUE(f.Clickable("Btn_Update"));
+     }},
     {"Armory", [](PhoneLayout& f) { f.TapAndSettle("Btn_Armory"); }},
     {"LockedWeapon", [](PhoneLayout& f) { f.TapAndSettle("Btn_Armory"); f.TapAndSettle("Btn_Next"); }},
     {"BuyPopup", [](PhoneLayout& f) { f.TapAndSettle("Btn_Armory"); f.TapAndSettle("Btn_Next"); f.TapAndSettle("Btn_Buy"); }},
@@ -371,6 +386,15 @@ const WindowCase kWindows[] = {
          f.StepSeconds(0.6f);
      }},
     {"RewardPopup", [](PhoneLayout& f) { f.WatchVideo("Btn_AdView"); f.TapAndSettle("Btn_VideoClose"); }},
+    // The house network's point window: its sample offers, from the options' FREE REWARDS.
+    {"FreeRewards", [](PhoneLayout& f) { f.TapAndSettle("Btn_Option"); f.TapAndSettle("btn_ADSet"); }},
+    {"NoVideoStillLoading", [](PhoneLayout& f) {
+         f.w.SetSetting("adLatencyFrames", "3600");  // a load that stays on its way while the screen turns
+         AdControll::I(f.w)->RewardBasedVideoLoad();
+         f.Obj("NotADWin")->SetActive(true);
+         EXPECT_EQ(f.Obj("NotADWin/Panel/Title")->GetComponent<Text>()->text, "VIDEO LOADING");
+         f.StepSeconds(0.6f);
+     }},
 };
 
 TEST_P(PhoneLayout, EveryControlAndTextFitsEveryScreen) {
@@ -386,7 +410,8 @@ TEST_P(PhoneLayout, EveryControlAndTextFitsEveryScreen) {
     GetParam().open(*this);
     if (HasFatalFailure()) return;
     const std::string window = Window();
-    EXPECT_NE(window, GetParam().name == std::string("Lobby") ? "" : "lobby") << "the window opened";
+    const bool lobby = std::string(GetParam().name).rfind("Lobby", 0) == 0;
+    EXPECT_NE(window, lobby ? "" : "lobby") << "the window opened";
     for (const Screen& s : screens) {
         w.input().SetScreen(s.width, s.height, 160 * s.dppx);
         runner.Step();
