@@ -215,6 +215,10 @@ TEST_F(ArmoryScene, EveryLevelOfEveryWeaponMovesEachGaugeByTwoSegmentsOrMore) {
                 const std::string at = dm->ArmoryDB[static_cast<size_t>(sel)].Name + " part " + std::to_string(k) +
                                        " level " + std::to_string(level);
                 EXPECT_TRUE(Marker(k).activeSelf()) << at;
+                EXPECT_GE(Lit(k), 1) << at << ": no part reads as empty";
+                EXPECT_EQ(Armory().SlopList[static_cast<size_t>(k)].text_Value->text,
+                          ArmoryWin::PartValue(dm->ArmoryDB[static_cast<size_t>(sel)], k, level))
+                    << at << ": the card says what its gauge measures";
                 if (level > 0) {
                     EXPECT_GE(shown(k) - before[static_cast<size_t>(k)], 2) << at;
                 }
@@ -502,6 +506,18 @@ TEST_P(Refresh, TextsChangeWithThePurchaseGaugesAfterTheEffectsParticles) {
     StepSeconds(c.changedBy - c.unchangedAt);
     EXPECT_EQ(Lit(0), lit + Armory().GaugeLevelSegments);
     EXPECT_EQ(Armory().SlopList[0].text_Lv->text, "Lv. 2");
+}
+// The bullet part bought by taps, Lv. 1 to Lv. 2: its gauge moves and its card says the new clip.
+TEST_F(ArmoryScene, BuyingTheBulletsSecondLevelByTapsMovesItsGauge) {
+    OpenArmory();
+    const int lit = Lit(3);
+    Tap("Slot_Bullet");
+    Tap("Btn_UpgradeBuy");
+    for (int i = 0; i < 600 && Lit(3) == lit; ++i) runner.Step();  // the gauge refills after the effect
+    Settle();
+    EXPECT_EQ(Armory().SlopList[3].text_Lv->text, "Lv. 2");
+    EXPECT_EQ(Lit(3), lit + Armory().GaugeLevelSegments);
+    EXPECT_EQ(Armory().SlopList[3].text_Value->text, std::to_string(dm->ArmoryDB[0].bullet[1]) + " BULLETS");
 }
 INSTANTIATE_TEST_SUITE_P(Effects, Refresh,
                          ::testing::Values(RefreshCase{"ShortParticles", 0.1f, 0.9f, 1.2f},
