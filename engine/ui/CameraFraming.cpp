@@ -107,16 +107,25 @@ void CameraFraming::Update() {
             }
         }
     } else {
+        if (framing_) {
+            // The window went: back to the plain picture in `seconds`, exactly, by a straight blend.
+            returnFrom_ = camera->frameScale;
+            returnShift_ = camera->frameShift;
+            returned_ = 0;
+        }
         framing_ = false;
+        if (returned_ < 1) {
+            returned_ = seconds > 0 ? std::min(1.0f, returned_ + world().time().unscaledDeltaTime / seconds) : 1.0f;
+            camera->frameScale = returnFrom_ + (1 - returnFrom_) * returned_;
+            camera->frameShift = returnShift_ * (1 - returned_);
+        }
+        return;
     }
+    // While the window is up the picture follows the subject, reaching a new framing in about `seconds`.
     const float dt = world().time().unscaledDeltaTime;
     const float k = seconds > 0 ? std::clamp(dt / seconds, 0.0f, 1.0f) : 1.0f;
     camera->frameScale += (scale - camera->frameScale) * k;
     camera->frameShift += (shift - camera->frameShift) * k;
-    if (std::fabs(camera->frameScale - scale) < 1e-4f && glm::length(camera->frameShift - shift) < 1e-4f) {
-        camera->frameScale = scale;
-        camera->frameShift = shift;
-    }
 }
 
 }  // namespace hf

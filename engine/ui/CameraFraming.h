@@ -16,6 +16,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Vec.h"
 #include "engine/ui/Rect.h"
 
 namespace hf {
@@ -44,6 +45,10 @@ public:
 private:
     bool framing_ = false;  // the window was up last frame
     float targetScale_ = 1;
+    // The return to the plain picture: where it started and how far it has come (1: done).
+    float returnFrom_ = 1;
+    Vec2 returnShift_{0, 0};
+    float returned_ = 1;
 };
 
 }  // namespace hf

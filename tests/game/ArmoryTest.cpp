@@ -228,6 +228,21 @@ TEST_F(ArmoryScene, EveryLevelOfEveryWeaponMovesEachGaugeByTwoSegmentsOrMore) {
     }
 }
 
+// On a short screen the armory frames the gun above the cards (the picture scaled and moved); back in
+// the lobby the picture is the plain one again, exactly, so play never aims through a framing.
+TEST_F(ArmoryScene, TheGunsFramingIsUndoneWhenTheArmoryCloses) {
+    w.input().SetScreen(844, 390, 160);
+    Steps(2);  // the lobby laid out for the screen
+    OpenArmory();
+    StepSeconds(0.6f);
+    EXPECT_LT(MainCam().frameScale, 0.9f) << "the gun made smaller to fit between the plate and the cards";
+    Tap("Btn_Close");
+    ASSERT_EQ(Window(), "lobby");
+    StepSeconds(0.3f);
+    EXPECT_EQ(MainCam().frameScale, 1.0f);
+    EXPECT_EQ(MainCam().frameShift, Vec2(0, 0));
+}
+
 TEST_F(ArmoryScene, BuyingShortOfGoldClosesTheArmoryOpensTheShopAndStoresNothing) {
     OpenArmory();
     ShowWeapon(1);
