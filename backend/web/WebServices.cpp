@@ -66,6 +66,29 @@ EM_JS(void, hf_keep_awake, (int on), {
     }
 });
 
+EM_JS(void, hf_keep_data, (void), {
+    try {
+        if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function() {});
+    } catch (e) {}
+});
+
+EM_JS(int, hf_install_offered, (void), {
+    var i = window.holdfireInstall;
+    return i && i.offer ? 1 : 0;
+});
+
+EM_JS(void, hf_install_prompt, (void), {
+    var i = window.holdfireInstall;
+    var offer = i && i.offer;
+    if (!offer) return;
+    // An offer is good for one question; the browser offers again later if the player said no.
+    i.offer = null;
+    try {
+        var asked = offer.prompt();
+        if (asked && asked.catch) asked.catch(function() {});
+    } catch (e) {}
+});
+
 EM_JS(int, hf_vibration_default, (void), {
     var touch = (navigator.maxTouchPoints || 0) > 0 || (window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
     return touch && typeof navigator.vibrate === 'function' ? 1 : 0;
@@ -102,4 +125,16 @@ bool WebHaptics::OnByDefault() const { return hf_vibration_default() != 0; }
 
 namespace hf {
 void WebKeepAwake::SetAwake(bool awake) { hf_keep_awake(awake ? 1 : 0); }
+
+void WebKeepData::Ask() {
+    log::Write("KeepData: the browser is asked to keep the stored data");
+    hf_keep_data();
+}
+
+bool WebInstallOffer::Offered() const { return hf_install_offered() != 0; }
+
+void WebInstallOffer::Prompt() {
+    log::Write("InstallOffer: the browser's install question is shown");
+    hf_install_prompt();
+}
 }  // namespace hf

@@ -1,10 +1,12 @@
 #pragma once
 // The phone's own services as a page reaches them: the share sheet (the Web Share API with the
-// picture as a PNG file, else the picture downloads as a file), the vibration motor and the screen
-// kept on during a run.
+// picture as a PNG file, else the picture downloads as a file), the vibration motor, the screen
+// kept on during a run, the stored data kept, and the browser's offer to install the page.
 #include "engine/platform/Haptics.h"
 #include "engine/platform/ImageShare.h"
+#include "engine/platform/InstallOffer.h"
 #include "engine/platform/KeepAwake.h"
+#include "engine/platform/KeepData.h"
 
 namespace hf {
 
@@ -22,6 +24,21 @@ public:
 class WebKeepAwake : public KeepAwake {
 public:
     void SetAwake(bool awake) override;
+};
+
+// navigator.storage.persist(): local storage that the browser does not clear when the device runs
+// short of room. Nothing happens where the browser has no such call.
+class WebKeepData : public KeepData {
+public:
+    void Ask() override;
+};
+
+// The browser's `beforeinstallprompt`, which the page keeps (index.html) instead of letting the
+// browser show its own bar over the game; gone once prompted or once the page is installed.
+class WebInstallOffer : public InstallOffer {
+public:
+    bool Offered() const override;
+    void Prompt() override;
 };
 
 class WebHaptics : public Haptics {

@@ -5,7 +5,11 @@
 //      is drawn where the game lays it out (hidden in a run, as in the window); a tap on Btn_Go, a shot by
 //      touch (the phone vibrates), two more until the result window; its share goes to the share
 //      sheet with one PNG of the canvas's size, and downloads where there is no sheet. The bytes the
-//      browser received stay under the cap; the manifest is valid and the service worker activates.
+//      browser received stay under the cap; the manifest is valid, with a wide and a narrow install
+//      screenshot of the sizes it gives, and the service worker activates.
+//   The stored data is asked to be kept (navigator.storage.persist, counted) at the first purchase
+//   of the profile (section 2), once; the options show INSTALL after a synthetic beforeinstallprompt,
+//   and its tap calls the offer's prompt() (section 3).
 //   2. a second page on the same profile: it says progress is not being saved, and a purchase in it
 //      changes nothing stored; once the first page is closed a new page owns the profile. In that
 //      page the storage fills up between the keys of a purchase: after a reload the stored profile
@@ -559,6 +563,9 @@ try {
       return { type, get released() { return released; }, addEventListener: (n, f) => { if (n === 'release') handlers.push(f); },
                release: async () => { if (released) return; released = true; --window.hfWake.held; handlers.forEach(f => f()); } };
     } } });
+    // Asks to keep the stored data (navigator.storage.persist), counted.
+    window.hfPersist = 0;
+    if (navigator.storage) navigator.storage.persist = async () => (++window.hfPersist, true);
     window.hfVibrations = [];
     navigator.vibrate = pattern => (window.hfVibrations.push(pattern), true);
     window.hfShared = [];
@@ -717,6 +724,21 @@ try {
   check(total > 0 && total <= FIRST_VISIT_CAP, `a first visit receives at most ${FIRST_VISIT_CAP} bytes`, `${total} bytes`);
   check(big.length > 0 && big.every(r => r.encoding === 'br' || r.bytes < 1000), 'the script, wasm and data come Brotli-encoded (or revalidated)',
         big.map(r => `${new URL(r.url).pathname} ${r.encoding || '-'} ${r.bytes}`).join(', '));
+  // The manifest's install screenshots: a wide one and a narrow one, each a picture of the size it
+  // gives. Fetched here, after the count: the browser takes them only to show its install question.
+  const shots = await page.evaluate(async list => {
+    const out = [];
+    for (const shot of list) {
+      const img = new Image();
+      img.src = new URL(shot.src, new URL('manifest.webmanifest', location.href)).href;
+      try { await img.decode(); out.push({ ...shot, got: `${img.naturalWidth}x${img.naturalHeight}`, w: img.naturalWidth, h: img.naturalHeight }); } catch { out.push({ ...shot, got: 'unreadable' }); }
+    }
+    return out;
+  }, m.screenshots || []);
+  const form = f => shots.find(s => s.form_factor === f);
+  check(shots.length === 2 && shots.every(s => s.got === s.sizes && s.type === 'image/png' && s.w >= 320 && s.h >= 320) &&
+        form('wide') && form('wide').w > form('wide').h && form('narrow') && form('narrow').h > form('narrow').w,
+        'the manifest\'s screenshots, one wide and one narrow, are pictures of the sizes it gives', JSON.stringify(shots.map(({ src, sizes, form_factor, got }) => ({ src, sizes, form_factor, got }))));
 
   // ---- 2. two pages on one profile; a storage that fills up in a purchase ----
   const PRICE = 1500;  // the second weapon's
@@ -750,6 +772,9 @@ try {
         `first saving ${owner.saving} notice ${owner.notSavedNotice}; second saving ${s.saving} notice ${s.notSavedNotice} gold ${s.gold}`);
   check(['holdfire/prefs/lone" holds text that is not well-formed', 'has a name that is not well-formed'].every(t => (s.log || []).some(l => l.includes(t))),
         'an item that is not well-formed text is one log line and hides no other item (gold 5,000 shown)', JSON.stringify((s.log || []).slice(-6)));
+  const persistAsks = p => p.evaluate(() => window.hfPersist);
+  check(await persistAsks(page) === 0 && await persistAsks(reader) === 0,
+        'nothing asks to keep the stored data before the first purchase (a run, its result, the ranking, a second page)');
   let kept = await storedItems(reader);
   const readerGold = await buyNext(reader, readerCdp, { before: 5000 });
   let now = await storedItems(reader);
@@ -783,6 +808,8 @@ try {
     }),
   });
   const cut = await storedItems(page);
+  check(await persistAsks(page) === 1, 'the first purchase of the profile asks the browser to keep the stored data',
+        `asked ${await persistAsks(page)} times`);
   s = await state(page);
   check(cutGold === 5000 - PRICE && cut['holdfire/prefs/armBuy1'] === 's:True' && cut['holdfire/prefs/text_gold'] === 'i:5000' &&
         'holdfire/prefs-journal' in cut && (s.log || []).some(l => l.includes('could not save') && l.includes('exceeded the quota')),
@@ -798,10 +825,48 @@ try {
   check(whole && owned && !('holdfire/prefs-journal' in now) && s.saving === true,
         'after a reload the purchase is whole (the journal finished it) and the reloaded page still owns the profile',
         `gold ${s.gold}, saving ${s.saving}; ${JSON.stringify(now)}`);
+  // Asked once: the profile remembers it, so the next purchase (an upgrade, after the reload) asks nothing.
+  if (await tapUntil(page, cdp, 'Btn_Armory', 'Btn_Armory opens the armory', st => st.window === 'armory') &&
+      await tapUntil(page, cdp, 'Slot_Damage', 'Slot_Damage opens the upgrade', st => (st.buttons || []).some(b => b.name === 'Btn_UpgradeBuy'))) {
+    const upgraded = await tapUntil(page, cdp, 'Btn_UpgradeBuy', 'the upgrade takes its price', st => st.gold < s.gold);
+    check(!!upgraded && now['holdfire/prefs/keepDataAsked'] === 'i:1' && await persistAsks(page) === 0,
+          'the ask is remembered with the purchase: a later purchase asks nothing', `stored ${now['holdfire/prefs/keepDataAsked']}, asked ${await persistAsks(page)}`);
+    await tapUntil(page, cdp, 'Btn_Close', 'Btn_Close closes the armory', st => st.window === 'lobby');
+  }
 
   // ---- 3. the vibration switch off, then offline, held upright ----
   s = await tapUntil(page, cdp, 'Btn_Option', 'Btn_Option opens the options', st => st.window === 'options');
   if (s) {
+    // The browser's install offer: INSTALL shows once it came, and a tap shows the browser's question.
+    const installShown = st => (st.buttons || []).some(b => b.name === 'btn_Install');
+    const before = installShown(await state(page));
+    const prevented = await page.evaluate(() => {
+      window.hfPrompted = 0;
+      const offer = new Event('beforeinstallprompt', { cancelable: true });
+      offer.prompt = async () => (++window.hfPrompted, { outcome: 'accepted' });
+      offer.userChoice = Promise.resolve({ outcome: 'accepted', platform: 'web' });
+      window.dispatchEvent(offer);
+      return offer.defaultPrevented;
+    });
+    const offered = await waitFor(page, 'INSTALL', installShown, 5000).then(() => true, () => false);
+    check(!before && offered && prevented, 'INSTALL shows in the options once the browser offers an installation, not before',
+          `before ${before}, after ${offered}, the browser's own bar held back ${prevented}`);
+    if (offered) {
+      await tap(page, cdp, 'btn_Install');
+      const prompted = await page.waitForFunction(() => window.hfPrompted === 1, null, { timeout: 5000 }).then(() => true, () => false);
+      const gone = await waitFor(page, 'INSTALL to go', st => !installShown(st), 5000).then(() => true, () => false);
+      check(prompted && gone, 'a tap on INSTALL shows the browser\'s install question once, and the used offer hides it',
+            `prompted ${await page.evaluate(() => window.hfPrompted)}, hidden ${gone}`);
+      // Offered again, then installed from the browser's own menu: hidden.
+      await page.evaluate(() => {
+        const offer = new Event('beforeinstallprompt', { cancelable: true });
+        offer.prompt = async () => ({ outcome: 'accepted' });
+        window.dispatchEvent(offer);
+      });
+      await waitFor(page, 'INSTALL again', installShown, 5000).catch(() => { });
+      await page.evaluate(() => window.dispatchEvent(new Event('appinstalled')));
+      check(await waitFor(page, 'INSTALL to go', st => !installShown(st), 5000).then(() => true, () => false), 'once the game is installed INSTALL is hidden');
+    }
     await tap(page, cdp, 'btn_Vibration');
     await page.waitForFunction(() => localStorage.getItem('holdfire/prefs/vibration') === 'i:0', null, { timeout: 10000 }).catch(() => { });
     check(await page.evaluate(() => localStorage.getItem('holdfire/prefs/vibration')) === 'i:0', 'the vibration switch turns off and is stored');

@@ -11,6 +11,7 @@
 #include "engine/core/StateDump.h"
 #include "engine/core/Transform.h"
 #include "engine/platform/AdScreen.h"
+#include "engine/platform/InstallOffer.h"
 #include "engine/platform/KeepAwake.h"
 #include "engine/platform/Leaderboard.h"
 #include "engine/platform/Services.h"
@@ -159,9 +160,51 @@ TEST_F(LobbyScreen, OptionsMoveTheCameraAndTheirCloseButtonBringsTheLobbyBack) {
     EXPECT_FALSE(Shown("MainUI"));
     EXPECT_EQ(Obj("CameraRig/Camera")->GetComponent<Animator>()->CurrentState(), "Camera_OptionOn");
     EXPECT_FALSE(Shown("OptionWin/Panel/btn_BGMRow/btn_BGM")) << "the separate music switch is never offered";
+    Steps(1);
+    EXPECT_FALSE(Shown("OptionWin/Panel/btn_Install")) << "nothing offers an installation here (InstallScreen)";
     Tap("Btn_Close");
     EXPECT_EQ(Window(), "lobby");
     EXPECT_EQ(Obj("CameraRig/Camera")->GetComponent<Animator>()->CurrentState(), "Camera_OptionOff");
+}
+
+// The options' INSTALL shows only while the platform offers an installation: never where nothing
+// stands behind the offer (the desktop: OptionsMoveTheCamera... above), at once when an offer arrives with the window open, and a
+// tap hands the player the platform's question, which uses the offer up.
+class StubInstallOffer : public InstallOffer {
+public:
+    bool Offered() const override { return offered; }
+    void Prompt() override {
+        ++prompts;
+        offered = false;
+    }
+    bool offered = false;
+    int prompts = 0;
+};
+class InstallScreen : public LobbyScreen {
+public:
+    void Configure() override { offer = &Platform(w).Register<InstallOffer>(std::make_unique<StubInstallOffer>()); }
+    StubInstallOffer* offer = nullptr;
+};
+
+TEST_F(InstallScreen, InstallShowsWhileOfferedAndATapAsksThePlatformOnce) {
+    Tap("Btn_Option");
+    Steps(2);
+    EXPECT_FALSE(Shown("OptionWin/Panel/btn_Install")) << "not offered (yet)";
+    offer->offered = true;
+    Steps(1);
+    EXPECT_TRUE(Clickable("btn_Install")) << "the offer arrived with the window open";
+    Tap("btn_Install");
+    EXPECT_EQ(offer->prompts, 1);
+    Steps(1);
+    EXPECT_FALSE(Shown("OptionWin/Panel/btn_Install")) << "the question used the offer up";
+    Tap("Btn_Close");
+    offer->offered = true;
+    Tap("Btn_Option");
+    EXPECT_TRUE(Shown("OptionWin/Panel/btn_Install")) << "offered again when the window opens";
+    offer->offered = false;  // installed from the browser's own menu
+    Steps(1);
+    EXPECT_FALSE(Shown("OptionWin/Panel/btn_Install"));
+    EXPECT_EQ(offer->prompts, 1);
 }
 
 // Down at 0 and up at 5 change nothing and write nothing; the gauge shows controlSpeed segments.

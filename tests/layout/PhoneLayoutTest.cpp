@@ -27,6 +27,8 @@
 #include "../game/IngameFixture.h"
 #include "backend/gl/Font.h"
 #include "engine/content/Content.h"
+#include "engine/platform/InstallOffer.h"
+#include "engine/platform/Services.h"
 #include "engine/ui/Button.h"
 #include "engine/platform/Notices.h"
 #include "engine/platform/Services.h"
@@ -115,6 +117,13 @@ TextMeasure& Measure() {
     static TextMeasure m;
     return m;
 }
+
+// A browser that offers to install the page: the options then show INSTALL.
+class OfferedInstall : public InstallOffer {
+public:
+    bool Offered() const override { return true; }
+    void Prompt() override {}
+};
 
 // The lobby with the ad stand-ins, so that the banner shows.
 class PhoneLayout;
@@ -380,6 +389,11 @@ const WindowCase kWindows[] = {
          f.TapAndSettle("Btn_BuyPopupBuy");
      }},
     {"Options", [](PhoneLayout& f) { f.TapAndSettle("Btn_Option"); }},
+    {"OptionsWithInstall", [](PhoneLayout& f) {
+         Platform(f.w).Register<InstallOffer>(std::make_unique<OfferedInstall>());
+         f.TapAndSettle("Btn_Option");
+         ASSERT_TRUE(f.Clickable("btn_Install"));
+     }},
     {"Guide", [](PhoneLayout& f) { f.TapAndSettle("Btn_Guide"); }},
     {"GuideSecondPage", [](PhoneLayout& f) { f.TapAndSettle("Btn_Guide"); f.TapAndSettle("Btn_Next"); }},
     {"Leaderboard", [](PhoneLayout& f) { f.TapAndSettle("Btn_Rank"); }},
