@@ -331,8 +331,12 @@ void PhoneLayout::CheckScreen(const Screen& screen) {
     }
 
     // The armory's gun (its parts' box as the camera draws it) clear of the cards and the name plate,
-    // while nothing is over them.
-    if (IngameScene::Shown("ArmoryWin/Slots") && !IngameScene::Shown("ArmoryWin/UpgradeWin") && !IngameScene::Shown("ArmoryWin/BuyPopup")) {
+    // and of the upgrade window where that leaves room above it (the preview of the part is on the
+    // gun); not under the buy popup.
+    GameObject* upgrade = Obj("ArmoryWin/UpgradeWin");
+    const std::optional<Rect> upgradeRect = upgrade->activeInHierarchy() ? ScreenRect(*upgrade) : std::nullopt;
+    const bool upgradeLeavesRoom = !upgradeRect || upgradeRect->height() < 0.6f * static_cast<float>(screen.height);
+    if (IngameScene::Shown("ArmoryWin/Slots") && upgradeLeavesRoom && !IngameScene::Shown("ArmoryWin/BuyPopup")) {
         std::optional<Rect> gun = CameraFraming::SubjectRect(MainCam(), *Obj("GunStand/MainGun"), screen.width, screen.height);
         ASSERT_TRUE(gun.has_value()) << "the gun is in front of the camera" << where;
         EXPECT_TRUE(OnScreen(*gun, screen)) << "the gun lies partly off the screen" << where;
@@ -340,6 +344,7 @@ void PhoneLayout::CheckScreen(const Screen& screen) {
                                  "ArmoryWin/Slots/Slot_Bullet", "ArmoryWin/NamePlate"})
             if (std::optional<Rect> r = ScreenRect(*Obj(part)))
                 EXPECT_GT(Gap(*gun, *r), 0) << "the gun is behind " << part << where;
+        if (upgradeRect) EXPECT_GT(Gap(*gun, *upgradeRect), 0) << "the gun is behind the upgrade window" << where;
     }
     // The lobby's side buttons: the left group (OPTIONS, GUIDE, TUTORIAL while it is offered) stands
     // centred on the right one (FREE GOLD, RANKING, MORE GAMES), beside it or above it, each group
