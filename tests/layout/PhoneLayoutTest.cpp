@@ -224,6 +224,9 @@ void PhoneLayout::CheckScreen(const Screen& screen) {
         Canvas* c = RootCanvas(*go);
         if (c && std::find(front.begin(), front.end(), c) == front.end()) front.push_back(c);
     }
+    // A notice showing over the window is read with it.
+    if (GameObject* strip = Obj("Notices/Strip"); strip && strip->activeInHierarchy())
+        if (Canvas* c = RootCanvas(*strip)) front.push_back(c);
     struct Shown {
         Text* text;
         Rect ink;   // the whole block of lines on screen
@@ -313,7 +316,8 @@ void PhoneLayout::CheckScreen(const Screen& screen) {
     if (GameObject* strip = Obj("Notices/Strip"); strip && strip->activeInHierarchy())
         if (std::optional<Rect> n = ScreenRect(*strip)) {
             for (const Shown& a : texts)
-                EXPECT_GT(Gap(a.body, *n), 0) << "the notice covers " << PathOf(a.text->gameObject()) << " (\"" << a.text->text << "\")" << where;
+                if (!a.text->transform().IsChildOf(&strip->transform()))
+                    EXPECT_GT(Gap(a.body, *n), 0) << "the notice covers " << PathOf(a.text->gameObject()) << " (\"" << a.text->text << "\")" << where;
             for (const auto& [go, r] : controls) EXPECT_GT(Gap(r, *n), 0) << "the notice covers " << PathOf(*go) << where;
         }
     for (size_t i = 0; i < texts.size(); ++i) {
