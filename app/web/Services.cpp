@@ -12,6 +12,7 @@
 #include "engine/platform/KeepData.h"
 #include "engine/platform/Leaderboard.h"
 #include "engine/platform/Paths.h"
+#include "engine/platform/Updates.h"
 #include "engine/platform/Services.h"
 #include "engine/store/ScoreTable.h"
 #include "sdk/LeaderboardStandIn.h"
@@ -37,6 +38,7 @@ void UseWindowServices(World& world, bool liveLatency) {
     p.Register<ImageShare>(std::make_unique<WebImageShare>());
     p.Register<Haptics>(std::make_unique<WebHaptics>());
     p.Register<KeepAwake>(std::make_unique<WebKeepAwake>());
+    p.Register<Updates>(std::make_unique<WebUpdates>(world));
     p.Register<KeepData>(std::make_unique<WebKeepData>());
     p.Register<InstallOffer>(std::make_unique<WebInstallOffer>());
     // The stand-in leaderboard's scores outlive the visit, beside the preferences; a page that does

@@ -7,8 +7,8 @@
   build_page.py finish SITE PAGE_DIR
       Next to the linked holdfire.js/.wasm/.data in SITE: the page, the icons (from PAGE_DIR/icon.svg),
       the manifest with the install screenshots (PAGE_DIR/screenshot-wide.png and -narrow.png, the
-      game's own pictures that `make web-shots` takes) and the service worker, all stamped with one
-      build hash, then a .gz and a .br of every file worth compressing.
+      game's own pictures that `make web-shots` takes), the service worker and version.json, all
+      stamped with one build hash, then a .gz and a .br of every file worth compressing.
 """
 import hashlib
 import json
@@ -184,6 +184,11 @@ def finish(site, page_dir):
     # HF_PAGE_COMPRESS=0 leaves the copies out (the browser test's quick second build).
     if os.environ.get('HF_PAGE_COMPRESS', '1') != '0':
         compress(site)
+    # What the page asks the server for at every start, past its worker and every cache, to learn
+    # whether a newer build is there (the build's id names its worker's cache).
+    with open(os.path.join(site, 'version.json'), 'w') as f:
+        json.dump({'build': build}, f)
+        f.write('\n')
     with open(os.path.join(site, 'build.txt'), 'w') as f:
         f.write(build + '\n')
 

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
+
+extern "C" EMSCRIPTEN_KEEPALIVE void hf_update_ready(hf::WebUpdates* updates);
 
 // clang-format off
 EM_JS(int, hf_share_png, (const unsigned char* bytes, int size, const char* title, const char* text), {
@@ -64,6 +67,19 @@ EM_JS(void, hf_keep_awake, (int on), {
         w.lock = null;
         lock.release().catch(function() {});
     }
+});
+
+// The page may have found the new build before the game registered its services.
+EM_JS(void, hf_updates_follow, (hf::WebUpdates* updates), {
+    Module.hfUpdates = updates;
+    Module.hfOnUpdateReady = function() { if (Module.hfUpdates) _hf_update_ready(Module.hfUpdates); };
+    if (window.holdfireUpdateReady) Module.hfOnUpdateReady();
+});
+
+EM_JS(void, hf_updates_forget, (void), { Module.hfUpdates = 0; });
+
+EM_JS(void, hf_updates_restart, (void), {
+    if (window.holdfireRestart) window.holdfireRestart();
 });
 
 EM_JS(void, hf_keep_data, (void), {
@@ -126,6 +142,22 @@ bool WebHaptics::OnByDefault() const { return hf_vibration_default() != 0; }
 namespace hf {
 void WebKeepAwake::SetAwake(bool awake) { hf_keep_awake(awake ? 1 : 0); }
 
+WebUpdates::WebUpdates(World& world) : world_(world) { hf_updates_follow(this); }
+WebUpdates::~WebUpdates() { hf_updates_forget(); }
+
+void WebUpdates::PageSaysReady() {
+    world_.Post([this] {
+        if (ready_) return;
+        ready_ = true;
+        log::Write("update: a newer build is downloaded and waits for a restart");
+    });
+}
+
+void WebUpdates::Restart() {
+    if (!ready_) return;
+    hf_updates_restart();
+}
+
 void WebKeepData::Ask() {
     log::Write("KeepData: the browser is asked to keep the stored data");
     hf_keep_data();
@@ -138,3 +170,7 @@ void WebInstallOffer::Prompt() {
     hf_install_prompt();
 }
 }  // namespace hf
+
+extern "C" EMSCRIPTEN_KEEPALIVE void hf_update_ready(hf::WebUpdates* updates) {
+    if (updates) updates->PageSaysReady();
+}

@@ -17,8 +17,10 @@
 //   3. the vibration switch off in the options, then the network gone: the page reloads from its
 //      offline copy into the lobby with the stored profile; held upright it fills the page again, with
 //      its banner strip, and a shot does not vibrate.
-//   4. a second build on the server: the page says a new version is ready and runs it at the next
-//      start, with only the new build's cache left.
+//   4. a second build on the server (the built page copied, re-stamped with a new build id): a
+//      5-second session after the deploy asks for version.json past the worker, and its lobby offers
+//      "Update ready — tap to restart" once the new build is in its own cache; a page in a run shows
+//      nothing; the tap restarts into the new build, with only its cache left.
 //   5. a browser without WebGL 2: the page says so, with no hint meant for the desktop.
 //   6. the score server's client on the page, against a stubbed server on another origin
 //      (scoresOnThePage).
@@ -592,7 +594,7 @@ try {
   const openPage = async () => {
     const p = await context.newPage();
     p.on('pageerror', e => errors.push(e.message));
-    p.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
+    p.on('console', m => { if (m.type() === 'error') errors.push(m.text() + (m.location() && m.location().url ? ' (' + m.location().url + ')' : '')); });
     return p;
   };
   let page = await openPage();
@@ -923,53 +925,51 @@ try {
   await symlink(second, current);
   server = await startServer(current, server.port);
   await context.setOffline(false);
-  // The running page of the old build learns of the new one from its registration. The update check
-  // is asked for from a second, plain page of the site: in this browser a check asked for by the
-  // game's own page waits, while its frame loop runs, until about a minute after that page started
-  // (with the loop paused, or from any other page, it starts at once); that would only make this
-  // step slow.
-  const helper = await context.newPage();
-  helper.on('pageerror', e => errors.push(e.message));
-  await helper.setViewportSize({ width: 200, height: 120 });
-  await helper.goto(url + 'build.txt');
-  const asked = await helper.evaluate(async () => {
-    const reg = await navigator.serviceWorker.getRegistration();
-    if (!reg) return 'no registration';
-    await reg.update();
-    return 'checked';
-  }).catch(e => String(e));
-  const ready = await page.waitForFunction(() => window.holdfireUpdateReady, null, { timeout: 30000 }).then(() => true, () => false);
-  const shown = await page.evaluate(async () => {
-    const reg = await navigator.serviceWorker.getRegistration();
-    return [window.holdfireBuild, getComputedStyle(document.getElementById('update')).display,
-            reg && { installing: !!reg.installing, waiting: !!reg.waiting, active: reg.active && reg.active.scriptURL }];
+  // The page that is still in its run started before the deploy. A new start, a session of 5 s:
+  // it asks for version.json past the worker, and the second build's worker downloads that build
+  // into its own cache; the lobby then offers "Update ready — tap to restart". The page in its run
+  // hears of it too, and shows nothing there.
+  const runBefore = await state(page);
+  const fresh = await openPage();
+  const asked = [];
+  fresh.on('request', r => { if (/\/version\.json$/.test(r.url())) asked.push({ cache: r.headers()['cache-control'] || '', worker: !!r.serviceWorker() }); });
+  const opened = Date.now();
+  await fresh.goto(url);
+  await started(fresh);
+  const firstAt = Date.now() - opened;
+  const chip = await waitFor(fresh, 'the update chip', st => (st.buttons || []).some(b => b.name === 'Btn_Update'), 5000).catch(() => null);
+  const chipAt = Date.now() - opened;
+  const served = await fresh.evaluate(async () => {
+    const r = await fetch('version.json', { cache: 'no-store' });
+    const names = await caches.keys();
+    const kept = [];
+    for (const name of names) if (await (await caches.open(name)).match('version.json')) kept.push(name);
+    return { build: (await r.json()).build, running: window.holdfireBuild, caches: names, kept };
   });
-  check(ready && shown[0] !== secondBuild && shown[1] !== 'none', 'a second build: the old one plays and says a new version is ready', asked + ' ' + JSON.stringify(shown));
-  // The next start: the old version's pages closed (it then has no page left, and the waiting worker
-  // takes over), the game opened again.
-  await helper.close();
+  check(!!chip && chip.window === 'lobby' && chip.updateReady === true && served.build === secondBuild && served.running !== secondBuild &&
+        served.caches.includes('holdfire-' + secondBuild) && served.kept.length === 0 && asked.length >= 1,
+        'a second build: a 5-second session asks for version.json past the worker and its lobby offers the update once the new build is in its own cache',
+        `first picture ${firstAt} ms, chip at ${chip ? chipAt + ' ms' : 'never'} after the start; version.json asked ${JSON.stringify(asked)}; ${JSON.stringify(served)}`);
+  if (chip) await looksLikeTheGame(fresh, 'the lobby with the update chip', shotName('update'));
+  const inRun = await page.waitForFunction(() => window.holdfire.state().updateReady, null, { timeout: 5000 }).then(() => state(page), () => state(page));
+  check(runBefore.window === 'ingame' && inRun.window === 'ingame' && inRun.updateReady === true && !(inRun.buttons || []).some(b => b.name === 'Btn_Update'),
+        'the page in its run learns of the new build and shows no chip in the run', `window ${runBefore.window} -> ${inRun.window}, updateReady ${inRun.updateReady}, ` +
+        `buttons ${(inRun.buttons || []).map(b => b.name).join(' ')}`);
+  // The old page goes (its run ends with it); a tap on the chip restarts into the second build.
   await page.close();
-  // The new worker as the browser lists it; evaluated there, its own state, awaited until it activates.
-  const activated = async () => {
-    for (const w of context.serviceWorkers()) {
-      const got = await w.evaluate(b => BUILD !== b ? false : self.serviceWorker.state === 'activated' || new Promise(resolve => {
-        self.serviceWorker.addEventListener('statechange', () => { if (self.serviceWorker.state === 'activated') resolve(true); });
-      }), secondBuild).catch(() => false);
-      if (got) return true;
-    }
-    return false;
-  };
-  const until = Date.now() + 30000;
-  let took = false;
-  while (!took && Date.now() < until) took = await Promise.race([activated(), sleep(until - Date.now()).then(() => false)]) || (await sleep(100), false);
-  check(took, 'with the old pages closed the second build\'s worker activates', context.serviceWorkers().map(w => w.url()).join(' '));
-  const again = await context.newPage();
-  again.on('pageerror', e => errors.push(e.message));
-  await again.goto(url);
-  await again.waitForFunction(b => window.holdfireBuild === b && window.holdfireFirstPicture && window.holdfire, secondBuild, { timeout: 60000 }).catch(() => { });
-  const after = await again.evaluate(async () => ({ build: window.holdfireBuild, caches: await caches.keys(), window: window.holdfire && window.holdfire.state().window }));
-  check(after.build === secondBuild && after.caches.length === 1 && after.caches[0] === 'holdfire-' + secondBuild && after.window === 'lobby',
-        'the next start runs the second build, whose cache replaced the first', JSON.stringify(after) + ' wanted ' + secondBuild);
+  let again = fresh;
+  if (chip) {
+    const freshCdp = await context.newCDPSession(fresh);
+    const reloaded = fresh.waitForEvent('load', { timeout: 15000 }).catch(() => null);
+    await tap(fresh, freshCdp, 'Btn_Update');
+    await reloaded;
+    await fresh.waitForFunction(b => window.holdfireBuild === b && window.holdfireFirstPicture && window.holdfire, secondBuild, { timeout: 60000 }).catch(() => { });
+  }
+  const after = await again.evaluate(async () => ({ build: window.holdfireBuild, caches: await caches.keys(),
+                                                     window: window.holdfire && window.holdfire.state().window,
+                                                     updateReady: window.holdfire && window.holdfire.state().updateReady }));
+  check(after.build === secondBuild && after.caches.length === 1 && after.caches[0] === 'holdfire-' + secondBuild && after.window === 'lobby' && after.updateReady === false,
+        'a tap on the chip restarts into the second build, whose cache replaced the first', JSON.stringify(after) + ' wanted ' + secondBuild);
   // Leaving, when the player says so: back, LEAVE, and the page goes back past the game.
   await again.evaluate(() => history.back());
   const againCdp = await context.newCDPSession(again);

@@ -29,6 +29,7 @@
 #include "engine/content/Content.h"
 #include "engine/platform/InstallOffer.h"
 #include "engine/platform/Services.h"
+#include "engine/platform/Updates.h"
 #include "engine/ui/Button.h"
 #include "engine/platform/Notices.h"
 #include "engine/platform/Services.h"
@@ -117,6 +118,13 @@ TextMeasure& Measure() {
     static TextMeasure m;
     return m;
 }
+
+// A newer build downloaded and waiting, as the page's platform reports one.
+class WaitingBuild : public Updates {
+public:
+    bool Ready() const override { return true; }
+    void Restart() override {}
+};
 
 // A browser that offers to install the page: the options then show INSTALL.
 class OfferedInstall : public InstallOffer {
@@ -386,6 +394,12 @@ void PhoneLayout::CheckScreen(const Screen& screen) {
 
 const WindowCase kWindows[] = {
     {"Lobby", [](PhoneLayout&) {}},
+    // The lobby with its "Update ready" chip.
+    {"LobbyUpdateReady", [](PhoneLayout& f) {
+         Platform(f.w).Register<Updates>(std::make_unique<WaitingBuild>());
+         f.StepSeconds(0.1f);
+         ASSERT_TRUE(f.Clickable("Btn_Update"));
+     }},
     {"Armory", [](PhoneLayout& f) { f.TapAndSettle("Btn_Armory"); }},
     {"LockedWeapon", [](PhoneLayout& f) { f.TapAndSettle("Btn_Armory"); f.TapAndSettle("Btn_Next"); }},
     {"BuyPopup", [](PhoneLayout& f) { f.TapAndSettle("Btn_Armory"); f.TapAndSettle("Btn_Next"); f.TapAndSettle("Btn_Buy"); }},
@@ -470,7 +484,8 @@ TEST_P(PhoneLayout, EveryControlAndTextFitsEveryScreen) {
     GetParam().open(*this);
     if (HasFatalFailure()) return;
     const std::string window = Window();
-    EXPECT_NE(window, std::string(GetParam().name).rfind("Lobby", 0) == 0 ? "" : "lobby") << "the window opened";
+    const bool lobby = std::string(GetParam().name).rfind("Lobby", 0) == 0;
+    EXPECT_NE(window, lobby ? "" : "lobby") << "the window opened";
     for (const Screen& s : screens) {
         w.input().SetScreen(s.width, s.height, 160 * s.dppx);
         runner.Step();
