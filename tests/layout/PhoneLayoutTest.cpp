@@ -39,6 +39,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/UISystem.h"
+#include "game/ads/AdControll.h"
 #include "game/ui/ResultWin.h"
 #include "sdk/StandIns.h"
 
@@ -467,6 +468,15 @@ const WindowCase kWindows[] = {
          f.StepSeconds(0.6f);
      }},
     {"RewardPopup", [](PhoneLayout& f) { f.WatchVideo("Btn_AdView"); f.TapAndSettle("Btn_VideoClose"); }},
+    // The house network's point window: its sample offers, from the options' FREE REWARDS.
+    {"FreeRewards", [](PhoneLayout& f) { f.TapAndSettle("Btn_Option"); f.TapAndSettle("btn_ADSet"); }},
+    {"NoVideoStillLoading", [](PhoneLayout& f) {
+         f.w.SetSetting("adLatencyFrames", "3600");  // a load that stays on its way while the screen turns
+         AdControll::I(f.w)->RewardBasedVideoLoad();
+         f.Obj("NotADWin")->SetActive(true);
+         EXPECT_EQ(f.Obj("NotADWin/Panel/Title")->GetComponent<Text>()->text, "VIDEO LOADING");
+         f.StepSeconds(0.6f);
+     }},
 };
 
 TEST_P(PhoneLayout, EveryControlAndTextFitsEveryScreen) {
