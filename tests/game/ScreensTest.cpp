@@ -313,10 +313,10 @@ TEST_F(LobbyWithAds, TheBadgesLightOnTheFirstHouseRewardAndFreeRewardsPutsThemOu
     };
     watch(1, "Primary network");
     EXPECT_EQ(w.prefs().GetInt("viewLumat", 0), 0) << "only the house network's reward counts";
-    EXPECT_FALSE(Shown("MainUI/Btn_Option/Alarm"));
+    EXPECT_FALSE(Shown("MainUI/LeftButtons/Btn_Option/Alarm"));
     watch(0, "House ad");
     EXPECT_EQ(w.prefs().GetInt("viewLumat", 0), 1);
-    EXPECT_TRUE(Shown("MainUI/Btn_Option/Alarm"));
+    EXPECT_TRUE(Shown("MainUI/LeftButtons/Btn_Option/Alarm"));
 
     // A launch on the stored value, with the networks.
     auto launch = [&](World& again) {
