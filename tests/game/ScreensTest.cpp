@@ -50,8 +50,8 @@ public:
 TEST_F(LobbyScreen, OpensOnTheLobbyWithTheTutorialOfferedAndNoBadges) {
     EXPECT_EQ(Window(), "lobby");
     EXPECT_EQ(DumpState(w)["window"], "lobby");
-    EXPECT_TRUE(Shown("MainUI/Btn_Tutorial"));
-    EXPECT_FALSE(Shown("MainUI/Btn_Option/Alarm"));
+    EXPECT_TRUE(Shown("MainUI/LeftButtons/Btn_Tutorial"));
+    EXPECT_FALSE(Shown("MainUI/LeftButtons/Btn_Option/Alarm"));
     EXPECT_FALSE(Panel().g_AD_Alarm02->activeSelf());
     EXPECT_FALSE(Shown("IngameWin"));
     EXPECT_FALSE(Shown("Target")) << "no monster behind the lobby gun";
@@ -65,7 +65,7 @@ TEST_F(LobbyScreen, LeavingTheTutorialStoresZeroAndHidesItsButtonForGood) {
     EXPECT_EQ(Window(), "tutorial");
     Panel().TutorialExit();
     EXPECT_EQ(w.prefs().GetInt("tutoChk", 1), 0);
-    EXPECT_FALSE(Shown("MainUI/Btn_Tutorial"));
+    EXPECT_FALSE(Shown("MainUI/LeftButtons/Btn_Tutorial"));
     EXPECT_EQ(Window(), "lobby");
 
     // The next launch reads the stored 0.
@@ -276,7 +276,7 @@ public:
 
 TEST_P(Alarm, TheAdButtonClearsAPendingAlarm) {
     const AlarmCase& c = GetParam();
-    EXPECT_EQ(Shown("MainUI/Btn_Option/Alarm"), c.stored == 1) << "the badges follow the stored value";
+    EXPECT_EQ(Shown("MainUI/LeftButtons/Btn_Option/Alarm"), c.stored == 1) << "the badges follow the stored value";
     Tap("Btn_Option");
     LogCapture logs;
     Tap("btn_ADSet");
@@ -313,10 +313,10 @@ TEST_F(LobbyWithAds, TheBadgesLightOnTheFirstHouseRewardAndFreeRewardsPutsThemOu
     };
     watch(1, "Primary network");
     EXPECT_EQ(w.prefs().GetInt("viewLumat", 0), 0) << "only the house network's reward counts";
-    EXPECT_FALSE(Shown("MainUI/Btn_Option/Alarm"));
+    EXPECT_FALSE(Shown("MainUI/LeftButtons/Btn_Option/Alarm"));
     watch(0, "House ad");
     EXPECT_EQ(w.prefs().GetInt("viewLumat", 0), 1);
-    EXPECT_TRUE(Shown("MainUI/Btn_Option/Alarm"));
+    EXPECT_TRUE(Shown("MainUI/LeftButtons/Btn_Option/Alarm"));
 
     // A launch on the stored value, with the networks.
     auto launch = [&](World& again) {

@@ -121,6 +121,48 @@ TEST(RectLayout, AnchorsStretchWithTheParent) {
     ExpectRect(ScreenRect(half), 10 + 595 - 150, 540 - 50, 300, 100);
 }
 
+// A banner strip reserved at the bottom (200 px of a 1920x1080 screen): a window's controls lay out
+// above it, while its dimmed backdrop (directly under the canvas, or under a window object that fills
+// it) reaches down over the strip and takes the presses there; a backdrop whose parent stands above
+// the strip is left as it is.
+TEST(RectLayout, ABackdropCoversTheReservedStripAndTheControlsStayAbove) {
+    UiWorld ui(1920, 1080);
+    ui.world.GetSystem<UISystem>().reservedBottom = 200;
+    auto backdrop = [&](const std::string& name, GameObject* parent) -> GameObject& {
+        GameObject& go = ui.Element(name, parent, {0, 0}, {0, 0}, {0, 0}, {1, 1});
+        go.GetComponent<RectTransform>()->coversReservedStrip = true;
+        go.AddComponent<Image>().raycastTarget = true;
+        return go;
+    };
+    GameObject& dim = backdrop("Dim", nullptr);
+    GameObject& window = ui.Element("Window", nullptr, {0, 0}, {0, 0}, {0, 0}, {1, 1});
+    GameObject& nested = backdrop("NestedDim", &window);
+    GameObject& panel = ui.Element("Panel", nullptr, {0, 0}, {0, 0}, {0, 0.5f}, {1, 1});
+    GameObject& high = backdrop("HighDim", &panel);
+    GameObject& button = ui.Element("Button", nullptr, {0, 0}, {300, 100}, {0.5f, 0}, {0.5f, 0});
+    button.GetComponent<RectTransform>()->pivot = {0.5f, 0};
+
+    ui.Frame();
+    ExpectRect(ScreenRect(dim), 0, 0, 1920, 1080);
+    ExpectRect(ScreenRect(window), 0, 200, 1920, 880);
+    ExpectRect(ScreenRect(nested), 0, 0, 1920, 1080);
+    ExpectRect(ScreenRect(high), 0, 640, 1920, 440);
+    ExpectRect(ScreenRect(button), 810, 200, 300, 100);
+    EXPECT_EQ(ui.world.GetSystem<UISystem>().Raycast(ui.world, {960, 100}), &nested);
+
+    // No strip: the same rects as without the flag; on a canvas that covers the strip itself, too.
+    ui.world.GetSystem<UISystem>().reservedBottom = 0;
+    ui.Frame();
+    ExpectRect(ScreenRect(window), 0, 0, 1920, 1080);
+    ExpectRect(ScreenRect(nested), 0, 0, 1920, 1080);
+    ExpectRect(ScreenRect(high), 0, 540, 1920, 540);
+    ui.world.GetSystem<UISystem>().reservedBottom = 200;
+    ui.canvas->coversReservedStrip = true;
+    ui.Frame();
+    ExpectRect(ScreenRect(high), 0, 540, 1920, 540);
+    ExpectRect(ScreenRect(button), 810, 0, 300, 100);
+}
+
 TEST(RectLayout, TransformAndAnchoredPositionAgree) {
     UiWorld ui(1920, 1080);
     GameObject& box = ui.Element("Box", nullptr, {100, 50}, {200, 100});
@@ -415,6 +457,52 @@ TEST(ShapeLayout, FirstHoldingCaseWinsAndTheSceneComesBack) {
         EXPECT_NEAR(r.height(), s.box.height(), 1e-3f) << s.w << "x" << s.h;
         EXPECT_EQ(tip.activeSelf(), s.tip) << s.w << "x" << s.h;
         EXPECT_EQ(narrowTip.activeSelf(), s.narrowTip) << s.w << "x" << s.h;
+    }
+}
+}  // namespace hf
+
+namespace hf {
+// A case may stand a column of buttons in a row (at most one a column) and gives the column back when
+// it no longer holds; a child switched off closes up in either.
+TEST(ShapeLayout, ACaseStandsAColumnInARowAndAHiddenChildClosesUp) {
+    UiWorld ui(1600, 900);
+    ui.canvas->scaleMode = Canvas::ScaleMode::ConstantPixelSize;
+    GameObject& group = ui.Element("Group", nullptr, {0, 0}, {100, 170});
+    ColumnLayout& col = group.AddComponent<ColumnLayout>();
+    col.padding = {0, 0, 0, 0};
+    col.spacing = 10;
+    col.columnSpacing = 20;
+    col.margin = 0;
+    GameObject* kids[3];
+    for (int i = 0; i < 3; ++i) kids[i] = &ui.Element(std::string(1, static_cast<char>('A' + i)), &group, {0, 0}, {100, 50});
+    ShapeLayout& sl = ui.canvasObject->AddComponent<ShapeLayout>();
+    ShapeCase shortCase;
+    shortCase.maxHeight = 500;
+    ShapePlacement row;
+    row.target = &group;
+    row.sizeDelta = {100, 50};
+    row.maxPerColumn = 1;
+    shortCase.placements = {row};
+    sl.cases = {shortCase};
+    auto rect = [&](int i) { return *ScreenRect(*kids[i]); };
+    struct Step {
+        int h;
+        bool hideB, inARow;
+    } steps[] = {{900, false, false}, {400, false, true}, {400, true, true}, {900, true, false}, {900, false, false}};
+    for (const Step& s : steps) {
+        kids[1]->SetActive(!s.hideB);
+        ui.world.input().SetScreen(1600, s.h, 160);
+        ui.Frame();
+        const std::string at = std::to_string(s.h) + (s.hideB ? " without B" : "");
+        EXPECT_EQ(col.maxPerColumn, s.inARow ? 1 : 0) << at;
+        const Rect a = rect(0), c = rect(2);
+        if (s.inARow) {
+            EXPECT_NEAR(a.min.y, c.min.y, 1e-3f) << at;
+            EXPECT_NEAR(c.min.x - a.max().x, s.hideB ? 20 : 140, 1e-3f) << at;
+        } else {
+            EXPECT_NEAR(a.min.x, c.min.x, 1e-3f) << at;
+            EXPECT_NEAR(a.min.y - c.max().y, s.hideB ? 10 : 70, 1e-3f) << at;
+        }
     }
 }
 }  // namespace hf
