@@ -478,6 +478,20 @@ const WindowCase kWindows[] = {
          f.StepSeconds(1.1f);
          ASSERT_TRUE(f.Shown("IngameWin/StageClear"));
      }, "IngameWin/IngameUI/TopBar"},
+    // SHARE with storage access refused, and with no picture to share (nothing captures the screen here).
+    {"SharePermissionDenied", [](PhoneLayout& f) {
+         f.w.SetSetting("sharePermission", "deniedForGood");
+         f.ToResult();
+         f.TapAndSettle("btn_AdClose");
+         f.TapAndSettle("btn_Share");
+         ASSERT_TRUE(f.Shown("SharePopUps/PerPopUp"));
+     }},
+    {"ShareWithoutAPicture", [](PhoneLayout& f) {
+         f.ToResult();
+         f.TapAndSettle("btn_AdClose");
+         f.TapAndSettle("btn_Share");
+         ASSERT_TRUE(f.Shown("SharePopUps/SharePopUp"));
+     }},
     {"VideoOverlay", [](PhoneLayout& f) { f.WatchVideo("Btn_AdView"); }},
     {"LeaveTheGame", [](PhoneLayout& f) {
          f.Key(hf::Key::Escape);  // the back key in the lobby
