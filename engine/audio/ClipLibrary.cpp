@@ -79,14 +79,17 @@ public:
     // Renders the samples of a published clip into it. One that fails or is stopped stays silent.
     static void Render(AudioClip& clip, const std::string& text, const std::string& file, const std::atomic<bool>* stop) {
         try {
-            std::shared_ptr<AudioClip> made = Synth::BuildText(text, clip.name, file, stop);
-            if (!clip.late->Set(made->samples))
-                log::Write(file + ": the clip came out at another length than measured; it stays silent");
+            Hand(clip, *Synth::BuildText(text, clip.name, file, stop), file);
         } catch (const Synth::Stopped&) {
         } catch (const std::exception& e) {
-            log::Write(std::string(e.what()) + "; the clip stays silent");
+            Failed(e);
         }
     }
+    static void Hand(AudioClip& clip, const AudioClip& made, const std::string& file) {
+        if (!clip.late->Set(made.samples))
+            log::Write(file + ": the clip came out at another length than measured; it stays silent");
+    }
+    static void Failed(const std::exception& e) { log::Write(std::string(e.what()) + "; the clip stays silent"); }
     // Never destroyed: a warm-up thread may still be at work while the process ends.
     static RenderedClips& Instance() {
         static RenderedClips* instance = new RenderedClips;
@@ -153,6 +156,23 @@ void ClipLibrary::Render(const std::vector<PendingClip>& jobs, unsigned workers,
     for (unsigned w = 1; w < std::max(1u, workers); ++w) pool.emplace_back(work);
     work();
     for (std::thread& t : pool) t.join();
+}
+
+ClipLibrary::Stepper::Stepper(std::vector<PendingClip> clips) : clips_(std::move(clips)) {}
+ClipLibrary::Stepper::~Stepper() = default;
+
+bool ClipLibrary::Stepper::Step() {
+    if (next_ >= clips_.size()) return false;
+    const PendingClip& job = clips_[next_];
+    try {
+        if (!rendering_) rendering_ = std::make_unique<Synth::Rendering>(job.text, job.clip->name, job.file);
+        if (rendering_->Step()) return true;
+        RenderedClips::Hand(*job.clip, *rendering_->Take(), job.file);
+    } catch (const std::exception& e) {
+        RenderedClips::Failed(e);
+    }
+    rendering_.reset();
+    return ++next_ < clips_.size();
 }
 
 void ClipLibrary::RenderAll(const std::string& contentDir, unsigned workers, const std::atomic<bool>* stop) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/Synth.h"
 
 namespace hf {
 
@@ -30,6 +31,20 @@ public:
     };
     static std::vector<PendingClip> PublishAll(const std::string& contentDir);
     static void Render(const std::vector<PendingClip>& clips, unsigned workers, const std::atomic<bool>* stop = nullptr);
+    // The same for a build without threads (the page): the pending clips made in order, a piece at a
+    // time (Synth::Rendering), so the frame thread can do other work between the pieces.
+    class Stepper {
+    public:
+        explicit Stepper(std::vector<PendingClip> clips);
+        ~Stepper();
+        // Makes the next piece; false once every clip is made (one that fails stays silent, logged).
+        bool Step();
+
+    private:
+        std::vector<PendingClip> clips_;
+        size_t next_ = 0;
+        std::unique_ptr<Synth::Rendering> rendering_;
+    };
     // The names of every recipe in audio/, sorted.
     static std::vector<std::string> Names(const std::string& contentDir);
 };
