@@ -528,8 +528,9 @@ bool AppStart::Next() {
         done_ = true;
         return false;
     };
-    if (!state.boot) {
-        name_ = "content";
+    if (step_ == 0) {
+        ++step_;
+        name_ = "content";  // the content folder and its clips handed out
         if (Stop s = FindContent(r)) return stop(s);
         if (!o.recordAudioFile.empty()) {
             // A recording hears every clip from its first frame, so the clips are made before the run
@@ -540,6 +541,10 @@ bool AppStart::Next() {
         } else {
             state.warmUp.emplace(r.contentDir);
         }
+        return true;
+    }
+    if (!state.boot) {
+        name_ = "world";  // the replay, the seed and the World
         if (Stop s = ReadReplay(r)) return stop(s);
         ChooseSeed(r);
         BootOptions boot = BootWorld(r);

@@ -83,8 +83,8 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// AppRun::Start a step at a time (the content and seed, then the boot's steps: settings, the
-// backend, the store, the scene), for a caller that lets other work run between them: the page
+// AppRun::Start a step at a time (the content and its clips, the World, then the boot's steps:
+// settings, the backend, the store, the scene read, built and woken), for a caller that lets other work run between them: the page
 // hands the browser a frame between two steps, so it draws and takes input meanwhile. Start runs
 // the same steps in one go.
 class AppStart {
@@ -95,13 +95,14 @@ public:
     AppStart& operator=(const AppStart&) = delete;
     // Runs the next step; false once the start is over.
     bool Next();
-    // The name of the step Next ran last ("content", "settings", "open", "store", "scene").
+    // The name of the step Next ran last ("content", "world", then BootSteps' names).
     const char* StepName() const { return name_; }
     // Once Next is false: the run, or null with the exit status (the message is on `err`).
     std::unique_ptr<AppRun> Take(int& status);
 
 private:
     std::unique_ptr<AppRun::State> state_;
+    int step_ = 0;
     bool done_ = false;
     int status_ = exit_code::kFailure;
     const char* name_ = "";

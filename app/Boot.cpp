@@ -1,6 +1,7 @@
 #include "app/Boot.h"
 
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <sstream>
 
@@ -21,21 +22,13 @@ std::string ContentFolder(const std::string& dir) { return dir.empty() ? Desktop
 
 namespace {
 
-int LoadScene(World& world, const std::string& contentDir, const std::string& scene, std::ostream& err) {
-    if (scene.empty()) return boot_status::kOk;
+// The scene's file, or none (an empty world, logged) when there is no scene or no such file.
+bool HasScene(const std::string& contentDir, const std::string& scene) {
+    if (scene.empty()) return false;
     std::error_code ec;
-    if (!fs::is_regular_file(fs::path(contentDir) / "scenes" / (scene + ".json"), ec)) {
-        log::Write("holdfire: no scenes/" + scene + ".json in " + contentDir + "; running an empty world");
-        return boot_status::kOk;
-    }
-    try {
-        Content(world).SetDirectory(contentDir);
-        Content(world).LoadScene(world, scene);
-    } catch (const ContentError& e) {
-        err << e.what() << "\n";
-        return boot_status::kContent;
-    }
-    return boot_status::kOk;
+    if (fs::is_regular_file(fs::path(contentDir) / "scenes" / (scene + ".json"), ec)) return true;
+    log::Write("holdfire: no scenes/" + scene + ".json in " + contentDir + "; running an empty world");
+    return false;
 }
 
 }  // namespace
@@ -85,10 +78,35 @@ bool BootSteps::Next() {
                 if (std::unique_ptr<Preferences> store = o.store(world)) world.SetPreferences(std::move(store));
             if (o.afterStore) stop = o.afterStore(world);
             break;
-        case 3:
-            name_ = "scene";
-            status_ = LoadScene(world, contentDir_, o.scene, err);
+        case 3: {
+            // The scene read, built and woken a step each.
+            if (!scene_) {
+                name_ = "scene";
+                if (!HasScene(contentDir_, o.scene)) {
+                    step_ = kLastStep + 1;
+                    return false;
+                }
+                Content(world).SetDirectory(contentDir_);
+                scene_ = std::make_unique<ContentLibrary::SceneSteps>(world, o.scene);
+            }
+            bool more = false;
+            try {
+                more = scene_->Next();
+            } catch (const ContentError& e) {
+                err << e.what() << "\n";
+                status_ = boot_status::kContent;
+            }
+            static const std::map<std::string, const char*> names = {
+                {"read", "scene: read"}, {"build", "scene: build"}, {"wake", "scene: wake"}};
+            name_ = names.at(scene_->StepName());
+            if (more) {
+                --step_;
+                return true;
+            }
+            scene_.reset();
+            step_ = kLastStep + 1;
             return false;
+        }
         default:
             return false;
     }

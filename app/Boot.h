@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "backend/headless/HeadlessRunner.h"
+#include "engine/content/Content.h"
 #include "engine/core/World.h"
 
 namespace hf {
@@ -46,7 +47,7 @@ inline constexpr int kContent = 2;  // content the game cannot use (the message 
 int Boot(World& world, const BootOptions& options, std::ostream& err);
 
 // The same boot a step at a time (the types and settings, the afterSettings step, the store and
-// afterStore, the scene), for a caller that lets other work run between the steps (the page hands
+// afterStore, then the scene read, built and woken), for a caller that lets other work run between the steps (the page hands
 // the browser a frame between them). Boot runs them all in one go.
 class BootSteps {
 public:
@@ -64,6 +65,7 @@ private:
     std::ostream& err_;
     std::string contentDir_;
     int step_ = 0;
+    std::unique_ptr<ContentLibrary::SceneSteps> scene_;
     int status_ = boot_status::kOk;
     const char* name_ = "";
 };

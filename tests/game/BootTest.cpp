@@ -74,9 +74,11 @@ TEST(Boot, AStepAtATimeWakesTheSceneOnlyAtTheLastStep) {
         const size_t objects = w.ObjectCount();
         more = steps.Next();
         names.push_back(steps.StepName());
-        if (more) EXPECT_EQ(w.ObjectCount(), objects) << "no object before the scene step, after " << names.back();
+        if (names.back() == "scene: build") EXPECT_GT(w.ObjectCount(), objects) << "the scene's objects are made";
+        else if (names.back() != "scene: wake") EXPECT_EQ(w.ObjectCount(), objects) << "no object made by " << names.back();
+        if (more) EXPECT_FALSE(w.FindObjectOfType<MainUI>()) << "none of the scene awake after " << names.back();
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"settings", "open", "store", "scene"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"settings", "open", "store", "scene: read", "scene: build", "scene: wake"}));
     EXPECT_EQ(steps.status(), boot_status::kOk) << err.str();
     EXPECT_TRUE(w.FindObjectOfType<MainUI>(true));
     EXPECT_FALSE(steps.Next()) << "a finished boot stays finished";
