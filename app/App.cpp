@@ -481,11 +481,13 @@ struct AppRun::WarmUp {
     std::atomic<bool> stop{false};
     std::thread thread;
     std::optional<ClipLibrary::Stepper> stepper;
-    explicit WarmUp(const std::string& dir) {
+    // Starts on the clips handed out (ClipLibrary::Publish), shortest first.
+    explicit WarmUp(std::vector<ClipLibrary::PendingClip> clips) {
+        ClipLibrary::ShortestFirst(clips);
         if (kHaveThreads)
-            thread = std::thread([this, clips = ClipLibrary::PublishAll(dir)] { ClipLibrary::Render(clips, 1, &stop); });
+            thread = std::thread([this, clips = std::move(clips)] { ClipLibrary::Render(clips, 1, &stop); });
         else
-            stepper.emplace(ClipLibrary::PublishAll(dir));
+            stepper.emplace(std::move(clips));
     }
     // Between frames without threads: pieces until `seconds` have gone.
     void Step(double seconds) {
@@ -506,6 +508,8 @@ struct AppRun::State {
     std::unique_ptr<Backend> backend;
     Run run;
     std::optional<WarmUp> warmUp;
+    std::vector<std::string> clipNames;  // the clips still to hand out, the next last
+    std::vector<ClipLibrary::PendingClip> clips;  // those handed out, for the warm-up
     std::optional<BootSteps> boot;
     State(const AppOptions& o, std::ostream& out, std::ostream& err, std::unique_ptr<Backend> b)
         : options(o), backend(std::move(b)), run{options, out, err, *backend} {}
@@ -530,7 +534,7 @@ bool AppStart::Next() {
     };
     if (step_ == 0) {
         ++step_;
-        name_ = "content";  // the content folder and its clips handed out
+        name_ = "content";
         if (Stop s = FindContent(r)) return stop(s);
         if (!o.recordAudioFile.empty()) {
             // A recording hears every clip from its first frame, so the clips are made before the run
@@ -539,8 +543,19 @@ bool AppStart::Next() {
             r.audioTap.emplace();
             r.audioTap->Keep(true);
         } else {
-            state.warmUp.emplace(r.contentDir);
+            state.clipNames = ClipLibrary::Names(r.contentDir);
+            std::reverse(state.clipNames.begin(), state.clipNames.end());
         }
+        return true;
+    }
+    // The clips handed out a step each (reading a recipe is quick, but not all of them at once),
+    // then made meanwhile: the scene's loads then find every clip there.
+    if (!state.clipNames.empty()) {
+        name_ = "clip " + state.clipNames.back();
+        if (std::optional<ClipLibrary::PendingClip> clip = ClipLibrary::Publish(r.contentDir, state.clipNames.back()))
+            state.clips.push_back(std::move(*clip));
+        state.clipNames.pop_back();
+        if (state.clipNames.empty()) state.warmUp.emplace(std::move(state.clips));
         return true;
     }
     if (!state.boot) {

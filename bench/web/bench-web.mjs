@@ -47,7 +47,7 @@ const site0 = serve(site);
 const server = site0.server;
 const url = await site0.url;
 const phone = { viewport: { width: 915, height: 412 }, deviceScaleFactor: 2.625, hasTouch: true, isMobile: true };
-const floorPage = `<!doctype html><canvas id=c width=1830 height=824></canvas><script>
+const floorPage = `<!doctype html><title>floor</title><p style="position:fixed;margin:8px">A WebGL 2 page</p><canvas id=c width=1830 height=824></canvas><script>
   const gl = document.getElementById('c').getContext('webgl2');
   requestAnimationFrame(() => { gl.clearColor(0.1, 0.1, 0.1, 1); gl.clear(gl.COLOR_BUFFER_BIT); gl.finish();
     requestAnimationFrame(() => { window.holdfireFirstPicture = performance.now(); }); });

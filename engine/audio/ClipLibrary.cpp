@@ -129,20 +129,28 @@ std::shared_ptr<const AudioClip> ClipLibrary::Load(const std::string& contentDir
     return RenderedClips::Instance().Get(name, text, [&] { return Synth::BuildText(text, name, file); }).get();
 }
 
-std::vector<ClipLibrary::PendingClip> ClipLibrary::PublishAll(const std::string& contentDir) {
-    std::vector<PendingClip> jobs;
-    for (const std::string& name : Names(contentDir)) {
-        const std::string file = "audio/" + name + ".json";
-        try {
-            std::string text = ReadRecipe(contentDir, name, file);
-            if (auto clip = RenderedClips::Instance().Publish(name, text, file)) jobs.push_back({clip, std::move(text), file});
-        } catch (const std::exception&) {
-            // The load that needs the clip reports it, with its place in the content.
-        }
+std::optional<ClipLibrary::PendingClip> ClipLibrary::Publish(const std::string& contentDir, const std::string& name) {
+    const std::string file = "audio/" + name + ".json";
+    try {
+        std::string text = ReadRecipe(contentDir, name, file);
+        if (auto clip = RenderedClips::Instance().Publish(name, text, file)) return PendingClip{clip, std::move(text), file};
+    } catch (const std::exception&) {
+        // The load that needs the clip reports it, with its place in the content.
     }
+    return std::nullopt;
+}
+
+void ClipLibrary::ShortestFirst(std::vector<PendingClip>& jobs) {
     // Short sounds first: they are ready in moments, the music follows.
     std::stable_sort(jobs.begin(), jobs.end(),
                      [](const PendingClip& a, const PendingClip& b) { return a.clip->frames() < b.clip->frames(); });
+}
+
+std::vector<ClipLibrary::PendingClip> ClipLibrary::PublishAll(const std::string& contentDir) {
+    std::vector<PendingClip> jobs;
+    for (const std::string& name : Names(contentDir))
+        if (std::optional<PendingClip> job = Publish(contentDir, name)) jobs.push_back(std::move(*job));
+    ShortestFirst(jobs);
     return jobs;
 }
 

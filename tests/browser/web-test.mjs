@@ -604,9 +604,10 @@ try {
   const boot = await page.evaluate(() => ({ steps: (Module.holdfireStartup || []).map(s => [s.step, s.at]),
                                             starts: window.hfFrameStarts, first: window.holdfireFirstPicture }));
   const callbackOf = at => boot.starts.filter(t => t <= at).length;  // 0: before any frame callback
-  const stepNames = ['content', 'world', 'settings', 'open', 'store', 'scene: read', 'scene: build', 'scene: wake'];
+  const stepNames = ['content', 'clip', 'world', 'settings', 'open', 'store', 'scene: read', 'scene: build', 'scene: wake'];
   const callbacks = boot.steps.map(([, at]) => callbackOf(at));
-  check(JSON.stringify(boot.steps.map(([n]) => n)) === JSON.stringify(stepNames) && callbacks[0] > 0 &&
+  const named = [...new Set(boot.steps.map(([n]) => n.replace(/^clip .*/, 'clip')))];
+  check(JSON.stringify(named) === JSON.stringify(stepNames) && boot.steps.filter(([n]) => n.startsWith('clip ')).length > 1 && callbacks[0] > 0 &&
         callbacks.every((c, i) => i === 0 || c > callbacks[i - 1]) && boot.first > boot.steps[boot.steps.length - 1][1],
         'the start-up runs a step per frame callback after main() returned, and the first picture follows its last',
         JSON.stringify(boot.steps.map(([n], i) => [n, callbacks[i]])));
