@@ -4,7 +4,7 @@ WERROR := $(if $(CI),ON,OFF)
 # The builds below run make again inside CMake; their "Entering directory" lines say nothing here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: play test test-debug test-sanitize fuzz soak bench bench-scores balance sound-report deps configure-release configure-debug configure-asan check-content clean web serve-web test-web deps-web bench-web
+.PHONY: play test test-debug test-sanitize fuzz soak bench bench-scores balance sound-report deps configure-release configure-debug configure-asan check-content clean web serve-web test-web deps-web bench-web web-shots
 
 deps:
 	@scripts/install-deps
@@ -112,6 +112,13 @@ deps-web:
 web: deps-web
 	@cmake --preset web -DHF_WERROR=$(WERROR) >/dev/null
 	@cmake --build --preset web -j $(JOBS)
+
+# The manifest's install screenshots (backend/web/page/screenshot-wide.png and -narrow.png), taken
+# from the game's own window under Xvfb. They are kept in the tree, so the web build (Emscripten
+# only) needs no native build of its own; take them again when the game's look changes.
+web-shots: configure-release
+	@cmake --build --preset release -j $(JOBS) --target holdfire
+	@scripts/web-shots build/release/app/holdfire backend/web/page
 
 # Serves build/web on 127.0.0.1 only (PORT=8000 by default), each file Brotli- or gzip-encoded as the
 # browser takes it.

@@ -36,6 +36,7 @@
 #include "game/platform/ShareMain.h"
 #include "game/ui/NoticeView.h"
 #include "game/ui/SaveNotice.h"
+#include "game/ui/UpdateChip.h"
 #include "game/platform/WebViewScript.h"
 #include "game/platform/AttributionInit.h"
 #include "engine/core/StateDump.h"
@@ -74,11 +75,13 @@ void RegisterGameTypes() {
     r.Register<ShareMain>("ShareMain");
     r.Register<NoticeView>("NoticeView");
     r.Register<SaveNotice>("SaveNotice");
+    r.Register<UpdateChip>("UpdateChip");
     r.Register<WebViewScript>("WebViewScript");
     r.Register<AttributionInit>("AttributionInit");
     RegisterStateDumper("ingame", &InGameManager::DumpState);
     RegisterStateDumper("window", &UIGamePanel::DumpState);
     RegisterStateDumper("banner", &AdOverlay::DumpState);
+    RegisterStateDumper("updateReady", &UpdateChip::DumpState);
 
     DeclareSetting(SettingDecl::Bool("devKeys", HF_DEV_KEYS_DEFAULT != 0, "developer keys (C, B) on or off")
                        .Or("1")

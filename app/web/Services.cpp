@@ -7,9 +7,12 @@
 #include "backend/web/WebServices.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/ImageShare.h"
+#include "engine/platform/InstallOffer.h"
 #include "engine/platform/KeepAwake.h"
+#include "engine/platform/KeepData.h"
 #include "engine/platform/Leaderboard.h"
 #include "engine/platform/Paths.h"
+#include "engine/platform/Updates.h"
 #include "engine/platform/Services.h"
 #include "engine/store/ScoreTable.h"
 #include "sdk/LeaderboardStandIn.h"
@@ -35,6 +38,9 @@ void UseWindowServices(World& world, bool liveLatency) {
     p.Register<ImageShare>(std::make_unique<WebImageShare>());
     p.Register<Haptics>(std::make_unique<WebHaptics>());
     p.Register<KeepAwake>(std::make_unique<WebKeepAwake>());
+    p.Register<Updates>(std::make_unique<WebUpdates>(world));
+    p.Register<KeepData>(std::make_unique<WebKeepData>());
+    p.Register<InstallOffer>(std::make_unique<WebInstallOffer>());
     // The stand-in leaderboard's scores outlive the visit, beside the preferences; a page that does
     // not own the profile reads them and writes none.
     if (auto* board = dynamic_cast<LeaderboardStandIn*>(&p.Get<Leaderboard>()))

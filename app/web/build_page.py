@@ -6,13 +6,15 @@
       common punctuation, and every other character in the text of SOURCE_DIR (content and code).
   build_page.py finish SITE PAGE_DIR
       Next to the linked holdfire.js/.wasm/.data in SITE: the page, the icons (from PAGE_DIR/icon.svg),
-      the manifest and the service worker, all stamped with one build hash, then a .gz and a .br of
-      every file worth compressing.
+      the manifest with the install screenshots (PAGE_DIR/screenshot-wide.png and -narrow.png, the
+      game's own pictures that `make web-shots` takes), the service worker and version.json, all
+      stamped with one build hash, then a .gz and a .br of every file worth compressing.
 """
 import hashlib
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 
@@ -27,6 +29,10 @@ ICON_SIZES = (192, 512)
 PAGE_FILES = ['index.html', 'holdfire.js', 'holdfire.wasm', 'holdfire.data', 'manifest.webmanifest',
               'icon.svg'] + ['icon-%d.png' % s for s in ICON_SIZES] + ['icon-maskable-512.png']
 COMPRESSED_SUFFIXES = ('.html', '.js', '.wasm', '.data', '.webmanifest', '.svg')
+# The install screenshots: one for wide screens, one for phones. The browser fetches them only when it
+# shows its install question, so they stay out of the offline copy (and out of a first visit).
+SCREENSHOTS = (('screenshot-wide.png', 'wide', 'A stage: the monster, its hit points and the gun'),
+               ('screenshot-narrow.png', 'narrow', 'The zoomed scope on a phone held upright'))
 STAMP = '@HF_BUILD@'
 
 
@@ -92,7 +98,30 @@ def icons(site, svg):
     os.remove(wrapper)
 
 
-def manifest(site):
+def png_size(path):
+    """(width, height) from a PNG's header; an error naming the file for anything else."""
+    with open(path, 'rb') as f:
+        head = f.read(24)
+    if len(head) < 24 or head[:8] != b'\x89PNG\r\n\x1a\n' or head[12:16] != b'IHDR':
+        raise SystemExit('build_page.py: %s is not a PNG' % path)
+    return struct.unpack('>II', head[16:24])
+
+
+def screenshots(site, page_dir):
+    out = []
+    for name, form, label in SCREENSHOTS:
+        src = os.path.join(page_dir, name)
+        if not os.path.isfile(src):
+            raise SystemExit('build_page.py: %s is missing (make web-shots takes it)' % src)
+        w, h = png_size(src)
+        if (form == 'wide') != (w > h):
+            raise SystemExit('build_page.py: %s is %dx%d, not %s' % (src, w, h, form))
+        shutil.copyfile(src, os.path.join(site, name))
+        out.append({'src': name, 'sizes': '%dx%d' % (w, h), 'type': 'image/png', 'form_factor': form, 'label': label})
+    return out
+
+
+def manifest(site, shots):
     m = {
         'name': 'holdfire',
         'short_name': 'holdfire',
@@ -111,6 +140,7 @@ def manifest(site):
                   for s in ICON_SIZES] +
                  [{'src': 'icon-maskable-512.png', 'sizes': '512x512', 'type': 'image/png', 'purpose': 'maskable'},
                   {'src': 'icon.svg', 'sizes': 'any', 'type': 'image/svg+xml', 'purpose': 'any'}],
+        'screenshots': shots,
     }
     with open(os.path.join(site, 'manifest.webmanifest'), 'w') as f:
         json.dump(m, f, indent=1)
@@ -142,7 +172,7 @@ def finish(site, page_dir):
             continue
         h.update(name.encode() + b'\0' + sha(os.path.join(site, name)).encode())
     build = h.hexdigest()[:16]
-    manifest(site)
+    manifest(site, screenshots(site, page_dir))
     with open(os.path.join(site, 'index.html'), 'w', encoding='utf-8') as f:
         f.write(page.replace(STAMP, build))
     digests = {name: sha(os.path.join(site, name)) for name in PAGE_FILES}
@@ -154,6 +184,11 @@ def finish(site, page_dir):
     # HF_PAGE_COMPRESS=0 leaves the copies out (the browser test's quick second build).
     if os.environ.get('HF_PAGE_COMPRESS', '1') != '0':
         compress(site)
+    # What the page asks the server for at every start, past its worker and every cache, to learn
+    # whether a newer build is there (the build's id names its worker's cache).
+    with open(os.path.join(site, 'version.json'), 'w') as f:
+        json.dump({'build': build}, f)
+        f.write('\n')
     with open(os.path.join(site, 'build.txt'), 'w') as f:
         f.write(build + '\n')
 

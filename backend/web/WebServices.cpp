@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
+
+extern "C" EMSCRIPTEN_KEEPALIVE void hf_update_ready(hf::WebUpdates* updates);
 
 // clang-format off
 EM_JS(int, hf_share_png, (const unsigned char* bytes, int size, const char* title, const char* text), {
@@ -66,6 +69,42 @@ EM_JS(void, hf_keep_awake, (int on), {
     }
 });
 
+// The page may have found the new build before the game registered its services.
+EM_JS(void, hf_updates_follow, (hf::WebUpdates* updates), {
+    Module.hfUpdates = updates;
+    Module.hfOnUpdateReady = function() { if (Module.hfUpdates) _hf_update_ready(Module.hfUpdates); };
+    if (window.holdfireUpdateReady) Module.hfOnUpdateReady();
+});
+
+EM_JS(void, hf_updates_forget, (void), { Module.hfUpdates = 0; });
+
+EM_JS(void, hf_updates_restart, (void), {
+    if (window.holdfireRestart) window.holdfireRestart();
+});
+
+EM_JS(void, hf_keep_data, (void), {
+    try {
+        if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function() {});
+    } catch (e) {}
+});
+
+EM_JS(int, hf_install_offered, (void), {
+    var i = window.holdfireInstall;
+    return i && i.offer ? 1 : 0;
+});
+
+EM_JS(void, hf_install_prompt, (void), {
+    var i = window.holdfireInstall;
+    var offer = i && i.offer;
+    if (!offer) return;
+    // An offer is good for one question; the browser offers again later if the player said no.
+    i.offer = null;
+    try {
+        var asked = offer.prompt();
+        if (asked && asked.catch) asked.catch(function() {});
+    } catch (e) {}
+});
+
 EM_JS(int, hf_vibration_default, (void), {
     var touch = (navigator.maxTouchPoints || 0) > 0 || (window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
     return touch && typeof navigator.vibrate === 'function' ? 1 : 0;
@@ -102,4 +141,36 @@ bool WebHaptics::OnByDefault() const { return hf_vibration_default() != 0; }
 
 namespace hf {
 void WebKeepAwake::SetAwake(bool awake) { hf_keep_awake(awake ? 1 : 0); }
+
+WebUpdates::WebUpdates(World& world) : world_(world) { hf_updates_follow(this); }
+WebUpdates::~WebUpdates() { hf_updates_forget(); }
+
+void WebUpdates::PageSaysReady() {
+    world_.Post([this] {
+        if (ready_) return;
+        ready_ = true;
+        log::Write("update: a newer build is downloaded and waits for a restart");
+    });
+}
+
+void WebUpdates::Restart() {
+    if (!ready_) return;
+    hf_updates_restart();
+}
+
+void WebKeepData::Ask() {
+    log::Write("KeepData: the browser is asked to keep the stored data");
+    hf_keep_data();
+}
+
+bool WebInstallOffer::Offered() const { return hf_install_offered() != 0; }
+
+void WebInstallOffer::Prompt() {
+    log::Write("InstallOffer: the browser's install question is shown");
+    hf_install_prompt();
+}
 }  // namespace hf
+
+extern "C" EMSCRIPTEN_KEEPALIVE void hf_update_ready(hf::WebUpdates* updates) {
+    if (updates) updates->PageSaysReady();
+}

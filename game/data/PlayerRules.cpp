@@ -5,6 +5,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
+#include "engine/platform/KeepData.h"
+#include "engine/platform/Services.h"
 #include "game/data/DataManager.h"
 #include "game/data/UserData.h"
 
@@ -119,7 +121,9 @@ PlayerRules::Purchase PlayerRules::BuyWeapon(int weapon) {
     if (price < 0 || !InRange(weapon, user.myArmoryList.size())) return Purchase::NoSuchItem;
     if (Owned(weapon)) return Purchase::AlreadyOwned;
     if (user.gold() < price) return Purchase::ShortOfGold;
-    user.Commit({.gold = user.gold() - price, .boughtWeapon = weapon});
+    const bool ask = !user.keepDataAsked();
+    user.Commit({.gold = user.gold() - price, .boughtWeapon = weapon, .keepDataAsked = ask});
+    if (ask) Platform(world_).Get<KeepData>().Ask();
     return Purchase::Bought;
 }
 
@@ -133,7 +137,9 @@ PlayerRules::Purchase PlayerRules::Upgrade(int weapon, PartKey part) {
     if (price < 0) return Purchase::AtTop;
     if (user.gold() < price) return Purchase::ShortOfGold;
     const int level = user.myArmoryList[static_cast<size_t>(weapon)][part] + 1;
-    user.Commit({.gold = user.gold() - price, .partLevel = UserData::Change::Level{weapon, part, level}});
+    const bool ask = !user.keepDataAsked();
+    user.Commit({.gold = user.gold() - price, .partLevel = UserData::Change::Level{weapon, part, level}, .keepDataAsked = ask});
+    if (ask) Platform(world_).Get<KeepData>().Ask();
     return Purchase::Bought;
 }
 

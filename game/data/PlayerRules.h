@@ -62,6 +62,8 @@ public:
     int UpgradePrice(int weapon, PartKey part) const;
     // The price of raising the part to `level`, whatever the profile holds; -1 outside the tables.
     int PartPrice(int weapon, PartKey part, int level) const;
+    // The first purchase of a profile also asks the platform to keep the stored data (once: the
+    // profile remembers it was asked, in the purchase's own save).
     Purchase BuyWeapon(int weapon);
     Purchase Upgrade(int weapon, PartKey part);
     // Leaving the armory on a weapon selects it when it is owned (false otherwise). The selection is

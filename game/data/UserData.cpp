@@ -164,6 +164,7 @@ void UserData::Awake() {
     if (auto c = Stored(prefs, "controlSpeed", 3.0f, 0.0f, kMaxControlSpeed); c.writeBack) controlSpeed(c.value);
     else _controlSpeed = c.value;
     _tapZoom = prefs.GetInt("tapZoom", 0) == 1;
+    _keepDataAsked = prefs.GetInt("keepDataAsked", 0) == 1;
     _vibration = prefs.GetInt("vibration", Platform(w).Get<Haptics>().OnByDefault() ? 1 : 0) == 1;
 
     // 8
@@ -194,6 +195,10 @@ void UserData::Commit(const Change& c) {
     if (const auto& p = c.partLevel; p && p->weapon >= 0 && p->weapon < static_cast<int>(myArmoryList.size())) {
         myArmoryList[static_cast<size_t>(p->weapon)][p->part] = p->level;
         prefs.SetInt(ArmKey(p->weapon, p->part), p->level);
+    }
+    if (c.keepDataAsked) {
+        _keepDataAsked = true;
+        prefs.SetInt("keepDataAsked", 1);
     }
     prefs.Save();
     ProfileEvents& events = ProfileEvents::Of(world());

@@ -70,6 +70,7 @@ public:
             int level;
         };
         std::optional<Level> partLevel;  // "arm" + i + " " + k
+        bool keepDataAsked = false;      // the platform was asked to keep the stored data ("keepDataAsked")
     };
 
     void Awake() override;
@@ -89,6 +90,9 @@ public:
     // device says so: a touch screen that can vibrate).
     bool vibration() const { return _vibration; }
     void vibration(bool on);
+    // Whether the platform was asked to keep the stored data (stored under "keepDataAsked", asked
+    // once: at the first purchase).
+    bool keepDataAsked() const { return _keepDataAsked; }
 
     // "True"/"False" as stored under "armBuy" + i, in any letter case; `ok` false for anything else.
     static bool ParseBool(const std::string& text, bool& ok);
@@ -109,6 +113,7 @@ private:
     int _best_score = 0;
     bool _tapZoom = false;
     bool _vibration = false;
+    bool _keepDataAsked = false;
 };
 
 }  // namespace hf

@@ -6,6 +6,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/platform/InstallOffer.h"
 #include "engine/platform/Leaderboard.h"
 #include "engine/platform/Services.h"
 #include "engine/ui/Graphic.h"
@@ -51,6 +52,12 @@ void OptionWin::Start() {
             if (StepSensitivity(world(), +1)) ViewSensitivity();
         });
     if (Button* b = btn_Name.Get()) b->onClick.AddListener([this] { TapName(); });
+    if (Button* b = btn_Install.Get())
+        b->onClick.AddListener([this] {
+            InstallOffer& offer = Platform(world()).Get<InstallOffer>();
+            if (offer.Offered()) offer.Prompt();
+            ViewInstall();
+        });
     if (Button* b = btn_BGM.Get()) b->gameObject().SetActive(false);
     if (Button* b = btn_ADSet.Get()) b->gameObject().SetActive(true);
     ViewEff();
@@ -58,6 +65,7 @@ void OptionWin::Start() {
     ViewTapZoom();
     ViewVibration();
     ViewName();
+    ViewInstall();
     started_ = true;
 }
 
@@ -65,6 +73,15 @@ void OptionWin::OnEnable() {
     if (!started_) return;
     ViewSensitivity();
     ViewName();
+    ViewInstall();
+}
+
+// The offer may come (or go, the game installed from the browser's own menu) while the window is open.
+void OptionWin::ViewInstall() {
+    GameObject* button = btn_Install ? &btn_Install->gameObject() : nullptr;
+    if (!button) return;
+    const bool offered = Platform(world()).Get<InstallOffer>().Offered();
+    if (button->activeSelf() != offered) button->SetActive(offered);
 }
 
 // Closing the window drops a name half typed.
@@ -100,6 +117,7 @@ void OptionWin::KeepName() {
 }
 
 void OptionWin::Update() {
+    ViewInstall();
     if (!typing_) return;
     const Input& in = world().input();
     if (in.KeyDown(Key::Escape)) {
@@ -231,12 +249,14 @@ void OptionWin::Describe(Fields<OptionWin>& f) {
         .Field("g_NameRow", &OptionWin::g_NameRow)
         .Field("btn_Name", &OptionWin::btn_Name)
         .Field("text_Name", &OptionWin::text_Name)
+        .Field("btn_Install", &OptionWin::btn_Install)
         .Method("ViewEff", &OptionWin::ViewEff)
         .Method("ViewBGM", &OptionWin::ViewBGM)
         .Method("ViewSensitivity", &OptionWin::ViewSensitivity)
         .Method("ViewTapZoom", &OptionWin::ViewTapZoom)
         .Method("ViewVibration", &OptionWin::ViewVibration)
-        .Method("ViewName", &OptionWin::ViewName);
+        .Method("ViewName", &OptionWin::ViewName)
+        .Method("ViewInstall", &OptionWin::ViewInstall);
 }
 
 }  // namespace hf

@@ -5,7 +5,9 @@
 // network's point window and clears the alarm badges. Where the leaderboard service shows the
 // player on a shared board, a name row: a tap on the field starts typing (letters, digits, space;
 // each word's first letter capitalised), Enter or another tap keeps it, the back key or closing the
-// window drops it; a platform with its own text entry asks there instead.
+// window drops it; a platform with its own text entry asks there instead. Where the platform offers
+// to install the game (a browser that found the page installable), an INSTALL button that hands the
+// player the platform's own question; it shows only while the offer stands.
 #include <string>
 #include <vector>
 
@@ -42,6 +44,8 @@ public:
     Ref<GameObject> g_NameRow;
     Ref<Button> btn_Name;
     Ref<Text> text_Name;
+    // Shown while the platform offers an installation (InstallOffer); a tap asks the platform.
+    Ref<Button> btn_Install;
 
     void Start() override;
     // Every later showing: a change made in the pause window shows here.
@@ -57,6 +61,7 @@ public:
     void ViewTapZoom();
     void ViewVibration();
     void ViewName();
+    void ViewInstall();
     // The name being typed ("" when not typing).
     bool Typing() const { return typing_; }
     const std::string& Draft() const { return draft_; }

@@ -5,7 +5,11 @@
 //      is drawn where the game lays it out (hidden in a run, as in the window); a tap on Btn_Go, a shot by
 //      touch (the phone vibrates), two more until the result window; its share goes to the share
 //      sheet with one PNG of the canvas's size, and downloads where there is no sheet. The bytes the
-//      browser received stay under the cap; the manifest is valid and the service worker activates.
+//      browser received stay under the cap; the manifest is valid, with a wide and a narrow install
+//      screenshot of the sizes it gives, and the service worker activates.
+//   The stored data is asked to be kept (navigator.storage.persist, counted) at the first purchase
+//   of the profile (section 2), once; the options show INSTALL after a synthetic beforeinstallprompt,
+//   and its tap calls the offer's prompt() (section 3).
 //   2. a second page on the same profile: it says progress is not being saved, and a purchase in it
 //      changes nothing stored; once the first page is closed a new page owns the profile. In that
 //      page the storage fills up between the keys of a purchase: after a reload the stored profile
@@ -13,8 +17,10 @@
 //   3. the vibration switch off in the options, then the network gone: the page reloads from its
 //      offline copy into the lobby with the stored profile; held upright it fills the page again, with
 //      its banner strip, and a shot does not vibrate.
-//   4. a second build on the server: the page says a new version is ready and runs it at the next
-//      start, with only the new build's cache left.
+//   4. a second build on the server (the built page copied, re-stamped with a new build id): a
+//      5-second session after the deploy asks for version.json past the worker, and its lobby offers
+//      "Update ready — tap to restart" once the new build is in its own cache; a page in a run shows
+//      nothing; the tap restarts into the new build, with only its cache left.
 //   5. a browser without WebGL 2: the page says so, with no hint meant for the desktop.
 //   6. the score server's client on the page, against a stubbed server on another origin
 //      (scoresOnThePage).
@@ -561,6 +567,9 @@ try {
       return { type, get released() { return released; }, addEventListener: (n, f) => { if (n === 'release') handlers.push(f); },
                release: async () => { if (released) return; released = true; --window.hfWake.held; handlers.forEach(f => f()); } };
     } } });
+    // Asks to keep the stored data (navigator.storage.persist), counted.
+    window.hfPersist = 0;
+    if (navigator.storage) navigator.storage.persist = async () => (++window.hfPersist, true);
     window.hfVibrations = [];
     navigator.vibrate = pattern => (window.hfVibrations.push(pattern), true);
     window.hfShared = [];
@@ -587,7 +596,7 @@ try {
   const openPage = async () => {
     const p = await context.newPage();
     p.on('pageerror', e => errors.push(e.message));
-    p.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
+    p.on('console', m => { if (m.type() === 'error') errors.push(m.text() + (m.location() && m.location().url ? ' (' + m.location().url + ')' : '')); });
     return p;
   };
   let page = await openPage();
@@ -732,6 +741,21 @@ try {
   check(total > 0 && total <= FIRST_VISIT_CAP, `a first visit receives at most ${FIRST_VISIT_CAP} bytes`, `${total} bytes`);
   check(big.length > 0 && big.every(r => r.encoding === 'br' || r.bytes < 1000), 'the script, wasm and data come Brotli-encoded (or revalidated)',
         big.map(r => `${new URL(r.url).pathname} ${r.encoding || '-'} ${r.bytes}`).join(', '));
+  // The manifest's install screenshots: a wide one and a narrow one, each a picture of the size it
+  // gives. Fetched here, after the count: the browser takes them only to show its install question.
+  const shots = await page.evaluate(async list => {
+    const out = [];
+    for (const shot of list) {
+      const img = new Image();
+      img.src = new URL(shot.src, new URL('manifest.webmanifest', location.href)).href;
+      try { await img.decode(); out.push({ ...shot, got: `${img.naturalWidth}x${img.naturalHeight}`, w: img.naturalWidth, h: img.naturalHeight }); } catch { out.push({ ...shot, got: 'unreadable' }); }
+    }
+    return out;
+  }, m.screenshots || []);
+  const form = f => shots.find(s => s.form_factor === f);
+  check(shots.length === 2 && shots.every(s => s.got === s.sizes && s.type === 'image/png' && s.w >= 320 && s.h >= 320) &&
+        form('wide') && form('wide').w > form('wide').h && form('narrow') && form('narrow').h > form('narrow').w,
+        'the manifest\'s screenshots, one wide and one narrow, are pictures of the sizes it gives', JSON.stringify(shots.map(({ src, sizes, form_factor, got }) => ({ src, sizes, form_factor, got }))));
 
   // ---- 2. two pages on one profile; a storage that fills up in a purchase ----
   const PRICE = 1500;  // the second weapon's
@@ -765,6 +789,9 @@ try {
         `first saving ${owner.saving} notice ${owner.notSavedNotice}; second saving ${s.saving} notice ${s.notSavedNotice} gold ${s.gold}`);
   check(['holdfire/prefs/lone" holds text that is not well-formed', 'has a name that is not well-formed'].every(t => (s.log || []).some(l => l.includes(t))),
         'an item that is not well-formed text is one log line and hides no other item (gold 5,000 shown)', JSON.stringify((s.log || []).slice(-6)));
+  const persistAsks = p => p.evaluate(() => window.hfPersist);
+  check(await persistAsks(page) === 0 && await persistAsks(reader) === 0,
+        'nothing asks to keep the stored data before the first purchase (a run, its result, the ranking, a second page)');
   let kept = await storedItems(reader);
   const readerGold = await buyNext(reader, readerCdp, { before: 5000 });
   let now = await storedItems(reader);
@@ -798,6 +825,8 @@ try {
     }),
   });
   const cut = await storedItems(page);
+  check(await persistAsks(page) === 1, 'the first purchase of the profile asks the browser to keep the stored data',
+        `asked ${await persistAsks(page)} times`);
   s = await state(page);
   check(cutGold === 5000 - PRICE && cut['holdfire/prefs/armBuy1'] === 's:True' && cut['holdfire/prefs/text_gold'] === 'i:5000' &&
         'holdfire/prefs-journal' in cut && (s.log || []).some(l => l.includes('could not save') && l.includes('exceeded the quota')),
@@ -813,10 +842,48 @@ try {
   check(whole && owned && !('holdfire/prefs-journal' in now) && s.saving === true,
         'after a reload the purchase is whole (the journal finished it) and the reloaded page still owns the profile',
         `gold ${s.gold}, saving ${s.saving}; ${JSON.stringify(now)}`);
+  // Asked once: the profile remembers it, so the next purchase (an upgrade, after the reload) asks nothing.
+  if (await tapUntil(page, cdp, 'Btn_Armory', 'Btn_Armory opens the armory', st => st.window === 'armory') &&
+      await tapUntil(page, cdp, 'Slot_Damage', 'Slot_Damage opens the upgrade', st => (st.buttons || []).some(b => b.name === 'Btn_UpgradeBuy'))) {
+    const upgraded = await tapUntil(page, cdp, 'Btn_UpgradeBuy', 'the upgrade takes its price', st => st.gold < s.gold);
+    check(!!upgraded && now['holdfire/prefs/keepDataAsked'] === 'i:1' && await persistAsks(page) === 0,
+          'the ask is remembered with the purchase: a later purchase asks nothing', `stored ${now['holdfire/prefs/keepDataAsked']}, asked ${await persistAsks(page)}`);
+    await tapUntil(page, cdp, 'Btn_Close', 'Btn_Close closes the armory', st => st.window === 'lobby');
+  }
 
   // ---- 3. the vibration switch off, then offline, held upright ----
   s = await tapUntil(page, cdp, 'Btn_Option', 'Btn_Option opens the options', st => st.window === 'options');
   if (s) {
+    // The browser's install offer: INSTALL shows once it came, and a tap shows the browser's question.
+    const installShown = st => (st.buttons || []).some(b => b.name === 'btn_Install');
+    const before = installShown(await state(page));
+    const prevented = await page.evaluate(() => {
+      window.hfPrompted = 0;
+      const offer = new Event('beforeinstallprompt', { cancelable: true });
+      offer.prompt = async () => (++window.hfPrompted, { outcome: 'accepted' });
+      offer.userChoice = Promise.resolve({ outcome: 'accepted', platform: 'web' });
+      window.dispatchEvent(offer);
+      return offer.defaultPrevented;
+    });
+    const offered = await waitFor(page, 'INSTALL', installShown, 5000).then(() => true, () => false);
+    check(!before && offered && prevented, 'INSTALL shows in the options once the browser offers an installation, not before',
+          `before ${before}, after ${offered}, the browser's own bar held back ${prevented}`);
+    if (offered) {
+      await tap(page, cdp, 'btn_Install');
+      const prompted = await page.waitForFunction(() => window.hfPrompted === 1, null, { timeout: 5000 }).then(() => true, () => false);
+      const gone = await waitFor(page, 'INSTALL to go', st => !installShown(st), 5000).then(() => true, () => false);
+      check(prompted && gone, 'a tap on INSTALL shows the browser\'s install question once, and the used offer hides it',
+            `prompted ${await page.evaluate(() => window.hfPrompted)}, hidden ${gone}`);
+      // Offered again, then installed from the browser's own menu: hidden.
+      await page.evaluate(() => {
+        const offer = new Event('beforeinstallprompt', { cancelable: true });
+        offer.prompt = async () => ({ outcome: 'accepted' });
+        window.dispatchEvent(offer);
+      });
+      await waitFor(page, 'INSTALL again', installShown, 5000).catch(() => { });
+      await page.evaluate(() => window.dispatchEvent(new Event('appinstalled')));
+      check(await waitFor(page, 'INSTALL to go', st => !installShown(st), 5000).then(() => true, () => false), 'once the game is installed INSTALL is hidden');
+    }
     await tap(page, cdp, 'btn_Vibration');
     await page.waitForFunction(() => localStorage.getItem('holdfire/prefs/vibration') === 'i:0', null, { timeout: 10000 }).catch(() => { });
     check(await page.evaluate(() => localStorage.getItem('holdfire/prefs/vibration')) === 'i:0', 'the vibration switch turns off and is stored');
@@ -873,53 +940,51 @@ try {
   await symlink(second, current);
   server = await startServer(current, server.port);
   await context.setOffline(false);
-  // The running page of the old build learns of the new one from its registration. The update check
-  // is asked for from a second, plain page of the site: in this browser a check asked for by the
-  // game's own page waits, while its frame loop runs, until about a minute after that page started
-  // (with the loop paused, or from any other page, it starts at once); that would only make this
-  // step slow.
-  const helper = await context.newPage();
-  helper.on('pageerror', e => errors.push(e.message));
-  await helper.setViewportSize({ width: 200, height: 120 });
-  await helper.goto(url + 'build.txt');
-  const asked = await helper.evaluate(async () => {
-    const reg = await navigator.serviceWorker.getRegistration();
-    if (!reg) return 'no registration';
-    await reg.update();
-    return 'checked';
-  }).catch(e => String(e));
-  const ready = await page.waitForFunction(() => window.holdfireUpdateReady, null, { timeout: 30000 }).then(() => true, () => false);
-  const shown = await page.evaluate(async () => {
-    const reg = await navigator.serviceWorker.getRegistration();
-    return [window.holdfireBuild, getComputedStyle(document.getElementById('update')).display,
-            reg && { installing: !!reg.installing, waiting: !!reg.waiting, active: reg.active && reg.active.scriptURL }];
+  // The page that is still in its run started before the deploy. A new start, a session of 5 s:
+  // it asks for version.json past the worker, and the second build's worker downloads that build
+  // into its own cache; the lobby then offers "Update ready — tap to restart". The page in its run
+  // hears of it too, and shows nothing there.
+  const runBefore = await state(page);
+  const fresh = await openPage();
+  const asked = [];
+  fresh.on('request', r => { if (/\/version\.json$/.test(r.url())) asked.push({ cache: r.headers()['cache-control'] || '', worker: !!r.serviceWorker() }); });
+  const opened = Date.now();
+  await fresh.goto(url);
+  await started(fresh);
+  const firstAt = Date.now() - opened;
+  const chip = await waitFor(fresh, 'the update chip', st => (st.buttons || []).some(b => b.name === 'Btn_Update'), 5000).catch(() => null);
+  const chipAt = Date.now() - opened;
+  const served = await fresh.evaluate(async () => {
+    const r = await fetch('version.json', { cache: 'no-store' });
+    const names = await caches.keys();
+    const kept = [];
+    for (const name of names) if (await (await caches.open(name)).match('version.json')) kept.push(name);
+    return { build: (await r.json()).build, running: window.holdfireBuild, caches: names, kept };
   });
-  check(ready && shown[0] !== secondBuild && shown[1] !== 'none', 'a second build: the old one plays and says a new version is ready', asked + ' ' + JSON.stringify(shown));
-  // The next start: the old version's pages closed (it then has no page left, and the waiting worker
-  // takes over), the game opened again.
-  await helper.close();
+  check(!!chip && chip.window === 'lobby' && chip.updateReady === true && served.build === secondBuild && served.running !== secondBuild &&
+        served.caches.includes('holdfire-' + secondBuild) && served.kept.length === 0 && asked.length >= 1,
+        'a second build: a 5-second session asks for version.json past the worker and its lobby offers the update once the new build is in its own cache',
+        `first picture ${firstAt} ms, chip at ${chip ? chipAt + ' ms' : 'never'} after the start; version.json asked ${JSON.stringify(asked)}; ${JSON.stringify(served)}`);
+  if (chip) await looksLikeTheGame(fresh, 'the lobby with the update chip', shotName('update'));
+  const inRun = await page.waitForFunction(() => window.holdfire.state().updateReady, null, { timeout: 5000 }).then(() => state(page), () => state(page));
+  check(runBefore.window === 'ingame' && inRun.window === 'ingame' && inRun.updateReady === true && !(inRun.buttons || []).some(b => b.name === 'Btn_Update'),
+        'the page in its run learns of the new build and shows no chip in the run', `window ${runBefore.window} -> ${inRun.window}, updateReady ${inRun.updateReady}, ` +
+        `buttons ${(inRun.buttons || []).map(b => b.name).join(' ')}`);
+  // The old page goes (its run ends with it); a tap on the chip restarts into the second build.
   await page.close();
-  // The new worker as the browser lists it; evaluated there, its own state, awaited until it activates.
-  const activated = async () => {
-    for (const w of context.serviceWorkers()) {
-      const got = await w.evaluate(b => BUILD !== b ? false : self.serviceWorker.state === 'activated' || new Promise(resolve => {
-        self.serviceWorker.addEventListener('statechange', () => { if (self.serviceWorker.state === 'activated') resolve(true); });
-      }), secondBuild).catch(() => false);
-      if (got) return true;
-    }
-    return false;
-  };
-  const until = Date.now() + 30000;
-  let took = false;
-  while (!took && Date.now() < until) took = await Promise.race([activated(), sleep(until - Date.now()).then(() => false)]) || (await sleep(100), false);
-  check(took, 'with the old pages closed the second build\'s worker activates', context.serviceWorkers().map(w => w.url()).join(' '));
-  const again = await context.newPage();
-  again.on('pageerror', e => errors.push(e.message));
-  await again.goto(url);
-  await again.waitForFunction(b => window.holdfireBuild === b && window.holdfireFirstPicture && window.holdfire, secondBuild, { timeout: 60000 }).catch(() => { });
-  const after = await again.evaluate(async () => ({ build: window.holdfireBuild, caches: await caches.keys(), window: window.holdfire && window.holdfire.state().window }));
-  check(after.build === secondBuild && after.caches.length === 1 && after.caches[0] === 'holdfire-' + secondBuild && after.window === 'lobby',
-        'the next start runs the second build, whose cache replaced the first', JSON.stringify(after) + ' wanted ' + secondBuild);
+  let again = fresh;
+  if (chip) {
+    const freshCdp = await context.newCDPSession(fresh);
+    const reloaded = fresh.waitForEvent('load', { timeout: 15000 }).catch(() => null);
+    await tap(fresh, freshCdp, 'Btn_Update');
+    await reloaded;
+    await fresh.waitForFunction(b => window.holdfireBuild === b && window.holdfireFirstPicture && window.holdfire, secondBuild, { timeout: 60000 }).catch(() => { });
+  }
+  const after = await again.evaluate(async () => ({ build: window.holdfireBuild, caches: await caches.keys(),
+                                                     window: window.holdfire && window.holdfire.state().window,
+                                                     updateReady: window.holdfire && window.holdfire.state().updateReady }));
+  check(after.build === secondBuild && after.caches.length === 1 && after.caches[0] === 'holdfire-' + secondBuild && after.window === 'lobby' && after.updateReady === false,
+        'a tap on the chip restarts into the second build, whose cache replaced the first', JSON.stringify(after) + ' wanted ' + secondBuild);
   // Leaving, when the player says so: back, LEAVE, and the page goes back past the game.
   await again.evaluate(() => history.back());
   const againCdp = await context.newCDPSession(again);

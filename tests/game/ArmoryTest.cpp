@@ -11,6 +11,8 @@
 #include "engine/anim/ParticleSystem.h"
 #include "engine/core/Preferences.h"
 #include "engine/core/StateDump.h"
+#include "engine/platform/KeepData.h"
+#include "engine/platform/Services.h"
 #include "engine/ui/Format.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -293,6 +295,62 @@ TEST_F(Rich, BuyingWeaponThreeStoresItAndLeavingOnItSelectsIt) {
     EXPECT_EQ(w.prefs().GetInt("selArm", -1), 3);
     EXPECT_EQ(GunName(), "Gun4_Main");
 }
+
+// The platform is asked to keep the stored data at the first purchase, and only then: not for
+// looking round the armory or for a purchase short of gold, and not again once the profile says it
+// asked (stored in the purchase's own save).
+class CountedKeepData : public KeepData {
+public:
+    explicit CountedKeepData(int& asks) : asks_(asks) {}
+    void Ask() override { ++asks_; }
+
+private:
+    int& asks_;
+};
+struct KeepDataCase {
+    const char* name;
+    int gold;
+    bool askedBefore;  // stored by an earlier purchase
+    int asksAfterBuy, asksAfterUpgrade;
+};
+class KeepDataAsk : public ArmoryScene, public ::testing::WithParamInterface<KeepDataCase> {
+    void Configure() override {
+        startGold = GetParam().gold;
+        if (GetParam().askedBefore) w.prefs().SetInt("keepDataAsked", 1);
+        Platform(w).Register<KeepData>(std::make_unique<CountedKeepData>(asks));
+        ArmoryScene::Configure();
+    }
+
+public:
+    int asks = 0;
+};
+TEST_P(KeepDataAsk, AtTheFirstPurchaseOnce) {
+    const KeepDataCase& c = GetParam();
+    OpenArmory();
+    ShowWeapon(1);
+    Tap("Btn_Buy");
+    EXPECT_EQ(asks, 0) << "looking and the buy question ask nothing";
+    const int saves = Saves();
+    Tap("Btn_BuyPopupBuy");
+    EXPECT_EQ(asks, c.asksAfterBuy) << "the weapon's purchase";
+    if (Record(1).b_buyed) {
+        EXPECT_EQ(Saves() - saves, 1) << "asked, and remembered in the purchase's one save";
+        EXPECT_EQ(w.prefs().GetInt("keepDataAsked", 0), 1);
+        Tap("Slot_Damage");
+        Tap("Btn_UpgradeBuy");
+        EXPECT_EQ(Record(1).damageLv, 1);
+    } else {
+        EXPECT_FALSE(w.prefs().HasKey("keepDataAsked")) << "nothing bought, nothing to remember";
+    }
+    EXPECT_EQ(asks, c.asksAfterUpgrade) << "after an upgrade too";
+}
+const KeepDataCase kKeepData[] = {
+    {"FirstPurchase", 5000, false, 1, 1},
+    {"AskedBefore", 5000, true, 0, 0},
+    {"ShortOfGold", 1000, false, 0, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Armory, KeepDataAsk, ::testing::ValuesIn(kKeepData),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ArmoryScene, LeavingOnAWeaponNotOwnedRebuildsTheLobbyGunForTheSelectedOne) {
     OpenArmory();

@@ -94,7 +94,8 @@ struct PurchaseCase {
     int gold;
     Purchase result;
     int goldAfter;
-    Keys saved;  // the keys of the one save; none when refused
+    Keys saved;  // the keys of the one save; none when refused (a first purchase also remembers
+                 // that the platform was asked to keep the data)
 };
 
 class Purchases : public Rules, public ::testing::WithParamInterface<PurchaseCase> {};
@@ -131,16 +132,16 @@ TEST_P(Purchases, CommitThePriceAndWhatItBoughtInOneSaveOrNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Purchases,
     ::testing::Values(
-        PurchaseCase{"WeaponWithGoldToSpare", false, 2, 0, 2500, Purchase::Bought, 500, {"armBuy2", "text_gold"}},
-        PurchaseCase{"WeaponWithExactlyItsPrice", false, 2, 0, 2000, Purchase::Bought, 0, {"armBuy2", "text_gold"}},
+        PurchaseCase{"WeaponWithGoldToSpare", false, 2, 0, 2500, Purchase::Bought, 500, {"armBuy2", "keepDataAsked", "text_gold"}},
+        PurchaseCase{"WeaponWithExactlyItsPrice", false, 2, 0, 2000, Purchase::Bought, 0, {"armBuy2", "keepDataAsked", "text_gold"}},
         PurchaseCase{"WeaponOneGoldShort", false, 2, 0, 1999, Purchase::ShortOfGold, 1999, {}},
         PurchaseCase{"WeaponAlreadyBought", false, 1, 0, 5000, Purchase::AlreadyOwned, 5000, {}},
         PurchaseCase{"TheFirstWeaponIsEveryonesOwn", false, 0, 0, 5000, Purchase::AlreadyOwned, 5000, {}},
         PurchaseCase{"WeaponPastTheTable", false, 3, 0, 5000, Purchase::NoSuchItem, 5000, {}},
         PurchaseCase{"WeaponBeforeTheTable", false, -1, 0, 5000, Purchase::NoSuchItem, 5000, {}},
-        PurchaseCase{"UpgradeWithGoldToSpare", true, 1, 2, 3000, Purchase::Bought, 990, {"arm1 2", "text_gold"}},
-        PurchaseCase{"UpgradeWithExactlyItsPrice", true, 1, 2, 2010, Purchase::Bought, 0, {"arm1 2", "text_gold"}},
-        PurchaseCase{"UpgradeOfTheDamagePart", true, 1, 0, 15, Purchase::Bought, 5, {"arm1 0", "text_gold"}},
+        PurchaseCase{"UpgradeWithGoldToSpare", true, 1, 2, 3000, Purchase::Bought, 990, {"arm1 2", "keepDataAsked", "text_gold"}},
+        PurchaseCase{"UpgradeWithExactlyItsPrice", true, 1, 2, 2010, Purchase::Bought, 0, {"arm1 2", "keepDataAsked", "text_gold"}},
+        PurchaseCase{"UpgradeOfTheDamagePart", true, 1, 0, 15, Purchase::Bought, 5, {"arm1 0", "keepDataAsked", "text_gold"}},
         PurchaseCase{"UpgradeOneGoldShort", true, 1, 2, 2009, Purchase::ShortOfGold, 2009, {}},
         PurchaseCase{"UpgradeOfAPartAtTheTop", true, 0, 3, 50000, Purchase::AtTop, 50000, {}},
         PurchaseCase{"UpgradeOfAWeaponNotOwned", true, 2, 0, 50000, Purchase::NotOwned, 50000, {}},

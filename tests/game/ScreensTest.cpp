@@ -11,9 +11,11 @@
 #include "engine/core/StateDump.h"
 #include "engine/core/Transform.h"
 #include "engine/platform/AdScreen.h"
+#include "engine/platform/InstallOffer.h"
 #include "engine/platform/KeepAwake.h"
 #include "engine/platform/Leaderboard.h"
 #include "engine/platform/Services.h"
+#include "engine/platform/Updates.h"
 #include "engine/ui/Format.h"
 #include "game/sound/SoundManager.h"
 #include "game/ui/CustomButton.h"
@@ -159,9 +161,51 @@ TEST_F(LobbyScreen, OptionsMoveTheCameraAndTheirCloseButtonBringsTheLobbyBack) {
     EXPECT_FALSE(Shown("MainUI"));
     EXPECT_EQ(Obj("CameraRig/Camera")->GetComponent<Animator>()->CurrentState(), "Camera_OptionOn");
     EXPECT_FALSE(Shown("OptionWin/Panel/btn_BGMRow/btn_BGM")) << "the separate music switch is never offered";
+    Steps(1);
+    EXPECT_FALSE(Shown("OptionWin/Panel/btn_Install")) << "nothing offers an installation here (InstallScreen)";
     Tap("Btn_Close");
     EXPECT_EQ(Window(), "lobby");
     EXPECT_EQ(Obj("CameraRig/Camera")->GetComponent<Animator>()->CurrentState(), "Camera_OptionOff");
+}
+
+// The options' INSTALL shows only while the platform offers an installation: never where nothing
+// stands behind the offer (the desktop: OptionsMoveTheCamera... above), at once when an offer arrives with the window open, and a
+// tap hands the player the platform's question, which uses the offer up.
+class StubInstallOffer : public InstallOffer {
+public:
+    bool Offered() const override { return offered; }
+    void Prompt() override {
+        ++prompts;
+        offered = false;
+    }
+    bool offered = false;
+    int prompts = 0;
+};
+class InstallScreen : public LobbyScreen {
+public:
+    void Configure() override { offer = &Platform(w).Register<InstallOffer>(std::make_unique<StubInstallOffer>()); }
+    StubInstallOffer* offer = nullptr;
+};
+
+TEST_F(InstallScreen, InstallShowsWhileOfferedAndATapAsksThePlatformOnce) {
+    Tap("Btn_Option");
+    Steps(2);
+    EXPECT_FALSE(Shown("OptionWin/Panel/btn_Install")) << "not offered (yet)";
+    offer->offered = true;
+    Steps(1);
+    EXPECT_TRUE(Clickable("btn_Install")) << "the offer arrived with the window open";
+    Tap("btn_Install");
+    EXPECT_EQ(offer->prompts, 1);
+    Steps(1);
+    EXPECT_FALSE(Shown("OptionWin/Panel/btn_Install")) << "the question used the offer up";
+    Tap("Btn_Close");
+    offer->offered = true;
+    Tap("Btn_Option");
+    EXPECT_TRUE(Shown("OptionWin/Panel/btn_Install")) << "offered again when the window opens";
+    offer->offered = false;  // installed from the browser's own menu
+    Steps(1);
+    EXPECT_FALSE(Shown("OptionWin/Panel/btn_Install"));
+    EXPECT_EQ(offer->prompts, 1);
 }
 
 // Down at 0 and up at 5 change nothing and write nothing; the gauge shows controlSpeed segments.
@@ -326,6 +370,68 @@ TEST_F(AwakeScreen, TheScreenIsKeptOnInARunAndLetGoInTheMenus) {
     Steps(30);
     EXPECT_EQ(Window(), "lobby");
     EXPECT_EQ(asks, (std::vector<bool>{true, false, true, false}));
+}
+
+// A newer build that arrives in the middle of a run: no chip in the run, its pause or its result;
+// the lobby shows it (not while a window is over the lobby), and a tap restarts into the build.
+class PageUpdates : public Updates {
+public:
+    bool Ready() const override { return ready; }
+    void Restart() override { ++restarts; }
+    bool ready = false;
+    int restarts = 0;
+};
+class UpdateScreen : public LobbyScreen {
+public:
+    void Configure() override { updates = &Platform(w).Register<Updates>(std::make_unique<PageUpdates>()); }
+    PageUpdates* updates = nullptr;
+    bool ChipOffered() { return Clickable("Btn_Update") && Shown("UpdateChip/Btn_Update"); }
+};
+
+TEST_F(UpdateScreen, TheChipWaitsForTheLobbyAndRestartsIntoTheNewBuild) {
+    Steps(2);
+    EXPECT_FALSE(Shown("UpdateChip/Btn_Update")) << "no build waits";
+    EXPECT_EQ(DumpState(w)["updateReady"], false);
+    Tap("Btn_Go");
+    Steps(2);
+    updates->ready = true;
+    Steps(2);
+    EXPECT_EQ(Window(), "ingame");
+    EXPECT_FALSE(Shown("UpdateChip/Btn_Update")) << "nothing shows in a run";
+    WaitForInput();
+    Tap("btn_Pause");
+    Steps(2);
+    EXPECT_EQ(Window(), "pause");
+    EXPECT_FALSE(Shown("UpdateChip/Btn_Update")) << "nor over its pause window";
+    Tap("Btn_Resume");
+    Steps(2);
+    SpendEveryBullet();
+    StepSeconds(2.6f);
+    EXPECT_EQ(Window(), "result");
+    EXPECT_FALSE(Shown("UpdateChip/Btn_Update")) << "nor over its result";
+    Tap("btn_AdClose");
+    StepSeconds(0.6f);
+    Tap("btn_Home");
+    StepSeconds(0.6f);
+    ASSERT_EQ(Window(), "lobby");
+    EXPECT_TRUE(ChipOffered()) << "back in the lobby the restart is offered";
+    EXPECT_EQ(DumpState(w)["updateReady"], true);
+    Tap("Btn_Option");
+    Steps(2);
+    EXPECT_FALSE(Shown("UpdateChip/Btn_Update")) << "a window over the lobby hides it";
+    Tap("Btn_Close");
+    Steps(2);
+    EXPECT_TRUE(ChipOffered());
+    EXPECT_EQ(updates->restarts, 0);
+    Tap("Btn_Update");
+    Steps(1);
+    EXPECT_EQ(updates->restarts, 1) << "the tap restarts";
+}
+
+TEST_F(LobbyScreen, WithoutAnUpdateServiceNoChipShows) {
+    Steps(5);
+    EXPECT_FALSE(Shown("UpdateChip/Btn_Update")) << "the desktop never has an update waiting";
+    EXPECT_EQ(DumpState(w)["updateReady"], false);
 }
 
 TEST_F(LobbyScreen, TheOtherGamesButtonHandsTheAddressToTheBrowser) {

@@ -24,6 +24,9 @@
 #include "../game/IngameFixture.h"
 #include "backend/gl/Font.h"
 #include "engine/content/Content.h"
+#include "engine/platform/InstallOffer.h"
+#include "engine/platform/Services.h"
+#include "engine/platform/Updates.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -108,6 +111,20 @@ TextMeasure& Measure() {
     static TextMeasure m;
     return m;
 }
+
+// A newer build downloaded and waiting, as the page's platform reports one.
+class WaitingBuild : public Updates {
+public:
+    bool Ready() const override { return true; }
+    void Restart() override {}
+};
+
+// A browser that offers to install the page: the options then show INSTALL.
+class OfferedInstall : public InstallOffer {
+public:
+    bool Offered() const override { return true; }
+    void Prompt() override {}
+};
 
 // The lobby with the ad stand-ins, so that the banner shows.
 class PhoneLayout;
@@ -289,6 +306,12 @@ void PhoneLayout::CheckScreen(const Screen& screen) {
 
 const WindowCase kWindows[] = {
     {"Lobby", [](PhoneLayout&) {}},
+    // The lobby with its "Update ready" chip.
+    {"LobbyUpdateReady", [](PhoneLayout& f) {
+         Platform(f.w).Register<Updates>(std::make_unique<WaitingBuild>());
+         f.StepSeconds(0.1f);
+         ASSERT_TRUE(f.Clickable("Btn_Update"));
+     }},
     {"Armory", [](PhoneLayout& f) { f.TapAndSettle("Btn_Armory"); }},
     {"LockedWeapon", [](PhoneLayout& f) { f.TapAndSettle("Btn_Armory"); f.TapAndSettle("Btn_Next"); }},
     {"BuyPopup", [](PhoneLayout& f) { f.TapAndSettle("Btn_Armory"); f.TapAndSettle("Btn_Next"); f.TapAndSettle("Btn_Buy"); }},
@@ -301,6 +324,11 @@ const WindowCase kWindows[] = {
          f.TapAndSettle("Btn_BuyPopupBuy");
      }},
     {"Options", [](PhoneLayout& f) { f.TapAndSettle("Btn_Option"); }},
+    {"OptionsWithInstall", [](PhoneLayout& f) {
+         Platform(f.w).Register<InstallOffer>(std::make_unique<OfferedInstall>());
+         f.TapAndSettle("Btn_Option");
+         ASSERT_TRUE(f.Clickable("btn_Install"));
+     }},
     {"Guide", [](PhoneLayout& f) { f.TapAndSettle("Btn_Guide"); }},
     {"GuideSecondPage", [](PhoneLayout& f) { f.TapAndSettle("Btn_Guide"); f.TapAndSettle("Btn_Next"); }},
     {"Leaderboard", [](PhoneLayout& f) { f.TapAndSettle("Btn_Rank"); }},
@@ -342,7 +370,8 @@ TEST_P(PhoneLayout, EveryControlAndTextFitsEveryScreen) {
     GetParam().open(*this);
     if (HasFatalFailure()) return;
     const std::string window = Window();
-    EXPECT_NE(window, GetParam().name == std::string("Lobby") ? "" : "lobby") << "the window opened";
+    const bool lobby = std::string(GetParam().name).rfind("Lobby", 0) == 0;
+    EXPECT_NE(window, lobby ? "" : "lobby") << "the window opened";
     for (const Screen& s : screens) {
         w.input().SetScreen(s.width, s.height, 160 * s.dppx);
         runner.Step();

@@ -51,6 +51,12 @@ self.addEventListener('fetch', event => {
   const scope = new URL(self.registration.scope);
   let name = url.pathname.startsWith(scope.pathname) ? url.pathname.slice(scope.pathname.length) : null;
   if (request.mode === 'navigate' && (name === '' || name === 'index.html')) name = 'index.html';
+  // The version file says which build the server has now: always the network's, never kept. With
+  // no network there is no answer ("no content"), rather than a failed request in the page's log.
+  if (name === 'version.json') {
+    event.respondWith(fetch(request).catch(() => new Response(null, { status: 204, statusText: 'No network' })));
+    return;
+  }
   if (name === null || !Object.prototype.hasOwnProperty.call(FILES, name)) return;
   event.respondWith((async () => {
     const cached = await caches.open(CACHE).then(cache => cache.match(name));
