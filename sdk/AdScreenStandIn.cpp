@@ -6,13 +6,14 @@
 
 namespace hf {
 
-bool AdScreenStandIn::ShowFullScreen(Kind kind, std::string network, Closed closed) {
+bool AdScreenStandIn::ShowFullScreen(Kind kind, std::string network, Closed closed, std::vector<Offer> offers) {
     if (kind_ != Kind::None || kind == Kind::None) return false;
     kind_ = kind;
     network_ = std::move(network);
     closed_ = std::move(closed);
+    offers_ = kind == Kind::Offers ? std::move(offers) : std::vector<Offer>();
     shownAt_ = world_.time().unscaledTime;
-    seconds_ = kind == Kind::Web ? 0 : std::max(0.0, SettingNumber(world_, "adVideoSeconds"));
+    seconds_ = kind == Kind::Offers ? 0 : std::max(0.0, SettingNumber(world_, "adVideoSeconds"));
     return true;
 }
 
@@ -25,7 +26,7 @@ void AdScreenStandIn::SetBanner(const void* owner, const std::string& network, b
 AdScreen::FullScreen AdScreenStandIn::Showing() const {
     if (kind_ == Kind::None) return {};
     const double left = seconds_ - (world_.time().unscaledTime - shownAt_);
-    return {kind_, network_, std::max(0.0, left)};
+    return {kind_, network_, std::max(0.0, left), offers_};
 }
 
 std::string AdScreenStandIn::Banner() const { return banners_.empty() ? std::string() : banners_.back().second; }
@@ -44,6 +45,7 @@ void AdScreenStandIn::End(bool finished) {
     Closed closed = std::move(closed_);
     kind_ = Kind::None;
     network_.clear();
+    offers_.clear();
     closed_ = nullptr;
     if (closed) closed(finished);  // may show the next ad
 }

@@ -2,7 +2,8 @@
 // The screen that the simulated ad networks share: at most one full-screen ad at a time, and the
 // banners that are up (by the object that put them there). A full-screen interstitial or video
 // counts down "adVideoSeconds" of unscaled time (game time is frozen while it shows) before its
-// close button; the back key closes it at once, which its network reports as not finished.
+// close button; the back key closes it at once, which its network reports as not finished. A list
+// of offers has its close button at once.
 // Frame thread only.
 #include <functional>
 #include <string>
@@ -20,8 +21,9 @@ public:
 
     explicit AdScreenStandIn(World& world) : world_(world) {}
 
-    // False (and nothing shown) while another full-screen ad is up.
-    bool ShowFullScreen(Kind kind, std::string network, Closed closed);
+    // False (and nothing shown) while another full-screen ad is up. `offers` is the list an Offers
+    // screen shows.
+    bool ShowFullScreen(Kind kind, std::string network, Closed closed, std::vector<Offer> offers = {});
     void SetBanner(const void* owner, const std::string& network, bool shown);
 
     FullScreen Showing() const override;
@@ -37,6 +39,7 @@ private:
     std::string network_;
     double shownAt_ = 0, seconds_ = 0;
     Closed closed_;
+    std::vector<Offer> offers_;
     std::vector<std::pair<const void*, std::string>> banners_;  // in the order they came up
 };
 

@@ -21,6 +21,16 @@ struct InstalledHouseAdSdk : System {
 
 JavaResult Ok(JavaValue v = {}) { return {std::move(v), {}}; }
 
+// What the point window lists: offers of the network's other apps, paid in its own points.
+const std::vector<AdScreen::Offer>& SampleOffers() {
+    static const std::vector<AdScreen::Offer> offers = {
+        {"SAMPLE PUZZLE", "Install it and clear 10 levels", "+300 points"},
+        {"SAMPLE RACER", "Win your first 3 races", "+500 points"},
+        {"SAMPLE FARM", "Play on 3 different days", "+800 points"},
+    };
+    return offers;
+}
+
 }  // namespace
 
 HouseAdSdk::HouseAdSdk(World& world, JavaSimulation& bridge, AdScreenStandIn& screen)
@@ -42,6 +52,8 @@ std::shared_ptr<HouseAdSdk> HouseAdSdk::Install(World& world, JavaSimulation& br
     def("isReadyAd", "(I)Z", false, [](HouseAdSdk& s, Args a) {
         std::lock_guard lock(s.mutex_);
         const int32_t p = a[0].Int();
+        // POINT: whether the point window has offers to show.
+        if (p == kPoint) return Ok(JavaValue(s.initAnswered_ && !s.PointOffers().empty()));
         return Ok(JavaValue(Valid(p) && s.ready_[p]));
     });
     def("createAd", "(I)V", false, [](HouseAdSdk& s, Args a) { return s.CreateAd(a); });
@@ -54,7 +66,7 @@ std::shared_ptr<HouseAdSdk> HouseAdSdk::Install(World& world, JavaSimulation& br
         return Ok();
     });
     def("createPointWindow", "()V", false, [](HouseAdSdk& s, Args) {
-        if (!s.screen_.ShowFullScreen(AdScreen::Kind::Web, "House points", nullptr))
+        if (!s.screen_.ShowFullScreen(AdScreen::Kind::Offers, "House ad", nullptr, s.PointOffers()))
             s.Notify("onError", kOnError, {JavaValue(kPoint), JavaValue("createPointWindow"), JavaValue("another ad is on screen")});
         return Ok();
     });
@@ -120,6 +132,10 @@ JavaResult HouseAdSdk::Init(const std::vector<JavaValue>& a) {
         return [weak, listener] {
             auto s = weak.lock();
             if (!s) return;
+            {
+                std::lock_guard lock(s->mutex_);
+                s->initAnswered_ = true;
+            }
             if (JavaResult r = s->bridge_.Call(listener, "onInit", kOnInit, {JavaValue(true), JavaValue("init ok")}); !r)
                 log::Write("Lumit2d SDK: " + r.error);
         };
@@ -215,6 +231,12 @@ void HouseAdSdk::CloseBanner() {
     }
     screen_.SetBanner(this, "", false);
     Answer("onClose", kOnClose, {JavaValue(kBanner), JavaValue(unit)});
+}
+
+// Frame thread (the fill setting is the World's).
+std::vector<AdScreen::Offer> HouseAdSdk::PointOffers() const {
+    if (fill_.Never()) return {};
+    return SampleOffers();
 }
 
 int HouseAdSdk::InitCalls() const {

@@ -3,8 +3,9 @@
 // desktop's Java bridge (getInstance, init, readyAd, isReadyAd, createAd, removeBanner,
 // createPointWindow, setServer, getServer) and its listener interface. It answers from its worker
 // (readiness drawn there, the listener called on the frame thread a latency later) and puts its
-// banner, interstitial, video and point window on the shared ad screen. Every listener that init
-// registered hears every answer.
+// banner, interstitial, video and point window on the shared ad screen. The point window lists
+// sample offers (none when "adFill" is "none"); isReadyAd(POINT) says whether it has any, once init
+// has been answered. Every listener that init registered hears every answer.
 #include <array>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,8 @@ public:
     void CallListeners(const std::string& method, const std::string& signature, std::vector<JavaValue> args) {
         Notify(method, signature, std::move(args));
     }
+    // What the point window lists now. Frame thread.
+    std::vector<AdScreen::Offer> PointOffers() const;
     // Unanswered requests.
     size_t Pending() const { return worker_.Pending(); }
 
@@ -66,6 +69,7 @@ private:
     std::array<bool, 4> ready_{};
     std::array<std::string, 4> units_;
     int initCalls_ = 0;
+    bool initAnswered_ = false;
     int32_t server_ = 1;
     std::vector<int32_t> setServerCalls_;
     bool bannerUp_ = false;

@@ -13,13 +13,18 @@ void VideoAdsStandIn::Initialize(const std::string& gameId, bool testMode) {
 
 void VideoAdsStandIn::LoadPlacement(const std::string& id) {
     ready_[id] = false;
-    if (fill_.Never()) return;
+    loading_[id] = !fill_.Never();
+    if (!loading_[id]) return;
     const bool fills = fill_.Fills();
     worker_.SetLatency(fill_.Latency());
     worker_.Request([this, id, fills]() -> std::function<void()> {
         return [this, id, fills] {
-            if (fills) ready_[id] = true;
-            else LoadPlacement(id);
+            if (!fills) {
+                LoadPlacement(id);
+                return;
+            }
+            ready_[id] = true;
+            loading_[id] = false;
         };
     });
 }
@@ -27,6 +32,11 @@ void VideoAdsStandIn::LoadPlacement(const std::string& id) {
 bool VideoAdsStandIn::IsReady(const std::string& placementId) {
     auto it = ready_.find(placementId);
     return it != ready_.end() && it->second;
+}
+
+bool VideoAdsStandIn::IsLoading(const std::string& placementId) {
+    auto it = loading_.find(placementId);
+    return it != loading_.end() && it->second;
 }
 
 void VideoAdsStandIn::Result(const ShowOptions& options, ShowResult r) {

@@ -21,6 +21,7 @@ public:
 
     void Initialize(const std::string& gameId, bool testMode) override;
     bool IsReady(const std::string& placementId) override;
+    bool IsLoading(const std::string& placementId) override;
     void Show(const std::string& placementId, const ShowOptions& options) override;
 
     // ---- for tests ----
@@ -36,7 +37,7 @@ private:
     AdFill fill_;
     std::string gameId_;
     bool testMode_ = false, initialized_ = false;
-    std::map<std::string, bool> ready_;
+    std::map<std::string, bool> ready_, loading_;
     StandInWorker worker_;  // last
 };
 

@@ -75,6 +75,7 @@ class NoVideoAds : public VideoAds {
 public:
     void Initialize(const std::string&, bool) override { SayOnce(said_, "VideoAds"); }
     bool IsReady(const std::string&) override { return false; }
+    bool IsLoading(const std::string&) override { return false; }
     void Show(const std::string&, const ShowOptions&) override {}
 
 private:
@@ -87,7 +88,7 @@ const char* AdScreenKindName(AdScreen::Kind kind) {
     switch (kind) {
         case AdScreen::Kind::Interstitial: return "interstitial";
         case AdScreen::Kind::Video: return "video";
-        case AdScreen::Kind::Web: return "web";
+        case AdScreen::Kind::Offers: return "offers";
         case AdScreen::Kind::None: break;
     }
     return "";

@@ -18,6 +18,9 @@ public:
 
     virtual void Initialize(const std::string& gameId, bool testMode) = 0;
     virtual bool IsReady(const std::string& placementId) = 0;
+    // The network is fetching a video for the placement (it may be ready soon); false once it is
+    // ready or has given up.
+    virtual bool IsLoading(const std::string& placementId) = 0;
     virtual void Show(const std::string& placementId, const ShowOptions& options) = 0;
 
     // No network: nothing is ever ready.

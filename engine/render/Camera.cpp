@@ -39,6 +39,17 @@ Lens LensOf(const Camera& c, float aspect) {
 
 float AspectOf(int w, int h) { return static_cast<float>(std::max(w, 1)) / static_cast<float>(std::max(h, 1)); }
 
+// The framing, made usable: a scale in [0.05, 20] and a finite shift.
+struct Framing {
+    float scale;
+    Vec2 shift;
+};
+Framing FramingOf(const Camera& c) {
+    Framing f{std::isfinite(c.frameScale) ? std::clamp(c.frameScale, 0.05f, 20.0f) : 1.0f, c.frameShift};
+    if (!std::isfinite(f.shift.x) || !std::isfinite(f.shift.y)) f.shift = Vec2(0, 0);
+    return f;
+}
+
 }  // namespace
 
 Mat4 ViewMatrix(const Camera& camera) {
@@ -50,7 +61,14 @@ Mat4 ViewMatrix(const Camera& camera) {
 Mat4 ProjectionMatrix(const Camera& camera, float aspect) {
     if (!(aspect > 0) || !std::isfinite(aspect)) aspect = 1;
     Lens l = LensOf(camera, aspect);
-    return glm::perspective(2.0f * std::atan(l.tanHalf), aspect, l.nearClip, l.farClip);
+    const Framing f = FramingOf(camera);
+    // In clip space: x' = scale x + shift w, so that on screen x'/w = scale x/w + shift.
+    Mat4 frame(1);
+    frame[0][0] = f.scale;
+    frame[1][1] = f.scale;
+    frame[3][0] = f.shift.x;
+    frame[3][1] = f.shift.y;
+    return frame * glm::perspective(2.0f * std::atan(l.tanHalf), aspect, l.nearClip, l.farClip);
 }
 
 ScreenRay ScreenPointToRay(const Camera& camera, Vec2 p, int w, int h) {
@@ -58,6 +76,9 @@ ScreenRay ScreenPointToRay(const Camera& camera, Vec2 p, int w, int h) {
     Lens l = LensOf(camera, aspect);
     float nx = 2.0f * p.x / static_cast<float>(std::max(w, 1)) - 1.0f;
     float ny = 2.0f * p.y / static_cast<float>(std::max(h, 1)) - 1.0f;
+    const Framing f = FramingOf(camera);
+    nx = (nx - f.shift.x) / f.scale;
+    ny = (ny - f.shift.y) / f.scale;
     // In the camera's own axes (+z forward), on the plane one unit ahead.
     Vec3 local(nx * l.tanHalf * aspect, ny * l.tanHalf, 1.0f);
     const Transform& t = camera.transform();
@@ -77,6 +98,9 @@ Vec3 WorldToScreenPoint(const Camera& camera, const Vec3& worldPoint, int w, int
     float safeZ = std::fabs(z) > 1e-6f ? z : 1e-6f;
     float nx = local.x / (safeZ * l.tanHalf * aspect);
     float ny = local.y / (safeZ * l.tanHalf);
+    const Framing f = FramingOf(camera);
+    nx = nx * f.scale + f.shift.x;
+    ny = ny * f.scale + f.shift.y;
     return {(nx + 1.0f) * 0.5f * static_cast<float>(std::max(w, 1)), (ny + 1.0f) * 0.5f * static_cast<float>(std::max(h, 1)),
             z};
 }

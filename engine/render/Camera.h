@@ -30,6 +30,12 @@ public:
     // at this ratio and sees more above and below (a phone held upright); 0: always the vertical
     // field of view.
     float minAspect = 0;
+    // A framing of the picture: what the camera sees is scaled by frameScale about the screen's
+    // centre, then moved by frameShift (in halves of the screen: 1 moves it by half the screen's
+    // width or height). The lens widens to fill the rest, so nothing is cut and no border shows; the
+    // identity (1, 0) is the plain camera. Set at run time (see CameraFraming), not by the scene.
+    float frameScale = 1;
+    Vec2 frameShift{0, 0};
 
     static void Describe(Fields<Camera>& f);
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/ui/ColumnLayout.h"
 #include "engine/ui/RectTransform.h"
 
 namespace hf {
@@ -17,7 +18,8 @@ void ShapePlacement::Describe(Fields<ShapePlacement>& f) {
         .Field("sizeDelta", &ShapePlacement::sizeDelta)
         .Field("scale", &ShapePlacement::scale)
         .Field("hidden", &ShapePlacement::hidden)
-        .Field("shown", &ShapePlacement::shown);
+        .Field("shown", &ShapePlacement::shown)
+        .Field("maxPerColumn", &ShapePlacement::maxPerColumn);
 }
 
 void ShapeCase::Describe(Fields<ShapeCase>& f) {
@@ -33,6 +35,7 @@ void ShapeLayout::Validate(const ShapeLayout& s, LoadContext& ctx) {
         for (const ShapePlacement& p : c.placements) {
             if (!(p.scale > 0 && std::isfinite(p.scale))) ctx.Fail("scale must be above 0");
             if (p.hidden && p.shown) ctx.Fail("a placement is hidden or shown, not both");
+            if (p.maxPerColumn < -1) ctx.Fail("maxPerColumn must be -1 (the target's own), 0 (any) or more");
         }
     }
 }
@@ -42,8 +45,9 @@ ShapeLayout::Saved* ShapeLayout::SavedFor(GameObject& go) {
         if (s.target.Get() == &go) return &s;
     RectTransform* rt = go.GetComponent<RectTransform>();
     if (!rt) return nullptr;
+    const ColumnLayout* columns = go.GetComponent<ColumnLayout>();
     saved_.push_back({Ref<GameObject>(go), rt->anchorMin, rt->anchorMax, rt->pivot, rt->StoredAnchoredPosition(), rt->sizeDelta,
-                      go.transform().LocalScale()});
+                      go.transform().LocalScale(), columns ? columns->maxPerColumn : 0});
     return &saved_.back();
 }
 
@@ -53,6 +57,7 @@ void ShapeLayout::Restore(Saved& s) {
     if (RectTransform* rt = go->GetComponent<RectTransform>())
         rt->Place(s.anchorMin, s.anchorMax, s.pivot, s.anchoredPosition, s.sizeDelta);
     go->transform().SetLocalScale(s.scale);
+    if (ColumnLayout* columns = go->GetComponent<ColumnLayout>()) columns->maxPerColumn = s.maxPerColumn;
     if (s.hidByUs) {
         s.hidByUs = false;
         go->SetActive(true);  // its layout on waking arranges this again: current_ is already set
@@ -85,6 +90,8 @@ void ShapeLayout::Arrange(const Rect& ownRect) {
         go->GetComponent<RectTransform>()->Place(p.anchorMin, p.anchorMax, p.pivot, p.anchoredPosition, p.sizeDelta);
         const Vec3 scale = s->scale;
         go->transform().SetLocalScale(Vec3(p.scale, p.scale, scale.z));
+        if (p.maxPerColumn >= 0)
+            if (ColumnLayout* columns = go->GetComponent<ColumnLayout>()) columns->maxPerColumn = p.maxPerColumn;
         if (p.hidden && go->activeSelf()) {
             s->hidByUs = true;
             go->SetActive(false);

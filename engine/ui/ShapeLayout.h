@@ -5,7 +5,8 @@
 //
 // The object carrying this lists cases in order; the first whose bounds hold the object's own rect
 // (at most maxWidth wide and maxHeight tall; 0: any) applies: each of its placements sets the
-// target's anchors, pivot, position and size, its scale, and may hide it or show it. With no case holding, every
+// target's anchors, pivot, position and size, its scale (and for a column layout how many children a
+// column holds), and may hide it or show it. With no case holding, every
 // target has what the scene gave it. The layout of the frame applies it before laying out the
 // children, so the placement is never a frame late.
 #include <vector>
@@ -28,6 +29,9 @@ struct ShapePlacement {
     float scale = 1;      // the Transform's x and y scale
     bool hidden = false;  // the target is switched off while the case holds
     bool shown = false;   // the target (off in the scene) is switched on while the case holds
+    // For a target that arranges its children (ColumnLayout): at most this many in a column while the
+    // case holds (1: a row); -1 keeps the target's own.
+    int maxPerColumn = -1;
 
     static void Describe(Fields<ShapePlacement>& f);
 };
@@ -57,6 +61,7 @@ private:
         Ref<GameObject> target;
         Vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
         Vec3 scale;
+        int maxPerColumn = 0;
         bool hidByUs = false, shownByUs = false;
     };
     Saved* SavedFor(GameObject& go);

@@ -5,6 +5,7 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Settings.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/CameraFraming.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ColumnLayout.h"
 #include "engine/ui/Graphic.h"
@@ -22,6 +23,7 @@ void RegisterUiTypes() {
     r.Register<RectTransform>("RectTransform");
     r.Register<ColumnLayout>("ColumnLayout");
     r.Register<ShapeLayout>("ShapeLayout");
+    r.Register<CameraFraming>("CameraFraming");
     r.Register<Image>("Image");
     r.Register<Text>("Text");
     r.Register<Button>("Button");

@@ -146,6 +146,13 @@ bool AdControll::IsRewardBasedVide() {
     return HouseReady(kVideo) || b_RewardBasedVideoLoaded || b_RewardedVideoPlacementLoaded || Video().IsReady(kVideoNetRewarded);
 }
 
+bool AdControll::RewardBasedVideoLoading() {
+    // The house SDK counts once it has answered at all: a phone without it never answers a readying.
+    return (houseVideoLoading_ && houseAnswered_) || primeVideoLoading_ || offerVideoLoading_ || Video().IsLoading(kVideoNetRewarded);
+}
+
+bool AdControll::PointWindowReady() { return HouseReady(static_cast<int>(Product::POINT)); }
+
 void AdControll::InterstitialShow() {
     log::Write(std::string("InterstitialShow ") + TrueFalse(b_InterstitialLoaded) + " " + TrueFalse(b_InterstitialPlacementLoaded));
     // A reward belongs to the video it was asked for, never to the next ad that shows.
@@ -253,15 +260,18 @@ void AdControll::Update() {
 
 void AdControll::OnInit(bool isInit, const std::string& message) {
     log::Write(std::string("OnInit : ") + TrueFalse(isInit) + " message " + message);
+    houseAnswered_ = true;
     if (client) client->ReadyAd(Product::BANNER, adHalvoBannerId);
 }
 
 void AdControll::OnError(int product, const std::string& action, const std::string& message) {
     log::Write("OnError : " + std::to_string(product) + " : " + action + " : " + message);
+    if (product == kVideo) houseVideoLoading_ = false;
 }
 
 void AdControll::OnReady(int product, bool success, const std::string& message) {
     log::Write("OnReady : " + std::to_string(product) + " : " + TrueFalse(success) + " : " + message);
+    if (product == kVideo) houseVideoLoading_ = false;
 }
 
 void AdControll::OnCreate(int product, bool success, const std::string& message) {
@@ -288,7 +298,10 @@ void AdControll::OnClose(int product, const std::string& medID) {
     log::Write("OnClose : " + std::to_string(product) + " : " + medID);
     if (product == kBanner) b_Lumit2BannerShowing = false;
     else OnAdEnd();
-    if (client) client->ReadyAd(static_cast<Product>(product), medID);
+    if (client) {
+        if (product == kVideo) houseVideoLoading_ = true;
+        client->ReadyAd(static_cast<Product>(product), medID);
+    }
 }
 
 void AdControll::OnClose(const std::string& product) {
@@ -330,12 +343,16 @@ void AdControll::InterstitialLoad() {
 }
 
 void AdControll::RewardBasedVideoLoad() {
-    if (client && !HouseReady(kVideo)) client->ReadyAd(Product::VIDEO, adHalvoRewardBasedVideoId);
+    if (client && !HouseReady(kVideo)) {
+        houseVideoLoading_ = true;
+        client->ReadyAd(Product::VIDEO, adHalvoRewardBasedVideoId);
+    }
     if (!mRewardBasedVideoAd) {
         log::Write("RewardBasedVideoLoad");
         mRewardBasedVideoAd = Primary().RewardedVideo();
         SubscribePrimary(*mRewardBasedVideoAd, true);
     }
+    primeVideoLoading_ = true;
     Primary().Load(mRewardBasedVideoAd, PrimaryAds::AdRequest{}, adRewardBasedVideoId);
 }
 
@@ -355,11 +372,13 @@ void AdControll::HandleOnAdLoaded(PrimaryAds::Ad& sender) {
         b_InterstitialLoaded = true;
     } else if (&sender == mRewardBasedVideoAd.get()) {
         b_RewardBasedVideoLoaded = true;
+        primeVideoLoading_ = false;
     }
 }
 
 void AdControll::HandleOnAdFailedToLoad(PrimaryAds::Ad& sender, const std::string& message) {
     log::Write(sender.ToString() + " HandleFailedToReceiveAd event received with message: " + message);
+    if (&sender == mRewardBasedVideoAd.get()) primeVideoLoading_ = false;
     PrimeReTry.push_back(sender.shared_from_this());
     PrimeReTryTime = 0;
 }
@@ -431,6 +450,7 @@ Routine AdControll::RewardedVideoPlacementLoad() {
     while (!Offer().IsConnected()) co_await NextFrame();
     log::Write("mRewardedVideoPlacementLoad");
     mRewardedVideoPlacement = Offer().CreatePlacement(kRewardedPlacement);
+    offerVideoLoading_ = true;
     Offer().RequestContent(mRewardedVideoPlacement);
 }
 
@@ -443,7 +463,10 @@ void AdControll::HandlePlacementEvent(const OfferAds::PlacementEvent& e) {
         case Event::RequestSuccess:
             log::Write("OnRequestSuccess " + name);
             if (interstitial) b_InterstitialPlacementLoaded = true;
-            if (rewarded) b_RewardedVideoPlacementLoaded = true;
+            if (rewarded) {
+                b_RewardedVideoPlacementLoaded = true;
+                offerVideoLoading_ = false;
+            }
             break;
         case Event::RequestFailure:
             log::Write("OnRequestFailure " + name + " : " + e.error);
@@ -453,6 +476,7 @@ void AdControll::HandlePlacementEvent(const OfferAds::PlacementEvent& e) {
             }
             if (rewarded) {
                 b_RewardedVideoPlacementLoaded = false;
+                offerVideoLoading_ = false;  // until the loader asks again
                 StartRoutine(RewardedVideoPlacementLoad());
             }
             break;

@@ -70,6 +70,12 @@ public:
     // ---- public operations ----
     void RewardBasedVideoShow(std::function<void()> action);
     bool IsRewardBasedVide();
+    // A network is fetching a rewarded video now (one may be ready in a moment): a house readying,
+    // a primary load, an offer content request or the video network's placement still unanswered.
+    // With IsRewardBasedVide false, this is what tells "still loading" from "none available".
+    bool RewardBasedVideoLoading();
+    // The house network's point window has offers to show (what ADSetting opens).
+    bool PointWindowReady();
     // A completion action waits for its video's reward (or has been earned and not yet run).
     bool RewardPending() const { return static_cast<bool>(RewardBasedVideoAdAction); }
     void InterstitialShow();
@@ -138,6 +144,9 @@ private:
 
     bool surviving_ = false;
     OfferAds::Subscription placementSubscription_ = 0;
+    // Rewarded-video requests asked and not yet answered, per network (the video network says its own).
+    bool houseVideoLoading_ = false, primeVideoLoading_ = false, offerVideoLoading_ = false;
+    bool houseAnswered_ = false;  // the house SDK's init has been answered
 };
 
 }  // namespace hf

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Json.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/UISystem.h"
@@ -19,6 +20,10 @@ void Show(const Ref<GameObject>& r, bool on) {
 }
 void Say(const Ref<Text>& r, const std::string& text) {
     if (Text* t = r.Get()) t->text = text;
+}
+void SayChild(GameObject& row, const char* child, const std::string& text) {
+    if (Transform* t = row.transform().Find(child))
+        if (Text* tx = t->GetComponent<Text>()) tx->text = text;
 }
 }  // namespace
 
@@ -50,8 +55,22 @@ void AdOverlay::Update() {
     const bool up = ad.kind != AdScreen::Kind::None;
     Show(g_FullScreen, up);
     if (!up) return;
-    const char* what = ad.kind == AdScreen::Kind::Video ? "VIDEO" : ad.kind == AdScreen::Kind::Web ? "WEB PAGE" : "INTERSTITIAL";
+    const bool offers = ad.kind == AdScreen::Kind::Offers;
+    const char* what = ad.kind == AdScreen::Kind::Video ? "VIDEO" : offers ? "OFFERS" : "INTERSTITIAL";
     Say(text_Network, ad.network + "  ·  " + what);
+    Say(text_Notice, offers ? "Simulated sample offers" : "Simulated advertisement");
+    Show(g_Offers, offers);
+    for (size_t i = 0; i < g_OfferRows.size(); ++i) {
+        GameObject* row = g_OfferRows[i].Get();
+        if (!row) continue;
+        const bool has = offers && i < ad.offers.size();
+        Show(g_OfferRows[i], has);
+        if (!has) continue;
+        SayChild(*row, "Title", ad.offers[i].title);
+        SayChild(*row, "Task", ad.offers[i].task);
+        SayChild(*row, "Reward", ad.offers[i].reward);
+    }
+    Show(g_OffersEmpty, offers && ad.offers.empty());
     const bool counting = ad.secondsLeft > 0;
     Say(text_Countdown, counting ? std::to_string(static_cast<int>(std::ceil(ad.secondsLeft))) : "");
     // After the countdown the panel says what the wait was for.
@@ -60,9 +79,32 @@ void AdOverlay::Update() {
     if (Button* b = Btn_VideoClose.Get()) Show(Ref<GameObject>(&b->gameObject()), !counting);
 }
 
+namespace {
+void DumpOffers(const AdOverlay* overlay, Json& out) {
+    GameObject* list = overlay ? overlay->g_Offers.Get() : nullptr;
+    if (!list || !list->activeInHierarchy()) return;
+    Json rows = Json::array();
+    for (const Ref<GameObject>& r : overlay->g_OfferRows) {
+        GameObject* row = r.Get();
+        if (!row || !row->activeInHierarchy()) continue;
+        Json entry = Json::object();
+        for (const char* child : {"Title", "Task", "Reward"}) {
+            Transform* t = row->transform().Find(child);
+            const Text* tx = t ? t->GetComponent<Text>() : nullptr;
+            std::string key = child;
+            key[0] = static_cast<char>(key[0] - 'A' + 'a');  // "title", "task", "reward"
+            entry[key] = tx ? tx->text : std::string();
+        }
+        rows.push_back(std::move(entry));
+    }
+    out["offers"] = std::move(rows);
+}
+}  // namespace
+
 void AdOverlay::DumpState(World& world, Json& out) {
     out["banner"] = nullptr;
     const AdOverlay* overlay = world.FindObjectOfType<AdOverlay>(true);
+    DumpOffers(overlay, out);
     GameObject* strip = overlay ? overlay->g_Banner.Get() : nullptr;
     if (!strip || !strip->activeInHierarchy()) return;
     const Text* label = overlay->text_Banner.Get();
@@ -77,7 +119,11 @@ void AdOverlay::Describe(Fields<AdOverlay>& f) {
         .Field("g_FullScreen", &AdOverlay::g_FullScreen)
         .Field("text_Network", &AdOverlay::text_Network)
         .Field("text_Countdown", &AdOverlay::text_Countdown)
-        .Field("Btn_VideoClose", &AdOverlay::Btn_VideoClose);
+        .Field("Btn_VideoClose", &AdOverlay::Btn_VideoClose)
+        .Field("text_Notice", &AdOverlay::text_Notice)
+        .Field("g_Offers", &AdOverlay::g_Offers)
+        .Field("g_OfferRows", &AdOverlay::g_OfferRows)
+        .Field("g_OffersEmpty", &AdOverlay::g_OffersEmpty);
 }
 
 }  // namespace hf

@@ -50,11 +50,11 @@ void ShowGoldWon(Component& igm, int gold) {
 }
 
 // "STAGE CLEAR" with the gold won, over the stand while the next stage comes in (the child
-// "StageClear" of the in-game window).
+// "StageClear" of the in-game window; its clip brings it in after the kill's damage number).
 void ShowStageClear(Component& igm, int gold) {
     Transform* sign = igm.transform().Find("StageClear");
     if (!sign) return;
-    if (Transform* count = sign->Find("Gold"))
+    if (Transform* count = sign->Find("Panel/Gold"))
         if (Text* t = count->GetComponent<Text>()) t->text = "+" + FormatN0(gold) + " GOLD";
     Replay(&sign->gameObject(), "StageClear");
 }

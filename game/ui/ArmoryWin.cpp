@@ -111,6 +111,7 @@ void ArmoryWin::Awake() {
         if (Transform* lv = slot->transform().Find("Lv"))
             rec.text_Lv.Reset(lv->gameObject().GetComponent<Text>());
         if (Transform* tap = slot->transform().Find("Tap")) rec.text_Price.Reset(tap->gameObject().GetComponent<Text>());
+        if (Transform* value = slot->transform().Find("Value")) rec.text_Value.Reset(value->gameObject().GetComponent<Text>());
         if (rec.g_gauge.empty() || !rec.t_End_pos || !rec.text_Lv)
             LogOnce(world(), "ArmoryWin: slot " + slot->Path() +
                                  " needs the children Gauge (segments, then End_pos) and Lv");
@@ -166,6 +167,16 @@ void ArmoryWin::OnDisable() {
         if (GameObject* part = lobby->GunPart(selPart); part && !part->destroyRequested())
             part->SetActive(true);
     if (!PlayerRules::Of(world()).Select(selArm) && lobby) lobby->MakeGun(UserData::I(world())->selArm);
+}
+
+std::string ArmoryWin::PartValue(const ArmoryData& a, int k, int level) {
+    const auto L = static_cast<size_t>(std::clamp(level, 0, kMaxLevel));
+    switch (k) {
+        case 0: return std::to_string(static_cast<int>(a.damageMin[L])) + "-" + std::to_string(static_cast<int>(a.damageMax[L]));
+        case 1: return "\u00d7" + Decimal(a.critical[L], 1);
+        case 2: return "SWAY " + Decimal(100 * a.control[L], 2);
+        default: return std::to_string(a.bullet[L]) + (a.bullet[L] == 1 ? " BULLET" : " BULLETS");
+    }
 }
 
 bool ArmoryWin::Owned(int sel) const { return PlayerRules::Of(world()).Owned(sel); }
@@ -244,6 +255,7 @@ void ArmoryWin::MakeUI(int sel) {
         Slop& slot = SlopList[static_cast<size_t>(k)];
         const int level = ud->myArmoryList[static_cast<size_t>(sel)][k];
         SetText(slot.text_Lv, level <= 3 ? "Lv. " + std::to_string(level + 1) : "Max");
+        SetText(slot.text_Value, PartValue(dm->ArmoryDB[static_cast<size_t>(sel)], k, level));
         const int price = rules.UpgradePrice(sel, static_cast<PartKey>(k));
         SetText(slot.text_Price, price < 0 ? std::string("MAX LEVEL") : "UPGRADE  " + FormatN0(price));
         const int c = GaugeCount(sel, k);
@@ -422,8 +434,11 @@ void ArmoryWin::BuyUpgrade() {
     const int level = ud->myArmoryList[static_cast<size_t>(selArm)][selPart];
     // What was paid and what it bought show with the store; the gauges fill after the effect.
     SetText(text_Gold, FormatN0(ud->gold()));
-    if (selPart < static_cast<int>(SlopList.size()))
+    if (selPart < static_cast<int>(SlopList.size())) {
         SetText(SlopList[static_cast<size_t>(selPart)].text_Lv, level <= 3 ? "Lv. " + std::to_string(level + 1) : "Max");
+        SetText(SlopList[static_cast<size_t>(selPart)].text_Value,
+                PartValue(DataManager::I(world())->ArmoryDB[static_cast<size_t>(selArm)], selPart, level));
+    }
 
     StartRoutine(UpgradeMakeUI(selArm));
 

@@ -14,6 +14,7 @@
 #include "engine/core/Registry.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "game/data/ArmoryData.h"
 
 namespace hf {
 
@@ -31,7 +32,10 @@ public:
         Ref<Transform> t_End_pos;
         Ref<Text> text_Lv;
         Ref<Text> text_Price;  // the child "Tap": the next level's price, or MAX LEVEL
+        Ref<Text> text_Value;  // the child "Value": the part's value now, what its gauge measures
     };
+    // What part k of weapon a is worth at level L, as the card shows it beside the level.
+    static std::string PartValue(const ArmoryData& a, int k, int level);
 
     Ref<Text> text_Gold;
     Ref<Text> text_GunName;

@@ -59,7 +59,7 @@ void OptionWin::Start() {
             ViewInstall();
         });
     if (Button* b = btn_BGM.Get()) b->gameObject().SetActive(false);
-    if (Button* b = btn_ADSet.Get()) b->gameObject().SetActive(true);
+    ViewADSet();
     ViewEff();
     ViewSensitivity();
     ViewTapZoom();
@@ -73,7 +73,18 @@ void OptionWin::OnEnable() {
     if (!started_) return;
     ViewSensitivity();
     ViewName();
+    ViewADSet();
     ViewInstall();
+}
+
+// The advertisement button is offered while the house network has offers to show in its point
+// window (the network may answer while the window is open).
+void OptionWin::ViewADSet() {
+    Button* b = btn_ADSet.Get();
+    if (!b) return;
+    AdControll* ads = world().FindObjectOfType<AdControll>(true);
+    const bool offers = ads && ads->PointWindowReady();
+    if (b->gameObject().activeSelf() != offers) b->gameObject().SetActive(offers);
 }
 
 // The offer may come (or go, the game installed from the browser's own menu) while the window is open.
@@ -117,6 +128,7 @@ void OptionWin::KeepName() {
 }
 
 void OptionWin::Update() {
+    ViewADSet();
     ViewInstall();
     if (!typing_) return;
     const Input& in = world().input();

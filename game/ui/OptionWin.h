@@ -2,7 +2,7 @@
 // The options window of the lobby: one sound switch (effects and music together), the aim
 // sensitivity gauge with its down and up buttons, the "tap to zoom, tap to fire" switch, the vibration
 // switch, and the advertisement button that opens the house
-// network's point window and clears the alarm badges. Where the leaderboard service shows the
+// network's point window and clears the alarm badges (offered while that window has offers). Where the leaderboard service shows the
 // player on a shared board, a name row: a tap on the field starts typing (letters, digits, space;
 // each word's first letter capitalised), Enter or another tap keeps it, the back key or closing the
 // window drops it; a platform with its own text entry asks there instead. Where the platform offers
@@ -61,6 +61,7 @@ public:
     void ViewTapZoom();
     void ViewVibration();
     void ViewName();
+    void ViewADSet();
     void ViewInstall();
     // The name being typed ("" when not typing).
     bool Typing() const { return typing_; }

@@ -239,7 +239,7 @@ void UIGamePanel::Update() {
     if (!world().input().KeyDown(Key::Escape)) return;
     std::string name;
     GameObject* front = FrontWindowObject(&name);
-    if (name == "video" || name == "interstitial" || name == "web") {
+    if (name == "video" || name == "interstitial" || name == "offers") {
         // As a phone's back button does to an ad: closes it, early or not.
         Platform(world()).Get<AdScreen>().Back();
         return;

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -428,6 +429,39 @@ TEST_F(App, PhoneFlowsEndWhereTheyShould) {
             else if (c != ',') digits += '?';
         EXPECT_EQ(digits, std::to_string(gold)) << dump["lobbyGoldText"] << ": the pill has counted up to the gold";
     }
+}
+
+// On the same phone: options, FREE REWARDS (the house network's list of sample offers, read from the
+// dump while it shows), its close button, and the options window again with FREE REWARDS on offer.
+TEST_F(App, FreeRewardsShowsTheSampleOffersAndClosesBackToTheOptions) {
+    const std::string taps = "seed 4\nframe 0 resize 1080 1920 480\nframe 60 tap Btn_Option\nframe 100 tap btn_ADSet\n";
+    auto play = [&](const char* name, const std::string& script) {
+        const fs::path replay = dir / (std::string(name) + ".txt");
+        Write(replay, script);
+        Result r = Run({"--headless", "--replay", replay.string(), "--dump-state", "--data-dir", (dir / name).string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        auto dump = nlohmann::json::parse(r.out, nullptr, false);
+        EXPECT_FALSE(dump.is_discarded()) << r.out;
+        return dump;
+    };
+    auto buttons = [](const nlohmann::json& dump) {
+        std::vector<std::string> names;
+        for (const auto& b : dump["buttons"]) names.push_back(b["name"].get<std::string>());
+        return names;
+    };
+    const nlohmann::json open = play("offers", taps + "end 130\n");
+    EXPECT_EQ(open["window"], "offers");
+    ASSERT_TRUE(open["offers"].is_array());
+    ASSERT_EQ(open["offers"].size(), 3u);
+    for (const auto& o : open["offers"])
+        for (const char* k : {"title", "task", "reward"}) EXPECT_NE(o[k].get<std::string>(), "") << k;
+    EXPECT_EQ(buttons(open), std::vector<std::string>{"Btn_VideoClose"}) << "the close button at once, nothing under it";
+
+    const nlohmann::json closed = play("closed", taps + "frame 140 tap Btn_VideoClose\nend 170\n");
+    EXPECT_EQ(closed["window"], "options");
+    EXPECT_FALSE(closed.contains("offers"));
+    const std::vector<std::string> names = buttons(closed);
+    EXPECT_NE(std::find(names.begin(), names.end(), "btn_ADSet"), names.end()) << "FREE REWARDS is on offer again";
 }
 
 // With a score server set, the options window has a name field: typed keys make the name (each

@@ -53,6 +53,33 @@ TEST_F(HouseBridge, ReadyAdPassesTheProductNumberAndUnitThenAnswersReady) {
     EXPECT_FALSE(client->IsReadyAd(Product::BANNER));
 }
 
+// The point window's readiness, asked as the POINT product: offers to show once the SDK is up.
+TEST_F(HouseBridge, ThePointWindowIsReadyWithItsOffersOnceInitIsAnswered) {
+    std::shared_ptr<Client> client = Lumit2dClient::BuildClient(w);
+    EXPECT_FALSE(client->IsReadyAd(Product::POINT));
+    client->Init();
+    EXPECT_FALSE(client->IsReadyAd(Product::POINT)) << "not before the SDK has answered";
+    Step(2);
+    EXPECT_TRUE(client->IsReadyAd(Product::POINT));
+    client->CreatePointWindow();
+    const AdScreen::FullScreen shown = Screen().Showing();
+    EXPECT_EQ(shown.kind, AdScreen::Kind::Offers);
+    ASSERT_EQ(shown.offers.size(), 3u);
+    for (const AdScreen::Offer& o : shown.offers) {
+        EXPECT_NE(o.title, "");
+        EXPECT_NE(o.task, "");
+        EXPECT_NE(o.reward, "");
+    }
+    EXPECT_EQ(shown.secondsLeft, 0) << "closes at once";
+    Screen().Close();
+    EXPECT_EQ(Screen().Showing().kind, AdScreen::Kind::None);
+    // With nothing to fill, none: the window opens empty and is not offered.
+    w.SetSetting("adFill", "none");
+    EXPECT_FALSE(client->IsReadyAd(Product::POINT));
+    client->CreatePointWindow();
+    EXPECT_TRUE(Screen().Showing().offers.empty());
+}
+
 TEST_F(HouseBridge, ACallbackWithoutAHandlerIsDropped) {
     std::shared_ptr<Client> client = Lumit2dClient::BuildClient(w);
     client->Init();
@@ -153,7 +180,7 @@ TEST_F(HouseAdTestScreen, EachCallbackIsOneLineInTheLogAndOnTheScreen) {
     g.RemoveBanner();
     EXPECT_EQ(Screen().Banner(), "");
     g.CreatePoint();
-    EXPECT_EQ(Screen().Showing().kind, AdScreen::Kind::Web);
+    EXPECT_EQ(Screen().Showing().kind, AdScreen::Kind::Offers);
     EXPECT_TRUE(cap.Contains("OnInit : True : init ok"));
     EXPECT_TRUE(cap.Contains("OnCreate : 0 : True : banner"));
 }
@@ -181,7 +208,7 @@ TEST_F(HouseAdTestScreen, TheBackKeyClosesThePointWindowWithoutTheGamesSwitcher)
     w.CreateObject("AdOverlay").AddComponent<AdOverlay>();
     Step(3);
     g.CreatePoint();
-    ASSERT_EQ(Screen().Showing().kind, AdScreen::Kind::Web);
+    ASSERT_EQ(Screen().Showing().kind, AdScreen::Kind::Offers);
     InputEvent down, up;
     down.type = InputEvent::Type::KeyDown;
     down.key = Key::Escape;

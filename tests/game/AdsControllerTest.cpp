@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "game/ads/AdControll.h"
 #include "game/ads/OfferConnect.h"
@@ -323,6 +324,54 @@ TEST_F(Ads, HouseCreatesStopSoundOnlyForFullScreenProducts) {
         c.OnAdEnd();
         Step();
     }
+}
+
+// ---- whether a rewarded video is on its way ----
+
+// Each network's readying of a rewarded video counts from its request until its answer.
+struct LoadingCase {
+    const char* name;
+    std::function<void(AdControll&, AdScreen&)> ask;
+};
+class AdsLoading : public Ads, public ::testing::WithParamInterface<LoadingCase> {
+    void Configure() override { w.SetSetting("adLatencyFrames", "5"); }
+};
+
+TEST_P(AdsLoading, ARewardedVideoLoadsFromItsRequestUntilItsAnswer) {
+    AdControll& c = Make();
+    EXPECT_FALSE(c.IsRewardBasedVide());
+    EXPECT_TRUE(c.RewardBasedVideoLoading()) << "every network is asked at once";
+    WaitReady(c);
+    Step(10);
+    ASSERT_FALSE(c.RewardBasedVideoLoading()) << "all answered";
+    GetParam().ask(c, Screen());
+    Step(1);
+    EXPECT_TRUE(c.RewardBasedVideoLoading());
+    Step(12);
+    EXPECT_FALSE(c.RewardBasedVideoLoading());
+    EXPECT_TRUE(c.IsRewardBasedVide());
+}
+INSTANTIATE_TEST_SUITE_P(
+    Networks, AdsLoading,
+    ::testing::Values(LoadingCase{"HouseAfterAClose", [](AdControll& c, AdScreen&) { c.OnClose(2, AdsWorld::kHouseVideo); }},
+                      LoadingCase{"PrimaryReload", [](AdControll& c, AdScreen&) { c.RewardBasedVideoLoad(); }},
+                      LoadingCase{"OfferAfterAFailure",
+                                  [](AdControll& c, AdScreen&) {
+                                      c.HandlePlacementEvent({OfferAds::Event::RequestFailure, c.mRewardedVideoPlacement.get(), "no fill"});
+                                  }},
+                      LoadingCase{"VideoNetworkAfterAShow",
+                                  [](AdControll& c, AdScreen& screen) {
+                                      ASSERT_TRUE(c.RewardBasedVideoShowVideoNet());
+                                      screen.Close();
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AdsNoFill, WithNothingToFillNoVideoIsLoadingEither) {
+    AdControll& c = Make();
+    Step(20);
+    EXPECT_FALSE(c.IsRewardBasedVide());
+    EXPECT_FALSE(c.RewardBasedVideoLoading());
+    EXPECT_FALSE(c.PointWindowReady()) << "nor has the house network offers";
 }
 
 // ---- the house reward's badges ----

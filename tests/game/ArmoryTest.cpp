@@ -217,6 +217,10 @@ TEST_F(ArmoryScene, EveryLevelOfEveryWeaponMovesEachGaugeByTwoSegmentsOrMore) {
                 const std::string at = dm->ArmoryDB[static_cast<size_t>(sel)].Name + " part " + std::to_string(k) +
                                        " level " + std::to_string(level);
                 EXPECT_TRUE(Marker(k).activeSelf()) << at;
+                EXPECT_GE(Lit(k), 1) << at << ": no part reads as empty";
+                EXPECT_EQ(Armory().SlopList[static_cast<size_t>(k)].text_Value->text,
+                          ArmoryWin::PartValue(dm->ArmoryDB[static_cast<size_t>(sel)], k, level))
+                    << at << ": the card says what its gauge measures";
                 if (level > 0) {
                     EXPECT_GE(shown(k) - before[static_cast<size_t>(k)], 2) << at;
                 }
@@ -224,6 +228,21 @@ TEST_F(ArmoryScene, EveryLevelOfEveryWeaponMovesEachGaugeByTwoSegmentsOrMore) {
             }
         }
     }
+}
+
+// On a short screen the armory frames the gun above the cards (the picture scaled and moved); back in
+// the lobby the picture is the plain one again, exactly, so play never aims through a framing.
+TEST_F(ArmoryScene, TheGunsFramingIsUndoneWhenTheArmoryCloses) {
+    w.input().SetScreen(844, 390, 160);
+    Steps(2);  // the lobby laid out for the screen
+    OpenArmory();
+    StepSeconds(0.6f);
+    EXPECT_LT(MainCam().frameScale, 0.9f) << "the gun made smaller to fit between the plate and the cards";
+    Tap("Btn_Close");
+    ASSERT_EQ(Window(), "lobby");
+    StepSeconds(0.3f);
+    EXPECT_EQ(MainCam().frameScale, 1.0f);
+    EXPECT_EQ(MainCam().frameShift, Vec2(0, 0));
 }
 
 TEST_F(ArmoryScene, BuyingShortOfGoldClosesTheArmoryOpensTheShopAndStoresNothing) {
@@ -560,6 +579,18 @@ TEST_P(Refresh, TextsChangeWithThePurchaseGaugesAfterTheEffectsParticles) {
     StepSeconds(c.changedBy - c.unchangedAt);
     EXPECT_EQ(Lit(0), lit + Armory().GaugeLevelSegments);
     EXPECT_EQ(Armory().SlopList[0].text_Lv->text, "Lv. 2");
+}
+// The bullet part bought by taps, Lv. 1 to Lv. 2: its gauge moves and its card says the new clip.
+TEST_F(ArmoryScene, BuyingTheBulletsSecondLevelByTapsMovesItsGauge) {
+    OpenArmory();
+    const int lit = Lit(3);
+    Tap("Slot_Bullet");
+    Tap("Btn_UpgradeBuy");
+    for (int i = 0; i < 600 && Lit(3) == lit; ++i) runner.Step();  // the gauge refills after the effect
+    Settle();
+    EXPECT_EQ(Armory().SlopList[3].text_Lv->text, "Lv. 2");
+    EXPECT_EQ(Lit(3), lit + Armory().GaugeLevelSegments);
+    EXPECT_EQ(Armory().SlopList[3].text_Value->text, std::to_string(dm->ArmoryDB[0].bullet[1]) + " BULLETS");
 }
 INSTANTIATE_TEST_SUITE_P(Effects, Refresh,
                          ::testing::Values(RefreshCase{"ShortParticles", 0.1f, 0.9f, 1.2f},

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "engine/anim/Animation.h"
 #include "engine/ui/Graphic.h"
 #include "IngameFixture.h"
 
@@ -52,16 +53,42 @@ INSTANTIATE_TEST_SUITE_P(Views, Pointer,
                                            LookCase{"FarLeft", 0, -80, 0}, LookCase{"FarRight", 0, 80, 180}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Feedback, AKillShowsStageClearWithTheGoldWon) {
+// Seen: shown, and drawn with some opacity.
+bool Seen(const GameObject* go, const Graphic* g) { return go && go->activeInHierarchy() && g && g->DrawColor().a > 0.05f; }
+
+// The killing shot's damage number plays out first, then STAGE CLEAR comes in with the gold won, and
+// goes with the next stage: the two are never seen at once, so no number shows through the sign's
+// translucent panel. A critical kill's number (the longer one) is played beside the body hit's.
+TEST_F(Feedback, AKillShowsItsDamageThenStageClearWithTheGoldWon) {
     WaitForInput();
     igm->hp = 1;
     Shoot();
-    Steps(10);
-    ASSERT_TRUE(Shown("IngameWin/StageClear"));
-    const Text* gold = Obj("IngameWin/StageClear/Gold")->GetComponent<Text>();
+    GameObject* cri = Obj("IngameWin/DamageCri");
+    ASSERT_NE(cri, nullptr);
+    cri->SetActive(true);
+    cri->GetComponent<Animation>()->Play("Damage_Cri");
+    const Graphic* panel = Obj("IngameWin/StageClear/Panel")->GetComponent<Graphic>();
+    const Graphic* title = Obj("IngameWin/StageClear/Panel/Title")->GetComponent<Graphic>();
+    const Graphic* numbers[] = {Obj("IngameWin/DamageNor/Count")->GetComponent<Graphic>(),
+                                Obj("IngameWin/DamageCri/Count")->GetComponent<Graphic>()};
+    int numberFrames = 0, signFrames = 0;
+    ASSERT_TRUE(igm->b_NextStage) << "the shot killed";
+    for (int frame = 0; igm->b_NextStage && frame < 400; ++frame) {
+        runner.Step();
+        const bool sign = Seen(&panel->gameObject(), panel) || Seen(&title->gameObject(), title);
+        signFrames += sign;
+        for (const Graphic* n : numbers) {
+            if (!Seen(&n->gameObject(), n)) continue;
+            ++numberFrames;
+            EXPECT_FALSE(sign) << n->gameObject().name() << " of " << n->gameObject().ParentObject()->name()
+                               << " is seen with the sign at frame " << frame << " after the kill";
+        }
+    }
+    EXPECT_FALSE(igm->b_NextStage) << "the next stage came in";
+    EXPECT_GT(numberFrames, 0) << "the kill's damage is seen";
+    EXPECT_GE(signFrames * kFrame, 1.0f) << "STAGE CLEAR is seen long enough to read";
+    const Text* gold = Obj("IngameWin/StageClear/Panel/Gold")->GetComponent<Text>();
     EXPECT_EQ(gold->text, "+" + std::to_string(dm->StageDB[0].GetGold) + " GOLD");
-    StepSeconds(2.6f);
-    EXPECT_EQ(ud->stage, 2);
     EXPECT_FALSE(Shown("IngameWin/StageClear")) << "gone when the next stage is set up";
 }
 

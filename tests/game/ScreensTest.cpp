@@ -16,7 +16,9 @@
 #include "engine/platform/Leaderboard.h"
 #include "engine/platform/Services.h"
 #include "engine/platform/Updates.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Format.h"
+#include "game/ads/AdControll.h"
 #include "game/sound/SoundManager.h"
 #include "game/ui/CustomButton.h"
 #include "game/ui/LeaderboardWin.h"
@@ -48,8 +50,8 @@ public:
 TEST_F(LobbyScreen, OpensOnTheLobbyWithTheTutorialOfferedAndNoBadges) {
     EXPECT_EQ(Window(), "lobby");
     EXPECT_EQ(DumpState(w)["window"], "lobby");
-    EXPECT_TRUE(Shown("MainUI/Btn_Tutorial"));
-    EXPECT_FALSE(Shown("MainUI/Btn_Option/Alarm"));
+    EXPECT_TRUE(Shown("MainUI/LeftButtons/Btn_Tutorial"));
+    EXPECT_FALSE(Shown("MainUI/LeftButtons/Btn_Option/Alarm"));
     EXPECT_FALSE(Panel().g_AD_Alarm02->activeSelf());
     EXPECT_FALSE(Shown("IngameWin"));
     EXPECT_FALSE(Shown("Target")) << "no monster behind the lobby gun";
@@ -63,7 +65,7 @@ TEST_F(LobbyScreen, LeavingTheTutorialStoresZeroAndHidesItsButtonForGood) {
     EXPECT_EQ(Window(), "tutorial");
     Panel().TutorialExit();
     EXPECT_EQ(w.prefs().GetInt("tutoChk", 1), 0);
-    EXPECT_FALSE(Shown("MainUI/Btn_Tutorial"));
+    EXPECT_FALSE(Shown("MainUI/LeftButtons/Btn_Tutorial"));
     EXPECT_EQ(Window(), "lobby");
 
     // The next launch reads the stored 0.
@@ -274,7 +276,7 @@ public:
 
 TEST_P(Alarm, TheAdButtonClearsAPendingAlarm) {
     const AlarmCase& c = GetParam();
-    EXPECT_EQ(Shown("MainUI/Btn_Option/Alarm"), c.stored == 1) << "the badges follow the stored value";
+    EXPECT_EQ(Shown("MainUI/LeftButtons/Btn_Option/Alarm"), c.stored == 1) << "the badges follow the stored value";
     Tap("Btn_Option");
     LogCapture logs;
     Tap("btn_ADSet");
@@ -282,13 +284,133 @@ TEST_P(Alarm, TheAdButtonClearsAPendingAlarm) {
     EXPECT_FALSE(Panel().g_AD_Alarm01->activeSelf());
     EXPECT_FALSE(Panel().g_AD_Alarm02->activeSelf());
     Steps(1);
-    EXPECT_EQ(Window(), "web") << "the house network's point window opens either way";
-    EXPECT_EQ(DumpState(w)["window"], "web");
+    EXPECT_EQ(Window(), "offers") << "the house network's point window opens either way";
+    EXPECT_EQ(DumpState(w)["window"], "offers");
     Back();
     EXPECT_EQ(Window(), "options");
 }
 INSTANTIATE_TEST_SUITE_P(Values, Alarm,
                          ::testing::Values(AlarmCase{"None", 0, 0}, AlarmCase{"Pending", 1, 2}, AlarmCase{"Seen", 2, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The badges' life: another network's video leaves them off; the first house video's reward lights
+// them, and they come back at the next launch; FREE REWARDS shows the house network's offers and
+// puts them out for good, at that launch and the next.
+TEST_F(LobbyWithAds, TheBadgesLightOnTheFirstHouseRewardAndFreeRewardsPutsThemOutForGood) {
+    Steps(5);  // the networks load
+    AdControll& ads = *AdControll::I(w);
+    auto watch = [&](int adIndex, const char* network) {
+        ads.adIndex = adIndex;
+        Tap("Btn_AdView");
+        Steps(3);
+        ASSERT_EQ(Window(), "video");
+        EXPECT_EQ(Platform(w).Get<AdScreen>().Showing().network, network);
+        Tap("Btn_VideoClose");
+        Steps(5);
+        ASSERT_EQ(Window(), "reward");
+        Tap("Btn_Close");
+        Steps(5);  // the networks load again
+    };
+    watch(1, "Primary network");
+    EXPECT_EQ(w.prefs().GetInt("viewLumat", 0), 0) << "only the house network's reward counts";
+    EXPECT_FALSE(Shown("MainUI/LeftButtons/Btn_Option/Alarm"));
+    watch(0, "House ad");
+    EXPECT_EQ(w.prefs().GetInt("viewLumat", 0), 1);
+    EXPECT_TRUE(Shown("MainUI/LeftButtons/Btn_Option/Alarm"));
+
+    // A launch on the stored value, with the networks.
+    auto launch = [&](World& again) {
+        BootOptions boot;
+        boot.services = false;
+        boot.afterSettings = [](World& a) {
+            RegisterAdStandIns(a);
+            a.SetSetting("adLatencyFrames", "1");
+            return std::optional<int>();
+        };
+        boot.afterStore = [&](World& a) {
+            a.prefs().SetInt("viewLumat", w.prefs().GetInt("viewLumat", 0));
+            return std::optional<int>();
+        };
+        ASSERT_EQ(Boot(again, boot, std::cerr), boot_status::kOk);
+    };
+    World second(8);
+    launch(second);
+    HeadlessRunner run2(second);
+    SceneDriver drive2(second, run2);
+    for (int i = 0; i < 5; ++i) run2.Step();
+    UIGamePanel& panel2 = *UIGamePanel::instance(second);
+    EXPECT_TRUE(panel2.g_AD_Alarm01->activeInHierarchy()) << "the badge survives the restart";
+    ASSERT_TRUE(drive2.Tap("Btn_Option"));
+    EXPECT_TRUE(panel2.g_AD_Alarm02->activeInHierarchy()) << "and points at FREE REWARDS";
+    ASSERT_TRUE(drive2.Tap("btn_ADSet"));
+    run2.Step();
+    EXPECT_EQ(drive2.Window(), "offers");
+    const nlohmann::json dump = DumpState(second);
+    ASSERT_TRUE(dump["offers"].is_array());
+    ASSERT_EQ(dump["offers"].size(), 3u) << "the house network's sample offers";
+    EXPECT_EQ(dump["offers"][0]["title"], "SAMPLE PUZZLE");
+    EXPECT_EQ(dump["offers"][0]["reward"], "+300 points");
+    EXPECT_EQ(second.prefs().GetInt("viewLumat", 0), 2);
+    EXPECT_FALSE(panel2.g_AD_Alarm01->activeSelf());
+    EXPECT_FALSE(panel2.g_AD_Alarm02->activeSelf());
+    ASSERT_TRUE(drive2.Tap("Btn_VideoClose")) << "a list of offers closes at once";
+    EXPECT_EQ(drive2.Window(), "options");
+    EXPECT_FALSE(DumpState(second).contains("offers"));
+
+    w.prefs().SetInt("viewLumat", second.prefs().GetInt("viewLumat", 0));
+    World third(9);
+    launch(third);
+    HeadlessRunner(third).Step();
+    EXPECT_FALSE(UIGamePanel::instance(third)->g_AD_Alarm01->activeSelf()) << "seen: not again";
+}
+
+// With no offers to show (nothing fills), the options window does not offer FREE REWARDS.
+class LobbyWithoutFill : public LobbyScreen {
+public:
+    void Configure() override {
+        RegisterAdStandIns(w);
+        w.SetSetting("adLatencyFrames", "1");
+        w.SetSetting("adFill", "none");
+    }
+};
+
+TEST_F(LobbyWithoutFill, FreeRewardsIsNotOfferedWhenTheHouseNetworkHasNoOffers) {
+    Steps(5);
+    Tap("Btn_Option");
+    EXPECT_EQ(Window(), "options");
+    EXPECT_FALSE(Clickable("btn_ADSet"));
+    EXPECT_FALSE(Shown("OptionWin/Panel/btn_ADSet"));
+}
+
+// The no-video window tells a video on its way from none to be had.
+struct NoVideoCase {
+    const char* name;
+    const char* fill;
+    int framesBefore;  // after the start, before the tap
+    const char* title;
+};
+class NoVideo : public LobbyScreen, public ::testing::WithParamInterface<NoVideoCase> {
+public:
+    void Configure() override {
+        RegisterAdStandIns(w);
+        w.SetSetting("adLatencyFrames", "30");
+        w.SetSetting("adFill", GetParam().fill);
+    }
+};
+
+TEST_P(NoVideo, SaysWhetherAVideoIsStillLoading) {
+    const NoVideoCase& c = GetParam();
+    Steps(c.framesBefore);
+    ASSERT_FALSE(AdControll::I(w)->IsRewardBasedVide());
+    Tap("Btn_AdView");
+    EXPECT_EQ(Window(), "noad");
+    EXPECT_EQ(Obj("NotADWin/Panel/Title")->GetComponent<Text>()->text, c.title);
+    Tap("Btn_Close");
+    EXPECT_EQ(Window(), "lobby");
+}
+INSTANTIATE_TEST_SUITE_P(Cases, NoVideo,
+                         ::testing::Values(NoVideoCase{"FillingButNotYetLoaded", "all", 2, "VIDEO LOADING"},
+                                           NoVideoCase{"NothingFills", "none", 90, "NO VIDEO"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LobbyScreen, TheGuideBlocksAimingAndAlwaysOpensOnItsFirstPage) {

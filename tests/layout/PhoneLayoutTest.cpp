@@ -6,7 +6,10 @@
 // - every text shown on the window's canvases is at least 12 dp tall, fits its rect as the
 //   renderer lays it out with the real font (no word wider than its rect, no wrapped lines beyond its
 //   height), lies on the screen, and neither overlaps another text nor reaches into a control it is
-//   not part of.
+//   not part of, nor stands across the edge of a panel drawn under it;
+// - a notice strip over the window (where a shared picture went) covers none of its texts or controls;
+// - in the armory the gun, as the camera draws it, stands clear of the part cards and the name plate;
+// - in the lobby the buttons at the sides stand balanced, with no hole where a hidden one was.
 // dp: density-independent pixels, 1/160 inch (a CSS pixel on the page).
 #include <gtest/gtest.h>
 
@@ -28,10 +31,15 @@
 #include "engine/platform/Services.h"
 #include "engine/platform/Updates.h"
 #include "engine/ui/Button.h"
+#include "engine/platform/Notices.h"
+#include "engine/platform/Services.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/CameraFraming.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/UISystem.h"
+#include "game/ads/AdControll.h"
 #include "game/ui/ResultWin.h"
 #include "sdk/StandIns.h"
 
@@ -225,6 +233,9 @@ void PhoneLayout::CheckScreen(const Screen& screen) {
         Canvas* c = RootCanvas(*go);
         if (c && std::find(front.begin(), front.end(), c) == front.end()) front.push_back(c);
     }
+    // A notice showing over the window is read with it.
+    if (GameObject* strip = Obj("Notices/Strip"); strip && strip->activeInHierarchy())
+        if (Canvas* c = RootCanvas(*strip)) front.push_back(c);
     struct Shown {
         Text* text;
         Rect ink;   // the whole block of lines on screen
@@ -289,6 +300,35 @@ void PhoneLayout::CheckScreen(const Screen& screen) {
         texts.push_back(shown);
         EXPECT_TRUE(OnScreen(shown.ink, screen)) << name << " lies partly off the screen" << where;
     }
+    // A text that stands across the edge of a panel of its own group drawn under it (larger than the
+    // text, not the whole screen) is half on it and half off: a label run into the panel's border.
+    for (const Shown& a : texts) {
+        size_t at = 0;
+        while (at < drawn.size() && drawn[at].graphic != a.text) ++at;
+        for (size_t k = 0; k < at; ++k) {
+            const Image* img = dynamic_cast<const Image*>(drawn[k].graphic);
+            if (!img || img->DrawColor().a < 0.5f || drawn[k].canvas != drawn[at].canvas) continue;
+            // The panels of the text's own group: its parent's other parts.
+            const Transform* group = a.text->transform().Parent();
+            if (!group || !img->transform().IsChildOf(group)) continue;
+            const Rect& r = drawn[k].rect;
+            if (r.width() >= static_cast<float>(screen.width) - 1 && r.height() >= static_cast<float>(screen.height) - 1) continue;
+            const Rect& b = a.body;
+            if (!(r.width() > b.width() && r.height() > b.height())) continue;  // a mark beside the text, not a panel
+            const bool inside = b.min.x >= r.min.x - 0.5f && b.min.y >= r.min.y - 0.5f && b.max().x <= r.max().x + 0.5f &&
+                                b.max().y <= r.max().y + 0.5f;
+            EXPECT_TRUE(inside || Gap(b, r) > -0.5f) << PathOf(a.text->gameObject()) << " (\"" << a.text->text
+                                                      << "\") stands across the edge of " << PathOf(img->gameObject()) << where;
+        }
+    }
+    // A notice strip over the window hides nothing of it.
+    if (GameObject* strip = Obj("Notices/Strip"); strip && strip->activeInHierarchy())
+        if (std::optional<Rect> n = ScreenRect(*strip)) {
+            for (const Shown& a : texts)
+                if (!a.text->transform().IsChildOf(&strip->transform()))
+                    EXPECT_GT(Gap(a.body, *n), 0) << "the notice covers " << PathOf(a.text->gameObject()) << " (\"" << a.text->text << "\")" << where;
+            for (const auto& [go, r] : controls) EXPECT_GT(Gap(r, *n), 0) << "the notice covers " << PathOf(*go) << where;
+        }
     for (size_t i = 0; i < texts.size(); ++i) {
         const Shown& a = texts[i];
         for (size_t j = i + 1; j < texts.size(); ++j) {
@@ -301,6 +341,55 @@ void PhoneLayout::CheckScreen(const Screen& screen) {
             EXPECT_GT(Gap(a.body, r), 0) << PathOf(a.text->gameObject()) << " (\"" << a.text->text << "\") reaches into "
                                          << PathOf(*go) << where;
         }
+    }
+
+    // The armory's gun (its parts' box as the camera draws it) clear of the cards and the name plate,
+    // and of the upgrade window where that leaves room above it (the preview of the part is on the
+    // gun); not under the buy popup.
+    GameObject* upgrade = Obj("ArmoryWin/UpgradeWin");
+    const std::optional<Rect> upgradeRect = upgrade->activeInHierarchy() ? ScreenRect(*upgrade) : std::nullopt;
+    const bool upgradeLeavesRoom = !upgradeRect || upgradeRect->height() < 0.6f * static_cast<float>(screen.height);
+    if (IngameScene::Shown("ArmoryWin/Slots") && upgradeLeavesRoom && !IngameScene::Shown("ArmoryWin/BuyPopup")) {
+        std::optional<Rect> gun = CameraFraming::SubjectRect(MainCam(), *Obj("GunStand/MainGun"), screen.width, screen.height);
+        ASSERT_TRUE(gun.has_value()) << "the gun is in front of the camera" << where;
+        EXPECT_TRUE(OnScreen(*gun, screen)) << "the gun lies partly off the screen" << where;
+        for (const char* part : {"ArmoryWin/Slots/Slot_Damage", "ArmoryWin/Slots/Slot_Critical", "ArmoryWin/Slots/Slot_Control",
+                                 "ArmoryWin/Slots/Slot_Bullet", "ArmoryWin/NamePlate"})
+            if (std::optional<Rect> r = ScreenRect(*Obj(part)))
+                EXPECT_GT(Gap(*gun, *r), 0) << "the gun is behind " << part << where;
+        if (upgradeRect) EXPECT_GT(Gap(*gun, *upgradeRect), 0) << "the gun is behind the upgrade window" << where;
+    }
+    // The lobby's side buttons: the left group (OPTIONS, GUIDE, TUTORIAL while it is offered) stands
+    // centred on the right one (FREE GOLD, RANKING, MORE GAMES), beside it or above it, each group
+    // evenly spaced: no hole where a hidden button was.
+    if (Window() == "lobby") {
+        auto group = [&](std::initializer_list<const char*> names) {
+            std::vector<Rect> out;
+            for (const char* n : names)
+                if (GameObject* g = Obj(n); g && g->activeInHierarchy())
+                    if (std::optional<Rect> r = ScreenRect(*g)) out.push_back(*r);
+            return out;
+        };
+        const std::vector<Rect> left = group({"MainUI/LeftButtons/Btn_Option", "MainUI/LeftButtons/Btn_Guide", "MainUI/LeftButtons/Btn_Tutorial"});
+        const std::vector<Rect> right = group({"MainUI/Btn_AdView", "MainUI/Btn_Rank", "MainUI/Btn_MoreGames"});
+        ASSERT_GE(left.size(), 2u);
+        ASSERT_EQ(right.size(), 3u);
+        auto box = [](const std::vector<Rect>& rs) {
+            Vec2 lo = rs[0].min, hi = rs[0].max();
+            for (const Rect& r : rs) lo = glm::min(lo, r.min), hi = glm::max(hi, r.max());
+            return Rect{lo, hi - lo};
+        };
+        const Rect l = box(left), r = box(right);
+        const bool beside = l.max().x < r.min.x;
+        const int axis = beside ? 1 : 0;  // the axis the groups are centred on each other along
+        EXPECT_NEAR(l.center()[axis], r.center()[axis], 1.0f) << "the side buttons stand unbalanced" << where;
+        auto gaps = [&](const std::vector<Rect>& rs) {
+            std::vector<float> g;
+            for (size_t i = 0; i + 1 < rs.size(); ++i) g.push_back(Gap(rs[i], rs[i + 1]));
+            return g;
+        };
+        const std::vector<float> lg = gaps(left), rg = gaps(right);
+        for (float g : lg) EXPECT_NEAR(g, rg[0], 1.0f) << "the left buttons are not evenly spaced" << where;
     }
 }
 
@@ -340,11 +429,35 @@ const WindowCase kWindows[] = {
          f.TapAndSettle("Btn_Rank");
      }},
     {"Tutorial", [](PhoneLayout& f) { f.TapAndSettle("Btn_Tutorial"); }},
+    // The tutorial used up: TUTORIAL is no longer offered.
+    {"LobbyAfterTheTutorial", [](PhoneLayout& f) { f.TapAndSettle("Btn_Tutorial"); f.TapAndSettle("Btn_TutorialClose"); }},
     {"LeaveQuestion", [](PhoneLayout& f) { f.drive.Back(); f.StepSeconds(0.6f); }},
     {"InGame", [](PhoneLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); }},
     {"Pause", [](PhoneLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); f.TapAndSettle("btn_Pause"); }},
     {"ContinueOffer", [](PhoneLayout& f) { f.ToResult(); }},
     {"ResultFace", [](PhoneLayout& f) { f.ToResult(); f.TapAndSettle("btn_AdClose"); }},
+    // The strip that says where the shared picture went (as the window's share says it), over the result.
+    {"ResultWithANotice", [](PhoneLayout& f) {
+         f.ToResult();
+         f.TapAndSettle("btn_AdClose");
+         Platform(f.w).Get<Notices>().Show("Screenshot saved to Pictures/holdfire-ShareImage-1.png", 60);
+         f.runner.Step();
+         ASSERT_TRUE(f.Shown("Notices/Strip"));
+     }},
+    // A kill: STAGE CLEAR with the gold won, over the stand until the next stage comes in.
+    {"StageClear", [](PhoneLayout& f) {
+         f.TapAndSettle("Btn_Go");
+         f.WaitForInput();
+         f.igm->hp = 1;
+         const float x = static_cast<float>(f.w.input().ScreenWidth()) / 2, y = static_cast<float>(f.w.input().ScreenHeight()) / 2;
+         f.Press(x, y);
+         f.runner.Step();
+         f.Release(x, y);
+         f.runner.Step();
+         ASSERT_TRUE(f.igm->b_NextStage) << "the shot killed";
+         f.StepSeconds(1.1f);
+         ASSERT_TRUE(f.Shown("IngameWin/StageClear"));
+     }},
     {"VideoOverlay", [](PhoneLayout& f) { f.WatchVideo("Btn_AdView"); }},
     {"LeaveTheGame", [](PhoneLayout& f) {
          f.Key(hf::Key::Escape);  // the back key in the lobby
@@ -355,6 +468,15 @@ const WindowCase kWindows[] = {
          f.StepSeconds(0.6f);
      }},
     {"RewardPopup", [](PhoneLayout& f) { f.WatchVideo("Btn_AdView"); f.TapAndSettle("Btn_VideoClose"); }},
+    // The house network's point window: its sample offers, from the options' FREE REWARDS.
+    {"FreeRewards", [](PhoneLayout& f) { f.TapAndSettle("Btn_Option"); f.TapAndSettle("btn_ADSet"); }},
+    {"NoVideoStillLoading", [](PhoneLayout& f) {
+         f.w.SetSetting("adLatencyFrames", "3600");  // a load that stays on its way while the screen turns
+         AdControll::I(f.w)->RewardBasedVideoLoad();
+         f.Obj("NotADWin")->SetActive(true);
+         EXPECT_EQ(f.Obj("NotADWin/Panel/Title")->GetComponent<Text>()->text, "VIDEO LOADING");
+         f.StepSeconds(0.6f);
+     }},
 };
 
 TEST_P(PhoneLayout, EveryControlAndTextFitsEveryScreen) {
@@ -366,6 +488,8 @@ TEST_P(PhoneLayout, EveryControlAndTextFitsEveryScreen) {
     ASSERT_NE(banner, nullptr);
     for (int i = 0; i < 120 && !banner->activeInHierarchy(); ++i) runner.Step();
     ASSERT_TRUE(banner->activeInHierarchy()) << "the lobby shows a banner";
+    // The armory's framing reaches its picture in the frame the screen turns.
+    if (CameraFraming* framing = MainCam().GetComponent<CameraFraming>()) framing->seconds = 0;
     runner.Step();
     GetParam().open(*this);
     if (HasFatalFailure()) return;

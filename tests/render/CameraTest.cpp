@@ -85,6 +85,40 @@ TEST_F(CameraFixture, WorldToScreenPointInvertsTheRay) {
     EXPECT_LT(WorldToScreenPoint(cam, behind, 1920, 1080).z, 0);
 }
 
+// A framing (scale about the centre, then a shift) moves the picture the same way in the three
+// places that project: the matrix the renderer draws with, the point on screen and the ray through a
+// pixel; the plain framing changes nothing.
+TEST_F(CameraFixture, AFramingMovesThePictureAlikeForDrawingPointsAndRays) {
+    camObj.transform().SetLocalPosition({0.5f, 1.5f, -2});
+    camObj.transform().SetLocalEulerAngles({8, -15, 0});
+    cam.minAspect = 1.5f;
+    const Vec3 p = camObj.transform().Position() + camObj.transform().Forward() * 6.0f + camObj.transform().Right() * 1.2f +
+                   camObj.transform().Up() * 0.7f;
+    for (auto [w, h] : {std::pair{1920, 1080}, {1080, 1920}}) {
+        const Vec3 plain = WorldToScreenPoint(cam, p, w, h);
+        struct Frame {
+            float scale;
+            Vec2 shift;
+        };
+        for (Frame f : {Frame{1, {0, 0}}, Frame{0.5f, {0, 0.3f}}, Frame{0.62f, {-0.2f, 0.45f}}}) {
+            cam.frameScale = f.scale;
+            cam.frameShift = f.shift;
+            const Vec2 half(w * 0.5f, h * 0.5f);
+            const Vec2 expected = half + (Vec2(plain) - half) * f.scale + f.shift * half;
+            const Vec3 s = WorldToScreenPoint(cam, p, w, h);
+            EXPECT_NEAR(s.x, expected.x, 0.05f);
+            EXPECT_NEAR(s.y, expected.y, 0.05f);
+            const Vec4 c = ProjectionMatrix(cam, static_cast<float>(w) / static_cast<float>(h)) * ViewMatrix(cam) * Vec4(p, 1);
+            EXPECT_NEAR((c.x / c.w + 1) * 0.5f * w, expected.x, 0.05f);
+            EXPECT_NEAR((c.y / c.w + 1) * 0.5f * h, expected.y, 0.05f);
+            const ScreenRay r = ScreenPointToRay(cam, expected, w, h);
+            ExpectNear(r.direction, glm::normalize(p - r.origin), 1e-3f);
+        }
+        cam.frameScale = 1;
+        cam.frameShift = {0, 0};
+    }
+}
+
 // The matrices put a point straight ahead at the centre of clip space, in front of the near plane,
 // and a point off to the right on the right.
 TEST_F(CameraFixture, ViewProjectionMapsForwardToScreenCentre) {

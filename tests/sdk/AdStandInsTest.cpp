@@ -125,7 +125,7 @@ TEST(AdStandIns, TheScreenCountsDownInUnscaledTimeAndShowsOneAdAtATime) {
     n.screen().Back();
     EXPECT_EQ(closed, (std::vector<bool>{true, false})) << "closed early: not finished";
 
-    ASSERT_TRUE(n.screen().ShowFullScreen(AdScreen::Kind::Web, "W", record));
+    ASSERT_TRUE(n.screen().ShowFullScreen(AdScreen::Kind::Offers, "W", record));
     EXPECT_EQ(n.screen().Showing().secondsLeft, 0) << "a web page has no countdown";
     n.screen().Close();
     EXPECT_EQ(closed.size(), 3u);

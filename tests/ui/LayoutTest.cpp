@@ -418,3 +418,49 @@ TEST(ShapeLayout, FirstHoldingCaseWinsAndTheSceneComesBack) {
     }
 }
 }  // namespace hf
+
+namespace hf {
+// A case may stand a column of buttons in a row (at most one a column) and gives the column back when
+// it no longer holds; a child switched off closes up in either.
+TEST(ShapeLayout, ACaseStandsAColumnInARowAndAHiddenChildClosesUp) {
+    UiWorld ui(1600, 900);
+    ui.canvas->scaleMode = Canvas::ScaleMode::ConstantPixelSize;
+    GameObject& group = ui.Element("Group", nullptr, {0, 0}, {100, 170});
+    ColumnLayout& col = group.AddComponent<ColumnLayout>();
+    col.padding = {0, 0, 0, 0};
+    col.spacing = 10;
+    col.columnSpacing = 20;
+    col.margin = 0;
+    GameObject* kids[3];
+    for (int i = 0; i < 3; ++i) kids[i] = &ui.Element(std::string(1, static_cast<char>('A' + i)), &group, {0, 0}, {100, 50});
+    ShapeLayout& sl = ui.canvasObject->AddComponent<ShapeLayout>();
+    ShapeCase shortCase;
+    shortCase.maxHeight = 500;
+    ShapePlacement row;
+    row.target = &group;
+    row.sizeDelta = {100, 50};
+    row.maxPerColumn = 1;
+    shortCase.placements = {row};
+    sl.cases = {shortCase};
+    auto rect = [&](int i) { return *ScreenRect(*kids[i]); };
+    struct Step {
+        int h;
+        bool hideB, inARow;
+    } steps[] = {{900, false, false}, {400, false, true}, {400, true, true}, {900, true, false}, {900, false, false}};
+    for (const Step& s : steps) {
+        kids[1]->SetActive(!s.hideB);
+        ui.world.input().SetScreen(1600, s.h, 160);
+        ui.Frame();
+        const std::string at = std::to_string(s.h) + (s.hideB ? " without B" : "");
+        EXPECT_EQ(col.maxPerColumn, s.inARow ? 1 : 0) << at;
+        const Rect a = rect(0), c = rect(2);
+        if (s.inARow) {
+            EXPECT_NEAR(a.min.y, c.min.y, 1e-3f) << at;
+            EXPECT_NEAR(c.min.x - a.max().x, s.hideB ? 20 : 140, 1e-3f) << at;
+        } else {
+            EXPECT_NEAR(a.min.x, c.min.x, 1e-3f) << at;
+            EXPECT_NEAR(a.min.y - c.max().y, s.hideB ? 10 : 70, 1e-3f) << at;
+        }
+    }
+}
+}  // namespace hf
