@@ -9,7 +9,9 @@
 //
 // The platform may reserve a strip at the bottom of the screen (an ad banner: UISystem's
 // reservedBottom). A top-level canvas lays out in the screen above it, so that no window puts a
-// button under the strip, unless it draws the strip itself (coversReservedStrip).
+// button under the strip, unless it draws the strip itself (coversReservedStrip); a rect that
+// only shades (a window's dimmed backdrop) reaches down over it with RectTransform's
+// coversReservedStrip.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/NamedEnum.h"

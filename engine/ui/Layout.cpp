@@ -1,5 +1,7 @@
 #include "engine/ui/Layout.h"
 
+#include <cmath>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/GameObject.h"
@@ -31,6 +33,21 @@ void PlaceCanvas(Canvas& c) {
     if (t.LocalScale() != Vec3(s, s, 1)) t.SetLocalScale(Vec3(s, s, 1));
 }
 
+// The parent's rect as a rect that covers the reserved strip sees it: when the parent's bottom edge
+// is its canvas's (the top of the strip), it reaches down to the screen's bottom edge.
+Rect OverReservedStrip(Transform& parent, const Rect& pr) {
+    Canvas* root = RootCanvas(parent.gameObject());
+    if (!root || root->coversReservedStrip || !(pr.height() > 0)) return pr;
+    const float scale = root->Scale();
+    const Vec2 screen = ScreenSize(root->world());
+    const float stripTop = screen.y * 0.5f + root->LocalRect().min.y * scale;
+    if (!(stripTop > 0.5f)) return pr;
+    const std::optional<Rect> onScreen = ScreenRect(parent.gameObject());
+    if (!onScreen || !(onScreen->height() > 0) || std::abs(onScreen->min.y - stripTop) > 0.5f) return pr;
+    const float down = onScreen->min.y * pr.height() / onScreen->height();
+    return Rect{Vec2(pr.min.x, pr.min.y - down), Vec2(pr.size.x, pr.size.y + down)};
+}
+
 std::optional<Rect> LocalRectOf(Transform& t) {
     GameObject& go = t.gameObject();
     if (Canvas* c = go.GetComponent<Canvas>(); c && c->IsRoot()) {
@@ -43,7 +60,8 @@ std::optional<Rect> LocalRectOf(Transform& t) {
     if (!pr) return std::nullopt;
     if (ShapeLayout* sl = parent->gameObject().GetComponent<ShapeLayout>()) sl->Arrange(*pr);
     if (ColumnLayout* cl = go.GetComponent<ColumnLayout>()) cl->Arrange(*pr);
-    if (RectTransform* rt = go.GetComponent<RectTransform>()) return rt->Layout(*pr);
+    if (RectTransform* rt = go.GetComponent<RectTransform>())
+        return rt->Layout(rt->coversReservedStrip ? OverReservedStrip(*parent, *pr) : *pr);
     return pr;
 }
 
@@ -55,7 +73,9 @@ void LayoutSubtree(Transform& t, const Rect& parentRect) {
     if (!go.activeInHierarchy()) return;
     if (ColumnLayout* cl = go.GetComponent<ColumnLayout>()) cl->Arrange(parentRect);
     RectTransform* rt = go.GetComponent<RectTransform>();
-    Rect r = rt ? rt->Layout(parentRect) : parentRect;
+    Rect r = !rt                        ? parentRect
+             : rt->coversReservedStrip ? rt->Layout(OverReservedStrip(*t.Parent(), parentRect))
+                                        : rt->Layout(parentRect);
     if (ShapeLayout* sl = go.GetComponent<ShapeLayout>()) sl->Arrange(r);
     for (Transform* child : t.Children()) LayoutSubtree(*child, r);
 }

@@ -11,7 +11,8 @@ void RectTransform::Describe(Fields<RectTransform>& f) {
         .Field("anchorMax", &RectTransform::anchorMax)
         .Field("pivot", &RectTransform::pivot)
         .Field("anchoredPosition", &RectTransform::anchoredPosition_)
-        .Field("sizeDelta", &RectTransform::sizeDelta);
+        .Field("sizeDelta", &RectTransform::sizeDelta)
+        .Field("coversReservedStrip", &RectTransform::coversReservedStrip);
 }
 
 void RectTransform::Awake() { LocalRect(gameObject()); }

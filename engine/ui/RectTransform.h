@@ -25,6 +25,10 @@ public:
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
     Vec2 sizeDelta{100, 100};
+    // The parent's rect, where it stands on the reserved strip at the bottom of the screen (see
+    // Canvas), reaches down over the strip for this rect: a window's dimmed backdrop covers the whole
+    // screen while its controls stay above the strip.
+    bool coversReservedStrip = false;
 
     static void Describe(Fields<RectTransform>& f);
 

@@ -6,7 +6,8 @@
 // - every text shown on the window's canvases is at least 12 dp tall, fits its rect as the
 //   renderer lays it out with the real font (no word wider than its rect, no wrapped lines beyond its
 //   height), lies on the screen, and neither overlaps another text nor reaches into a control it is
-//   not part of, nor stands across the edge of a panel drawn under it;
+//   not part of, and stands wholly on a picture under it or wholly beside it, never across its edge;
+// - every picture of the window (a panel, a card, a backdrop) lies on the screen, as its controls do;
 // - a notice strip over the window (where a shared picture went) covers none of its texts or controls;
 // - in the armory the gun, as the camera draws it, stands clear of the part cards and the name plate;
 // - in the lobby the buttons at the sides stand balanced, with no hole where a hidden one was.
@@ -139,6 +140,7 @@ class PhoneLayout;
 struct WindowCase {
     const char* name;
     std::function<void(PhoneLayout&)> open;  // taps from the lobby to the window
+    const char* picturesMayLeaveUnder = nullptr;  // pictures under this object are not held to the screen
 };
 
 class PhoneLayout : public IngameScene, public ::testing::WithParamInterface<WindowCase> {
@@ -300,21 +302,39 @@ void PhoneLayout::CheckScreen(const Screen& screen) {
         texts.push_back(shown);
         EXPECT_TRUE(OnScreen(shown.ink, screen)) << name << " lies partly off the screen" << where;
     }
-    // A text that stands across the edge of a panel of its own group drawn under it (larger than the
-    // text, not the whole screen) is half on it and half off: a label run into the panel's border.
+    // The window's pictures (panels, backdrops, cards) lie on the screen like its controls, unless a
+    // later picture hides them wholly.
+    for (size_t at = 0; at < drawn.size(); ++at) {
+        const Image* img = dynamic_cast<const Image*>(drawn[at].graphic);
+        if (!img || img->DrawColor().a < 0.05f) continue;
+        if (std::find(front.begin(), front.end(), drawn[at].canvas) == front.end()) continue;
+        if (img->gameObject().transform().IsChildOf(&banner->transform())) continue;
+        if (const char* under = GetParam().picturesMayLeaveUnder)
+            if (GameObject* u = Obj(under); u && img->gameObject().transform().IsChildOf(&u->transform())) continue;
+        std::string cutBy;
+        if (covered(at, drawn[at].rect, cutBy)) continue;
+        EXPECT_TRUE(OnScreen(drawn[at].rect, screen)) << PathOf(img->gameObject()) << " lies partly off the screen" << where;
+    }
+    // A text stands wholly on a picture under it or wholly beside it, never across its edge (a label
+    // run into the border of its panel or button, a text too large for its panel): the pictures it is
+    // part of, and the panels of its own group (its parent's other parts, larger than the text, not
+    // the whole screen).
     for (const Shown& a : texts) {
         size_t at = 0;
         while (at < drawn.size() && drawn[at].graphic != a.text) ++at;
+        const Transform* group = a.text->transform().Parent();
+        const Rect& b = a.body;
         for (size_t k = 0; k < at; ++k) {
             const Image* img = dynamic_cast<const Image*>(drawn[k].graphic);
-            if (!img || img->DrawColor().a < 0.5f || drawn[k].canvas != drawn[at].canvas) continue;
-            // The panels of the text's own group: its parent's other parts.
-            const Transform* group = a.text->transform().Parent();
-            if (!group || !img->transform().IsChildOf(group)) continue;
+            if (!img || drawn[k].canvas != drawn[at].canvas) continue;
             const Rect& r = drawn[k].rect;
-            if (r.width() >= static_cast<float>(screen.width) - 1 && r.height() >= static_cast<float>(screen.height) - 1) continue;
-            const Rect& b = a.body;
-            if (!(r.width() > b.width() && r.height() > b.height())) continue;  // a mark beside the text, not a panel
+            if (a.text->transform().IsChildOf(&img->transform())) {
+                if (img->DrawColor().a < 0.05f) continue;
+            } else {
+                if (img->DrawColor().a < 0.5f || !group || !img->transform().IsChildOf(group)) continue;
+                if (r.width() >= static_cast<float>(screen.width) - 1 && r.height() >= static_cast<float>(screen.height) - 1) continue;
+                if (!(r.width() > b.width() && r.height() > b.height())) continue;  // a mark beside the text, not a panel
+            }
             const bool inside = b.min.x >= r.min.x - 0.5f && b.min.y >= r.min.y - 0.5f && b.max().x <= r.max().x + 0.5f &&
                                 b.max().y <= r.max().y + 0.5f;
             EXPECT_TRUE(inside || Gap(b, r) > -0.5f) << PathOf(a.text->gameObject()) << " (\"" << a.text->text
@@ -432,7 +452,7 @@ const WindowCase kWindows[] = {
     // The tutorial used up: TUTORIAL is no longer offered.
     {"LobbyAfterTheTutorial", [](PhoneLayout& f) { f.TapAndSettle("Btn_Tutorial"); f.TapAndSettle("Btn_TutorialClose"); }},
     {"LeaveQuestion", [](PhoneLayout& f) { f.drive.Back(); f.StepSeconds(0.6f); }},
-    {"InGame", [](PhoneLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); }},
+    {"InGame", [](PhoneLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); }, "IngameWin/IngameUI/TopBar"},
     {"Pause", [](PhoneLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); f.TapAndSettle("btn_Pause"); }},
     {"ContinueOffer", [](PhoneLayout& f) { f.ToResult(); }},
     {"ResultFace", [](PhoneLayout& f) { f.ToResult(); f.TapAndSettle("btn_AdClose"); }},
@@ -457,7 +477,7 @@ const WindowCase kWindows[] = {
          ASSERT_TRUE(f.igm->b_NextStage) << "the shot killed";
          f.StepSeconds(1.1f);
          ASSERT_TRUE(f.Shown("IngameWin/StageClear"));
-     }},
+     }, "IngameWin/IngameUI/TopBar"},
     {"VideoOverlay", [](PhoneLayout& f) { f.WatchVideo("Btn_AdView"); }},
     {"LeaveTheGame", [](PhoneLayout& f) {
          f.Key(hf::Key::Escape);  // the back key in the lobby

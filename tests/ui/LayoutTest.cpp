@@ -121,6 +121,48 @@ TEST(RectLayout, AnchorsStretchWithTheParent) {
     ExpectRect(ScreenRect(half), 10 + 595 - 150, 540 - 50, 300, 100);
 }
 
+// A banner strip reserved at the bottom (200 px of a 1920x1080 screen): a window's controls lay out
+// above it, while its dimmed backdrop (directly under the canvas, or under a window object that fills
+// it) reaches down over the strip and takes the presses there; a backdrop whose parent stands above
+// the strip is left as it is.
+TEST(RectLayout, ABackdropCoversTheReservedStripAndTheControlsStayAbove) {
+    UiWorld ui(1920, 1080);
+    ui.world.GetSystem<UISystem>().reservedBottom = 200;
+    auto backdrop = [&](const std::string& name, GameObject* parent) -> GameObject& {
+        GameObject& go = ui.Element(name, parent, {0, 0}, {0, 0}, {0, 0}, {1, 1});
+        go.GetComponent<RectTransform>()->coversReservedStrip = true;
+        go.AddComponent<Image>().raycastTarget = true;
+        return go;
+    };
+    GameObject& dim = backdrop("Dim", nullptr);
+    GameObject& window = ui.Element("Window", nullptr, {0, 0}, {0, 0}, {0, 0}, {1, 1});
+    GameObject& nested = backdrop("NestedDim", &window);
+    GameObject& panel = ui.Element("Panel", nullptr, {0, 0}, {0, 0}, {0, 0.5f}, {1, 1});
+    GameObject& high = backdrop("HighDim", &panel);
+    GameObject& button = ui.Element("Button", nullptr, {0, 0}, {300, 100}, {0.5f, 0}, {0.5f, 0});
+    button.GetComponent<RectTransform>()->pivot = {0.5f, 0};
+
+    ui.Frame();
+    ExpectRect(ScreenRect(dim), 0, 0, 1920, 1080);
+    ExpectRect(ScreenRect(window), 0, 200, 1920, 880);
+    ExpectRect(ScreenRect(nested), 0, 0, 1920, 1080);
+    ExpectRect(ScreenRect(high), 0, 640, 1920, 440);
+    ExpectRect(ScreenRect(button), 810, 200, 300, 100);
+    EXPECT_EQ(ui.world.GetSystem<UISystem>().Raycast(ui.world, {960, 100}), &nested);
+
+    // No strip: the same rects as without the flag; on a canvas that covers the strip itself, too.
+    ui.world.GetSystem<UISystem>().reservedBottom = 0;
+    ui.Frame();
+    ExpectRect(ScreenRect(window), 0, 0, 1920, 1080);
+    ExpectRect(ScreenRect(nested), 0, 0, 1920, 1080);
+    ExpectRect(ScreenRect(high), 0, 540, 1920, 540);
+    ui.world.GetSystem<UISystem>().reservedBottom = 200;
+    ui.canvas->coversReservedStrip = true;
+    ui.Frame();
+    ExpectRect(ScreenRect(high), 0, 540, 1920, 540);
+    ExpectRect(ScreenRect(button), 810, 0, 300, 100);
+}
+
 TEST(RectLayout, TransformAndAnchoredPositionAgree) {
     UiWorld ui(1920, 1080);
     GameObject& box = ui.Element("Box", nullptr, {100, 50}, {200, 100});
