@@ -535,36 +535,58 @@ Fonts::Layout Fonts::LayoutText(std::string_view text, float pixelSize, bool bol
 
     std::vector<char32_t> cps = DecodeUtf8(text);
     // Split into lines at '\n' and, when there is a width, at the last space that keeps a line
-    // within it (a word longer than the width stays whole).
+    // within it (a word longer than the width stays whole). A line broken by the width ends at its
+    // last word and the next starts at the next word: the spaces between go, and so does a lone
+    // separator ("House ad  ·  VIDEO" breaks as "House ad" / "VIDEO", wherever the break falls).
     std::vector<std::vector<int>> lines(1);
     std::vector<int> word;
     float lineWidth = 0, wordWidth = 0, spaceWidth = advance(indexFor(' '));
+    const int space = indexFor(' ');
+    size_t lastWordStart = 0;        // where the line's last word begins
+    bool lastWordSeparator = false;  // that word is a lone separator
+    bool wordSeparator = true;       // the word being read has only separator characters so far
+    bool atBreak = false;            // a line was just broken by the width and has no word yet
     auto flushWord = [&] {
         if (word.empty()) return;
         std::vector<int>& line = lines.back();
         float needed = (line.empty() ? 0 : spaceWidth) + wordWidth;
         if (maxWidth > 0 && !line.empty() && lineWidth + needed > maxWidth + 0.5f) {
+            if (lastWordSeparator && lastWordStart > 0) line.resize(lastWordStart);
+            while (!line.empty() && line.back() == space) line.pop_back();
             lines.emplace_back();
             lineWidth = 0;
             needed = wordWidth;
+            // The new line starts at the next word: without this separator or the spaces after it.
+            atBreak = true;
+            if (wordSeparator) {
+                word.clear();
+                wordWidth = 0;
+                return;
+            }
         }
+        atBreak = false;
         std::vector<int>& target = lines.back();
-        if (!target.empty()) target.push_back(indexFor(' '));
+        if (!target.empty()) target.push_back(space);
+        lastWordStart = target.size();
+        lastWordSeparator = wordSeparator;
         target.insert(target.end(), word.begin(), word.end());
         lineWidth += needed;
         word.clear();
         wordWidth = 0;
+        wordSeparator = true;
     };
     for (size_t i = 0; i < cps.size(); ++i) {
         char32_t c = cps[i];
         if (c == '\r') continue;
         if (c == '\n') {
             flushWord();
+            atBreak = false;
             lines.emplace_back();
             lineWidth = 0;
             continue;
         }
         if (c == ' ') {
+            if (word.empty() && atBreak) continue;
             if (word.empty() && (i == 0 || cps[i - 1] == ' ' || cps[i - 1] == '\n')) {
                 // Leading or repeated spaces are kept as written.
                 lines.back().push_back(indexFor(' '));
@@ -575,11 +597,13 @@ Fonts::Layout Fonts::LayoutText(std::string_view text, float pixelSize, bool bol
             continue;
         }
         if (c == '\t') c = ' ';
+        if (c != U'\u00B7' && c != U'\u2022' && c != U'|') wordSeparator = false;
         int idx = indexFor(c);
         word.push_back(idx);
         wordWidth += advance(idx);
     }
     flushWord();
+    if (atBreak && lines.size() > 1 && lines.back().empty()) lines.pop_back();
 
     for (const std::vector<int>& indices : lines) {
         TextLine line;

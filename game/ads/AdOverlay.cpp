@@ -57,7 +57,8 @@ void AdOverlay::Update() {
     if (!up) return;
     const bool offers = ad.kind == AdScreen::Kind::Offers;
     const char* what = ad.kind == AdScreen::Kind::Video ? "VIDEO" : offers ? "OFFERS" : "INTERSTITIAL";
-    Say(text_Network, ad.network + "  ·  " + what);
+    // The network, then what it shows: on a narrow screen the line breaks after the colon.
+    Say(text_Network, ad.network + ":  " + what);
     Say(text_Notice, offers ? "Simulated sample offers" : "Simulated advertisement");
     Show(g_Offers, offers);
     for (size_t i = 0; i < g_OfferRows.size(); ++i) {

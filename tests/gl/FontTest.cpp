@@ -185,6 +185,41 @@ TEST(Font, TheDefaultFaceLoadsWhenInstalled) {
     EXPECT_TRUE(fonts.Loaded());
 }
 
+// A line broken by the width ends at its last word: a separator that stood between two words goes
+// with the break, and no trailing space is left to pull a centred line off centre.
+TEST(Font, WrappingDropsTheSeparatorAndSpacesAtALineEnd) {
+    if (!std::filesystem::exists(kDefaultFont)) GTEST_SKIP() << kDefaultFont << " is not installed (fonts-dejavu-core)";
+    Fonts fonts(std::make_unique<CountingTextures>());
+    std::string error;
+    ASSERT_TRUE(fonts.Load(kDefaultFont, "", error)) << error;
+    auto width = [&](const char* text) { return fonts.LayoutText(text, 24, false, 0).lines.at(0).width; };
+    // Room for "House ad  ·" but not for the word after it, and room for "House ad" only.
+    const float wide = width("House ad  ·") + 2, narrow = width("House ad") + 2;
+    struct Case {
+        const char* text;
+        float room;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"House ad  ·  VIDEO", wide, "House ad", "VIDEO"},
+        {"House ad · VIDEO", wide, "House ad", "VIDEO"},
+        {"House ad   VIDEO", wide, "House ad", "VIDEO"},
+        {"House ad ·x VIDEO", wide, "House ad", "·x VIDEO"},  // not a lone separator: a word like any
+        {"House ad  ·  VIDEO", narrow, "House ad", "VIDEO"},
+        {"House ad · VIDEO", narrow, "House ad", "VIDEO"},
+    };
+    for (const Case& c : cases) {
+        Fonts::Layout wrapped = fonts.LayoutText(c.text, 24, false, c.room);
+        ASSERT_EQ(wrapped.lines.size(), 2u) << c.text << " in " << c.room;
+        EXPECT_FLOAT_EQ(wrapped.lines[0].width, width(c.first)) << c.text << " in " << c.room;
+        EXPECT_FLOAT_EQ(wrapped.lines[1].width, width(c.second)) << c.text << " in " << c.room;
+    }
+    // A separator last in the text goes with the break without leaving an empty line.
+    EXPECT_EQ(fonts.LayoutText("House ad ·", 24, false, narrow).lines.size(), 1u);
+    // A line that fits keeps what was written, separator and spaces included.
+    EXPECT_FLOAT_EQ(fonts.LayoutText("House ad  ·  VIDEO", 24, false, 0).lines.at(0).width, width("House ad  ·  VIDEO"));
+}
+
 }  // namespace
 }  // namespace hf
 
