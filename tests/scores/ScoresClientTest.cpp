@@ -181,8 +181,11 @@ TEST_F(ScoresClientTest, ARefusalOfTheChainSendsTheSessionThatStartsWhereTheChai
     const std::string later = "seed 1\ncontent 0011223344556677\nsession bbbbbbbb\nprofile 1\nstore text_gold i:50\nend 5\n";
     const std::string earlier = "seed 1\ncontent 0011223344556677\nsession aaaaaaaa\nprofile 0\nend 5\n";  // from a fresh profile
     FakeServer server;
-    std::atomic<bool> earlierIn{false};
+    std::atomic<bool> earlierIn{false}, bothQueued{false};
     server.Rule([&](const FakeServer::Call& c) {
+        // The first answer waits until both sessions are queued (the sender may take the first
+        // before the second is submitted; the refusal must find the one it names waiting).
+        for (int i = 0; i < 500 && !bothQueued; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const std::string replay = json::parse(c.body)["replay"];
         if (replay == earlier) {
             earlierIn = true;
@@ -197,6 +200,7 @@ TEST_F(ScoresClientTest, ARefusalOfTheChainSendsTheSessionThatStartsWhereTheChai
     auto client = Open(server);
     client->Submit("bbbbbbbb", later, 0);  // queued first, though it follows the other
     client->Submit("aaaaaaaa", earlier, 0);
+    bothQueued = true;
     EXPECT_TRUE(client->Flush(10000));
     EXPECT_EQ(server.Posted(), (std::vector<std::string>{later, earlier, later}));
 }
