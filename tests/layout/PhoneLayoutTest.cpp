@@ -379,6 +379,18 @@ void PhoneLayout::CheckScreen(const Screen& screen) {
                 EXPECT_GT(Gap(*gun, *r), 0) << "the gun is behind " << part << where;
         if (upgradeRect) EXPECT_GT(Gap(*gun, *upgradeRect), 0) << "the gun is behind the upgrade window" << where;
     }
+    // The lobby's gun, what the lobby shows: on the screen, above the banner, clear of every control
+    // and every text of the window (in the band between the button grid and the bottom row on an
+    // upright phone, between the side columns on one on its side).
+    if (Window() == "lobby") {
+        std::optional<Rect> gun = CameraFraming::SubjectRect(MainCam(), *Obj("GunStand/MainGun"), screen.width, screen.height);
+        ASSERT_TRUE(gun.has_value()) << "the gun is in front of the camera" << where;
+        EXPECT_TRUE(OnScreen(*gun, screen)) << "the gun lies partly off the screen" << where;
+        if (strip) EXPECT_GT(gun->min.y, strip->max().y) << "the gun reaches into the banner strip" << where;
+        for (const auto& [go, r] : controls) EXPECT_GT(Gap(*gun, r), 0) << "the gun is behind " << PathOf(*go) << " by " << -Gap(*gun, r) << where;
+        for (const Shown& t : texts)
+            EXPECT_GT(Gap(*gun, t.body), 0) << "the gun is behind " << PathOf(t.text->gameObject()) << " (\"" << t.text->text << "\") by " << -Gap(*gun, t.body) << where;
+    }
     // The lobby's side buttons: the left group (OPTIONS, GUIDE, TUTORIAL while it is offered) stands
     // centred on the right one (FREE GOLD, RANKING, MORE GAMES), beside it or above it, each group
     // evenly spaced: no hole where a hidden button was.
@@ -508,7 +520,7 @@ TEST_P(PhoneLayout, EveryControlAndTextFitsEveryScreen) {
     ASSERT_NE(banner, nullptr);
     for (int i = 0; i < 120 && !banner->activeInHierarchy(); ++i) runner.Step();
     ASSERT_TRUE(banner->activeInHierarchy()) << "the lobby shows a banner";
-    // The armory's framing reaches its picture in the frame the screen turns.
+    // The camera's framing reaches its picture in the frame it is worked out.
     if (CameraFraming* framing = MainCam().GetComponent<CameraFraming>()) framing->seconds = 0;
     runner.Step();
     GetParam().open(*this);
@@ -518,6 +530,10 @@ TEST_P(PhoneLayout, EveryControlAndTextFitsEveryScreen) {
     EXPECT_NE(window, lobby ? "" : "lobby") << "the window opened";
     for (const Screen& s : screens) {
         w.input().SetScreen(s.width, s.height, 160 * s.dppx);
+        // The windows lay out in the frame the screen turns, above the banner's strip as it stood;
+        // the strip follows in that frame, and the camera's framing, which reads where the windows
+        // are, in the next.
+        runner.Step();
         runner.Step();
         ASSERT_EQ(Window(), window) << "turning the screen keeps the window";
         CheckScreen(s);
