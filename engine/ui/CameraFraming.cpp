@@ -236,6 +236,11 @@ void CameraFraming::Update() {
     const float k = seconds > 0 ? std::clamp(dt / seconds, 0.0f, 1.0f) : 1.0f;
     camera->frameScale += (targetScale_ - camera->frameScale) * k;
     camera->frameShift += (targetShift_ - camera->frameShift) * k;
+    // Close enough is there: a still window draws the same picture every frame.
+    if (std::abs(camera->frameScale - targetScale_) < 1e-4f && glm::length(camera->frameShift - targetShift_) < 1e-4f) {
+        camera->frameScale = targetScale_;
+        camera->frameShift = targetShift_;
+    }
 }
 
 }  // namespace hf
