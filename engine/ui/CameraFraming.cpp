@@ -17,7 +17,8 @@ void WindowFraming::Describe(Fields<WindowFraming>& f) {
     f.Field("floors", &WindowFraming::floors)
         .Field("ceiling", &WindowFraming::ceiling)
         .Field("clear", &WindowFraming::clear)
-        .Field("margin", &WindowFraming::margin);
+        .Field("margin", &WindowFraming::margin)
+        .Field("plainMargin", &WindowFraming::plainMargin);
 }
 
 void CameraFraming::Describe(Fields<CameraFraming>& f) {
@@ -27,6 +28,7 @@ void CameraFraming::Describe(Fields<CameraFraming>& f) {
 void CameraFraming::Validate(const CameraFraming& c, LoadContext& ctx) {
     for (const WindowFraming& f : c.framings) {
         if (!(f.margin >= 0 && f.margin < 0.5f)) ctx.Fail("margin must be from 0 to below 0.5");
+        if (!(f.plainMargin < 0.5f)) ctx.Fail("plainMargin must be below 0.5");
         if (f.floors.empty()) ctx.Fail("a framing needs at least one floor (its window is up while one shows)");
     }
     if (!(c.seconds >= 0 && std::isfinite(c.seconds))) ctx.Fail("seconds must be 0 or more");
@@ -214,9 +216,10 @@ void CameraFraming::Update() {
     const Vec2 half(static_cast<float>(w) * 0.5f, static_cast<float>(h) * 0.5f);
     const float m = f->margin * static_cast<float>(h);
     const bool plain = targetScale_ == 1 && targetShift_ == Vec2(0, 0);
-    // The plain picture stands while it shows the subject touching nothing; a framing stands while
-    // the subject keeps out of the margin's outer edge (it may turn into the margin).
-    const bool stands = plain ? Clear(*r, *band, obstacles, 0) : Clear(Framed(*r, targetScale_, targetShift_, half), *band, obstacles, 0);
+    // The plain picture stands while it shows the subject clear by `plainMargin`; a framing stands
+    // while the subject keeps out of the margin's outer edge (it may turn into the margin).
+    const float plainBy = (f->plainMargin < 0 ? f->margin : f->plainMargin) * static_cast<float>(h);
+    const bool stands = plain ? Clear(*r, *band, obstacles, plainBy) : Clear(Framed(*r, targetScale_, targetShift_, half), *band, obstacles, 0);
     if (!stands) {
         // Where the margin leaves no room, a quarter of it.
         std::optional<Rect> area = FreeArea(*band, obstacles, m, *r);

@@ -3,7 +3,7 @@
 // window's UI objects, and while that window is up the camera's picture is scaled and moved
 // (Camera::frameScale, frameShift) so that the subject's outline on screen lies above the tops of
 // its `floors`, below the bottom of its `ceiling` and clear of every one of its `clear` objects that
-// shows, less a margin; when the plain picture already shows it there, touching none of them, the
+// shows, less a margin; when the plain picture already shows it there (clear by `plainMargin`), the
 // picture stays as it is. Where the `clear` objects leave several free areas (the band between a
 // button grid and a bottom row; the middle between two side columns) the subject goes to the one
 // where it can be drawn largest. When no framing's window is up the picture eases back to the plain
@@ -35,6 +35,9 @@ struct WindowFraming {
     Ref<GameObject> ceiling;  // a UI object: the band ends below its bottom (none: the screen's top)
     std::vector<Ref<GameObject>> clear;  // UI objects the subject is kept clear of (while they show)
     float margin = 0.03f;  // kept clear inside the band and round each `clear` object, a fraction of the screen's height
+    // How far clear the plain picture must already show the subject to stand (the same fraction);
+    // below 0: `margin`. 0 keeps a picture in which the subject touches nothing.
+    float plainMargin = -1;
 
     static void Describe(Fields<WindowFraming>& f);
 };

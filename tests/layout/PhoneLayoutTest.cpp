@@ -387,6 +387,8 @@ void PhoneLayout::CheckScreen(const Screen& screen) {
         ASSERT_TRUE(gun.has_value()) << "the gun is in front of the camera" << where;
         EXPECT_TRUE(OnScreen(*gun, screen)) << "the gun lies partly off the screen" << where;
         if (strip) EXPECT_GT(gun->min.y, strip->max().y) << "the gun reaches into the banner strip" << where;
+        const float side = static_cast<float>(std::min(screen.width, screen.height));
+        EXPECT_GE(gun->width(), 0.3f * side) << "the gun is drawn " << gun->width() << " px wide, a speck" << where;
         for (const auto& [go, r] : controls) EXPECT_GT(Gap(*gun, r), 0) << "the gun is behind " << PathOf(*go) << " by " << -Gap(*gun, r) << where;
         for (const Shown& t : texts)
             EXPECT_GT(Gap(*gun, t.body), 0) << "the gun is behind " << PathOf(t.text->gameObject()) << " (\"" << t.text->text << "\") by " << -Gap(*gun, t.body) << where;
