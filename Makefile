@@ -132,9 +132,11 @@ test-web: web
 
 # The page's figures (not in CI): first frame cold and offline beside a WebGL floor, bytes on the wire
 # and the Lighthouse scores, on two cores (bench/web; its npm packages in bench/web/node_modules).
+# BENCH_CPUS: the two cores it runs on.
+BENCH_CPUS ?= 0,1
 bench-web: web
 	@[ -d bench/web/node_modules/lighthouse ] || (cd bench/web && npm ci --no-audit --no-fund --loglevel=error)
-	@taskset -c 0,1 node bench/web/bench-web.mjs build/web
+	@taskset -c $(BENCH_CPUS) node bench/web/bench-web.mjs build/web
 
 clean:
 	rm -rf build

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <random>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "app/Boot.h"
@@ -388,8 +389,8 @@ Stop StartRecording(Run& r) {
 }
 
 // The world, its services, settings and overrides, the backend (opened before the scene loads, so
-// the scene wakes with the screen's size), the store, the recording, the scene.
-Stop BootWorld(Run& r) {
+// the scene wakes with the screen's size), the store, the recording, the scene: the boot's options.
+BootOptions BootWorld(Run& r) {
     r.world.emplace(r.seed);
     BootOptions b;
     b.width = r.o.width;
@@ -408,8 +409,7 @@ Stop BootWorld(Run& r) {
         return StartRecording(r);
     };
     b.scene = r.o.houseAdTest ? "GuideMain" : r.o.practice ? "Practice" : "Main";
-    if (int status = Boot(*r.world, b, r.err); status != boot_status::kOk) return status;
-    return std::nullopt;
+    return b;
 }
 
 // After the frames: the backend lets go (the sound device stops before the world goes), then the
@@ -473,13 +473,29 @@ int Finish(Run& r) {
 // samples arrive. When the run ends, rendering that no one will hear is stopped (at its next note)
 // rather than waited for; the clips are plain data, no World is touched. One worker: the sounds are
 // ready in a moment and the music soon after, without two loops in memory at once. A build without
-// threads leaves it to the scene, which renders each clip as it loads it.
+// threads (the page) makes them the same way on the frame thread, a piece (a note) at a time for a
+// few milliseconds after each frame, so no frame waits for a whole music loop.
+constexpr double kWarmUpSlice = 0.004;  // seconds of clip making after a frame, without threads
+
 struct AppRun::WarmUp {
     std::atomic<bool> stop{false};
     std::thread thread;
-    explicit WarmUp(const std::string& dir) {
+    std::optional<ClipLibrary::Stepper> stepper;
+    // Starts on the clips handed out (ClipLibrary::Publish), shortest first.
+    explicit WarmUp(std::vector<ClipLibrary::PendingClip> clips) {
+        ClipLibrary::ShortestFirst(clips);
         if (kHaveThreads)
-            thread = std::thread([this, clips = ClipLibrary::PublishAll(dir)] { ClipLibrary::Render(clips, 1, &stop); });
+            thread = std::thread([this, clips = std::move(clips)] { ClipLibrary::Render(clips, 1, &stop); });
+        else
+            stepper.emplace(std::move(clips));
+    }
+    // Between frames without threads: pieces until `seconds` have gone.
+    void Step(double seconds) {
+        if (!stepper) return;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (stepper->Step())
+            if (std::chrono::steady_clock::now() >= end) return;
+        stepper.reset();
     }
     ~WarmUp() {
         stop = true;
@@ -492,6 +508,9 @@ struct AppRun::State {
     std::unique_ptr<Backend> backend;
     Run run;
     std::optional<WarmUp> warmUp;
+    std::vector<std::string> clipNames;  // the clips still to hand out, the next last
+    std::vector<ClipLibrary::PendingClip> clips;  // those handed out, for the warm-up
+    std::optional<BootSteps> boot;
     State(const AppOptions& o, std::ostream& out, std::ostream& err, std::unique_ptr<Backend> b)
         : options(o), backend(std::move(b)), run{options, out, err, *backend} {}
 };
@@ -499,33 +518,81 @@ struct AppRun::State {
 AppRun::AppRun(std::unique_ptr<State> state) : state_(std::move(state)) {}
 AppRun::~AppRun() = default;
 
+AppStart::AppStart(const AppOptions& o, std::unique_ptr<Backend> backend, std::ostream& out, std::ostream& err)
+    : state_(std::make_unique<AppRun::State>(o, out, err, std::move(backend))) {}
+AppStart::~AppStart() = default;
+
+bool AppStart::Next() {
+    if (!state_ || done_) return false;
+    AppRun::State& state = *state_;
+    Run& r = state.run;
+    const AppOptions& o = state.options;
+    auto stop = [&](Stop s) {
+        status_ = *s;
+        done_ = true;
+        return false;
+    };
+    if (step_ == 0) {
+        ++step_;
+        name_ = "content";
+        if (Stop s = FindContent(r)) return stop(s);
+        if (!o.recordAudioFile.empty()) {
+            // A recording hears every clip from its first frame, so the clips are made before the run
+            // starts rather than beside it: the same run then records the same samples.
+            ClipLibrary::RenderAll(r.contentDir, std::max(1u, std::thread::hardware_concurrency()));
+            r.audioTap.emplace();
+            r.audioTap->Keep(true);
+        } else {
+            state.clipNames = ClipLibrary::Names(r.contentDir);
+            std::reverse(state.clipNames.begin(), state.clipNames.end());
+        }
+        return true;
+    }
+    // The clips handed out a step each (reading a recipe is quick, but not all of them at once),
+    // then made meanwhile: the scene's loads then find every clip there.
+    if (!state.clipNames.empty()) {
+        name_ = "clip " + state.clipNames.back();
+        if (std::optional<ClipLibrary::PendingClip> clip = ClipLibrary::Publish(r.contentDir, state.clipNames.back()))
+            state.clips.push_back(std::move(*clip));
+        state.clipNames.pop_back();
+        if (state.clipNames.empty()) state.warmUp.emplace(std::move(state.clips));
+        return true;
+    }
+    if (!state.boot) {
+        name_ = "world";  // the replay, the seed and the World
+        if (Stop s = ReadReplay(r)) return stop(s);
+        ChooseSeed(r);
+        BootOptions boot = BootWorld(r);
+        state.boot.emplace(*r.world, std::move(boot), r.err);
+        return true;
+    }
+    const bool more = state.boot->Next();
+    name_ = state.boot->StepName();
+    if (more) return true;
+    if (state.boot->status() != boot_status::kOk) return stop(state.boot->status());
+    status_ = exit_code::kOk;
+    done_ = true;
+    return false;
+}
+
+std::unique_ptr<AppRun> AppStart::Take(int& status) {
+    status = status_;
+    if (!done_ || status_ != exit_code::kOk || !state_) return nullptr;
+    state_->boot.reset();
+    return std::unique_ptr<AppRun>(new AppRun(std::move(state_)));
+}
+
 std::unique_ptr<AppRun> AppRun::Start(const AppOptions& o, std::unique_ptr<Backend> backend, std::ostream& out,
                                       std::ostream& err, int& status) {
-    auto state = std::make_unique<State>(o, out, err, std::move(backend));
-    Run& r = state->run;
-    auto stop = [&](Stop s) {
-        status = *s;
-        return nullptr;
-    };
-    if (Stop s = FindContent(r)) return stop(s);
-    if (!o.recordAudioFile.empty()) {
-        // A recording hears every clip from its first frame, so the clips are made before the run
-        // starts rather than beside it: the same run then records the same samples.
-        ClipLibrary::RenderAll(r.contentDir, std::max(1u, std::thread::hardware_concurrency()));
-        r.audioTap.emplace();
-        r.audioTap->Keep(true);
-    } else {
-        state->warmUp.emplace(r.contentDir);
+    AppStart start(o, std::move(backend), out, err);
+    while (start.Next()) {
     }
-    if (Stop s = ReadReplay(r)) return stop(s);
-    ChooseSeed(r);
-    if (Stop s = BootWorld(r)) return stop(s);
-    status = exit_code::kOk;
-    return std::unique_ptr<AppRun>(new AppRun(std::move(state)));
+    return start.Take(status);
 }
 
 bool AppRun::Frame() {
     const bool more = state_->backend->Frame();
+    if (state_->warmUp) state_->warmUp->Step(kWarmUpSlice);
     // The sound of the frame just stepped, pulled as a device pulls it.
     Run& r = state_->run;
     if (r.audioTap && r.world) r.audioTap->Pull(r.world->GetSystem<AudioSystem>().mixer(), r.world->time().unscaledDeltaTime);

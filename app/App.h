@@ -76,10 +76,37 @@ public:
     World& world();
 
 private:
+    friend class AppStart;
     struct State;
     struct WarmUp;
     explicit AppRun(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
+};
+
+// AppRun::Start a step at a time (the content, its clips handed out one by one, the World, then the boot's steps:
+// settings, the backend, the store, the scene read, built and woken), for a caller that lets other work run between them: the page
+// hands the browser a frame between two steps, so it draws and takes input meanwhile. Start runs
+// the same steps in one go.
+class AppStart {
+public:
+    AppStart(const AppOptions& options, std::unique_ptr<Backend> backend, std::ostream& out, std::ostream& err);
+    ~AppStart();
+    AppStart(const AppStart&) = delete;
+    AppStart& operator=(const AppStart&) = delete;
+    // Runs the next step; false once the start is over.
+    bool Next();
+    // The name of the step Next ran last ("content", "clip NAME" for each clip, "world", then
+    // BootSteps' names).
+    const char* StepName() const { return name_.c_str(); }
+    // Once Next is false: the run, or null with the exit status (the message is on `err`).
+    std::unique_ptr<AppRun> Take(int& status);
+
+private:
+    std::unique_ptr<AppRun::State> state_;
+    int step_ = 0;
+    bool done_ = false;
+    int status_ = exit_code::kFailure;
+    std::string name_;
 };
 
 // The player's preference store on this platform, or null to keep values in memory for the run

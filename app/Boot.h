@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "backend/headless/HeadlessRunner.h"
+#include "engine/content/Content.h"
 #include "engine/core/World.h"
 
 namespace hf {
@@ -44,6 +45,30 @@ inline constexpr int kContent = 2;  // content the game cannot use (the message 
 // Boots a fresh `world` (made with its seed); the status, with the reason written to `err` when it
 // is not kOk. The types are registered first, so a caller may have used none yet.
 int Boot(World& world, const BootOptions& options, std::ostream& err);
+
+// The same boot a step at a time (the types and settings, the afterSettings step, the store and
+// afterStore, then the scene read, built and woken), for a caller that lets other work run between the steps (the page hands
+// the browser a frame between them). Boot runs them all in one go.
+class BootSteps {
+public:
+    BootSteps(World& world, BootOptions options, std::ostream& err);
+    // Runs the next step; false once the boot is over (done, or stopped: see status).
+    bool Next();
+    int status() const { return status_; }
+    // The name of the step Next ran last.
+    const char* StepName() const { return name_; }
+
+private:
+    static constexpr int kLastStep = 3;
+    World& world_;
+    BootOptions o_;
+    std::ostream& err_;
+    std::string contentDir_;
+    int step_ = 0;
+    std::unique_ptr<ContentLibrary::SceneSteps> scene_;
+    int status_ = boot_status::kOk;
+    const char* name_ = "";
+};
 
 // A game booted headless, stepped at the fixed frame time: what tools and the score server replay
 // sessions on. `script`, when given, is scheduled before the scene wakes (its frame-0 resize is

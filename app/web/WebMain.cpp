@@ -21,6 +21,7 @@ namespace hf {
 namespace {
 
 struct Page {
+    std::unique_ptr<AppStart> start;  // while the run starts, a step per frame callback
     std::unique_ptr<AppRun> run;
     FrameClock clock;
     std::string dump;
@@ -66,8 +67,51 @@ bool RunFrame(Page& p) {
     return false;
 }
 
+// The start-up's steps as they run, for the page (Module.holdfireStartup: name, start and length in
+// ms, as performance.now() counts) and its console.
+EM_JS(void, hf_page_step, (const char* name, double at, double ms), {
+    var step = {step: UTF8ToString(name), at: at, ms: ms};
+    (Module.holdfireStartup = Module.holdfireStartup || []).push(step);
+    console.debug('holdfire: start-up ' + step.step + ' ' + ms.toFixed(1) + ' ms');
+});
+
+std::ostringstream startErrors;
+int startStatus = exit_code::kOk;
+
+void Failed(const std::string& text) {
+    std::string why = text;
+    std::cerr << why;
+    hf_page_failed(why.empty() ? "unknown error" : why.c_str());
+}
+
+// One step of the start in this frame callback, so the browser draws the loading picture and
+// takes input between them; once the start is over, the run's frames begin.
+void StartStep(Page& p) {
+    bool more = false;
+    const double at = emscripten_get_now();
+    try {
+        more = p.start->Next();
+    } catch (const std::exception& e) {
+        startErrors << "holdfire: stopped by an unexpected error: " << e.what() << "\n";
+        startStatus = exit_code::kFailure;
+        p.start.reset();
+    }
+    if (p.start) hf_page_step(p.start->StepName(), at, emscripten_get_now() - at);
+    if (more) return;
+    if (p.start) p.run = p.start->Take(startStatus);
+    p.start.reset();
+    if (!p.run) {
+        emscripten_cancel_main_loop();
+        Failed(startErrors.str());
+        return;
+    }
+    p.clock.Start(emscripten_get_now() / 1000.0);
+}
+
 void Callback(void* arg) {
     auto* p = static_cast<Page*>(arg);
+    if (p->start) return StartStep(*p);
+    if (!p->run) return;
     for (int n = p->clock.Due(emscripten_get_now() / 1000.0); n > 0; --n)
         if (!RunFrame(*p)) return;
 }
@@ -105,9 +149,11 @@ void FollowPage(bool wasRunning) {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void hf_page_away(int away) {
     using namespace hf;
-    if (!page || !page->run || page->away == (away != 0)) return;
+    // While the run starts, its steps wait too (the game hears the pause from the backend's own
+    // reading of the page once it is open).
+    if (!page || !(page->run || page->start) || page->away == (away != 0)) return;
     const bool wasRunning = !page->away && !page->contextLost;
-    if (away && !RunFrame(*page)) return;
+    if (away && page->run && !RunFrame(*page)) return;
     page->away = away != 0;
     FollowPage(wasRunning);
 }
@@ -116,7 +162,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void hf_page_away(int away) {
 // waits meanwhile, so nothing is played blind.
 extern "C" EMSCRIPTEN_KEEPALIVE void hf_page_context_lost(int lost) {
     using namespace hf;
-    if (!page || !page->run || page->contextLost == (lost != 0)) return;
+    if (!page || !(page->run || page->start) || page->contextLost == (lost != 0)) return;
     const bool wasRunning = !page->away && !page->contextLost;
     page->contextLost = lost != 0;
     FollowPage(wasRunning);
@@ -129,10 +175,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* hf_state() {
     return hf::page->dump.c_str();
 }
 
+// Starts nothing heavy: the start's steps run one per frame callback (see StartStep), so main
+// returns at once and the page keeps drawing its loading picture while the game builds.
 int main() {
     using namespace hf;
-    std::ostringstream err;
-    int status = exit_code::kOk;
     try {
         RegisterEngineTypes();
         RegisterGameTypes();
@@ -147,18 +193,12 @@ int main() {
         }
         std::string notice;
         page = new Page();
-        page->run = AppRun::Start(options, MakeBackend(kWindowBackend, notice), std::cout, err, status);
+        page->start = std::make_unique<AppStart>(options, MakeBackend(kWindowBackend, notice), std::cout, startErrors);
     } catch (const std::exception& e) {
-        err << "holdfire: stopped by an unexpected error: " << e.what() << "\n";
-        status = exit_code::kFailure;
+        startErrors << "holdfire: stopped by an unexpected error: " << e.what() << "\n";
+        Failed(startErrors.str());
+        return exit_code::kFailure;
     }
-    if (!page || !page->run) {
-        std::string why = err.str();
-        std::cerr << why;
-        hf_page_failed(why.empty() ? "unknown error" : why.c_str());
-        return status;
-    }
-    page->clock.Start(emscripten_get_now() / 1000.0);
     hf_page_follow_away();
     emscripten_set_main_loop_arg(Callback, page, 0, false);
     return 0;

@@ -27,47 +27,48 @@ std::string InfoLog(GLuint id, GetIv getIv, GetLog getLog) {
     return log.data();
 }
 
-GLuint Compile(GLenum type, const char* body, std::string& error) {
+GLuint Compile(GLenum type, const char* body) {
     const char* header = IsEs() ? "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\n"
                                 : "#version 330 core\n";
     const char* sources[2] = {header, body};
     GLuint s = glCreateShader(type);
     glShaderSource(s, 2, sources, nullptr);
     glCompileShader(s);
+    return s;
+}
+
+// Why a shader did not compile, or empty when it did.
+std::string CompileError(GLuint s, GLenum type) {
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " +
-                InfoLog(s, glGetShaderiv, glGetShaderInfoLog);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
+    if (ok) return "";
+    return std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " +
+           InfoLog(s, glGetShaderiv, glGetShaderInfoLog);
 }
 
 }  // namespace
 
+// The link status is the one answer waited for: a shader that did not compile fails the link, and
+// only then are the shaders asked why. A driver (the browser's GPU process among them) answers each
+// question only once it has caught up, so every question asked is a wait.
 GLuint BuildProgram(const char* vertexBody, const char* fragmentBody, std::string& error) {
-    GLuint vs = Compile(GL_VERTEX_SHADER, vertexBody, error);
-    if (!vs) return 0;
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentBody, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return 0;
-    }
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertexBody);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentBody);
     GLuint p = glCreateProgram();
     glAttachShader(p, vs);
     glAttachShader(p, fs);
     glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
     GLint ok = 0;
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
     if (!ok) {
-        error = "link: " + InfoLog(p, glGetProgramiv, glGetProgramInfoLog);
+        error = CompileError(vs, GL_VERTEX_SHADER);
+        if (error.empty()) error = CompileError(fs, GL_FRAGMENT_SHADER);
+        if (error.empty()) error = "link: " + InfoLog(p, glGetProgramiv, glGetProgramInfoLog);
         glDeleteProgram(p);
-        return 0;
+        p = 0;
     }
+    glDeleteShader(vs);
+    glDeleteShader(fs);
     return p;
 }
 

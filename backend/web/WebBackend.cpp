@@ -65,8 +65,8 @@ WebBackend::~WebBackend() = default;
 
 bool WebBackend::OpenPlatform(const BackendOptions& o, std::string& error) {
     Impl& m = *impl_;
-    // Smoothing is the browser's ("msaa": 0 turns it off); the renderer draws straight to the canvas.
-    if (!m.page.Open(o.dpi, o.samples != 0, error)) return false;
+    // Smoothing is the browser's, by the "msaa" setting; the renderer draws straight to the canvas.
+    if (!m.page.Open(o.dpi, o.samples, error)) return false;
     // The browser hides the GPU's name from the renderer's own test, so shadows follow the page's
     // answer: off on a software rasteriser, as in the window.
     const int shadows = o.shadows >= 0 ? o.shadows : m.page.SoftwareRenderer() ? 0 : 1;

@@ -122,6 +122,9 @@ EM_JS(void, hf_page_first_picture, (void), {
 });
 
 EM_JS(int, hf_page_software_gl, (void), {
+    // The page asks a scratch context before its first paint (index.html); without that answer, the
+    // game's own context is asked.
+    if (typeof Module.holdfireSoftwareGl === 'boolean') return Module.holdfireSoftwareGl ? 1 : 0;
     try {
         var gl = GLctx;
         var info = gl.getExtension('WEBGL_debug_renderer_info');
@@ -162,8 +165,11 @@ void hf_page_context(hf::WebPage* page, int lost) {
 
 namespace hf {
 
-bool WebPage::Open(float cssDpi, bool antialias, std::string& error) {
+bool WebPage::Open(float cssDpi, int samples, std::string& error) {
     Close();
+    // The window's rule for "auto": smoothing on a graphics card, none on a software rasteriser
+    // (known before the context only from the page's own look, else taken as a graphics card).
+    const bool antialias = samples > 0 || (samples < 0 && hf_page_software_gl() == 0);
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.majorVersion = 2;

@@ -25,9 +25,10 @@ public:
     WebPage& operator=(const WebPage&) = delete;
 
     // Makes the WebGL 2 context on the canvas current and starts listening; false with `error`
-    // when the browser has no WebGL 2. `antialias`: the browser smooths the canvas itself (its
-    // framebuffer cannot take a blit from the renderer's own multisampled one: the formats differ).
-    bool Open(float cssDpi, bool antialias, std::string& error);
+    // when the browser has no WebGL 2. `samples` is the "msaa" setting (-1 for auto): the browser
+    // smooths the canvas itself (its framebuffer cannot take a blit from the renderer's own
+    // multisampled one: the formats differ), on auto only on a graphics card, as the window does.
+    bool Open(float cssDpi, int samples, std::string& error);
     void Close();
 
     // Appends the player's events since the last call (when `playerInput`; else they are dropped)

@@ -5,15 +5,19 @@
 //     WebGL 2 context and draws one cleared frame (what any WebGL page pays);
 //   - the bytes a first visit received (headers and bodies, as the browser counted them);
 //   - the frames a still lobby draws in 10 s (frame callbacks that called WebGL to draw);
+//   - the page's start-up steps (Module.holdfireStartup: each runs in a frame callback of its own),
+//     the median of the cold runs;
 //   - the Lighthouse reports (performance, accessibility, best practices) of the page: its default
 //     mobile run and the project's settings, written to build/bench-web/lighthouse-default.json
-//     and lighthouse.json.
-// Run under `taskset -c 0,1` by the Makefile, so the figures are of two cores.
+//     and lighthouse.json, with their longest tasks; and the default mobile run of the floor page,
+//     served the same way (lighthouse-floor.json), what any WebGL page scores here.
+// Run under `taskset -c 0,1` by the Makefile (BENCH_CPUS), so the figures are of two cores.
 //
 //   node bench/web/bench-web.mjs [SITE]      SITE: build/web
 import { createRequire } from 'node:module';
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdir, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -30,21 +34,27 @@ const flags = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-b
                '--disable-component-update', '--disable-sync', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
 const median = xs => { const s = [...xs].sort((a, b) => a - b); return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2; };
 
-const server = spawn(path.join(repo, 'scripts', 'serve-web'), ['--quiet', '--port', '0', site], { stdio: ['ignore', 'pipe', 'inherit'] });
-const url = await new Promise((resolve, reject) => {
-  let text = '';
-  server.stdout.on('data', d => { text += d; const m = /http:\/\/127\.0\.0\.1:\d+\//.exec(text); if (m) resolve(m[0]); });
-  server.on('exit', c => reject(new Error('serve-web exited ' + c)));
-});
+function serve(dir) {
+  const server = spawn(path.join(repo, 'scripts', 'serve-web'), ['--quiet', '--port', '0', dir], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const url = new Promise((resolve, reject) => {
+    let text = '';
+    server.stdout.on('data', d => { text += d; const m = /http:\/\/127\.0\.0\.1:\d+\//.exec(text); if (m) resolve(m[0]); });
+    server.on('exit', c => reject(new Error('serve-web exited ' + c)));
+  });
+  return { server, url };
+}
+const site0 = serve(site);
+const server = site0.server;
+const url = await site0.url;
 const phone = { viewport: { width: 915, height: 412 }, deviceScaleFactor: 2.625, hasTouch: true, isMobile: true };
-const floorPage = `<!doctype html><canvas id=c width=1830 height=824></canvas><script>
+const floorPage = `<!doctype html><title>floor</title><p style="position:fixed;margin:8px">A WebGL 2 page</p><canvas id=c width=1830 height=824></canvas><script>
   const gl = document.getElementById('c').getContext('webgl2');
   requestAnimationFrame(() => { gl.clearColor(0.1, 0.1, 0.1, 1); gl.clear(gl.COLOR_BUFFER_BIT); gl.finish();
     requestAnimationFrame(() => { window.holdfireFirstPicture = performance.now(); }); });
 </script>`;
 
 const browser = await chromium.launch({ executablePath: chromiumPath, args: flags });
-const cold = [], offline = [], floor = [], bytes = [];
+const cold = [], offline = [], floor = [], bytes = [], steps = [];
 let stillFrames = null;
 
 // 10 s of a still lobby (after its banner and a moment to settle): the frame callbacks the page got
@@ -96,6 +106,7 @@ try {
     await page.goto(url);
     await page.waitForFunction(() => window.holdfireFirstPicture, null, { timeout: 120000 });
     cold.push(await page.evaluate(() => window.holdfireFirstPicture));
+    steps.push(await page.evaluate(() => (Module.holdfireStartup || []).map(s => [s.step, s.ms])));
     await page.evaluate(async () => {
       await navigator.serviceWorker.ready;
       for (let n = 0; n < 400 && !navigator.serviceWorker.controller; ++n) await new Promise(r => setTimeout(r, 25));
@@ -126,6 +137,12 @@ const lines = [
   `  cold runs: ${cold.map(x => x.toFixed(0)).join(' ')}; offline runs: ${offline.map(x => x.toFixed(0)).join(' ')}; floor runs: ${floor.map(x => x.toFixed(0)).join(' ')}`,
   `  a still lobby for 10 s: ${stillFrames ? `${stillFrames.drawn} frames drawn of ${stillFrames.callbacks} frame callbacks` : 'not measured'}`,
 ];
+if (steps.length && steps[0].length) {
+  const names = steps[0].map(([n]) => n);
+  const ms = names.map((_, i) => median(steps.map(run => (run[i] || [0, 0])[1])));
+  lines.push(`  start-up steps, a frame callback each (ms, median): ${names.map((n, i) => `${n} ${ms[i].toFixed(1)}`).join(', ')}; ` +
+             `longest ${Math.max(...ms).toFixed(1)}, all ${ms.reduce((a, b) => a + b, 0).toFixed(1)}`);
+}
 
 // Lighthouse through its own Chromium launch (a remote-debugging port), mobile form factor.
 await mkdir(out, { recursive: true });
@@ -134,15 +151,22 @@ try {
   const { launch } = await import('chrome-launcher');
   // Lighthouse's default mobile run (its simulated slow phone and network), then the project's own
   // settings: nothing leaves 127.0.0.1, so no simulated throttling of a network that is not there.
+  // The floor page served on its own, for its default mobile run.
+  const floorDir = await mkdtemp(path.join(os.tmpdir(), 'hf-bench-floor-'));
+  await writeFile(path.join(floorDir, 'index.html'), floorPage);
+  const floorSite = serve(floorDir);
+  const floorUrl = await floorSite.url;
   const runs = [
-    ['default mobile', 'lighthouse-default.json', {}],
+    ['default mobile', 'lighthouse-default.json', {}, url],
     ['project settings', 'lighthouse.json', { throttlingMethod: 'provided', formFactor: 'mobile',
-                                              screenEmulation: { mobile: true, width: 915, height: 412, deviceScaleFactor: 2.625, disabled: false } }],
+                                              screenEmulation: { mobile: true, width: 915, height: 412, deviceScaleFactor: 2.625, disabled: false } }, url],
+    ['floor page, default mobile', 'lighthouse-floor.json', {}, floorUrl],
   ];
-  for (const [label, file, settings] of runs) {
+  try {
+  for (const [label, file, settings, where] of runs) {
     const chrome = await launch({ chromePath: chromiumPath, chromeFlags: ['--headless=new', '--no-sandbox', ...flags] });
     try {
-      const result = await lighthouse(url, { port: chrome.port, output: 'json', logLevel: 'error',
+      const result = await lighthouse(where, { port: chrome.port, output: 'json', logLevel: 'error',
                                              onlyCategories: ['performance', 'accessibility', 'best-practices'], ...settings });
       await writeFile(path.join(out, file), result.report);
       const cats = result.lhr.categories, audits = result.lhr.audits;
@@ -156,9 +180,17 @@ try {
       lines.push(`    first contentful paint ${metric('first-contentful-paint')}, largest ${metric('largest-contentful-paint')}, ` +
                  `speed index ${metric('speed-index')}, layout shift ${metric('cumulative-layout-shift')}, ` +
                  `blocking time ${metric('total-blocking-time')}, interactive ${metric('interactive')}`);
+      // Its longest main-thread tasks as it counts them (the simulated phone's: 4x this machine's).
+      const long = ((audits['long-tasks'] || {}).details || {}).items || [];
+      lines.push(`    long tasks (start ms, length ms): ${long.length ? [...long].sort((a, b) => a.startTime - b.startTime).slice(0, 12)
+        .map(t => `${Math.round(t.startTime)} ${Math.round(t.duration)}`).join('; ') : 'none'}`);
     } finally {
       await chrome.kill();
     }
+  }
+  } finally {
+    floorSite.server.kill();
+    await rm(floorDir, { recursive: true, force: true });
   }
 } catch (e) {
   lines.push(`  Lighthouse: not run (${e && e.message || e}); npm install in bench/web installs it`);

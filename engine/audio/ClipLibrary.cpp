@@ -79,14 +79,17 @@ public:
     // Renders the samples of a published clip into it. One that fails or is stopped stays silent.
     static void Render(AudioClip& clip, const std::string& text, const std::string& file, const std::atomic<bool>* stop) {
         try {
-            std::shared_ptr<AudioClip> made = Synth::BuildText(text, clip.name, file, stop);
-            if (!clip.late->Set(made->samples))
-                log::Write(file + ": the clip came out at another length than measured; it stays silent");
+            Hand(clip, *Synth::BuildText(text, clip.name, file, stop), file);
         } catch (const Synth::Stopped&) {
         } catch (const std::exception& e) {
-            log::Write(std::string(e.what()) + "; the clip stays silent");
+            Failed(e);
         }
     }
+    static void Hand(AudioClip& clip, const AudioClip& made, const std::string& file) {
+        if (!clip.late->Set(made.samples))
+            log::Write(file + ": the clip came out at another length than measured; it stays silent");
+    }
+    static void Failed(const std::exception& e) { log::Write(std::string(e.what()) + "; the clip stays silent"); }
     // Never destroyed: a warm-up thread may still be at work while the process ends.
     static RenderedClips& Instance() {
         static RenderedClips* instance = new RenderedClips;
@@ -126,20 +129,28 @@ std::shared_ptr<const AudioClip> ClipLibrary::Load(const std::string& contentDir
     return RenderedClips::Instance().Get(name, text, [&] { return Synth::BuildText(text, name, file); }).get();
 }
 
-std::vector<ClipLibrary::PendingClip> ClipLibrary::PublishAll(const std::string& contentDir) {
-    std::vector<PendingClip> jobs;
-    for (const std::string& name : Names(contentDir)) {
-        const std::string file = "audio/" + name + ".json";
-        try {
-            std::string text = ReadRecipe(contentDir, name, file);
-            if (auto clip = RenderedClips::Instance().Publish(name, text, file)) jobs.push_back({clip, std::move(text), file});
-        } catch (const std::exception&) {
-            // The load that needs the clip reports it, with its place in the content.
-        }
+std::optional<ClipLibrary::PendingClip> ClipLibrary::Publish(const std::string& contentDir, const std::string& name) {
+    const std::string file = "audio/" + name + ".json";
+    try {
+        std::string text = ReadRecipe(contentDir, name, file);
+        if (auto clip = RenderedClips::Instance().Publish(name, text, file)) return PendingClip{clip, std::move(text), file};
+    } catch (const std::exception&) {
+        // The load that needs the clip reports it, with its place in the content.
     }
+    return std::nullopt;
+}
+
+void ClipLibrary::ShortestFirst(std::vector<PendingClip>& jobs) {
     // Short sounds first: they are ready in moments, the music follows.
     std::stable_sort(jobs.begin(), jobs.end(),
                      [](const PendingClip& a, const PendingClip& b) { return a.clip->frames() < b.clip->frames(); });
+}
+
+std::vector<ClipLibrary::PendingClip> ClipLibrary::PublishAll(const std::string& contentDir) {
+    std::vector<PendingClip> jobs;
+    for (const std::string& name : Names(contentDir))
+        if (std::optional<PendingClip> job = Publish(contentDir, name)) jobs.push_back(std::move(*job));
+    ShortestFirst(jobs);
     return jobs;
 }
 
@@ -153,6 +164,23 @@ void ClipLibrary::Render(const std::vector<PendingClip>& jobs, unsigned workers,
     for (unsigned w = 1; w < std::max(1u, workers); ++w) pool.emplace_back(work);
     work();
     for (std::thread& t : pool) t.join();
+}
+
+ClipLibrary::Stepper::Stepper(std::vector<PendingClip> clips) : clips_(std::move(clips)) {}
+ClipLibrary::Stepper::~Stepper() = default;
+
+bool ClipLibrary::Stepper::Step() {
+    if (next_ >= clips_.size()) return false;
+    const PendingClip& job = clips_[next_];
+    try {
+        if (!rendering_) rendering_ = std::make_unique<Synth::Rendering>(job.text, job.clip->name, job.file);
+        if (rendering_->Step()) return true;
+        RenderedClips::Hand(*job.clip, *rendering_->Take(), job.file);
+    } catch (const std::exception& e) {
+        RenderedClips::Failed(e);
+    }
+    rendering_.reset();
+    return ++next_ < clips_.size();
 }
 
 void ClipLibrary::RenderAll(const std::string& contentDir, unsigned workers, const std::atomic<bool>* stop) {

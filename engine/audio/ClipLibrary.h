@@ -2,11 +2,13 @@
 // Clips by name from the content folder: audio/<name>.json is a synth recipe (see Synth.h), rendered
 // once and shared. Errors are ContentError naming "audio/<name>.json", the JSON path and the reason.
 #include <memory>
+#include <optional>
 #include <atomic>
 #include <string>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/Synth.h"
 
 namespace hf {
 
@@ -29,7 +31,25 @@ public:
         std::string text, file;
     };
     static std::vector<PendingClip> PublishAll(const std::string& contentDir);
+    // PublishAll a clip at a time: audio/<name>.json handed out, or nothing when it is there already
+    // or its recipe has errors (left for the load that needs it); then the order PublishAll gives.
+    static std::optional<PendingClip> Publish(const std::string& contentDir, const std::string& name);
+    static void ShortestFirst(std::vector<PendingClip>& clips);
     static void Render(const std::vector<PendingClip>& clips, unsigned workers, const std::atomic<bool>* stop = nullptr);
+    // The same for a build without threads (the page): the pending clips made in order, a piece at a
+    // time (Synth::Rendering), so the frame thread can do other work between the pieces.
+    class Stepper {
+    public:
+        explicit Stepper(std::vector<PendingClip> clips);
+        ~Stepper();
+        // Makes the next piece; false once every clip is made (one that fails stays silent, logged).
+        bool Step();
+
+    private:
+        std::vector<PendingClip> clips_;
+        size_t next_ = 0;
+        std::unique_ptr<Synth::Rendering> rendering_;
+    };
     // The names of every recipe in audio/, sorted.
     static std::vector<std::string> Names(const std::string& contentDir);
 };

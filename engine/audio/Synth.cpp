@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <exception>
 #include <sstream>
 #include <atomic>
+#include <utility>
 
 #include "engine/core/ContentJson.h"
+#include "engine/core/Coroutine.h"
 #include "engine/core/Json.h"
 
 namespace hf {
@@ -255,61 +258,79 @@ double Coefficient(double hz, int sampleRate) {
     return 1 - std::exp(-kTwoPi * hz / sampleRate);
 }
 
-// One layer, mono, from its start: `gate` seconds held plus the envelope's release.
-std::vector<float> RenderLayer(const Layer& l, double noteHz, double gate, double amplitude, uint64_t seed,
-                               int sampleRate) {
-    const double total = gate + l.env.release;
-    const size_t n = static_cast<size_t>(std::ceil(total * sampleRate));
-    std::vector<float> out(n);
-    Noise noise(seed);
-    double phase = 0;
-    double lp[4] = {0, 0, 0, 0}, hp[4] = {0, 0, 0, 0};
-    const double driveNorm = l.drive > 0 ? std::tanh(l.drive) : 1;
-    const bool fixedLow = l.lowpass.set && l.lowpass.from == l.lowpass.to;
-    const bool fixedHigh = l.highpass.set && l.highpass.from == l.highpass.to;
-    const double lowA = fixedLow ? Coefficient(l.lowpass.from, sampleRate) : 0;
-    const double highA = fixedHigh ? Coefficient(l.highpass.from, sampleRate) : 0;
-    for (size_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i) / sampleRate;
-        double hz = l.freq.set ? l.freq.At(t, gate) : noteHz;
-        if (l.vibDepth > 0) hz *= std::exp2(l.vibDepth * std::sin(kTwoPi * l.vibRate * t) / 12.0);
-        const double inc = hz / sampleRate;
-        double x = 0;
-        switch (l.osc) {
-            case Osc::Sine: x = std::sin(kTwoPi * phase); break;
-            case Osc::Square: {
-                x = phase < l.duty ? 1.0 : -1.0;
-                x += PolyBlep(phase, inc);
-                double shifted = phase - l.duty;
-                if (shifted < 0) shifted += 1;
-                x -= PolyBlep(shifted, inc);
-                break;
+// One layer, mono, from its start: `gate` seconds held plus the envelope's release. Made a stretch
+// of samples at a time (Run), so a long note can be made in pieces; the samples are the same however
+// it is cut.
+class LayerVoice {
+public:
+    LayerVoice(const Layer& l, double noteHz, double gate, double amplitude, uint64_t seed, int sampleRate)
+        : l_(l), noteHz_(noteHz), gate_(gate), amplitude_(amplitude), sampleRate_(sampleRate), noise_(seed),
+          n_(static_cast<size_t>(std::ceil((gate + l.env.release) * sampleRate))),
+          driveNorm_(l.drive > 0 ? std::tanh(l.drive) : 1),
+          fixedLow_(l.lowpass.set && l.lowpass.from == l.lowpass.to),
+          fixedHigh_(l.highpass.set && l.highpass.from == l.highpass.to),
+          lowA_(fixedLow_ ? Coefficient(l.lowpass.from, sampleRate) : 0),
+          highA_(fixedHigh_ ? Coefficient(l.highpass.from, sampleRate) : 0) {}
+
+    size_t size() const { return n_; }
+    // Samples [from, to) of the layer into `out` (of size()); stretches in order, from 0.
+    void Run(std::vector<float>& out, size_t from, size_t to) {
+        const Layer& l = l_;
+        const double gate = gate_;
+        const int sampleRate = sampleRate_;
+        for (size_t i = from; i < to; ++i) {
+            const double t = static_cast<double>(i) / sampleRate;
+            double hz = l.freq.set ? l.freq.At(t, gate) : noteHz_;
+            if (l.vibDepth > 0) hz *= std::exp2(l.vibDepth * std::sin(kTwoPi * l.vibRate * t) / 12.0);
+            const double inc = hz / sampleRate;
+            double x = 0;
+            switch (l.osc) {
+                case Osc::Sine: x = std::sin(kTwoPi * phase_); break;
+                case Osc::Square: {
+                    x = phase_ < l.duty ? 1.0 : -1.0;
+                    x += PolyBlep(phase_, inc);
+                    double shifted = phase_ - l.duty;
+                    if (shifted < 0) shifted += 1;
+                    x -= PolyBlep(shifted, inc);
+                    break;
+                }
+                case Osc::Saw: x = 2 * phase_ - 1 - PolyBlep(phase_, inc); break;
+                case Osc::Triangle: x = 1 - 4 * std::fabs(phase_ - 0.5); break;
+                case Osc::Noise: x = noise_.Next(); break;
             }
-            case Osc::Saw: x = 2 * phase - 1 - PolyBlep(phase, inc); break;
-            case Osc::Triangle: x = 1 - 4 * std::fabs(phase - 0.5); break;
-            case Osc::Noise: x = noise.Next(); break;
-        }
-        phase += inc;
-        phase -= std::floor(phase);
-        if (l.lowpass.set) {
-            const double a = fixedLow ? lowA : Coefficient(l.lowpass.At(t, gate), sampleRate);
-            for (int k = 0; k < l.order; ++k) x = lp[k] += a * (x - lp[k]);
-        }
-        if (l.highpass.set) {
-            const double a = fixedHigh ? highA : Coefficient(l.highpass.At(t, gate), sampleRate);
-            for (int k = 0; k < l.order; ++k) {
-                hp[k] += a * (x - hp[k]);
-                x -= hp[k];
+            phase_ += inc;
+            phase_ -= std::floor(phase_);
+            if (l.lowpass.set) {
+                const double a = fixedLow_ ? lowA_ : Coefficient(l.lowpass.At(t, gate), sampleRate);
+                for (int k = 0; k < l.order; ++k) x = lp_[k] += a * (x - lp_[k]);
             }
+            if (l.highpass.set) {
+                const double a = fixedHigh_ ? highA_ : Coefficient(l.highpass.At(t, gate), sampleRate);
+                for (int k = 0; k < l.order; ++k) {
+                    hp_[k] += a * (x - hp_[k]);
+                    x -= hp_[k];
+                }
+            }
+            if (l.drive > 0) x = std::tanh(l.drive * x) / driveNorm_;
+            double level = l.env.At(t, gate);
+            if (l.expDecay > 0) level *= std::exp(-t / l.expDecay);
+            if (l.amDepth > 0) level *= 1 - l.amDepth * (0.5 - 0.5 * std::cos(kTwoPi * l.amRate * t));
+            out[i] = static_cast<float>(x * level * amplitude_);
         }
-        if (l.drive > 0) x = std::tanh(l.drive * x) / driveNorm;
-        double level = l.env.At(t, gate);
-        if (l.expDecay > 0) level *= std::exp(-t / l.expDecay);
-        if (l.amDepth > 0) level *= 1 - l.amDepth * (0.5 - 0.5 * std::cos(kTwoPi * l.amRate * t));
-        out[i] = static_cast<float>(x * level * amplitude);
     }
-    return out;
-}
+
+private:
+    const Layer& l_;
+    double noteHz_, gate_, amplitude_;
+    int sampleRate_;
+    Noise noise_;
+    size_t n_;
+    double driveNorm_;
+    bool fixedLow_, fixedHigh_;
+    double lowA_, highA_;
+    double phase_ = 0;
+    double lp_[4] = {0, 0, 0, 0}, hp_[4] = {0, 0, 0, 0};
+};
 
 struct Buffer {
     std::vector<float> data;
@@ -535,7 +556,69 @@ struct Pass {
     }
 };
 
-void RenderSequence(const Reader& r, const Sequence& seq, Buffer& buf, uint64_t seed, int sampleRate, const Pass& pass) {
+// A rendering cut into pieces (a layer, a note, the echo, the finish): each co_yield ends one, so a
+// thread with other work between them (the page's only one) can make a clip a piece at a time.
+// The pieces run in the same order either way, so the samples are the same to the bit.
+class Steps {
+public:
+    struct promise_type {
+        std::exception_ptr error;
+        Steps get_return_object() { return Steps(Handle::from_promise(*this)); }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
+        coro::suspend_always yield_value(int) noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { error = std::current_exception(); }
+    };
+    using Handle = coro::coroutine_handle<promise_type>;
+
+    Steps(Steps&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+    Steps& operator=(Steps&&) = delete;
+    Steps(const Steps&) = delete;
+    ~Steps() {
+        if (h_) h_.destroy();
+    }
+    // Runs the next piece; false once there is none left. What the rendering throws comes out here.
+    bool Next() {
+        if (!h_ || h_.done()) return false;
+        h_.resume();
+        if (std::exception_ptr e = std::exchange(h_.promise().error, nullptr)) std::rethrow_exception(e);
+        return !h_.done();
+    }
+    void RunAll() {
+        while (Next()) {
+        }
+    }
+
+private:
+    explicit Steps(Handle h) : h_(h) {}
+    Handle h_;
+};
+
+// The rendering's coroutines. They are members, not free functions: the test build's compiler cannot
+// place its function-type check (the sanitizer's) on a free coroutine.
+struct Builder {
+    Steps BuildClip(const Json& recipe, const std::string& name, const std::string& file, Pass pass,
+                    std::shared_ptr<AudioClip>& out);
+    Steps RenderSequence(const Reader& r, const Sequence& seq, Buffer& buf, uint64_t seed, int sampleRate, const Pass& pass);
+    Steps RenderLayer(const Layer& l, double noteHz, double gate, double amplitude, uint64_t seed, int sampleRate,
+                      std::vector<float>& out);
+};
+
+// A layer's samples into `out`, a stretch of kPieceSamples per piece.
+constexpr size_t kPieceSamples = 8192;
+Steps Builder::RenderLayer(const Layer& l, double noteHz, double gate, double amplitude, uint64_t seed, int sampleRate,
+                  std::vector<float>& out) {
+    LayerVoice voice(l, noteHz, gate, amplitude, seed, sampleRate);
+    out.assign(voice.size(), 0.f);
+    for (size_t from = 0; from < out.size(); from += kPieceSamples) {
+        voice.Run(out, from, std::min(out.size(), from + kPieceSamples));
+        if (from + kPieceSamples < out.size()) co_yield 0;
+    }
+}
+
+Steps Builder::RenderSequence(const Reader& r, const Sequence& seq, Buffer& buf, uint64_t seed, int sampleRate,
+                              const Pass& pass) {
     for (size_t ti = 0; ti < seq.tracks.size(); ++ti) {
         const Track& t = seq.tracks[ti];
         std::vector<NoteEvent> events = TrackEvents(r, t, seq.totalBars, seq.steps);
@@ -554,12 +637,16 @@ void RenderSequence(const Reader& r, const Sequence& seq, Buffer& buf, uint64_t 
                 for (size_t pi = 0; pi < pitches.size(); ++pi) {
                     const double hz = pitches[pi] * l.ratio * std::exp2(l.detune / 1200.0);
                     const uint64_t s = seed ^ (ti * 0x51ED27ull + ei * 0x9E3779B1ull + li * 0x85EBCA77ull + pi * 131ull);
-                    std::vector<float> mono = RenderLayer(l, hz, gate, e.velocity * t.gain * l.gain, s, sampleRate);
+                    std::vector<float> mono;
+                    for (Steps piece = RenderLayer(l, hz, gate, e.velocity * t.gain * l.gain, s, sampleRate, mono);
+                         piece.Next();)
+                        co_yield 0;
                     const double start = at + l.start;
                     buf.Add(mono, static_cast<size_t>(std::llround(start * sampleRate)),
                             std::clamp(t.pan + l.pan, -1.0, 1.0));
                 }
             }
+            if (pass.render) co_yield 0;
         }
     }
 }
@@ -627,8 +714,9 @@ void BlockDc(Buffer& buf, int sampleRate) {
 
 namespace {
 
-std::shared_ptr<AudioClip> BuildClip(const Json& recipe, const std::string& name, const std::string& file,
-                                     const Pass& pass) {
+// Builds the clip into `out`, a piece per step (see Steps); the recipe, names and `out` outlive it.
+Steps Builder::BuildClip(const Json& recipe, const std::string& name, const std::string& file, Pass pass,
+                         std::shared_ptr<AudioClip>& out) {
     Reader r{file};
     r.Keys(recipe, "", {"sampleRate", "channels", "length", "seed", "gain", "peak", "loop", "layers", "sequence", "echo"});
     const int sampleRate = r.Integer(recipe, "sampleRate", "", 44100, 8000, 96000);
@@ -666,12 +754,18 @@ std::shared_ptr<AudioClip> BuildClip(const Json& recipe, const std::string& name
             if (!pass.render) continue;
             pass.CheckStop();
             const double gate = l.length > 0 ? l.length : length - l.start;
-            std::vector<float> mono = RenderLayer(l, 0, gate, l.gain, seed * 7919 + i, sampleRate);
+            std::vector<float> mono;
+            for (Steps piece = RenderLayer(l, 0, gate, l.gain, seed * 7919 + i, sampleRate, mono); piece.Next();) co_yield 0;
             buf.Add(mono, static_cast<size_t>(std::llround(l.start * sampleRate)), l.pan);
+            co_yield 0;
         }
     }
-    if (hasSeq) RenderSequence(r, seq, buf, seed, sampleRate, pass);
-    if (recipe.contains("echo")) Echo(r, recipe["echo"], buf, sampleRate, pass);
+    if (hasSeq)
+        for (Steps notes = RenderSequence(r, seq, buf, seed, sampleRate, pass); notes.Next();) co_yield 0;
+    if (recipe.contains("echo")) {
+        Echo(r, recipe["echo"], buf, sampleRate, pass);
+        if (pass.render) co_yield 0;
+    }
     const double gain = r.Number(recipe, "gain", "", 1, 0, 8);
     const double peakDb = recipe.contains("peak") ? r.Number(recipe, "peak", "", 0, -60, 0) : 0;
     if (!pass.render) {
@@ -680,10 +774,12 @@ std::shared_ptr<AudioClip> BuildClip(const Json& recipe, const std::string& name
         clip->sampleRate = sampleRate;
         clip->channels = channels;
         clip->late = std::make_shared<LateSamples>(buf.frames, channels);
-        return clip;
+        out = std::move(clip);
+        co_return;
     }
     pass.CheckStop();
     BlockDc(buf, sampleRate);
+    co_yield 0;
 
     float peak = 0;
     for (float& x : buf.data) {
@@ -705,25 +801,49 @@ std::shared_ptr<AudioClip> BuildClip(const Json& recipe, const std::string& name
     clip->sampleRate = sampleRate;
     clip->channels = channels;
     clip->samples = std::move(buf.data);
-    return clip;
+    out = std::move(clip);
 }
 
 Json ParseRecipe(const std::string& text, const std::string& file) { return ParseContentJson(text, file); }
 
+std::shared_ptr<AudioClip> BuildWhole(const Json& recipe, const std::string& name, const std::string& file, Pass pass) {
+    std::shared_ptr<AudioClip> out;
+    Builder builder;
+    builder.BuildClip(recipe, name, file, pass, out).RunAll();
+    return out;
+}
+
 }  // namespace
 
 std::shared_ptr<AudioClip> Synth::Build(const Json& recipe, const std::string& name, const std::string& file) {
-    return BuildClip(recipe, name, file, Pass{});
+    return BuildWhole(recipe, name, file, Pass{});
 }
 
 std::shared_ptr<AudioClip> Synth::BuildText(const std::string& text, const std::string& name, const std::string& file,
                                             const std::atomic<bool>* stop) {
-    return BuildClip(ParseRecipe(text, file), name, file, Pass{true, stop});
+    return BuildWhole(ParseRecipe(text, file), name, file, Pass{true, stop});
 }
 
 std::shared_ptr<AudioClip> Synth::MeasureText(const std::string& text, const std::string& name,
                                               const std::string& file) {
-    return BuildClip(ParseRecipe(text, file), name, file, Pass{false, {}});
+    return BuildWhole(ParseRecipe(text, file), name, file, Pass{false, {}});
 }
+
+struct Synth::Rendering::Impl {
+    std::string name, file;
+    Json recipe;
+    std::shared_ptr<AudioClip> out;
+    Builder builder;
+    Steps steps;
+    Impl(const std::string& text, std::string n, std::string f)
+        : name(std::move(n)), file(std::move(f)), recipe(ParseRecipe(text, file)),
+          steps(builder.BuildClip(recipe, name, file, Pass{}, out)) {}
+};
+
+Synth::Rendering::Rendering(const std::string& text, const std::string& name, const std::string& file)
+    : impl_(std::make_unique<Impl>(text, name, file)) {}
+Synth::Rendering::~Rendering() = default;
+bool Synth::Rendering::Step() { return impl_->steps.Next(); }
+std::shared_ptr<AudioClip> Synth::Rendering::Take() { return std::move(impl_->out); }
 
 }  // namespace hf

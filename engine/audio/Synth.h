@@ -57,6 +57,23 @@ public:
     // which only rendering finds.
     static std::shared_ptr<AudioClip> MeasureText(const std::string& text, const std::string& name,
                                                   const std::string& file);
+    // A rendering made a piece at a time (a layer, a note, the echo, the finish), for a thread with
+    // other work between the pieces (the page's one thread): the same samples as BuildText's. The
+    // constructor reads the text (malformed text throws there); Step does the next piece and is
+    // false once the clip is made (Take gives it); what BuildText throws, Step throws.
+    class Rendering {
+    public:
+        Rendering(const std::string& text, const std::string& name, const std::string& file);
+        ~Rendering();
+        Rendering(const Rendering&) = delete;
+        Rendering& operator=(const Rendering&) = delete;
+        bool Step();
+        std::shared_ptr<AudioClip> Take();
+
+    private:
+        struct Impl;
+        std::unique_ptr<Impl> impl_;
+    };
     // A rendering that was stopped.
     struct Stopped : std::exception {
         const char* what() const noexcept override { return "the clip was no longer wanted"; }

@@ -535,6 +535,69 @@ std::vector<GameObject*> ContentLibrary::BuildScene(World& world, const std::str
     return roots;
 }
 
+struct ContentLibrary::SceneSteps::Impl {
+    World& world;
+    std::string name, file;
+    int step = 0;
+    Json j;
+    std::optional<ContentLoader> loader;
+    bool batchOpen = false;
+    Impl(World& w, std::string n) : world(w), name(std::move(n)) {}
+};
+
+ContentLibrary::SceneSteps::SceneSteps(World& world, std::string name)
+    : impl_(std::make_unique<Impl>(world, std::move(name))) {}
+
+ContentLibrary::SceneSteps::~SceneSteps() {
+    if (!impl_->batchOpen) return;
+    impl_->loader->Discard();
+    impl_->world.EndBatch();
+}
+
+const char* ContentLibrary::SceneSteps::StepName() const {
+    static const char* const names[] = {"", "read", "build", "wake"};
+    return names[std::min(impl_->step, 3)];
+}
+
+bool ContentLibrary::SceneSteps::Next() {
+    Impl& m = *impl_;
+    ContentLibrary& lib = Content(m.world);
+    switch (m.step) {
+        case 0: {
+            m.step = 1;
+            if (!IsPlainContentName(m.name))
+                throw ContentError("scenes/", "", Quoted(m.name) + " is not a scene name (" + kPlainNameRule + ")");
+            m.file = "scenes/" + m.name + ".json";
+            std::optional<std::string> text = ReadTextFile(fs::path(lib.Directory()) / m.file, m.file);
+            if (!text) throw ContentError(m.file, "", "no such file in " + lib.Directory());
+            m.j = ParseContentJson(*text, m.file);
+            return true;
+        }
+        case 1: {
+            m.step = 2;
+            m.loader.emplace(m.world, lib, m.file);
+            m.world.BeginBatch();
+            try {
+                m.loader->Guarded([&] { return m.loader->BuildScene(m.j); });
+            } catch (...) {
+                m.world.EndBatch();  // nothing of the load is left to wake
+                throw;
+            }
+            m.batchOpen = true;
+            m.j = Json();
+            return true;
+        }
+        case 2:
+            m.step = 3;
+            m.batchOpen = false;
+            // Outside any guard: what a woken component throws reaches the caller as it is.
+            m.world.EndBatch();
+            return false;
+        default:
+            return false;
+    }
+}
+
 std::vector<GameObject*> ContentLibrary::LoadSceneText(World& world, const std::string& text, const std::string& file) {
     return BuildScene(world, text, file, true);
 }

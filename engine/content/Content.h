@@ -60,6 +60,26 @@ public:
         return std::static_pointer_cast<const T>(Asset(typeid(T), name));
     }
 
+    // LoadScene a step at a time, for a caller that lets other work run between the steps while the
+    // World runs no frame (the page's start-up): the file read and parsed, every object made and
+    // its references resolved, then all of them woken. The same scene and the same errors
+    // (ContentError from Next) as LoadScene; one dropped before its last step takes its objects back.
+    class SceneSteps {
+    public:
+        SceneSteps(World& world, std::string name);
+        ~SceneSteps();
+        SceneSteps(const SceneSteps&) = delete;
+        SceneSteps& operator=(const SceneSteps&) = delete;
+        // Runs the next step; false once the scene is awake.
+        bool Next();
+        // The step Next ran last: "read", "build" or "wake".
+        const char* StepName() const;
+
+    private:
+        struct Impl;
+        std::unique_ptr<Impl> impl_;
+    };
+
     // Builds and checks a scene exactly as LoadSceneText does, then takes it out again at once:
     // no component of it is woken (the content check runs no game code).
     void CheckSceneText(World& world, const std::string& text, const std::string& file);

@@ -114,6 +114,27 @@ TEST(SynthMeasure, GivesTheShapeOfTheRenderedClip) {
     }
 }
 
+// A rendering a piece at a time (the page's frame thread) gives every shipped clip to the bit, and a
+// music loop comes in many small pieces, not one long one.
+TEST(SynthRendering, PiecesGiveTheWholeRenderingsSamples) {
+    for (const std::string& name : ClipLibrary::Names(test::ContentDir())) {
+        SCOPED_TRACE(name);
+        const std::string file = "audio/" + name + ".json";
+        const std::string text = ReadFile(test::ContentDir() + "/" + file);
+        Synth::Rendering rendering(text, name, file);
+        int pieces = 1;
+        while (rendering.Step()) ++pieces;
+        std::shared_ptr<AudioClip> stepped = rendering.Take();
+        std::shared_ptr<AudioClip> whole = Synth::BuildText(text, name, file);
+        ASSERT_TRUE(stepped);
+        EXPECT_EQ(stepped->channels, whole->channels);
+        EXPECT_EQ(stepped->sampleRate, whole->sampleRate);
+        EXPECT_TRUE(stepped->samples == whole->samples) << "the same samples, bit for bit";
+        // A piece is at most a layer's stretch of samples: a clip of several seconds has many.
+        if (whole->length() > 2) EXPECT_GT(pieces, static_cast<int>(whole->frames() / 8192)) << whole->length() << " s";
+    }
+}
+
 TEST(SynthMeasure, FindsTheErrorsARenderingFinds) {
     struct Case {
         const char* what;
@@ -132,6 +153,13 @@ TEST(SynthMeasure, FindsTheErrorsARenderingFinds) {
         SCOPED_TRACE(c.what);
         EXPECT_THROW(Synth::BuildText(c.recipe, "T", "audio/T.json"), ContentError);
         EXPECT_THROW(Synth::MeasureText(c.recipe, "T", "audio/T.json"), ContentError);
+        EXPECT_THROW(
+            {
+                Synth::Rendering stepped(c.recipe, "T", "audio/T.json");
+                while (stepped.Step()) {
+                }
+            },
+            ContentError);
     }
 }
 
@@ -182,6 +210,31 @@ TEST_F(WarmUpDir, ALoadMeanwhileGetsTheClipAtOnceAndItsSamplesFollow) {
     EXPECT_GT(Analyze(*early).rms, 0.f);
     // Published once: a second warm-up finds nothing left to do.
     EXPECT_TRUE(ClipLibrary::PublishAll(dir()).empty());
+}
+
+// Without threads the warm-up makes the clips on the frame thread, in order and a piece at a time:
+// each clip silent until its last piece, then the very samples a worker would have made.
+TEST_F(WarmUpDir, AStepperMakesThemAPieceAtATime) {
+    std::vector<ClipLibrary::PendingClip> pending = ClipLibrary::PublishAll(dir());
+    ASSERT_EQ(pending.size(), 2u);
+    std::shared_ptr<const AudioClip> shortClip = ClipLibrary::Load(dir(), "Short"), longClip = ClipLibrary::Load(dir(), "Long");
+    ClipLibrary::Stepper stepper(pending);
+    int steps = 0;
+    while (stepper.Step()) {
+        ++steps;
+        if (steps == 1) EXPECT_FALSE(longClip->Data()) << "a 30 s loop is not made in one piece";
+        if (longClip->Data()) ADD_FAILURE() << "the last piece ends the stepping";
+    }
+    EXPECT_GT(steps, 30 * 44100 / 8192);
+    ASSERT_TRUE(shortClip->Data());
+    ASSERT_TRUE(longClip->Data());
+    EXPECT_FALSE(stepper.Step()) << "done stays done";
+    const std::string text = ReadFile(dir() + "/audio/Long.json");
+    std::shared_ptr<const AudioClip> rendered = Synth::BuildText(text, "Long", "audio/Long.json");
+    const std::string a = dir() + "/stepped.wav", b = dir() + "/rendered.wav";
+    ASSERT_TRUE(WriteWav(*longClip, a));
+    ASSERT_TRUE(WriteWav(*rendered, b));
+    EXPECT_EQ(ReadFile(a), ReadFile(b));
 }
 
 // The warm-up keeps its clips as 16-bit: written out they are the very file a rendering in float

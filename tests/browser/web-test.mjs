@@ -546,7 +546,9 @@ try {
       proto[name] = function (...a) { drew = true; return f.apply(this, a); };
     }
     const raf = window.requestAnimationFrame.bind(window);
+    window.hfFrameStarts = [];  // when the first callbacks began (the start-up's steps run in them)
     window.requestAnimationFrame = cb => raf(t => {
+      if (window.hfFrameStarts.length < 400) window.hfFrameStarts.push(performance.now());
       ++window.hfFrameCallbacks;
       drew = false;
       cb(t);
@@ -605,6 +607,19 @@ try {
   await started(page);
   const firstPicture = await page.evaluate(() => window.holdfireFirstPicture);
   console.log(`web-test: first frame on the canvas ${firstPicture.toFixed(0)} ms after navigation (${Date.now() - t0} ms wall)`);
+
+  // The start-up runs a step per frame callback, after main() has returned: the browser draws the
+  // loading picture and takes input between the steps, and the lobby's first picture follows them.
+  const boot = await page.evaluate(() => ({ steps: (Module.holdfireStartup || []).map(s => [s.step, s.at]),
+                                            starts: window.hfFrameStarts, first: window.holdfireFirstPicture }));
+  const callbackOf = at => boot.starts.filter(t => t <= at).length;  // 0: before any frame callback
+  const stepNames = ['content', 'clip', 'world', 'settings', 'open', 'store', 'scene: read', 'scene: build', 'scene: wake'];
+  const callbacks = boot.steps.map(([, at]) => callbackOf(at));
+  const named = [...new Set(boot.steps.map(([n]) => n.replace(/^clip .*/, 'clip')))];
+  check(JSON.stringify(named) === JSON.stringify(stepNames) && boot.steps.filter(([n]) => n.startsWith('clip ')).length > 1 && callbacks[0] > 0 &&
+        callbacks.every((c, i) => i === 0 || c > callbacks[i - 1]) && boot.first > boot.steps[boot.steps.length - 1][1],
+        'the start-up runs a step per frame callback after main() returned, and the first picture follows its last',
+        JSON.stringify(boot.steps.map(([n], i) => [n, callbacks[i]])));
 
   let s = await state(page);
   check((s.log || []).some(l => l.includes('holdfire/prefs/controlSpeed') && l.includes('default')), 'an unreadable preference is a log line');

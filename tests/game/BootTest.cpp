@@ -59,6 +59,43 @@ TEST(Boot, RunsTheCallersStepsInTheirPlacesAndWakesTheSceneLast) {
     EXPECT_EQ(UserData::I(w)->gold(), 4321) << "the scene woke on the store given";
 }
 
+// The boot a step at a time (the page runs one per frame) is the same boot: its steps in order, the
+// scene built and woken only by the last.
+TEST(Boot, AStepAtATimeWakesTheSceneOnlyAtTheLastStep) {
+    log::SetEcho(false);
+    World w(5);
+    BootOptions boot;
+    boot.services = false;
+    std::ostringstream err;
+    BootSteps steps(w, boot, err);
+    std::vector<std::string> names;
+    bool more = true;
+    while (more) {
+        const size_t objects = w.ObjectCount();
+        more = steps.Next();
+        names.push_back(steps.StepName());
+        if (names.back() == "scene: build") EXPECT_GT(w.ObjectCount(), objects) << "the scene's objects are made";
+        else if (names.back() != "scene: wake") EXPECT_EQ(w.ObjectCount(), objects) << "no object made by " << names.back();
+        if (more) EXPECT_FALSE(w.FindObjectOfType<MainUI>()) << "none of the scene awake after " << names.back();
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"settings", "open", "store", "scene: read", "scene: build", "scene: wake"}));
+    EXPECT_EQ(steps.status(), boot_status::kOk) << err.str();
+    EXPECT_TRUE(w.FindObjectOfType<MainUI>(true));
+    EXPECT_FALSE(steps.Next()) << "a finished boot stays finished";
+
+    // A step that stops the boot ends it there, with its status, even an OK one.
+    BootOptions stops;
+    stops.services = false;
+    stops.afterSettings = [](World&) { return std::optional<int>(boot_status::kOk); };
+    World other(6);
+    BootSteps stopped(other, stops, err);
+    EXPECT_TRUE(stopped.Next());
+    EXPECT_FALSE(stopped.Next());
+    EXPECT_STREQ(stopped.StepName(), "open");
+    EXPECT_FALSE(stopped.Next());
+    EXPECT_FALSE(other.FindObjectOfType<MainUI>(true)) << "no scene after a step that stopped it";
+}
+
 TEST(Boot, StopsWithAStatusAndSaysWhy) {
     log::SetEcho(false);
     const fs::path broken = fs::path(::testing::TempDir()) / ("boot_broken_" + std::to_string(::getpid()));

@@ -466,7 +466,7 @@ const WindowCase kWindows[] = {
     // The tutorial used up: TUTORIAL is no longer offered.
     {"LobbyAfterTheTutorial", [](PhoneLayout& f) { f.TapAndSettle("Btn_Tutorial"); f.TapAndSettle("Btn_TutorialClose"); }},
     {"LeaveQuestion", [](PhoneLayout& f) { f.drive.Back(); f.StepSeconds(0.6f); }},
-    {"InGame", [](PhoneLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); }, "IngameWin/IngameUI/TopBar"},
+    {"InGame", [](PhoneLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); }},
     {"Pause", [](PhoneLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); f.TapAndSettle("btn_Pause"); }},
     {"ContinueOffer", [](PhoneLayout& f) { f.ToResult(); }},
     {"ResultFace", [](PhoneLayout& f) { f.ToResult(); f.TapAndSettle("btn_AdClose"); }},
@@ -491,7 +491,21 @@ const WindowCase kWindows[] = {
          ASSERT_TRUE(f.igm->b_NextStage) << "the shot killed";
          f.StepSeconds(1.1f);
          ASSERT_TRUE(f.Shown("IngameWin/StageClear"));
-     }, "IngameWin/IngameUI/TopBar"},
+     }},
+    // SHARE with storage access refused, and with no picture to share (nothing captures the screen here).
+    {"SharePermissionDenied", [](PhoneLayout& f) {
+         f.w.SetSetting("sharePermission", "deniedForGood");
+         f.ToResult();
+         f.TapAndSettle("btn_AdClose");
+         f.TapAndSettle("btn_Share");
+         ASSERT_TRUE(f.Shown("SharePopUps/PerPopUp"));
+     }},
+    {"ShareWithoutAPicture", [](PhoneLayout& f) {
+         f.ToResult();
+         f.TapAndSettle("btn_AdClose");
+         f.TapAndSettle("btn_Share");
+         ASSERT_TRUE(f.Shown("SharePopUps/SharePopUp"));
+     }},
     {"VideoOverlay", [](PhoneLayout& f) { f.WatchVideo("Btn_AdView"); }},
     {"LeaveTheGame", [](PhoneLayout& f) {
          f.Key(hf::Key::Escape);  // the back key in the lobby
