@@ -182,18 +182,9 @@ void CameraFraming::Update() {
         camera->frameShift = wasShift;
     }
     if (!r) {
-        if (framing_) {
-            // The window went: back to the plain picture in `seconds`, exactly, by a straight blend.
-            returnFrom_ = camera->frameScale;
-            returnShift_ = camera->frameShift;
-            returned_ = 0;
-        }
+        // No window up: back to the plain picture.
         framing_ = nullptr;
-        if (returned_ < 1) {
-            returned_ = seconds > 0 ? std::min(1.0f, returned_ + world().time().unscaledDeltaTime / seconds) : 1.0f;
-            camera->frameScale = returnFrom_ + (1 - returnFrom_) * returned_;
-            camera->frameShift = returnShift_ * (1 - returned_);
-        }
+        BlendTo(*camera, 1, Vec2(0, 0));
         return;
     }
     const std::vector<Rect> obstacles = Obstacles(*f);
@@ -208,7 +199,6 @@ void CameraFraming::Update() {
     cameraRotation_ = t.Rotation();
     band_ = *band;
     obstacles_ = obstacles;
-    returned_ = 1;
     if (fresh) {
         targetScale_ = 1;
         targetShift_ = Vec2(0, 0);
@@ -234,16 +224,23 @@ void CameraFraming::Update() {
             targetShift_ = Vec2(0, 0);
         }
     }
-    // The picture reaches a new framing in about `seconds`.
-    const float dt = world().time().unscaledDeltaTime;
-    const float k = seconds > 0 ? std::clamp(dt / seconds, 0.0f, 1.0f) : 1.0f;
-    camera->frameScale += (targetScale_ - camera->frameScale) * k;
-    camera->frameShift += (targetShift_ - camera->frameShift) * k;
-    // Close enough is there: a still window draws the same picture every frame.
-    if (std::abs(camera->frameScale - targetScale_) < 1e-4f && glm::length(camera->frameShift - targetShift_) < 1e-4f) {
-        camera->frameScale = targetScale_;
-        camera->frameShift = targetShift_;
+    BlendTo(*camera, targetScale_, targetShift_);
+}
+
+void CameraFraming::BlendTo(Camera& camera, float scale, Vec2 shift) {
+    // A new target starts a straight blend from the picture as it is; it gets there in `seconds`,
+    // exactly, so that a still window draws the same picture every frame after it.
+    if (scale != blendScale_ || shift != blendShift_) {
+        fromScale_ = camera.frameScale;
+        fromShift_ = camera.frameShift;
+        blendScale_ = scale;
+        blendShift_ = shift;
+        blended_ = 0;
     }
+    if (blended_ >= 1) return;
+    blended_ = seconds > 0 ? std::min(1.0f, blended_ + world().time().unscaledDeltaTime / seconds) : 1.0f;
+    camera.frameScale = blended_ >= 1 ? scale : fromScale_ + (scale - fromScale_) * blended_;
+    camera.frameShift = blended_ >= 1 ? shift : fromShift_ + (shift - fromShift_) * blended_;
 }
 
 }  // namespace hf

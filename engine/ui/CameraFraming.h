@@ -7,7 +7,7 @@
 // picture stays as it is. Where the `clear` objects leave several free areas (the band between a
 // button grid and a bottom row; the middle between two side columns) the subject goes to the one
 // where it can be drawn largest. When no framing's window is up the picture eases back to the plain
-// one. Put it on the camera's object (it keeps easing while the windows are hidden); a framing's
+// one. Every new picture is reached by a straight blend of `seconds`. Put it on the camera's object (it keeps easing while the windows are hidden); a framing's
 // window is up while one of its `floors` is active in the hierarchy (its band starts above the
 // highest of those that are); the first framing whose window is up is the one used.
 //
@@ -78,10 +78,11 @@ private:
     std::vector<Rect> obstacles_;
     float targetScale_ = 1;
     Vec2 targetShift_{0, 0};
-    // The return to the plain picture: where it started and how far it has come (1: done).
-    float returnFrom_ = 1;
-    Vec2 returnShift_{0, 0};
-    float returned_ = 1;
+    // The blend to the picture last aimed at: where it started and how far it has come (1: there).
+    void BlendTo(Camera& camera, float scale, Vec2 shift);
+    float blendScale_ = 1, fromScale_ = 1;
+    Vec2 blendShift_{0, 0}, fromShift_{0, 0};
+    float blended_ = 1;
 };
 
 }  // namespace hf

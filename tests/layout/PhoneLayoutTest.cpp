@@ -9,7 +9,8 @@
 //   not part of, and stands wholly on a picture under it or wholly beside it, never across its edge;
 // - every picture of the window (a panel, a card, a backdrop) lies on the screen, as its controls do;
 // - a notice strip over the window (where a shared picture went) covers none of its texts or controls;
-// - in the armory the gun, as the camera draws it, stands clear of the part cards and the name plate;
+// - in the armory the gun, as the camera draws it, stands clear of the part cards, the name plate and
+//   PREV and NEXT; in the lobby it stands on the screen clear of every control and text, not a speck;
 // - in the lobby the buttons at the sides stand balanced, with no hole where a hidden one was.
 // dp: density-independent pixels, 1/160 inch (a CSS pixel on the page).
 #include <gtest/gtest.h>
@@ -363,9 +364,9 @@ void PhoneLayout::CheckScreen(const Screen& screen) {
         }
     }
 
-    // The armory's gun (its parts' box as the camera draws it) clear of the cards and the name plate,
-    // and of the upgrade window where that leaves room above it (the preview of the part is on the
-    // gun); not under the buy popup.
+    // The armory's gun (its parts' boxes as the camera draws them) clear of the cards, the name plate
+    // and PREV and NEXT, and of the upgrade window where that leaves room above it (the preview of the
+    // part is on the gun); not under the buy popup.
     GameObject* upgrade = Obj("ArmoryWin/UpgradeWin");
     const std::optional<Rect> upgradeRect = upgrade->activeInHierarchy() ? ScreenRect(*upgrade) : std::nullopt;
     const bool upgradeLeavesRoom = !upgradeRect || upgradeRect->height() < 0.6f * static_cast<float>(screen.height);
@@ -374,7 +375,7 @@ void PhoneLayout::CheckScreen(const Screen& screen) {
         ASSERT_TRUE(gun.has_value()) << "the gun is in front of the camera" << where;
         EXPECT_TRUE(OnScreen(*gun, screen)) << "the gun lies partly off the screen" << where;
         for (const char* part : {"ArmoryWin/Slots/Slot_Damage", "ArmoryWin/Slots/Slot_Critical", "ArmoryWin/Slots/Slot_Control",
-                                 "ArmoryWin/Slots/Slot_Bullet", "ArmoryWin/NamePlate"})
+                                 "ArmoryWin/Slots/Slot_Bullet", "ArmoryWin/NamePlate", "ArmoryWin/Btn_Prev", "ArmoryWin/Btn_Next"})
             if (std::optional<Rect> r = ScreenRect(*Obj(part)))
                 EXPECT_GT(Gap(*gun, *r), 0) << "the gun is behind " << part << where;
         if (upgradeRect) EXPECT_GT(Gap(*gun, *upgradeRect), 0) << "the gun is behind the upgrade window" << where;
