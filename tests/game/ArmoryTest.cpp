@@ -230,17 +230,27 @@ TEST_F(ArmoryScene, EveryLevelOfEveryWeaponMovesEachGaugeByTwoSegmentsOrMore) {
     }
 }
 
-// On a short screen the armory frames the gun above the cards (the picture scaled and moved); back in
-// the lobby the picture is the plain one again, exactly, so play never aims through a framing.
-TEST_F(ArmoryScene, TheGunsFramingIsUndoneWhenTheArmoryCloses) {
+// On a short screen the armory frames the gun above the cards and the lobby between its side
+// columns (the picture scaled and moved), each its own way; once a run starts the picture is the
+// plain one again, exactly, before the first shot can be aimed, so play never aims through a framing.
+TEST_F(ArmoryScene, TheGunsFramingIsUndoneWhenARunStarts) {
     w.input().SetScreen(844, 390, 160);
-    Steps(2);  // the lobby laid out for the screen
+    StepSeconds(2.5f);  // the lobby laid out for the screen, its framing reached
+    ASSERT_EQ(Window(), "lobby");
+    const float lobbyScale = MainCam().frameScale;
+    const Vec2 lobbyShift = MainCam().frameShift;
+    EXPECT_LT(lobbyScale, 1.0f) << "the lobby's gun made smaller to fit above the PLAY row";
     OpenArmory();
     StepSeconds(0.6f);
     EXPECT_LT(MainCam().frameScale, 0.9f) << "the gun made smaller to fit between the plate and the cards";
+    EXPECT_NE(MainCam().frameShift, lobbyShift) << "the armory frames the gun its own way";
     Tap("Btn_Close");
     ASSERT_EQ(Window(), "lobby");
-    StepSeconds(0.3f);
+    StepSeconds(2.5f);
+    EXPECT_NEAR(MainCam().frameScale, lobbyScale, 1e-3f) << "back in the lobby, its framing again";
+    EXPECT_NEAR(glm::length(MainCam().frameShift - lobbyShift), 0, 1e-3f);
+    Tap("Btn_Go");
+    WaitForInput();
     EXPECT_EQ(MainCam().frameScale, 1.0f);
     EXPECT_EQ(MainCam().frameShift, Vec2(0, 0));
 }

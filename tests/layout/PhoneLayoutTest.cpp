@@ -9,7 +9,8 @@
 //   not part of, and stands wholly on a picture under it or wholly beside it, never across its edge;
 // - every picture of the window (a panel, a card, a backdrop) lies on the screen, as its controls do;
 // - a notice strip over the window (where a shared picture went) covers none of its texts or controls;
-// - in the armory the gun, as the camera draws it, stands clear of the part cards and the name plate;
+// - in the armory the gun, as the camera draws it, stands clear of the part cards, the name plate and
+//   PREV and NEXT; in the lobby it stands on the screen clear of every control and text, not a speck;
 // - in the lobby the buttons at the sides stand balanced, with no hole where a hidden one was.
 // dp: density-independent pixels, 1/160 inch (a CSS pixel on the page).
 #include <gtest/gtest.h>
@@ -364,9 +365,9 @@ void PhoneLayout::CheckScreen(const Screen& screen) {
         }
     }
 
-    // The armory's gun (its parts' box as the camera draws it) clear of the cards and the name plate,
-    // and of the upgrade window where that leaves room above it (the preview of the part is on the
-    // gun); not under the buy popup.
+    // The armory's gun (its parts' boxes as the camera draws them) clear of the cards, the name plate
+    // and PREV and NEXT, and of the upgrade window where that leaves room above it (the preview of the
+    // part is on the gun); not under the buy popup.
     GameObject* upgrade = Obj("ArmoryWin/UpgradeWin");
     const std::optional<Rect> upgradeRect = upgrade->activeInHierarchy() ? ScreenRect(*upgrade) : std::nullopt;
     const bool upgradeLeavesRoom = !upgradeRect || upgradeRect->height() < 0.6f * static_cast<float>(screen.height);
@@ -375,10 +376,24 @@ void PhoneLayout::CheckScreen(const Screen& screen) {
         ASSERT_TRUE(gun.has_value()) << "the gun is in front of the camera" << where;
         EXPECT_TRUE(OnScreen(*gun, screen)) << "the gun lies partly off the screen" << where;
         for (const char* part : {"ArmoryWin/Slots/Slot_Damage", "ArmoryWin/Slots/Slot_Critical", "ArmoryWin/Slots/Slot_Control",
-                                 "ArmoryWin/Slots/Slot_Bullet", "ArmoryWin/NamePlate"})
+                                 "ArmoryWin/Slots/Slot_Bullet", "ArmoryWin/NamePlate", "ArmoryWin/Btn_Prev", "ArmoryWin/Btn_Next"})
             if (std::optional<Rect> r = ScreenRect(*Obj(part)))
                 EXPECT_GT(Gap(*gun, *r), 0) << "the gun is behind " << part << where;
         if (upgradeRect) EXPECT_GT(Gap(*gun, *upgradeRect), 0) << "the gun is behind the upgrade window" << where;
+    }
+    // The lobby's gun, what the lobby shows: on the screen, above the banner, clear of every control
+    // and every text of the window (in the band between the button grid and the bottom row on an
+    // upright phone, between the side columns on one on its side).
+    if (Window() == "lobby") {
+        std::optional<Rect> gun = CameraFraming::SubjectRect(MainCam(), *Obj("GunStand/MainGun"), screen.width, screen.height);
+        ASSERT_TRUE(gun.has_value()) << "the gun is in front of the camera" << where;
+        EXPECT_TRUE(OnScreen(*gun, screen)) << "the gun lies partly off the screen" << where;
+        if (strip) EXPECT_GT(gun->min.y, strip->max().y) << "the gun reaches into the banner strip" << where;
+        const float side = static_cast<float>(std::min(screen.width, screen.height));
+        EXPECT_GE(gun->width(), 0.3f * side) << "the gun is drawn " << gun->width() << " px wide, a speck" << where;
+        for (const auto& [go, r] : controls) EXPECT_GT(Gap(*gun, r), 0) << "the gun is behind " << PathOf(*go) << " by " << -Gap(*gun, r) << where;
+        for (const Shown& t : texts)
+            EXPECT_GT(Gap(*gun, t.body), 0) << "the gun is behind " << PathOf(t.text->gameObject()) << " (\"" << t.text->text << "\") by " << -Gap(*gun, t.body) << where;
     }
     // The lobby's side buttons: the left group (OPTIONS, GUIDE, TUTORIAL while it is offered) stands
     // centred on the right one (FREE GOLD, RANKING, MORE GAMES), beside it or above it, each group
@@ -453,7 +468,7 @@ const WindowCase kWindows[] = {
     // The tutorial used up: TUTORIAL is no longer offered.
     {"LobbyAfterTheTutorial", [](PhoneLayout& f) { f.TapAndSettle("Btn_Tutorial"); f.TapAndSettle("Btn_TutorialClose"); }},
     {"LeaveQuestion", [](PhoneLayout& f) { f.drive.Back(); f.StepSeconds(0.6f); }},
-    {"InGame", [](PhoneLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); }, "IngameWin/IngameUI/TopBar"},
+    {"InGame", [](PhoneLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); }},
     {"Pause", [](PhoneLayout& f) { f.TapAndSettle("Btn_Go"); f.WaitForInput(); f.TapAndSettle("btn_Pause"); }},
     {"ContinueOffer", [](PhoneLayout& f) { f.ToResult(); }},
     {"ResultFace", [](PhoneLayout& f) { f.ToResult(); f.TapAndSettle("btn_AdClose"); }},
@@ -478,7 +493,7 @@ const WindowCase kWindows[] = {
          ASSERT_TRUE(f.igm->b_NextStage) << "the shot killed";
          f.StepSeconds(1.1f);
          ASSERT_TRUE(f.Shown("IngameWin/StageClear"));
-     }, "IngameWin/IngameUI/TopBar"},
+     }},
     // SHARE with storage access refused, and with no picture to share (nothing captures the screen here).
     {"SharePermissionDenied", [](PhoneLayout& f) {
          f.w.SetSetting("sharePermission", "deniedForGood");
@@ -523,7 +538,7 @@ TEST_P(PhoneLayout, EveryControlAndTextFitsEveryScreen) {
     ASSERT_NE(banner, nullptr);
     for (int i = 0; i < 120 && !banner->activeInHierarchy(); ++i) runner.Step();
     ASSERT_TRUE(banner->activeInHierarchy()) << "the lobby shows a banner";
-    // The armory's framing reaches its picture in the frame the screen turns.
+    // The camera's framing reaches its picture in the frame it is worked out.
     if (CameraFraming* framing = MainCam().GetComponent<CameraFraming>()) framing->seconds = 0;
     runner.Step();
     GetParam().open(*this);
@@ -533,6 +548,10 @@ TEST_P(PhoneLayout, EveryControlAndTextFitsEveryScreen) {
     EXPECT_NE(window, lobby ? "" : "lobby") << "the window opened";
     for (const Screen& s : screens) {
         w.input().SetScreen(s.width, s.height, 160 * s.dppx);
+        // The windows lay out in the frame the screen turns, above the banner's strip as it stood;
+        // the strip follows in that frame, and the camera's framing, which reads where the windows
+        // are, in the next.
+        runner.Step();
         runner.Step();
         ASSERT_EQ(Window(), window) << "turning the screen keeps the window";
         CheckScreen(s);
