@@ -255,6 +255,23 @@ TEST_F(ArmoryScene, TheGunsFramingIsUndoneWhenARunStarts) {
     EXPECT_EQ(MainCam().frameShift, Vec2(0, 0));
 }
 
+// The gun turns on its stand while the armory is up; the framing widens at most while the first
+// turn shows it wider, then holds still: through a whole second turn the picture does not move.
+TEST_F(ArmoryScene, TheArmorysFramingHoldsStillWhileTheGunTurns) {
+    w.input().SetScreen(844, 390, 160);
+    Steps(2);
+    OpenArmory();
+    StepSeconds(12.5f);  // one whole turn of the stand (12 s) and the blend
+    ASSERT_LT(MainCam().frameScale, 1.0f) << "the armory frames the gun at 844x390";
+    const float scale = MainCam().frameScale;
+    const Vec2 shift = MainCam().frameShift;
+    for (int i = 0; i < 12 * 60; ++i) {
+        runner.Step();
+        ASSERT_EQ(MainCam().frameScale, scale) << "frame " << i << " of the second turn";
+        ASSERT_EQ(MainCam().frameShift, shift) << "frame " << i << " of the second turn";
+    }
+}
+
 TEST_F(ArmoryScene, BuyingShortOfGoldClosesTheArmoryOpensTheShopAndStoresNothing) {
     OpenArmory();
     ShowWeapon(1);
