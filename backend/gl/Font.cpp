@@ -45,6 +45,13 @@ struct Fonts::Atlas {
     int size = 0;  // pixels
     int width = 0, height = 0;
     std::vector<stbtt_packedchar> glyphs;
+    // Per glyph: its place in the texture (w or h 0 for one with no pixels), its number in the
+    // face, and whether it is drawn there yet.
+    std::vector<stbrp_rect> places;
+    std::vector<int> faceGlyphs;
+    std::vector<bool> drawn;
+    const FontFace* face = nullptr;
+    float scale = 0;  // of the face's units to pixels
     float ascent = 0, descent = 0, lineGap = 0;
     uint64_t lastUsed = 0;  // the frame that last laid text out with it
     explicit Atlas(GlyphTextures& t) : textures(t) {}
@@ -66,6 +73,12 @@ GLuint GlGlyphTextures::Create(int width, int height, const unsigned char* pixel
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return texture;
+}
+
+void GlGlyphTextures::Update(GLuint texture, int x, int y, int width, int height, const unsigned char* pixels) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RED, GL_UNSIGNED_BYTE, pixels);
 }
 
 void GlGlyphTextures::Destroy(GLuint texture) { glDeleteTextures(1, &texture); }
@@ -394,6 +407,62 @@ bool ReadFace(const std::string& path, const std::vector<int>& codepoints, FontF
     return true;
 }
 
+// stb's packing of a whole range (stbtt_PackFontRanges) without drawing: the glyphs' rectangles are
+// gathered and packed as it does, and each glyph's quad data is worked out as its drawing step
+// does, so the layout and the texture coordinates are the same. Each glyph's place (the rectangle
+// less the padding) is kept for drawing it later. False when a glyph does not fit.
+bool PlaceRange(stbtt_pack_context& ctx, const stbtt_fontinfo& info, stbtt_pack_range& range, std::vector<stbrp_rect>& places,
+                std::vector<int>& faceGlyphs) {
+    for (int j = 0; j < range.num_chars; ++j) {
+        stbtt_packedchar& bc = range.chardata_for_range[j];
+        bc.x0 = bc.y0 = bc.x1 = bc.y1 = 0;
+    }
+    places.assign(static_cast<size_t>(range.num_chars), stbrp_rect{});
+    faceGlyphs.assign(static_cast<size_t>(range.num_chars), 0);
+    const int n = stbtt_PackFontRangesGatherRects(&ctx, &info, &range, 1, places.data());
+    stbtt_PackFontRangesPackRects(&ctx, places.data(), n);
+    const float fh = range.font_size;
+    const float scale = fh > 0 ? stbtt_ScaleForPixelHeight(&info, fh) : stbtt_ScaleForMappingEmToPixels(&info, -fh);
+    const float recipH = 1.0f / static_cast<float>(range.h_oversample), recipV = 1.0f / static_cast<float>(range.v_oversample);
+    const float subX = stbtt__oversample_shift(range.h_oversample), subY = stbtt__oversample_shift(range.v_oversample);
+    int missing = -1;
+    bool ok = true;
+    for (int j = 0; j < range.num_chars; ++j) {
+        stbrp_rect& r = places[static_cast<size_t>(j)];
+        stbtt_packedchar& bc = range.chardata_for_range[j];
+        if (r.was_packed && r.w != 0 && r.h != 0) {
+            const int glyph = stbtt_FindGlyphIndex(&info, range.array_of_unicode_codepoints[j]);
+            faceGlyphs[static_cast<size_t>(j)] = glyph;
+            const auto pad = static_cast<stbrp_coord>(ctx.padding);
+            r.x += pad;
+            r.y += pad;
+            r.w -= pad;
+            r.h -= pad;
+            int advance = 0, lsb = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            stbtt_GetGlyphHMetrics(&info, glyph, &advance, &lsb);
+            stbtt_GetGlyphBitmapBox(&info, glyph, scale * static_cast<float>(range.h_oversample),
+                                    scale * static_cast<float>(range.v_oversample), &x0, &y0, &x1, &y1);
+            bc.x0 = static_cast<stbtt_int16>(r.x);
+            bc.y0 = static_cast<stbtt_int16>(r.y);
+            bc.x1 = static_cast<stbtt_int16>(r.x + r.w);
+            bc.y1 = static_cast<stbtt_int16>(r.y + r.h);
+            bc.xadvance = scale * static_cast<float>(advance);
+            bc.xoff = static_cast<float>(x0) * recipH + subX;
+            bc.yoff = static_cast<float>(y0) * recipV + subY;
+            bc.xoff2 = static_cast<float>(x0 + r.w) * recipH + subX;
+            bc.yoff2 = static_cast<float>(y0 + r.h) * recipV + subY;
+            if (glyph == 0) missing = j;
+        } else if (r.was_packed && r.w == 0 && r.h == 0 && missing >= 0) {
+            bc = range.chardata_for_range[missing];
+            r = places[static_cast<size_t>(missing)];
+            faceGlyphs[static_cast<size_t>(j)] = faceGlyphs[static_cast<size_t>(missing)];
+        } else {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 int NextPow2(int v) {
     int p = 64;
     while (p < v) p <<= 1;
@@ -458,17 +527,15 @@ Fonts::Atlas* Fonts::AtlasFor(bool bold, int size) {
     float cell = (static_cast<float>(size) * 0.8f + 3.0f) * (static_cast<float>(size) * 1.3f + 3.0f);
     atlas->height = NextPow2(static_cast<int>(cell * static_cast<float>(count) * 1.15f / static_cast<float>(atlas->width)));
     atlas->glyphs.resize(codepoints_.size());
-    std::vector<unsigned char> pixels;
     for (;;) {
-        pixels.assign(static_cast<size_t>(atlas->width) * static_cast<size_t>(atlas->height), 0);
         stbtt_pack_context ctx;
-        if (!stbtt_PackBegin(&ctx, pixels.data(), atlas->width, atlas->height, 0, 1, nullptr)) return nullptr;
+        if (!stbtt_PackBegin(&ctx, nullptr, atlas->width, atlas->height, 0, 1, nullptr)) return nullptr;
         stbtt_pack_range range{};
         range.font_size = STBTT_POINT_SIZE(static_cast<float>(size));
         range.array_of_unicode_codepoints = codepoints_.data();
         range.num_chars = count;
         range.chardata_for_range = atlas->glyphs.data();
-        int ok = stbtt_PackFontRanges(&ctx, face->data.data(), 0, &range, 1);
+        const bool ok = PlaceRange(ctx, face->info, range, atlas->places, atlas->faceGlyphs);
         stbtt_PackEnd(&ctx);
         if (ok) break;
         if (atlas->height >= 4096) {
@@ -484,11 +551,29 @@ Fonts::Atlas* Fonts::AtlasFor(bool bold, int size) {
     atlas->descent = static_cast<float>(desc) * scale;
     atlas->lineGap = static_cast<float>(gap) * scale;
 
-    atlas->texture = textures_->Create(atlas->width, atlas->height, pixels.data());
+    atlas->face = face;
+    atlas->scale = scale;
+    atlas->drawn.assign(codepoints_.size(), false);
+    // Empty until its glyphs are drawn (DrawGlyph); the gaps between glyphs stay empty.
+    const std::vector<unsigned char> empty(static_cast<size_t>(atlas->width) * static_cast<size_t>(atlas->height), 0);
+    atlas->texture = textures_->Create(atlas->width, atlas->height, empty.data());
     if (!atlas->texture) return nullptr;
     Atlas* raw = atlas.get();
     atlases_[key] = std::move(atlas);
     return raw;
+}
+
+void Fonts::DrawGlyph(Atlas& atlas, int index) {
+    const auto i = static_cast<size_t>(index);
+    if (atlas.drawn[i]) return;
+    atlas.drawn[i] = true;
+    const stbrp_rect& r = atlas.places[i];
+    if (r.w <= 0 || r.h <= 0) return;
+    // As stb's packer draws it (one sample per pixel), into the glyph's own rows.
+    std::vector<unsigned char> pixels(static_cast<size_t>(r.w) * static_cast<size_t>(r.h), 0);
+    stbtt_MakeGlyphBitmapSubpixel(&atlas.face->info, pixels.data(), r.w, r.h, r.w, atlas.scale, atlas.scale, 0, 0,
+                                  atlas.faceGlyphs[i]);
+    textures_->Update(atlas.texture, r.x, r.y, r.w, r.h, pixels.data());
 }
 
 Fonts::Atlas* Fonts::NearestAtlas(bool bold, int size) {
@@ -609,6 +694,7 @@ Fonts::Layout Fonts::LayoutText(std::string_view text, float pixelSize, bool bol
         TextLine line;
         float x = 0, y = 0;
         for (int idx : indices) {
+            DrawGlyph(*atlas, idx);
             stbtt_aligned_quad q;
             float gx = 0, gy = 0;
             stbtt_GetPackedQuad(atlas->glyphs.data(), atlas->width, atlas->height, idx, &gx, &gy, &q, 0);

@@ -3,6 +3,10 @@
 // single-channel texture per pixel size (made when a size is first drawn, so text is crisp at every
 // canvas scale), and line layout with wrapping at spaces.
 //
+// A size's texture is laid out for every character at once, but a glyph is drawn into it only when
+// a text first uses it: the first frames draw the few dozen glyphs they show, not every glyph of
+// every size. The texture's pixels are the same as when all are drawn at once wherever text samples.
+//
 // Text whose size moves from frame to frame (a scale animation) is drawn from the nearest size
 // already made, scaled, so that no texture is made for each size it passes through; once it rests,
 // its own size is made.
@@ -55,6 +59,8 @@ public:
     virtual ~GlyphTextures() = default;
     // A single-channel texture of `width` x `height` bytes; 0 when none could be made.
     virtual GLuint Create(int width, int height, const unsigned char* pixels) = 0;
+    // Writes `width` x `height` bytes (rows packed) into `texture` at (x, y).
+    virtual void Update(GLuint texture, int x, int y, int width, int height, const unsigned char* pixels) = 0;
     virtual void Destroy(GLuint texture) = 0;
 };
 
@@ -62,6 +68,7 @@ public:
 class GlGlyphTextures : public GlyphTextures {
 public:
     GLuint Create(int width, int height, const unsigned char* pixels) override;
+    void Update(GLuint texture, int x, int y, int width, int height, const unsigned char* pixels) override;
     void Destroy(GLuint texture) override;
 };
 
@@ -96,12 +103,16 @@ public:
     // Sizes kept between frames; a frame that needs more keeps them all until it is over.
     static constexpr size_t kKeptSizes = 24;
     size_t AtlasCount() const { return atlases_.size(); }
+    // The characters a size's texture has room for, in packing order.
+    const std::vector<int>& Codepoints() const { return codepoints_; }
 
 private:
     struct Atlas;
     Atlas* AtlasFor(bool bold, int pixelSize);
     // The made size nearest `pixelSize` within kMovingReach, or null.
     Atlas* NearestAtlas(bool bold, int pixelSize);
+    // Draws the glyph at `index` into the atlas's texture, once.
+    void DrawGlyph(Atlas& atlas, int index);
     // Drops the least recently used sizes that this frame has not used, down to `keep`.
     void Trim(size_t keep);
 

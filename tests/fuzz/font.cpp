@@ -11,6 +11,7 @@ namespace {
 class NoTextures : public hf::GlyphTextures {
 public:
     GLuint Create(int, int, const unsigned char*) override { return ++last_; }
+    void Update(GLuint, int, int, int, int, const unsigned char*) override {}
     void Destroy(GLuint) override {}
 
 private:

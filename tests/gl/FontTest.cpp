@@ -13,7 +13,24 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
+#include <algorithm>
+#include <map>
 #include <set>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma GCC diagnostic ignored "-Wcast-qual"
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STB_RECT_PACK_IMPLEMENTATION
+#define STBTT_STATIC
+#define STBRP_STATIC
+#include <stb/stb_rect_pack.h>
+#include <stb/stb_truetype.h>
+#pragma GCC diagnostic pop
 
 namespace hf {
 namespace {
@@ -26,6 +43,7 @@ public:
         ++made;
         return last;
     }
+    void Update(GLuint, int, int, int, int, const unsigned char*) override {}
     void Destroy(GLuint texture) override { EXPECT_EQ(live.erase(texture), 1u) << "texture " << texture << " twice"; }
     std::set<GLuint> live;
     GLuint last = 0;
@@ -328,6 +346,102 @@ TEST(Font, AMovingSizeIsDrawnFromTheNearestMadeSize) {
     EXPECT_TRUE(textures.live.count(big));
     EXPECT_TRUE(textures.live.count(first));
     EXPECT_TRUE(textures.live.count(rest));
+}
+
+// Textures kept as bytes, as the GPU would hold them.
+class KeptTextures : public GlyphTextures {
+public:
+    struct Texture {
+        int width = 0, height = 0;
+        std::vector<unsigned char> pixels;
+    };
+    GLuint Create(int width, int height, const unsigned char* pixels) override {
+        kept[++last] = {width, height, std::vector<unsigned char>(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height))};
+        return last;
+    }
+    void Update(GLuint texture, int x, int y, int width, int height, const unsigned char* pixels) override {
+        Texture& t = kept.at(texture);
+        ASSERT_TRUE(x >= 0 && y >= 0 && x + width <= t.width && y + height <= t.height) << "outside the texture";
+        for (int row = 0; row < height; ++row)
+            std::copy_n(pixels + static_cast<size_t>(row) * static_cast<size_t>(width), width,
+                        t.pixels.begin() + static_cast<std::ptrdiff_t>((y + row) * t.width + x));
+        ++updates;
+    }
+    void Destroy(GLuint texture) override { kept.erase(texture); }
+    std::map<GLuint, Texture> kept;
+    GLuint last = 0;
+    int updates = 0;
+};
+
+size_t LitPixels(const std::vector<unsigned char>& pixels) {
+    return static_cast<size_t>(std::count_if(pixels.begin(), pixels.end(), [](unsigned char p) { return p != 0; }));
+}
+
+// Glyphs are drawn into a size's texture as text first uses them; once every character has been
+// used, the texture and the quads are byte for byte what packing the whole range at once gives.
+TEST(Font, GlyphsAreDrawnWhenFirstUsedIntoTheWholeRangesPlaces) {
+    if (!std::filesystem::exists(kDefaultFont)) GTEST_SKIP() << "no default font";
+    auto owned = std::make_unique<KeptTextures>();
+    KeptTextures& textures = *owned;
+    Fonts fonts(std::move(owned));
+    std::string error;
+    ASSERT_TRUE(fonts.Load(kDefaultFont, "", error)) << error;
+    for (const int size : {14, 37, 90}) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        fonts.BeginFrame();
+        const Fonts::Layout few = fonts.LayoutText("AA", static_cast<float>(size), false, 0);
+        ASSERT_TRUE(textures.kept.count(few.texture));
+        const KeptTextures::Texture& t = textures.kept.at(few.texture);
+        const int drawnForA = textures.updates;
+        const size_t litByA = LitPixels(t.pixels);
+        EXPECT_GT(litByA, 0u);
+
+        // Every character, laid out a line each.
+        std::string all;
+        for (int cp : fonts.Codepoints()) {
+            const auto c = static_cast<char32_t>(cp);
+            if (c < 0x80) all += static_cast<char>(c);
+            else if (c < 0x800) all += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+            else all += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+            all += '\n';
+        }
+        const Fonts::Layout every = fonts.LayoutText(all, static_cast<float>(size), false, 0);
+        ASSERT_EQ(every.texture, few.texture);
+        EXPECT_GT(LitPixels(t.pixels), litByA * 20) << "only the A was drawn at first";
+        EXPECT_GT(textures.updates, drawnForA + 100);
+        const int updatesAfterAll = textures.updates;
+        fonts.LayoutText(all, static_cast<float>(size), false, 0);
+        EXPECT_EQ(textures.updates, updatesAfterAll) << "a glyph drawn twice";
+
+        std::vector<unsigned char> whole(t.pixels.size(), 0);
+        std::vector<int> codepoints = fonts.Codepoints();
+        std::vector<stbtt_packedchar> chars(codepoints.size());
+        std::string bytes;
+        ASSERT_TRUE(ReadWholeFile(kDefaultFont, kFontFileCap, bytes));
+        stbtt_pack_context ctx;
+        ASSERT_TRUE(stbtt_PackBegin(&ctx, whole.data(), t.width, t.height, 0, 1, nullptr));
+        stbtt_pack_range range{};
+        range.font_size = STBTT_POINT_SIZE(static_cast<float>(size));
+        range.array_of_unicode_codepoints = codepoints.data();
+        range.num_chars = static_cast<int>(codepoints.size());
+        range.chardata_for_range = chars.data();
+        ASSERT_TRUE(stbtt_PackFontRanges(&ctx, reinterpret_cast<const unsigned char*>(bytes.data()), 0, &range, 1));
+        stbtt_PackEnd(&ctx);
+        EXPECT_TRUE(t.pixels == whole) << "the texture differs from the whole range's";
+
+        // The quads: each line's one glyph where the whole range puts it.
+        size_t line = 0;
+        for (size_t i = 0; i < codepoints.size(); ++i, ++line) {
+            ASSERT_LT(line, every.lines.size());
+            if (every.lines[line].glyphs.empty()) continue;  // a space
+            const GlyphQuad& g = every.lines[line].glyphs[0];
+            float x = 0, y = 0;
+            stbtt_aligned_quad q;
+            stbtt_GetPackedQuad(chars.data(), t.width, t.height, static_cast<int>(i), &x, &y, &q, 0);
+            EXPECT_TRUE(g.u0 == q.s0 && g.u1 == q.s1 && g.v0 == q.t1 && g.v1 == q.t0 && g.x0 == q.x0 && g.x1 == q.x1)
+                << "U+" << std::hex << codepoints[i];
+        }
+    }
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ std::vector<Screen> Screens() {
 class NoTextures : public GlyphTextures {
 public:
     GLuint Create(int, int, const unsigned char*) override { return ++last_; }
+    void Update(GLuint, int, int, int, int, const unsigned char*) override {}
     void Destroy(GLuint) override {}
 
 private:
