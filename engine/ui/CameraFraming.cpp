@@ -170,6 +170,10 @@ void CameraFraming::Update() {
     const std::optional<Rect> band = f ? Band(*f) : std::nullopt;
     const GameObject* what = subject.Get();
     const int w = world().input().ScreenWidth(), h = world().input().ScreenHeight();
+    if (!started_ || w != width_ || h != height_) settling_ = 0;
+    else settling_ += world().time().unscaledDeltaTime;
+    started_ = true;
+    const bool atOnce = settling_ < seconds;
     std::optional<Rect> r;
     if (band && what) {
         // The outline as the plain camera draws it.
@@ -184,7 +188,9 @@ void CameraFraming::Update() {
     if (!r) {
         // No window up: back to the plain picture.
         framing_ = nullptr;
-        BlendTo(*camera, 1, Vec2(0, 0));
+        width_ = w;
+        height_ = h;
+        BlendTo(*camera, 1, Vec2(0, 0), atOnce);
         return;
     }
     const std::vector<Rect> obstacles = Obstacles(*f);
@@ -224,12 +230,18 @@ void CameraFraming::Update() {
             targetShift_ = Vec2(0, 0);
         }
     }
-    BlendTo(*camera, targetScale_, targetShift_);
+    BlendTo(*camera, targetScale_, targetShift_, atOnce);
 }
 
-void CameraFraming::BlendTo(Camera& camera, float scale, Vec2 shift) {
+void CameraFraming::BlendTo(Camera& camera, float scale, Vec2 shift, bool atOnce) {
     // A new target starts a straight blend from the picture as it is; it gets there in `seconds`,
     // exactly, so that a still window draws the same picture every frame after it.
+    if (atOnce) {
+        blendScale_ = fromScale_ = camera.frameScale = scale;
+        blendShift_ = fromShift_ = camera.frameShift = shift;
+        blended_ = 1;
+        return;
+    }
     if (scale != blendScale_ || shift != blendShift_) {
         fromScale_ = camera.frameScale;
         fromShift_ = camera.frameShift;

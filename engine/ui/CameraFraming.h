@@ -7,8 +7,10 @@
 // picture stays as it is. Where the `clear` objects leave several free areas (the band between a
 // button grid and a bottom row; the middle between two side columns) the subject goes to the one
 // where it can be drawn largest. When no framing's window is up the picture eases back to the plain
-// one. Every new picture is reached by a straight blend of `seconds`. Put it on the camera's object (it keeps easing while the windows are hidden); a framing's
-// window is up while one of its `floors` is active in the hierarchy (its band starts above the
+// one. Every new picture is reached by a straight blend of `seconds`, except in the first `seconds`
+// after the start or a new screen size, when there is no watched picture to blend from and the
+// framing is taken at once (a start draws no frames of a blend). Put it on the camera's object (it
+// keeps easing while the windows are hidden); a framing's window is up while one of its `floors` is active in the hierarchy (its band starts above the
 // highest of those that are); the first framing whose window is up is the one used.
 //
 // The subject's outline is the box of each of its meshes, drawn: it turns with the subject. While a
@@ -79,7 +81,13 @@ private:
     float targetScale_ = 1;
     Vec2 targetShift_{0, 0};
     // The blend to the picture last aimed at: where it started and how far it has come (1: there).
-    void BlendTo(Camera& camera, float scale, Vec2 shift);
+    // `atOnce`: no blend, the picture is taken as it is aimed at.
+    void BlendTo(Camera& camera, float scale, Vec2 shift, bool atOnce = false);
+    // Seconds (unscaled) since the first frame or the last new screen size: while this is under
+    // `seconds` no picture has been watched long enough to blend from (the layout settles in the
+    // frames after a start or a turn), so framings are taken at once.
+    float settling_ = 0;
+    bool started_ = false;
     float blendScale_ = 1, fromScale_ = 1;
     Vec2 blendShift_{0, 0}, fromShift_{0, 0};
     float blended_ = 1;

@@ -255,6 +255,24 @@ TEST_F(ArmoryScene, TheGunsFramingIsUndoneWhenARunStarts) {
     EXPECT_EQ(MainCam().frameShift, Vec2(0, 0));
 }
 
+// A new screen (as at the start) has no watched picture to blend from: the lobby's framing is taken
+// at once, in the frames where the layout settles, and no frames of a blend follow (each would be
+// drawn: a start that keeps the page busy).
+TEST_F(ArmoryScene, ANewScreenTakesTheLobbysFramingAtOnce) {
+    w.input().SetScreen(844, 390, 160);
+    float scale = MainCam().frameScale;
+    Vec2 shift = MainCam().frameShift;
+    int changes = 0;
+    for (int i = 0; i < 150; ++i) {
+        runner.Step();
+        if (MainCam().frameScale != scale || MainCam().frameShift != shift) ++changes;
+        scale = MainCam().frameScale;
+        shift = MainCam().frameShift;
+    }
+    EXPECT_LT(scale, 1.0f) << "the lobby frames the gun at 844x390";
+    EXPECT_LE(changes, 3) << "frames that moved the picture after the new screen";
+}
+
 // The gun turns on its stand while the armory is up; the framing widens at most while the first
 // turn shows it wider, then holds still: through a whole second turn the picture does not move.
 TEST_F(ArmoryScene, TheArmorysFramingHoldsStillWhileTheGunTurns) {
