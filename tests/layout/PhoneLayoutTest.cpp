@@ -142,7 +142,6 @@ class PhoneLayout;
 struct WindowCase {
     const char* name;
     std::function<void(PhoneLayout&)> open;  // taps from the lobby to the window
-    const char* picturesMayLeaveUnder = nullptr;  // pictures under this object are not held to the screen
 };
 
 class PhoneLayout : public IngameScene, public ::testing::WithParamInterface<WindowCase> {
@@ -311,8 +310,6 @@ void PhoneLayout::CheckScreen(const Screen& screen) {
         if (!img || img->DrawColor().a < 0.05f) continue;
         if (std::find(front.begin(), front.end(), drawn[at].canvas) == front.end()) continue;
         if (img->gameObject().transform().IsChildOf(&banner->transform())) continue;
-        if (const char* under = GetParam().picturesMayLeaveUnder)
-            if (GameObject* u = Obj(under); u && img->gameObject().transform().IsChildOf(&u->transform())) continue;
         std::string cutBy;
         if (covered(at, drawn[at].rect, cutBy)) continue;
         EXPECT_TRUE(OnScreen(drawn[at].rect, screen)) << PathOf(img->gameObject()) << " lies partly off the screen" << where;
